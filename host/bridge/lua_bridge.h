@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zent {
+
+// The Lua bridge as the interpreter sees it. It stays unbound until an outside Lua library is
+// present; while unbound every callback lookup yields nothing.
+
+// Looks for the outside Lua library ("ztlua.dll", else "dll\ztlua.dll") and binds it.
+void BindLuaBridge();
+bool IsLuaBound();
+
+// The Lua function bound to a callback key (":reset", ":tag", ...), or nothing.
+std::optional<std::string> LuaCallbackFor(std::string_view key);
+// Runs "system.lua" once per process; false when it fails to run.
+bool RunLuaStartScriptOnce();
+// "system.lua" from the game folder (the archives are searched once they exist).
+std::optional<std::string> ReadLuaStartScript();
+// Calls a Lua function by name with no arguments (or one string); false on failure.
+bool CallLuaFunction(std::string_view name);
+bool CallLuaFunctionWithString(std::string_view name, const std::string& argument);
+// Runs the Lua function a `luasub` made of `word`; false when the word is no Lua command.
+// A failing call ends the program.
+bool CallLuaCommand(const std::string& word);
+
+// Calls the Finalize hook of every layer plug-in slot that has one.
+void FinalizeLayerPlugins();
+
+}  // namespace zent

@@ -1,0 +1,22 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace zent {
+
+constexpr int kCallStackSize = 1000;
+
+// Shared by gosub, defsub, textgosub, rgosub and for: a return position is >= 0; a negative
+// entry tops a four-entry for frame (variable, end, step, -loop position).
+struct CallStack {
+    int32_t depth = 0;
+    std::array<int32_t, kCallStackSize> entries{};
+    int32_t textSubroutineDepth = 0;
+    bool inTextSubroutine = false;
+    int32_t rightClickReturnPending = 0;
+    int32_t interruptedWaitKind = 0;
+};
+
+CallStack& Calls();
+
+}  // namespace zent

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace zent {
+
+// Each command family registers its keyword rows; pending keywords are registered first so
+// that a built family replaces them.
+void RegisterPendingCommands();
+void RegisterProgramCommands();
+
+}  // namespace zent

@@ -1,0 +1,11 @@
+#include "host/interpreter/command_families.h"
+#include "host/interpreter/dispatcher.h"
+
+namespace zent {
+
+void RegisterAllCommands() {
+    RegisterPendingCommands();
+    RegisterProgramCommands();
+}
+
+}  // namespace zent

@@ -1,0 +1,117 @@
+#include "host/interpreter/dispatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "host/bridge/lua_bridge.h"
+#include "host/interpreter/call_stack.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/startup.h"
+#include "host/sound/sound_services.h"
+
+namespace zent {
+namespace {
+
+using KeywordTable = std::unordered_map<std::string, CommandHandler>;
+
+struct KeywordGroups {
+    std::array<KeywordTable, 3> tables;
+};
+
+KeywordGroups& Groups() {
+    static KeywordGroups groups;
+    return groups;
+}
+
+KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
+
+bool RunKeyword(CommandGroup group, const std::string& word, int& result) {
+    const KeywordTable& table = TableOf(group);
+    auto it = table.find(word);
+    if (it == table.end()) return false;
+    result = it->second();
+    return true;
+}
+
+[[noreturn]] void UnknownCommand(const std::string& word) {
+    FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), word.c_str()));
+}
+
+bool RunUserCommand(const std::string& word) {
+    const std::vector<std::string>& names = Dispatcher().userCommands;
+    if (std::find(names.begin(), names.end(), word) == names.end()) return false;
+    CallStack& calls = Calls();
+    if (calls.depth >= kCallStackSize)
+        FatalScriptError(SJ("スタックエラー"), SJ("defsub文のせいでスタックが溢れました。"));
+    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
+    JumpToLabel(word);
+    return true;
+}
+
+bool StartsWithIgnoringCase(const std::string& word, const char* prefix) {
+    for (size_t i = 0; prefix[i]; ++i) {
+        if (i >= word.size()) return false;
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Words that match no game keyword may name a voice file: v<name>, dv<name>, mv<name>.
+void RunVoiceForm(const std::string& word) {
+    if (StartsWithIgnoringCase(word, "v")) {
+        WavePlay(Format("voice\\%s.wav", word.c_str() + 1), false);
+        Voices().waveVoicePlaying = true;
+    } else if (StartsWithIgnoringCase(word, "dv")) {
+        DWavePlay(kVoiceChannel, Format("voice\\%s.wav", word.c_str() + 2), false);
+    } else if (StartsWithIgnoringCase(word, "mv")) {
+        PlayVoiceAsMusic(Format("voice\\%s.mp3", word.c_str() + 2));
+        Voices().mp3VoicePlaying = true;
+    } else {
+        UnknownCommand(word);
+    }
+}
+
+}  // namespace
+
+DispatcherState& Dispatcher() {
+    static DispatcherState state;
+    return state;
+}
+
+void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows) {
+    KeywordTable& table = TableOf(group);
+    for (const CommandRow& row : rows) table[row.keyword] = row.handler;
+}
+
+int DispatchCommand(const std::string& word, bool defineMode) {
+    DispatcherState& state = Dispatcher();
+    if (state.resetRequested) {
+        state.resetRequested = false;
+        ResetGame();
+        return 0;
+    }
+    state.currentWord = word;
+    std::string builtin = word;
+    if (!word.empty() && word[0] == '_') {
+        builtin = word.substr(1);
+    } else {
+        if (IsLuaBound() && CallLuaCommand(word)) return 0;
+        if (RunUserCommand(word)) return 0;
+    }
+    int result = 0;
+    if (RunKeyword(CommandGroup::Common, builtin, result)) return result;
+    if (defineMode) {
+        if (!RunKeyword(CommandGroup::Define, builtin, result)) UnknownCommand(builtin);
+        return result;
+    }
+    if (RunKeyword(CommandGroup::Game, builtin, result)) return result;
+    RunVoiceForm(builtin);
+    return 0;
+}
+
+}  // namespace zent

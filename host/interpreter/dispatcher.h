@@ -1,0 +1,36 @@
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zent {
+
+// A command handler reads its own arguments at the read position.
+using CommandHandler = int (*)();
+
+struct CommandRow {
+    const char* keyword;
+    CommandHandler handler;
+};
+
+enum class CommandGroup { Common, Define, Game };
+
+// Fills the keyword tables of every command family (called once at start-up).
+void RegisterAllCommands();
+
+// Each command family contributes its rows to one group; the dispatcher only looks words up.
+void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows);
+
+int DispatchCommand(const std::string& word, bool defineMode);
+
+struct DispatcherState {
+    bool resetRequested = false;
+    bool returnRequested = false;  // a handler asks the interpreter loop to return
+    std::string currentWord;  // the word being dispatched, for messages
+    std::vector<std::string> userCommands;  // defsub names in order of definition
+};
+
+DispatcherState& Dispatcher();
+
+}  // namespace zent

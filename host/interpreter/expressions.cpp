@@ -1,0 +1,519 @@
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/name_logs.h"
+#include "host/interpreter/readers.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/variables.h"
+#include "platform/system/codepage.h"
+
+namespace zent {
+namespace {
+
+constexpr size_t kMaxTokenLength = 254;
+constexpr int kMaxLiteralDigits = 18;
+// Operands nest through %, [], ?n[...] and the conditional strings; a bound keeps a runaway
+// line from exhausting the stack.
+constexpr int kMaxNesting = 1000;
+
+enum class TokenKind : uint8_t { Operand, Add, Subtract, Multiply, Divide, Modulo, Open, Close };
+
+struct ExprToken {
+    TokenKind kind;
+    int32_t value;  // operands only
+};
+
+// Buffers reused by every expression so that reading one allocates nothing once they have
+// grown. An operand may hold a whole expression of its own: its tokens stack up behind those
+// of the expression around it and are dropped when it is done.
+struct ExpressionWork {
+    std::vector<ExprToken> tokens;
+    std::vector<ExprToken> postfix;
+    std::vector<ExprToken> operators;
+    std::vector<int32_t> values;
+    int nesting = 0;
+};
+
+ExpressionWork& Work() {
+    static ExpressionWork work;
+    return work;
+}
+
+[[noreturn]] void Fatal(const char* utf8Caption, const char* utf8Message) {
+    FatalScriptError(SJ(utf8Caption), SJ(utf8Message));
+}
+
+[[noreturn]] void MalformedExpression() { Fatal("エラー", "式が間違っています"); }
+
+class NestingGuard {
+public:
+    NestingGuard() {
+        if (Work().nesting >= kMaxNesting) MalformedExpression();
+        ++Work().nesting;
+    }
+    ~NestingGuard() { --Work().nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// Drops the tokens of one expression, also when a fatal error unwinds through it.
+class TokenFrame {
+public:
+    TokenFrame() : base_(Work().tokens.size()) {}
+    ~TokenFrame() { Work().tokens.resize(base_); }
+    TokenFrame(const TokenFrame&) = delete;
+    TokenFrame& operator=(const TokenFrame&) = delete;
+    std::span<const ExprToken> Tokens() const {
+        const std::vector<ExprToken>& tokens = Work().tokens;
+        return {tokens.data() + base_, tokens.size() - base_};
+    }
+
+private:
+    size_t base_;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// At most `maxBytes` of `text`, never ending between a lead byte and its trail byte.
+std::string SjisPrefix(std::string_view text, size_t maxBytes) {
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t width = platform::IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
+        if (end + width > maxBytes) break;
+        end += width;
+    }
+    return std::string(text.substr(0, end));
+}
+
+using WordBuffer = std::array<char, kMaxTokenLength + 2>;
+
+// The word at the read position, lower-cased into `buffer`; blanks around it are skipped.
+std::string_view ReadWord(WordBuffer& buffer) {
+    ScriptCursor& s = Script();
+    SkipBlanks();
+    size_t length = 0;
+    if (IsWordStart(s.Current())) {
+        for (char c = s.Current(); IsWordStart(c) || IsDigit(c); c = s.Current()) {
+            buffer[length++] = LowerAscii(c);
+            ++s.position;
+            if (length <= kMaxTokenLength) continue;
+            FatalScriptError(SJ("命令エラー"),
+                             Format(SJ("長すぎるトークンです:%s").c_str(), std::string(buffer.data(), length).c_str()));
+        }
+    }
+    SkipBlanks();
+    return {buffer.data(), length};
+}
+
+int32_t ReadDecimalLiteral() {
+    ScriptCursor& s = Script();
+    int32_t start = s.position;
+    int64_t sign = 1;
+    if (s.Current() == '-') {
+        sign = -1;
+        ++s.position;
+    }
+    int64_t magnitude = 0;
+    for (int digits = 1; IsDigit(s.Current()); ++digits, ++s.position) {
+        if (digits > kMaxLiteralDigits) {
+            std::string literal(s.Data() + start, static_cast<size_t>(s.position - start + 1));
+            FatalScriptError(SJ("構文エラー"), Format(SJ("数字が長すぎます。:%s").c_str(), literal.c_str()));
+        }
+        magnitude = magnitude * 10 + (s.Current() - '0');
+    }
+    SkipBlanks();
+    return Wrap32(sign * magnitude);
+}
+
+int32_t ReadNumericAlias() {
+    WordBuffer buffer;
+    const int32_t* value = FindNumericAlias(ReadWord(buffer));
+    if (!value) Fatal("構文エラー", "数字がくるべきところに数字がありません。");
+    return *value;
+}
+
+int32_t ReadBracketedExpr() {
+    ScriptCursor& s = Script();
+    ++s.position;
+    int32_t value = ReadIntExpr();
+    if (s.Current() != ']') Fatal("エラー", "数値の記述に間違いがあります");
+    ++s.position;
+    SkipBlanks();
+    return value;
+}
+
+struct SubscriptList {
+    int32_t number = 0;
+    size_t count = 0;
+    std::array<int32_t, kMaxArrayDimensions> values{};
+
+    std::span<const int32_t> Subscripts() const { return {values.data(), count}; }
+};
+
+[[noreturn]] void WrongSubscriptCount() { Fatal("エラー", "配列の添字指定が間違っています。"); }
+
+// The array number and its bracketed subscripts, checked against the declaration; the read
+// position is behind the '?'. A fixed list keeps element reads free of allocations.
+SubscriptList ReadSubscriptList(ArrayRefMode mode) {
+    ScriptCursor& s = Script();
+    SubscriptList list;
+    list.number = ReadIntTerm();
+    while (s.Current() == '[') {
+        ++s.position;
+        int32_t subscript = ReadIntExpr();
+        if (SkipBlanks() != ']') Fatal("エラー", "配列変数指定が間違っています。");
+        ++s.position;
+        if (list.count == list.values.size()) WrongSubscriptCount();
+        list.values[list.count++] = subscript;
+    }
+    SkipBlanks();
+    const ArrayVariable& array = DeclaredArray(list.number);
+    size_t expected = array.maxima.size() - (mode == ArrayRefMode::Row ? 1 : 0);
+    if (list.count != expected) WrongSubscriptCount();
+    CheckSubscripts(array, list.Subscripts());
+    return list;
+}
+
+int32_t ReadArrayElement() {
+    ++Script().position;
+    SubscriptList list = ReadSubscriptList(ArrayRefMode::Element);
+    return ArrayElement(list.number, list.Subscripts());
+}
+
+int32_t ReadNumericVariable() {
+    ++Script().position;
+    int32_t value = NumberVariable(ReadIntTerm());
+    SkipBlanks();
+    return value;
+}
+
+// --- Integer expressions: tokens, then postfix, then the value ---
+
+bool IsModWord(const char* p) {
+    return (p[0] | 0x20) == 'm' && (p[1] | 0x20) == 'o' && (p[2] | 0x20) == 'd' &&
+           (p[3] == ' ' || p[3] == '\t' || p[3] == '\n');
+}
+
+// The operator at `p` and its length in bytes, or 0 when none stands there.
+int OperatorAt(const char* p, TokenKind& kind) {
+    switch (*p) {
+        case '+': kind = TokenKind::Add; return 1;
+        case '-': kind = TokenKind::Subtract; return 1;
+        case '*': kind = TokenKind::Multiply; return 1;
+        case '/': kind = TokenKind::Divide; return 1;
+        default: break;
+    }
+    if (!IsModWord(p)) return 0;
+    kind = TokenKind::Modulo;
+    return 3;
+}
+
+void Tokenise(std::vector<ExprToken>& tokens) {
+    ScriptCursor& s = Script();
+    bool expectOperand = true;
+    int depth = 0;
+    for (char c = SkipBlanks(); c != '\0'; c = SkipBlanks()) {
+        if (c == '(' || c == ')') {
+            tokens.push_back({c == '(' ? TokenKind::Open : TokenKind::Close, 0});
+            depth += c == '(' ? 1 : -1;
+            ++s.position;
+            continue;
+        }
+        TokenKind kind;
+        if (int length = OperatorAt(s.Data() + s.position, kind)) {
+            if (expectOperand && kind != TokenKind::Subtract) MalformedExpression();
+            // A leading minus subtracts from 0, also after '*', '/' and mod: 2*-3 is (2*0)-3.
+            if (expectOperand) tokens.push_back({TokenKind::Operand, 0});
+            tokens.push_back({kind, 0});
+            s.position += length;
+            expectOperand = true;
+            continue;
+        }
+        if (!expectOperand) break;
+        int32_t value = ReadIntTerm();
+        tokens.push_back({TokenKind::Operand, value});
+        expectOperand = false;
+    }
+    if (depth != 0) Fatal("エラー", "式のカッコの対応が間違っています");
+}
+
+int Precedence(TokenKind kind) { return kind == TokenKind::Add || kind == TokenKind::Subtract ? 1 : 2; }
+
+void EmitOperatorsDownTo(int precedence, std::vector<ExprToken>& operators, std::vector<ExprToken>& postfix) {
+    while (!operators.empty() && operators.back().kind != TokenKind::Open &&
+           Precedence(operators.back().kind) >= precedence) {
+        postfix.push_back(operators.back());
+        operators.pop_back();
+    }
+}
+
+void CloseGroup(std::vector<ExprToken>& operators, std::vector<ExprToken>& postfix) {
+    EmitOperatorsDownTo(0, operators, postfix);
+    if (operators.empty()) MalformedExpression();
+    operators.pop_back();
+}
+
+// Two levels, both left-associative; a parenthesised group goes out as one unit.
+void ToPostfix(std::span<const ExprToken> tokens, std::vector<ExprToken>& postfix, std::vector<ExprToken>& operators) {
+    postfix.clear();
+    operators.clear();
+    bool expectOperand = true;
+    for (const ExprToken& token : tokens) {
+        switch (token.kind) {
+            case TokenKind::Operand:
+            case TokenKind::Open:
+                if (!expectOperand) MalformedExpression();
+                (token.kind == TokenKind::Open ? operators : postfix).push_back(token);
+                expectOperand = token.kind == TokenKind::Open;
+                break;
+            case TokenKind::Close:
+                if (expectOperand) MalformedExpression();
+                CloseGroup(operators, postfix);
+                break;
+            default:
+                if (expectOperand) MalformedExpression();
+                EmitOperatorsDownTo(Precedence(token.kind), operators, postfix);
+                operators.push_back(token);
+                expectOperand = true;
+                break;
+        }
+    }
+    if (expectOperand) MalformedExpression();
+    EmitOperatorsDownTo(0, operators, postfix);
+    if (!operators.empty()) MalformedExpression();
+}
+
+// 32-bit wrap-around as the engine always had; INT_MIN / -1 wraps instead of trapping.
+int32_t Apply(TokenKind kind, int32_t left, int32_t right) {
+    uint32_t a = static_cast<uint32_t>(left);
+    uint32_t b = static_cast<uint32_t>(right);
+    switch (kind) {
+        case TokenKind::Add: return static_cast<int32_t>(a + b);
+        case TokenKind::Subtract: return static_cast<int32_t>(a - b);
+        case TokenKind::Multiply: return static_cast<int32_t>(a * b);
+        case TokenKind::Divide:
+            if (right == 0) Fatal("０除算エラー", "０で除算しました。");
+            return right == -1 ? static_cast<int32_t>(0u - a) : left / right;
+        case TokenKind::Modulo:
+            if (right == 0) Fatal("０除算エラー", "０で剰余演算しました。");
+            return right == -1 ? 0 : left % right;
+        default: MalformedExpression();
+    }
+}
+
+int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& values) {
+    values.clear();
+    for (const ExprToken& token : postfix) {
+        if (token.kind == TokenKind::Operand) {
+            values.push_back(token.value);
+            continue;
+        }
+        if (values.size() < 2) MalformedExpression();
+        int32_t right = values.back();
+        values.pop_back();
+        values.back() = Apply(token.kind, values.back(), right);
+    }
+    if (values.size() != 1) MalformedExpression();
+    return values.back();
+}
+
+// --- String operands ---
+
+void AppendStrTerm(std::string& out);
+
+void AppendStringLiteral(std::string& out) {
+    ScriptCursor& s = Script();
+    int32_t start = ++s.position;
+    for (char c = s.Current(); c != '"'; c = s.Current()) {
+        if (c == '\n' || c == '\0') Fatal("構文エラー", "文字列中に改行が有ります。");
+        if (s.position - start >= kMaxStringLength) {
+            std::string_view literal(s.Data() + start, static_cast<size_t>(s.position - start));
+            FatalScriptError(SJ("構文エラー"),
+                             Format(SJ("文字列が長すぎます。:%s").c_str(), SjisPrefix(literal, kMaxStringLength).c_str()));
+        }
+        ++s.position;
+    }
+    out.append(s.Data() + start, static_cast<size_t>(s.position - start));
+    ++s.position;
+    SkipBlanks();
+}
+
+void ExpectConditionClose(char closing) {
+    if (SkipBlanks() != closing) Fatal("エラー", "ファイル文字列指定は(\"ファイル名\")という形式です。");
+    ++Script().position;
+}
+
+// Both operands are read; only the chosen one stays in `out`.
+void AppendChoice(std::string& out, bool takeFirst) {
+    size_t start = out.size();
+    AppendStrTerm(out);
+    size_t middle = out.size();
+    AppendStrTerm(out);
+    if (takeFirst) out.resize(middle);
+    else out.erase(start, middle - start);
+}
+
+void AppendStringAlias(std::string& out) {
+    WordBuffer buffer;
+    const std::string* value = FindStringAlias(ReadWord(buffer));
+    if (!value) Fatal("構文エラー", "文字列が来るべきところに文字列がありません。");
+    out += *value;
+}
+
+void AppendStrTerm(std::string& out) {
+    NestingGuard guard;
+    ScriptCursor& s = Script();
+    switch (SkipBlanks()) {
+        case '$':
+            ++s.position;
+            out += StringVariable(ReadIntTerm());
+            SkipBlanks();
+            return;
+        case '"': AppendStringLiteral(out); return;
+        case '(': {
+            ++s.position;
+            bool shown = FileLogContains(ReadStrExpr());
+            ExpectConditionClose(')');
+            AppendChoice(out, shown);
+            return;
+        }
+        case '[': {
+            ++s.position;
+            bool passed = LabelLogContains(ReadLabel());
+            ExpectConditionClose(']');
+            AppendChoice(out, passed);
+            return;
+        }
+        default: AppendStringAlias(out); return;
+    }
+}
+
+void CheckStringLength(const std::string& text) {
+    if (text.size() > kMaxStringLength) Fatal("エラー", "文字列が長すぎます。");
+}
+
+[[noreturn]] void WrongColour() {
+    Fatal("構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+char SkipBlanks() {
+    ScriptCursor& s = Script();
+    while (IsBlank(s.Current())) ++s.position;
+    return s.Current();
+}
+
+char SkipWhite() {
+    ScriptCursor& s = Script();
+    while (IsBlank(s.Current()) || s.Current() == '\n') ++s.position;
+    return s.Current();
+}
+
+void ExpectComma() {
+    if (SkipBlanks() != ',') Fatal("構文エラー", "コンマが必要なところにコンマが有りません。");
+    ++Script().position;
+    SkipBlanks();
+}
+
+std::string ReadToken() {
+    WordBuffer buffer;
+    return std::string(ReadWord(buffer));
+}
+
+int32_t ReadIntTerm() {
+    NestingGuard guard;
+    char c = SkipBlanks();
+    if (c == '%') return ReadNumericVariable();
+    if (c == '?') return ReadArrayElement();
+    if (c == '[') return ReadBracketedExpr();
+    if (c == '-' || IsDigit(c)) return ReadDecimalLiteral();
+    return ReadNumericAlias();
+}
+
+int32_t ReadIntExpr() {
+    ExpressionWork& work = Work();
+    TokenFrame frame;
+    Tokenise(work.tokens);
+    ToPostfix(frame.Tokens(), work.postfix, work.operators);
+    int32_t value = Evaluate(work.postfix, work.values);
+    Variables().lastExpressionValue = value;
+    return value;
+}
+
+std::string ReadStrTerm() {
+    std::string out;
+    AppendStrTerm(out);
+    return out;
+}
+
+std::string ReadStrExpr() {
+    ScriptCursor& s = Script();
+    std::string out;
+    AppendStrTerm(out);
+    CheckStringLength(out);
+    while (s.Current() == '+') {
+        ++s.position;
+        AppendStrTerm(out);
+        CheckStringLength(out);
+    }
+    return out;
+}
+
+uint32_t ParseHexColour(const char* six) {
+    uint32_t colour = 0;
+    for (int i = 0; i < 6; ++i) {
+        int digit = HexDigitValue(six[i]);
+        if (digit < 0) WrongColour();
+        colour = colour << 4 | static_cast<uint32_t>(digit);
+    }
+    return colour;
+}
+
+uint32_t ReadColour() {
+    ScriptCursor& s = Script();
+    if (SkipBlanks() == '#') {
+        uint32_t colour = ParseHexColour(s.Data() + s.position + 1);
+        s.position += 7;
+        return colour;
+    }
+    std::string value = ReadStrExpr();
+    if (value.empty() || value[0] != '#') WrongColour();
+    return ParseHexColour(value.c_str() + 1);
+}
+
+ArrayRef ReadArrayRef(ArrayRefMode mode) {
+    SubscriptList list = ReadSubscriptList(mode);
+    std::span<const int32_t> subscripts = list.Subscripts();
+    return {list.number, std::vector<int32_t>(subscripts.begin(), subscripts.end())};
+}
+
+std::string FullWidthNumber(int32_t value) {
+    static constexpr char kFullWidthMinus[] = "\x81\x7C";
+    std::string out;
+    for (char c : std::to_string(value)) {
+        if (c == '-') {
+            out += kFullWidthMinus;
+            continue;
+        }
+        out += '\x82';
+        out += static_cast<char>(0x4F + (c - '0'));
+    }
+    return out;
+}
+
+}  // namespace zent

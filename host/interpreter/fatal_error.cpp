@@ -1,0 +1,133 @@
+#include "host/interpreter/fatal_error.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "host/bridge/lua_bridge.h"
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/startup.h"
+#include "host/sound/sound_services.h"
+#include "platform/system/files.h"
+#include "platform/system/instance_lock.h"
+#include "platform/system/program_exit.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
+
+namespace zent {
+namespace {
+
+constexpr int kFatalExitCode = 1;
+constexpr int kExcerptLines = 3;
+
+struct FatalErrorState {
+    int ztExecCommandStart = -1;
+    FatalErrorObserver observer = nullptr;
+};
+
+FatalErrorState& State() {
+    static FatalErrorState state;
+    return state;
+}
+
+std::string FileAndLine(const ScriptCursor& s, int32_t position) {
+    int file = 0;
+    int32_t newlines = 0;
+    int32_t linesBeforeFile = 0;
+    for (int32_t i = 0; i < position; ++i) {
+        if (s.At(i) == '\n') ++newlines;
+        while (file < kScriptFileCount - 1 && i >= s.fileEnds[static_cast<size_t>(file)]) {
+            ++file;
+            linesBeforeFile = newlines;
+        }
+    }
+    int32_t line = newlines - linesBeforeFile + 1;
+    // The containers hold no file boundaries: name the container and the line in its text.
+    if (!s.FromTextFiles()) return Format("%s line:%d\n", s.containerName.c_str(), newlines + 1);
+    if (platform::FileExists(Format("%d.txt", file))) return Format("%d.txt line:%d\n", file, line);
+    return Format("0%d.txt line:%d\n", file, line);
+}
+
+std::string Excerpt(const ScriptCursor& s, int32_t position) {
+    int32_t start = 0;
+    int found = 0;
+    for (int32_t i = position - 1; i >= 0; --i) {
+        if (s.At(i) == '\n' && ++found == kExcerptLines) {
+            start = i;
+            break;
+        }
+    }
+    int32_t lastNewline = -1;
+    for (int32_t i = start; i < position; ++i)
+        if (s.At(i) == '\n') lastNewline = i;
+    std::string out;
+    for (int32_t i = start; i < position; ++i) {
+        out += s.At(i);
+        if (s.At(i) == '\n') out += i == lastNewline ? '>' : '|';
+    }
+    return out;
+}
+
+// Nothing may keep playing over the error box's aftermath.
+void StopSoundForFatalError() {
+    StopAllSound(true);
+    App().mciBusy = 0;
+    SendMciCommand("stop zentwave");
+    SendMciCommand("close zentwave");
+    for (int channel = 0; channel < kSoundChannelCount; ++channel) SoundChannelStop(channel);
+}
+
+}  // namespace
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
+    va_end(args);
+    return out;
+}
+
+void SetZtExecCommandStart(int position) { State().ztExecCommandStart = position; }
+
+void SetFatalErrorObserver(FatalErrorObserver observer) { State().observer = observer; }
+
+std::string BuildFatalErrorText(std::string_view message) {
+    const ScriptCursor& s = Script();
+    std::string text = std::string(message) + "\n\n";
+    if (State().ztExecCommandStart >= 0) {
+        return text + SJ("ZTExec呼び出し:") + std::string(s.Data() + State().ztExecCommandStart);
+    }
+    if (s.text.empty()) return text;
+    int32_t position = std::min(s.position, s.length);
+    return text + FileAndLine(s, position) + Excerpt(s, position);
+}
+
+void FatalScriptError(std::string_view caption, std::string_view message) {
+    platform::ReleaseInstanceLock();
+    std::string text = BuildFatalErrorText(message);
+    FinalizeLayerPlugins();
+    if (State().observer) {
+        State().observer(caption, text);
+    } else {
+        platform::ShowMessageBox(text, caption);
+    }
+    StopSoundForFatalError();
+    EndWithWindow(kFatalExitCode);
+}
+
+void FatalStartupError(std::string_view caption, std::string_view message) {
+    if (State().observer) State().observer(caption, message);
+    else platform::ShowMessageBox(message, caption);
+    platform::ReleaseInstanceLock();
+    platform::EndProgram(-1);
+}
+
+}  // namespace zent

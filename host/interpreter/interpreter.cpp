@@ -1,0 +1,251 @@
+#include "host/interpreter/interpreter.h"
+
+#include "host/bridge/lua_bridge.h"
+#include "host/graphics/text_output.h"
+#include "host/interpreter/call_stack.h"
+#include "host/interpreter/dispatcher.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/name_logs.h"
+#include "host/interpreter/readers.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/startup.h"
+#include "platform/system/codepage.h"
+#include "platform/system/program_exit.h"
+#include "platform/window/message_box.h"
+
+namespace zent {
+namespace {
+
+bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool AtLineStart(const ScriptCursor& s) {
+    return s.position == 0 || s.At(s.position - 1) == '\n' || s.At(s.position - 1) == '\r';
+}
+
+void CallLuaWithTextOrFail(std::string_view key, const std::string& text, const char* failureMessage) {
+    std::optional<std::string> function = LuaCallbackFor(key);
+    if (function && !CallLuaFunctionWithString(*function, text)) FatalScriptError(SJ("エラー"), SJ(failureMessage));
+}
+
+void CallTextGosub() {
+    CallStack& calls = Calls();
+    if (calls.depth >= kCallStackSize)
+        FatalScriptError(SJ("スタックエラー"), SJ("gosub文のせいでスタックが溢れました。"));
+    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
+    JumpToLabel(Interpreter().text.textGosubLabel);
+}
+
+// '[' tag (or 【 】 rewritten to "[[" "]]"); "[[" is a literal '['.
+void ReadTag() {
+    ScriptCursor& s = Script();
+    ++s.position;
+    std::string tag;
+    while (s.Current() != ']' && s.Current() != '\0' && s.Current() != '\n') {
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.Current())) && s.At(s.position + 1) != '\0')
+            tag += s.text[static_cast<size_t>(s.position++)];
+        tag += s.text[static_cast<size_t>(s.position++)];
+    }
+    Interpreter().currentTag = tag;
+    Interpreter().tagJustRead = true;
+    if (LuaCallbackFor(":tag")) {
+        CallLuaWithTextOrFail(":tag", tag, "タグ処理コールバックでエラーになりました。");
+        if (s.Current() == ']') ++s.position;
+        return;
+    }
+    CallTextGosub();
+}
+
+bool BeginsBracketTag(const ScriptCursor& s) {
+    return static_cast<unsigned char>(s.Current()) == 0x81 && static_cast<unsigned char>(s.At(s.position + 1)) == 0x79;
+}
+
+void RewriteBracketTag(ScriptCursor& s) {
+    s.text[static_cast<size_t>(s.position)] = '[';
+    s.text[static_cast<size_t>(s.position + 1)] = '[';
+    for (int32_t i = s.position + 2; s.At(i) != '\0' && s.At(i) != '\n'; ++i) {
+        if (static_cast<unsigned char>(s.At(i)) == 0x81 && static_cast<unsigned char>(s.At(i + 1)) == 0x7A) {
+            s.text[static_cast<size_t>(i)] = ']';
+            s.text[static_cast<size_t>(i + 1)] = ']';
+            break;
+        }
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.At(i)))) ++i;
+    }
+    ++s.position;  // the tag reader starts at the second '['
+}
+
+bool IsTagStart(const ScriptCursor& s) {
+    const TextModes& m = Interpreter().text;
+    if (!m.tags) return false;
+    if (s.Current() == '[') return s.At(s.position + 1) != '[';
+    return m.bracketTags && BeginsBracketTag(s);
+}
+
+void HandleTag(ScriptCursor& s) {
+    if (s.Current() != '[') RewriteBracketTag(s);
+    ReadTag();
+}
+
+void AppendNumber(std::string& out, int32_t value) {
+    out += Interpreter().text.halfWidthText ? std::to_string(value) : FullWidthNumber(value);
+}
+
+void RunCommand(bool defineMode) {
+    ScriptCursor& s = Script();
+    s.statementStart = s.position;
+    std::string word = ReadToken();
+    DispatchCommand(word, defineMode);
+}
+
+// The text line path; returns false when the line was handed to the text subroutine instead.
+bool HandleTextLine(bool defineMode) {
+    ScriptCursor& s = Script();
+    InterpreterState& state = Interpreter();
+    if (state.text.tags && AtLineStart(s) && !state.tagJustRead) {
+        if (LuaCallbackFor(":tag")) {
+            CallLuaWithTextOrFail(":tag", "", "タグ処理コールバックでエラーになりました。");
+        } else {
+            CallTextGosub();
+            return false;
+        }
+    }
+    state.tagJustRead = false;
+    if (defineMode) FatalScriptError(SJ("定義ブロックエラー"), SJ("*defineブロックには、表示文はおけません。"));
+    if (std::optional<std::string> text0 = LuaCallbackFor(":text0")) {
+        int32_t end = s.position;
+        while (s.At(end) != '\n' && s.At(end) != '\0') ++end;
+        std::string line(s.Data() + s.position, static_cast<size_t>(end - s.position));
+        s.position = s.At(end) == '\n' ? end + 1 : end;
+        CallLuaWithTextOrFail(":text0", line, "text0のコールバックでエラーが発生しました。");
+        return true;
+    }
+    std::string line = CollectTextLine();
+    if (LuaCallbackFor(":text")) CallLuaWithTextOrFail(":text", line, "textのコールバックでエラーが発生しました。");
+    else PutText(line);
+    return true;
+}
+
+void ReachedEndOfText() {
+    if (Script().luaOnly) {
+        platform::ShowMessageBox(SJ("LuaのZTCOM_main関数が終了してしまいました。"), SJ("エラー"));
+        platform::EndProgram(-1);
+    }
+    FatalScriptError(SJ("スクリプトエラー"), SJ("ファイルの終端に達しました。"));
+}
+
+// One step at the read position; false when the loop must return.
+bool Step(bool defineMode) {
+    ScriptCursor& s = Script();
+    DispatcherState& dispatcher = Dispatcher();
+    if (dispatcher.resetRequested) {
+        dispatcher.resetRequested = false;
+        ResetGame();
+    }
+    InterpreterState& state = Interpreter();
+    if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
+    MarkPositionRead(s.position);
+    char c = s.Current();
+    switch (c) {
+        case '\0': ReachedEndOfText(); return false;
+        case '\t':
+        case '\n':
+        case ' ':
+        case ':':
+        case '~': ++s.position; return true;
+        case '*': RecordLabel(LowerCaseSjis(ReadLabel())); return true;
+        case ';':
+            while (s.Current() != '\n' && s.Current() != '\0') ++s.position;
+            return true;
+        default: break;
+    }
+    if (IsTagStart(s)) {
+        HandleTag(s);
+        return true;
+    }
+    if (c == '>' && state.text.halfWidthText) ++s.position;
+    else if (IsCommandStart(c)) {
+        RunCommand(defineMode);
+        if (defineMode && s.leaveDefinition) return false;
+        if (dispatcher.returnRequested) {
+            dispatcher.returnRequested = false;
+            return false;
+        }
+        return true;
+    }
+    if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
+    return true;
+}
+
+}  // namespace
+
+InterpreterState& Interpreter() {
+    static InterpreterState state;
+    return state;
+}
+
+void ResizeReadFlags(int32_t scriptLength) {
+    // One byte more than the text needs, so the closing NUL has its bit too.
+    Interpreter().readFlags.assign(static_cast<size_t>(scriptLength) / 8 + 1, 0);
+}
+
+void MarkPositionRead(int32_t position) {
+    std::vector<uint8_t>& flags = Interpreter().readFlags;
+    size_t byte = static_cast<size_t>(position) / 8;
+    if (position >= 0 && byte < flags.size()) flags[byte] |= static_cast<uint8_t>(1u << (position % 8));
+}
+
+bool IsPositionRead(int32_t position) {
+    const std::vector<uint8_t>& flags = Interpreter().readFlags;
+    size_t byte = static_cast<size_t>(position) / 8;
+    return position >= 0 && byte < flags.size() && (flags[byte] & (1u << (position % 8)));
+}
+
+std::string CollectTextLine() {
+    ScriptCursor& s = Script();
+    const TextModes& modes = Interpreter().text;
+    std::string out;
+    bool inBraces = false;
+    while (true) {
+        unsigned char c = static_cast<unsigned char>(s.Current());
+        if (c == '\0') break;
+        if (platform::IsSjisLeadByte(c) && s.At(s.position + 1) != '\0') {
+            out += s.text[static_cast<size_t>(s.position++)];
+            out += s.text[static_cast<size_t>(s.position++)];
+            continue;
+        }
+        if (c == '\n') {
+            ++s.position;
+            if (modes.endOfLineAsPage) out += '\\';
+            else if (modes.endOfLineAsClick) out += '@';
+            break;
+        }
+        bool escaped = !out.empty() && out.back() == '!';
+        if (c == '{' || c == '}') inBraces = c == '{';
+        if (!inBraces && !escaped && c == '$') {
+            out += ReadStrExpr();
+            continue;
+        }
+        if (!inBraces && !escaped && (c == '%' || (c == '?' && !modes.halfWidthText))) {
+            AppendNumber(out, ReadIntTerm());
+            continue;
+        }
+        out += static_cast<char>(c);
+        ++s.position;
+        if ((c == '@' || c == '\\') && (modes.statementEnd || modes.linePage)) break;
+    }
+    return out;
+}
+
+void ExecuteScript(bool defineMode) {
+    ScriptCursor& s = Script();
+    if (defineMode) {
+        JumpToLabel("define");
+        s.leaveDefinition = false;
+        ResizeReadFlags(s.length);
+    }
+    SkipBlanks();
+    while (!Engine().restart && Step(defineMode)) {
+    }
+}
+
+}  // namespace zent

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zent {
+
+// How text lines and tags are read; the switches are set by the text setting commands.
+struct TextModes {
+    bool tags = false;            // '[' begins a tag
+    bool bracketTags = false;     // 【 】 begin and end a tag too
+    bool halfWidthText = false;   // '>' starts a text line; '%' inserts half-width digits
+    bool statementEnd = false;    // '@' and '\' end a text statement
+    bool linePage = false;
+    bool endOfLineAsPage = false;
+    bool endOfLineAsClick = false;
+    bool resetAfterText = false;
+    std::string textGosubLabel;   // called for every tag and new text line when no Lua handles them
+};
+
+struct InterpreterState {
+    TextModes text;
+    bool tagJustRead = false;
+    bool readSkip = false;        // skip only read text
+    bool skipMode = false;
+    std::vector<uint8_t> readFlags;  // one bit per byte of script text
+    std::string currentTag;
+};
+
+InterpreterState& Interpreter();
+
+// Walks the script from the read position (from "*define" in definition mode) until the
+// restart flag, the end of the definition block or a handler's return request.
+void ExecuteScript(bool defineMode);
+
+// Marks a script position as read; positions past the text are ignored.
+void MarkPositionRead(int32_t position);
+bool IsPositionRead(int32_t position);
+void ResizeReadFlags(int32_t scriptLength);
+
+// The text of one statement with the variables substituted, as the text window receives it.
+std::string CollectTextLine();
+
+}  // namespace zent

@@ -1,0 +1,374 @@
+#include "host/interpreter/script_text.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "host/bridge/lua_bridge.h"
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/name_logs.h"
+#include "host/interpreter/readers.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/variables.h"
+#include "platform/system/codepage.h"
+#include "platform/system/files.h"
+#include "platform/window/window.h"
+
+namespace zent {
+namespace {
+
+constexpr unsigned char kZatScramble = 0x9D;
+constexpr unsigned char kDatScramble = 0x5B;
+constexpr int32_t kContainerLastFileEnd = 16777215;
+constexpr int kMaxLabelName = 255;
+// Bounds of the first-line numbers: beyond them the tables could not be allocated or indexed.
+constexpr long kMaxVariableCount = 1 << 20;
+constexpr long kMaxLabelCount = 1 << 20;
+constexpr long kMaxScreenSide = 8192;
+constexpr long kDecimalCap = 1000000000;
+
+struct LabelIndex {
+    std::unordered_map<std::string, int> byName;
+};
+
+LabelIndex& Index() {
+    static LabelIndex index;
+    return index;
+}
+
+std::string Descramble(const std::string& bytes, unsigned char key) {
+    std::string out = bytes;
+    for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+    return out;
+}
+
+// Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file.
+std::string FromTextMode(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\x1A') break;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+void ContainerFileEnds(ScriptCursor& s) {
+    s.fileEnds.fill(0);
+    s.fileEnds[kScriptFileCount - 1] = kContainerLastFileEnd;
+}
+
+std::string JoinZatContainer(ScriptCursor& s) {
+    ContainerFileEnds(s);
+    s.containerName = "zentipt.zat";
+    return Descramble(platform::ReadWholeFile("zentipt.zat").value_or(""), kZatScramble) + "\n";
+}
+
+std::string JoinDatContainer(ScriptCursor& s) {
+    ContainerFileEnds(s);
+    s.containerName = "zentipt.dat";
+    std::string joined = Descramble(platform::ReadWholeFile("zentipt.dat").value_or(""), kDatScramble) + "\n";
+    for (int i = 0; i < kScriptFileCount; ++i) {
+        std::optional<std::string> part = platform::ReadWholeFile(Format("%02d.np", i));
+        if (part) joined += Descramble(*part, kDatScramble) + "\n";
+    }
+    return joined;
+}
+
+std::string JoinTextFiles(ScriptCursor& s, bool& anyText) {
+    std::string joined;
+    anyText = false;
+    s.containerName.clear();
+    for (int i = 0; i < kScriptFileCount; ++i) {
+        std::string name = Format("%d.txt", i);
+        if (!platform::FileExists(name) && i < 10) name = Format("0%d.txt", i);
+        if (std::optional<std::string> bytes = platform::ReadWholeFile(name)) {
+            std::string text = FromTextMode(*bytes);
+            anyText = anyText || !text.empty();
+            joined += text;
+        }
+        s.fileEnds[i] = static_cast<int32_t>(joined.size());
+        joined += '\n';
+    }
+    return joined;
+}
+
+void InstallText(ScriptCursor& s, std::string joined) {
+    s.length = static_cast<int32_t>(joined.size());
+    s.appendLimit = s.length + 512;
+    s.text.assign(joined.size() + 1 + kScriptAppendSpare, '\0');
+    std::copy(joined.begin(), joined.end(), s.text.begin());
+    s.position = 0;
+    s.statementStart = 0;
+    s.leaveDefinition = false;
+}
+
+std::string FirstLineOfLuaStartScript() {
+    std::string text = ReadLuaStartScript().value_or("");
+    size_t end = text.find('\n');
+    std::string line = text.substr(0, end == std::string::npos ? text.size() : end);
+    return line.substr(0, 99);
+}
+
+// Reads the decimal number at `p` (at most what fits a long), advancing `p`.
+long ReadDecimal(const char*& p) {
+    long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value < kDecimalCap) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    return value;
+}
+
+bool StartsWith(const char* p, const char* keyword) {
+    while (*keyword)
+        if (*p++ != *keyword++) return false;
+    return true;
+}
+
+void SetScreenSize(int width, int height) {
+    Screen().width = width;
+    Screen().height = height;
+    DeriveScreenConstants();
+    if (platform::MainWindowExists()) platform::ResizeMainWindow(width, height);
+}
+
+bool SetGlobalBorder(long border, FirstLineError& error) {
+    if (border > Limits().variableCount - 2) {
+        error = {SJ("エラー"), SJ("グローバル変数設定に与える数字が大きすぎます。")};
+        return false;
+    }
+    Limits().globalBorder = static_cast<int>(border);
+    return true;
+}
+
+bool MalformedFirstLine(FirstLineError& error) {
+    error = {SJ("エラー"), SJ("一行目の設定が間違っています。")};
+    return false;
+}
+
+bool ApplySettingList(const char* p, FirstLineError& error) {
+    for (; *p && *p != '\n'; ) {
+        char letter = static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+        ++p;
+        if (letter == 'G') {
+            if (!SetGlobalBorder(ReadDecimal(p), error)) return false;
+        } else if (letter == 'L') {
+            long n = ReadDecimal(p);
+            if (n > kMaxLabelCount) return MalformedFirstLine(error);
+            Limits().maxLabels = static_cast<int>(n);
+        } else if (letter == 'S') {
+            long w = ReadDecimal(p);
+            if (*p != ',') return MalformedFirstLine(error);
+            ++p;
+            long h = ReadDecimal(p);
+            if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide) return MalformedFirstLine(error);
+            SetScreenSize(static_cast<int>(w), static_cast<int>(h));
+        } else if (letter == 'V') {
+            long n = ReadDecimal(p);
+            if (n < 2 || n > kMaxVariableCount) return MalformedFirstLine(error);
+            Limits().variableCount = static_cast<int>(n);
+        }
+    }
+    // A variable count below the border would leave global variables outside the tables.
+    return SetGlobalBorder(Limits().globalBorder, error);
+}
+
+void AllocateScriptTables() {
+    AllocateVariables(Limits().variableCount, Limits().globalBorder);
+    Labels().maxCount = Limits().maxLabels;
+    Labels().entries.clear();
+    Index().byName.clear();
+}
+
+void ApplyFirstLine(const ScriptCursor& s) {
+    std::string line = s.luaOnly ? FirstLineOfLuaStartScript() : std::string(s.Data(), static_cast<size_t>(s.length));
+    FirstLineError error;
+    if (!ApplyFirstLineSettings(line, s.luaOnly, error)) FatalStartupError(error.caption, error.message);
+}
+
+}  // namespace
+
+void InstallScriptText(std::string joined) { InstallText(Script(), std::move(joined)); }
+
+ScriptCursor& Script() {
+    static ScriptCursor cursor;
+    return cursor;
+}
+
+LabelTable& Labels() {
+    static LabelTable table;
+    return table;
+}
+
+ScriptLimits& Limits() {
+    static ScriptLimits limits;
+    return limits;
+}
+
+std::string LowerCaseSjis(std::string_view text) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (platform::IsSjisLeadByte(c) && i + 1 < out.size()) ++i;
+        else if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+bool ApplyFirstLineSettings(std::string_view line, bool luaOnly, FirstLineError& error) {
+    std::string copy(line);
+    const char* p = copy.c_str();
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    const char* marker = luaOnly ? "--" : ";";
+    if (!StartsWith(p, marker)) return true;
+    p += std::char_traits<char>::length(marker);
+    while (*p == ' ' || *p == '\t') ++p;
+    static const struct {
+        const char* keyword;
+        int width, height;
+    } kModes[] = {{"mode800", 800, 600}, {"mode400", 400, 300}, {"mode320", 320, 240}};
+    for (const auto& mode : kModes) {
+        if (!StartsWith(p, mode.keyword)) continue;
+        SetScreenSize(mode.width, mode.height);
+        p += 7;
+        if (StartsWith(p, ",value")) {
+            p += 6;
+            return SetGlobalBorder(ReadDecimal(p), error);
+        }
+        return true;
+    }
+    if (StartsWith(p, "value")) {
+        p += 5;
+        return SetGlobalBorder(ReadDecimal(p), error);
+    }
+    if (*p == '$') return ApplySettingList(p + 1, error);
+    return true;
+}
+
+void LoadScript() {
+    ScriptCursor& s = Script();
+    s.luaOnly = false;
+    bool hasNumberedStart = platform::FileExists("0.txt") || platform::FileExists("00.txt");
+    std::string joined;
+    if (!hasNumberedStart && platform::FileExists("zentipt.zat")) {
+        joined = JoinZatContainer(s);
+    } else if (!hasNumberedStart && platform::FileExists("zentipt.dat")) {
+        joined = JoinDatContainer(s);
+    } else {
+        bool anyText = false;
+        joined = JoinTextFiles(s, anyText);
+        if (!anyText) {
+            if (!IsLuaBound()) {
+                InstallText(s, std::string());
+                FatalScriptError(SJ("エラー"), SJ("スクリプトファイルが見つかりません。"));
+            }
+            joined = std::string(kLuaBootstrapScript);
+            s.luaOnly = true;
+        }
+    }
+    InstallText(s, std::move(joined));
+    ApplyFirstLine(s);
+    AllocateScriptTables();
+}
+
+int FindLabel(std::string_view lowerName) {
+    auto it = Index().byName.find(std::string(lowerName));
+    return it == Index().byName.end() ? -1 : it->second;
+}
+
+void BuildLabelTable() {
+    ScriptCursor& s = Script();
+    LabelTable& table = Labels();
+    table.entries.clear();
+    Index().byName.clear();
+    int32_t scan = 0;
+    while (true) {
+        char c = s.At(scan);
+        if (c == '\0') break;
+        if (c == ' ' || c == '\t' || c == '\n') {
+            ++scan;
+            continue;
+        }
+        if (c != '*') {
+            while (s.At(scan) != '\n' && s.At(scan) != '\0') ++scan;
+            continue;
+        }
+        s.position = scan;
+        std::string name = LowerCaseSjis(ReadLabel());
+        if (FindLabel(name) >= 0)
+            FatalScriptError(SJ("エラー"), Format(SJ("ラベル*%sの多重定義です。").c_str(), name.c_str()));
+        if (static_cast<int>(table.entries.size()) >= table.maxCount)
+            FatalScriptError(SJ("エラー"), SJ("ラベルが最大数を超えました。"));
+        SkipBlanks();
+        if (s.Current() == '\n') ++s.position;
+        Index().byName.emplace(name, static_cast<int>(table.entries.size()));
+        table.entries.push_back({s.position, std::move(name)});
+        scan = s.position;
+    }
+    s.position = 0;
+}
+
+void JumpToLabel(std::string_view name) {
+    std::string lower = LowerCaseSjis(name);
+    int index = FindLabel(lower);
+    if (index < 0) FatalScriptError(SJ("ラベルエラー"), Format(SJ("ラベル*%sは存在しません").c_str(), lower.c_str()));
+    Script().position = Labels().entries[static_cast<size_t>(index)].position;
+    RecordLabel(lower);
+}
+
+std::string ReadLabel() {
+    ScriptCursor& s = Script();
+    char c = SkipBlanks();
+    if (c == '*') {
+        ++s.position;
+        return ReadToken();
+    }
+    if (c == '"' || c == '$') {
+        std::string value = ReadStrExpr();
+        if (value.empty() || value[0] != '*')
+            FatalScriptError(SJ("実行時エラー"), SJ("ラベル名を指定すべきところで文字列が代わりに指定されましたが、"
+                                                   "文字列の先頭が*ではありません。"));
+        return value.substr(1, kMaxLabelName);
+    }
+    FatalScriptError(SJ("構文エラー"), SJ("ラベル名が来るべきところにラベル名が来ませんでした。"));
+}
+
+void CountLinesTo(int32_t& outLine, int32_t& outColons) {
+    const ScriptCursor& s = Script();
+    int32_t lines = 0;
+    for (int32_t i = 0; i < s.statementStart; ++i)
+        if (s.At(i) == '\n') ++lines;
+    int32_t colons = 0;
+    for (int32_t i = s.statementStart; i >= 0 && (i == s.statementStart || s.At(i) != '\n'); --i)
+        if (s.At(i) == ':') ++colons;
+    outLine = lines;
+    outColons = colons;
+}
+
+void SkipToLineAndColon(int32_t line, int32_t colons) {
+    ScriptCursor& s = Script();
+    auto corrupt = [] { FatalScriptError(SJ("エラー"), SJ("セーブデータが壊れています。")); };
+    int32_t pos = 0;
+    for (int32_t n = 0; n < line; ++n) {
+        while (s.At(pos) != '\n') {
+            if (s.At(pos) == '\0') corrupt();
+            ++pos;
+        }
+        ++pos;
+    }
+    for (int32_t n = 0; n < colons; ++n) {
+        while (s.At(pos) != ':') {
+            if (s.At(pos) == '\0' || s.At(pos) == '\n') corrupt();
+            ++pos;
+        }
+        ++pos;
+    }
+    s.position = pos;
+}
+
+long FileSizeByName(std::string_view name) { return platform::FileSize(name); }
+
+}  // namespace zent

@@ -1,0 +1,84 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zent {
+
+// Spare bytes behind the joined text where a host export may append one command.
+constexpr int kScriptAppendSpare = 2048;
+constexpr int kScriptFileCount = 100;
+
+// The whole scenario as one NUL-terminated text and the interpreter's single read position.
+struct ScriptCursor {
+    std::vector<char> text;  // length bytes, NUL, then spare bytes (all NUL)
+    int32_t length = 0;
+    int32_t appendLimit = 0;
+    int32_t position = 0;
+    bool leaveDefinition = false;
+    std::array<int32_t, kScriptFileCount> fileEnds{};  // offset of the newline closing file i
+    int32_t statementStart = 0;
+    std::string containerName;  // the scrambled container the text came from, or empty
+    bool luaOnly = false;
+
+    bool FromTextFiles() const { return containerName.empty(); }
+
+    char At(int32_t pos) const { return text[static_cast<size_t>(pos)]; }
+    char Current() const { return text[static_cast<size_t>(position)]; }
+    const char* Data() const { return text.data(); }
+};
+
+ScriptCursor& Script();
+
+struct LabelEntry {
+    int32_t position;
+    std::string name;  // lower case, without '*'
+};
+
+struct LabelTable {
+    std::vector<LabelEntry> entries;
+    int maxCount = 10000;
+};
+
+LabelTable& Labels();
+
+// Settings the first script line may change; restored at every start-up pass.
+struct ScriptLimits {
+    int variableCount = 4096;
+    int globalBorder = 200;
+    int maxLabels = 10000;
+};
+
+ScriptLimits& Limits();
+
+void LoadScript();
+// Installs a joined text as the script (read position 0); file boundaries are left as they are.
+void InstallScriptText(std::string joined);
+void BuildLabelTable();
+void JumpToLabel(std::string_view name);
+// A label argument at the read position: the name without '*' (at most 255 bytes).
+std::string ReadLabel();
+// The line (newlines before it) and the ':' count on its line of the current statement start.
+void CountLinesTo(int32_t& outLine, int32_t& outColons);
+void SkipToLineAndColon(int32_t line, int32_t colons);
+long FileSizeByName(std::string_view name);
+// The index of the label or -1.
+int FindLabel(std::string_view lowerName);
+
+// The built-in script that hands the game to Lua when a folder holds no script files.
+inline constexpr std::string_view kLuaBootstrapScript = "*define\ndeletemenu\nluasub main\ngame\n*start\nmain\n";
+
+// Reads the settings of the first line (already known to start with the marker) into Limits()
+// and Screen(); returns false with `error` set for a malformed line.
+struct FirstLineError {
+    std::string caption;
+    std::string message;
+};
+bool ApplyFirstLineSettings(std::string_view line, bool luaOnly, FirstLineError& error);
+
+// Lower-cases ASCII letters only, stepping over both bytes of each two-byte character.
+std::string LowerCaseSjis(std::string_view text);
+
+}  // namespace zent

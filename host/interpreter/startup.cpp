@@ -1,0 +1,115 @@
+#include "host/interpreter/startup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/bridge/lua_bridge.h"
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/call_stack.h"
+#include "host/interpreter/dispatcher.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/global_variables.h"
+#include "host/interpreter/interpreter.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/variables.h"
+#include "host/sound/sound_services.h"
+#include "platform/system/clock.h"
+#include "platform/system/files.h"
+#include "platform/system/program_exit.h"
+#include "platform/system/random.h"
+
+namespace zent {
+namespace {
+
+constexpr uint32_t kTickTimerId = 1;
+constexpr uint32_t kTickIntervalMs = 30;
+constexpr uint32_t kShowPauseMs = 500;
+constexpr uint32_t kResetPauseMs = 5;
+constexpr size_t kConfigLineLength = 255;
+
+void RestoreStartupDefaults() {
+    Limits() = ScriptLimits{};
+    Screen() = ScreenGeometry{};
+    DeriveScreenConstants();
+    App().windowProcMarker = -1;
+    App().windowProcTextA.clear();
+    App().windowProcTextB.clear();
+    platform::SeedRandom(platform::TickCount());
+    StopAllSound(false);
+}
+
+void ShowBlackScreen() {
+    const ScreenGeometry& s = Screen();
+    int stride = (s.width * 3 + 3) & ~3;
+    std::vector<uint8_t> black(static_cast<size_t>(stride) * s.height, 0);
+    platform::PresentFrame(black.data(), s.width, s.height, stride);
+}
+
+void RunStartupPass() {
+    RestoreStartupDefaults();
+    LoadScript();
+    ClearVariableLimits();
+    DeriveScreenConstants();
+    ClearVariables(0, Variables().globalBorder);
+    LoadGlobalVariables();
+    Engine().restart = false;
+    BuildLabelTable();
+    Engine().definitionMode = true;
+    ExecuteScript(true);
+    platform::ShowMainWindow();
+    ShowBlackScreen();
+    platform::SleepMs(kShowPauseMs);
+    platform::SetTimer(kTickTimerId, kTickIntervalMs);
+    do {
+        ResetGame();
+        platform::SleepMs(kResetPauseMs);
+        Engine().definitionMode = false;
+        ExecuteScript(false);
+    } while (!Engine().restart);
+    Engine().startedByDefineReset = true;
+}
+
+}  // namespace
+
+EngineState& Engine() {
+    static EngineState state;
+    return state;
+}
+
+void ReadConfigFile() {
+    FILE* f = platform::OpenFile("config.txt", "r");
+    if (!f) return;
+    char line[kConfigLineLength + 1];
+    while (std::fgets(line, sizeof line, f))
+        if (std::string_view(line).starts_with("cdfadeoff")) Engine().cdFadeOff = true;
+    std::fclose(f);
+}
+
+void ResetGame() {
+    StopAllSound(false);
+    if (!Engine().soundThreadStarted) {
+        StartSoundThread();
+        Engine().soundThreadStarted = true;
+    }
+    ShowBlackScreen();
+    ClearVariables(0, Variables().globalBorder);
+    JumpToLabel("start");
+    Calls() = CallStack{};
+    if (!RunLuaStartScriptOnce()) platform::EndProgram(-1);
+    if (std::optional<std::string> callback = LuaCallbackFor(":reset"); callback && !CallLuaFunction(*callback))
+        FatalScriptError(SJ("エラー"), SJ("resetのコールバック関数中でエラーが発生しました。"));
+}
+
+void RunEngine() {
+    DSoundInit();
+    BindLuaBridge();
+    CdProbeMixers();
+    ReadConfigFile();
+    Engine().debugFlag = platform::FileExists("debug.720");
+    Engine().restart = false;
+    RegisterAllCommands();
+    while (true) RunStartupPass();
+}
+
+}  // namespace zent

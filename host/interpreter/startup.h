@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/window/window.h"
+
+namespace zent {
+
+struct EngineState {
+    bool restart = false;         // set by definereset: a new start-up pass follows
+    bool definitionMode = false;
+    bool debugFlag = false;       // "debug.720" in the game folder
+    bool cdFadeOff = false;       // "cdfadeoff" in "config.txt"
+    bool soundThreadStarted = false;
+    bool startedByDefineReset = false;
+    int exitCodeOnDestroy = 0;
+};
+
+EngineState& Engine();
+
+// Start-up passes and the game loop; ends only by ending the program.
+[[noreturn]] void RunEngine();
+void ResetGame();
+void ReadConfigFile();
+
+// Destroys the main window, which ends the program with `exitCode`.
+[[noreturn]] void EndWithWindow(int exitCode);
+
+// Windows-style menu command ids the window procedure handles.
+namespace menu_command {
+constexpr uint16_t FullScreen = 40002;
+constexpr uint16_t Windowed = 40003;
+constexpr uint16_t ToggleFullScreen = 40029;  // Alt+Enter
+}  // namespace menu_command
+
+intptr_t MainWndProc(const platform::Message& message);
+
+}  // namespace zent

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zent {
+
+// A declared array ?n[...]: elements row-major, maxima per dimension.
+struct ArrayVariable {
+    std::vector<int32_t> values;
+    std::vector<int32_t> maxima;  // one per dimension, 1 to 20
+    bool declared = false;
+};
+
+constexpr int kMaxArrayDimensions = 20;
+constexpr int kAliasTableSize = 10000;
+
+struct NumericAlias {
+    std::string name;
+    int32_t value;
+};
+struct StringAlias {
+    std::string name;
+    std::string value;
+};
+
+// Aliases are looked up on every bare word of an expression: a hash index keeps that cheap.
+struct AliasNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using AliasIndex = std::unordered_map<std::string, int, AliasNameHash, std::equal_to<>>;
+
+// %n, $n and ?n: sizes come from the first script line. Limits are kept in their own list so
+// a store costs the same however many variables a game declares.
+struct VariableStore {
+    int count = 4096;
+    int globalBorder = 200;
+    std::vector<int32_t> numbers;       // count + 2
+    std::vector<std::string> strings;   // count + 2
+    std::vector<int32_t> lowerLimits;   // count
+    std::vector<int32_t> upperLimits;   // count, -1 = no limits
+    std::vector<int> limitedVariables;  // numbers of variables whose upper limit is not -1
+    std::vector<ArrayVariable> arrays;  // count
+    std::vector<int> declaredArrays;    // array numbers in order of declaration (saves follow it)
+    std::vector<NumericAlias> numericAliases;
+    std::vector<StringAlias> stringAliases;
+    AliasIndex numericAliasIndex;  // name -> entry of numericAliases
+    AliasIndex stringAliasIndex;   // name -> entry of stringAliases
+    int32_t lastExpressionValue = 0;
+};
+
+VariableStore& Variables();
+
+// Allocates every table for `count` variables (all 0 and "", no limits, no arrays).
+void AllocateVariables(int count, int globalBorder);
+// Clears the limits of every numeric variable.
+void ClearVariableLimits();
+void SetVariableLimits(int number, int32_t lower, int32_t upper);
+// Clamps every limited variable into its range; returns x unchanged.
+int32_t ClampVariables(int32_t x);
+// Numeric and string variables [first, last) become 0 and "".
+void ClearVariables(int first, int last);
+
+// Checked access: a number outside 0..count-1 is a fatal script error.
+int32_t& NumberVariable(int number);
+std::string& StringVariable(int number);
+void StoreNumber(int number, int32_t value);  // store, then the limit clamp
+void StoreString(int number, std::string value);
+
+void DeclareArray(int number, const std::vector<int32_t>& maxima);
+int32_t GetArrayElement(int number, const std::vector<int32_t>& subscripts);
+void SetArrayElement(int number, const std::vector<int32_t>& subscripts, int32_t value);
+void SetArrayRow(int number, const std::vector<int32_t>& leadingSubscripts, const std::vector<int32_t>& values);
+// The declared array `number`; an out-of-range or undeclared number is a fatal script error.
+const ArrayVariable& DeclaredArray(int number);
+// Each subscript must lie within its dimension (fatal error naming the dimension otherwise).
+void CheckSubscripts(const ArrayVariable& array, std::span<const int32_t> subscripts);
+// The element itself, after the checks above; fewer subscripts than dimensions is fatal.
+int32_t& ArrayElement(int number, std::span<const int32_t> subscripts);
+
+// Alias tables: the definition commands check for duplicates and the table size before adding.
+void AddNumericAlias(std::string name, int32_t value);
+void AddStringAlias(std::string name, std::string value);
+const int32_t* FindNumericAlias(std::string_view name);     // nullptr when not defined
+const std::string* FindStringAlias(std::string_view name);  // nullptr when not defined
+
+}  // namespace zent

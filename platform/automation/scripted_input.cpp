@@ -1,0 +1,198 @@
+#include "platform/automation/scripted_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
+
+namespace platform {
+namespace {
+
+enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot };
+
+struct ScriptedEvent {
+    uint32_t at;
+    EventKind kind;
+    int x = 0;
+    int y = 0;
+    std::string text;  // shot name
+};
+
+struct ScriptedAnswer {
+    uint32_t at;
+    MessageBoxAnswer answer;
+};
+
+struct ScriptedInput {
+    std::vector<ScriptedEvent> events;  // sorted by time, stable
+    size_t next = 0;
+    std::deque<ScriptedAnswer> answers;
+    std::string shotFolder = ".";
+};
+
+ScriptedInput& Input() {
+    static ScriptedInput input;
+    return input;
+}
+
+const int kDefaultKeyHoldMs = 60;
+
+struct NamedKey {
+    const char* name;
+    int key;
+};
+
+const NamedKey kKeyNames[] = {
+    {"RETURN", vk::Return}, {"ENTER", vk::Return}, {"SPACE", vk::Space},  {"ESC", vk::Escape},
+    {"ESCAPE", vk::Escape}, {"UP", vk::Up},        {"DOWN", vk::Down},    {"LEFT", vk::Left},
+    {"RIGHT", vk::Right},   {"CTRL", vk::Control}, {"CONTROL", vk::Control}, {"SHIFT", vk::Shift},
+    {"ALT", vk::Menu},      {"TAB", vk::Tab},      {"BACK", vk::Back},    {"BACKSPACE", vk::Back},
+    {"PAGEUP", vk::Prior},  {"PAGEDOWN", vk::Next}, {"HOME", vk::Home},   {"END", vk::End},
+    {"INSERT", vk::Insert}, {"DELETE", vk::Delete},
+};
+
+std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& input) {
+    std::istringstream in(line);
+    long at;
+    std::string verb;
+    if (!(in >> at)) return std::nullopt;  // blank or comment line
+    if (at < 0 || !(in >> verb)) return "bad input line: " + line;
+    ScriptedEvent e{static_cast<uint32_t>(at), EventKind::Click, 0, 0, {}};
+    if (verb == "click" || verb == "move") {
+        if (!(in >> e.x >> e.y)) return "bad input line: " + line;
+        e.kind = verb == "click" ? EventKind::Click : EventKind::Move;
+    } else if (verb == "rclick") {
+        e.kind = EventKind::RightClick;
+    } else if (verb == "wheel") {
+        std::string direction;
+        in >> direction;
+        if (direction != "up" && direction != "down") return "bad input line: " + line;
+        e.kind = EventKind::Wheel;
+        e.y = direction == "up" ? 1 : -1;
+    } else if (verb == "key") {
+        std::string name;
+        in >> name;
+        e.x = VirtualKeyByName(name);
+        if (e.x == 0) return "unknown key in input line: " + line;
+        int hold = kDefaultKeyHoldMs;
+        in >> hold;
+        e.kind = EventKind::KeyDown;
+        ScriptedEvent up = e;
+        up.kind = EventKind::KeyUp;
+        up.at = e.at + static_cast<uint32_t>(std::max(hold, 1));
+        input.events.push_back(e);
+        input.events.push_back(up);
+        return std::nullopt;
+    } else if (verb == "shot") {
+        if (!(in >> e.text)) return "bad input line: " + line;
+        e.kind = EventKind::Shot;
+    } else if (verb == "answer") {
+        std::string word;
+        in >> word;
+        MessageBoxAnswer a;
+        if (word == "yes") a = MessageBoxAnswer::Yes;
+        else if (word == "no") a = MessageBoxAnswer::No;
+        else if (word == "ok") a = MessageBoxAnswer::Ok;
+        else if (word == "cancel") a = MessageBoxAnswer::Cancel;
+        else return "bad input line: " + line;
+        input.answers.push_back({e.at, a});
+        return std::nullopt;
+    } else {
+        return "unknown input event: " + line;
+    }
+    input.events.push_back(e);
+    return std::nullopt;
+}
+
+void Deliver(const ScriptedEvent& e) {
+    int x, y;
+    switch (e.kind) {
+        case EventKind::Move: InjectInput({msg::MouseMove, 0, MakePointParam(e.x, e.y)}); break;
+        case EventKind::Click:
+            InjectInput({msg::MouseMove, 0, MakePointParam(e.x, e.y)});
+            InjectInput({msg::LButtonDown, 0, MakePointParam(e.x, e.y)});
+            InjectInput({msg::LButtonUp, 0, MakePointParam(e.x, e.y)});
+            break;
+        case EventKind::RightClick:
+            PointerPosition(x, y);
+            InjectInput({msg::RButtonDown, 0, MakePointParam(x, y)});
+            InjectInput({msg::RButtonUp, 0, MakePointParam(x, y)});
+            break;
+        case EventKind::Wheel: {
+            uint16_t delta = static_cast<uint16_t>(static_cast<int16_t>(e.y > 0 ? 120 : -120));
+            InjectInput({msg::MouseWheel, static_cast<uintptr_t>(delta) << 16, 0});
+            break;
+        }
+        case EventKind::KeyDown: InjectKey(e.x, true); break;
+        case EventKind::KeyUp: InjectKey(e.x, false); break;
+        case EventKind::Shot: {
+            std::string path = Input().shotFolder + "/" + e.text + ".png";
+            if (!SaveWindowPicture(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int VirtualKeyByName(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const NamedKey& k : kKeyNames)
+        if (upper == k.name) return k.key;
+    if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') || (upper[0] >= '0' && upper[0] <= '9')))
+        return upper[0];
+    if (upper.size() >= 2 && upper[0] == 'F') {
+        int n = std::atoi(upper.c_str() + 1);
+        if (n >= 1 && n <= 12) return vk::F1 + n - 1;
+    }
+    return 0;
+}
+
+std::optional<std::string> LoadScriptedInput(const std::string& utf8Path) {
+    std::ifstream file(utf8Path);
+    if (!file) return "cannot read input file " + utf8Path;
+    ScriptedInput& input = Input();
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        if (std::optional<std::string> error = ParseLine(line, input)) return error;
+    }
+    std::stable_sort(input.events.begin(), input.events.end(),
+                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.at < b.at; });
+    return std::nullopt;
+}
+
+void SetShotFolder(const std::string& utf8Path) { Input().shotFolder = utf8Path; }
+const std::string& ShotFolder() { return Input().shotFolder; }
+
+void ServiceScriptedInput() {
+    ScriptedInput& input = Input();
+    uint32_t now = TickCount();
+    while (input.next < input.events.size() && input.events[input.next].at <= now) Deliver(input.events[input.next++]);
+}
+
+void ServiceDueShots() {
+    ScriptedInput& input = Input();
+    uint32_t now = TickCount();
+    while (input.next < input.events.size() && input.events[input.next].kind == EventKind::Shot &&
+           input.events[input.next].at <= now)
+        Deliver(input.events[input.next++]);
+}
+
+std::optional<MessageBoxAnswer> TakeScriptedAnswer() {
+    ScriptedInput& input = Input();
+    if (input.answers.empty()) return std::nullopt;
+    ScriptedAnswer a = input.answers.front();
+    input.answers.pop_front();
+    uint32_t now = TickCount();
+    if (IsVirtualClock() && a.at > now) AdvanceVirtualClock(a.at - now);
+    return a.answer;
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
+
+// Timed player input for automated runs, one event a line:
+//   <ms> click X Y | rclick | move X Y | wheel up|down | key NAME [HOLD_MS] | shot NAME |
+//   answer yes|no|ok|cancel
+// Returns an error text for a line that cannot be read, or nothing.
+std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
+void SetShotFolder(const std::string& utf8Path);
+const std::string& ShotFolder();
+
+// Called by the message pump: turns every event whose time has come into messages.
+void ServiceScriptedInput();
+// Called as the clock moves while the engine sleeps without pumping: takes the shots that
+// are due and come before any undelivered input, so pictures are caught at their time.
+void ServiceDueShots();
+// The next scripted message-box answer; the clock moves to its time when that lies ahead.
+std::optional<MessageBoxAnswer> TakeScriptedAnswer();
+
+// Virtual-key number of a key name (RETURN, SPACE, ESC, A, F1, ...), 0 when unknown.
+int VirtualKeyByName(const std::string& name);
+
+}  // namespace platform

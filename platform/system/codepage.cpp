@@ -1,0 +1,76 @@
+#include "platform/system/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// iconv descriptors keep shift state, so each direction is used under its own lock.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (handle_ != reinterpret_cast<iconv_t>(-1)) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    std::string Convert(std::string_view in, std::string_view replacement, size_t unitSize) {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::string out;
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buffer[1024];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            size_t r = iconv(handle_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+                out.append(replacement);
+                size_t step = srcLeft < unitSize ? srcLeft : unitSize;
+                src += step;
+                srcLeft -= step;
+            }
+        }
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        iconv(handle_, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, dst - buffer);
+        return out;
+    }
+
+private:
+    iconv_t handle_;
+    std::mutex lock_;
+};
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+    static Converter converter("UTF-8", "CP932");
+    return converter.Convert(cp932, "?", 1);
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+    static Converter converter("CP932", "UTF-8");
+    return converter.Convert(utf8, "?", 1);
+}
+
+std::u32string Cp932ToUtf32(std::string_view cp932) {
+    static Converter converter("UTF-32LE", "CP932");
+    std::string bytes = converter.Convert(cp932, std::string("?\0\0\0", 4), 1);
+    std::u32string out(bytes.size() / 4, U'\0');
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i * 4);
+        out[i] = static_cast<char32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    }
+    return out;
+}
+
+}  // namespace platform

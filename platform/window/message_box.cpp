@@ -1,0 +1,70 @@
+#include "platform/window/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/system/codepage.h"
+#include "platform/window/window.h"
+
+namespace platform {
+namespace {
+
+MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons) {
+    return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::Yes : MessageBoxAnswer::Ok;
+}
+
+Uint32 SdlIconFlag(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
+        case MessageBoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
+        default: return SDL_MESSAGEBOX_INFORMATION;
+    }
+}
+
+MessageBoxAnswer ShowSdlMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
+                                   MessageBoxIcon icon) {
+    SDL_MessageBoxButtonData data[2];
+    int count = 0;
+    auto add = [&](MessageBoxAnswer answer, const char* label, Uint32 flags) {
+        data[count++] = {flags, static_cast<int>(answer), label};
+    };
+    switch (buttons) {
+        case MessageBoxButtons::Ok:
+            add(MessageBoxAnswer::Ok, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+        case MessageBoxButtons::YesNo:
+            add(MessageBoxAnswer::Yes, "はい", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            add(MessageBoxAnswer::No, "いいえ", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+        case MessageBoxButtons::OkCancel:
+            add(MessageBoxAnswer::Ok, "OK", SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            add(MessageBoxAnswer::Cancel, "キャンセル", SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            break;
+    }
+    SDL_MessageBoxData box{SdlIconFlag(icon), nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return DefaultAnswer(buttons);
+    }
+    return static_cast<MessageBoxAnswer>(chosen);
+}
+
+}  // namespace
+
+MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp932Caption, MessageBoxButtons buttons,
+                                MessageBoxIcon icon) {
+    std::string text = Cp932ToUtf8(cp932Text);
+    std::string caption = Cp932ToUtf8(cp932Caption);
+    std::optional<MessageBoxAnswer> scripted = TakeScriptedAnswer();
+    if (IsHeadless() || scripted) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return scripted.value_or(DefaultAnswer(buttons));
+    }
+    return ShowSdlMessageBox(text, caption, buttons, icon);
+}
+
+}  // namespace platform

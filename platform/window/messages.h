@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Message numbers keep the values scripts and plug-ins were written against: plug-ins
+// filter them, and the engine posts user messages such as 1034 and 1044 by number.
+namespace msg {
+constexpr uint32_t Create = 0x0001;
+constexpr uint32_t Destroy = 0x0002;
+constexpr uint32_t Size = 0x0005;
+constexpr uint32_t Activate = 0x0006;
+constexpr uint32_t Paint = 0x000F;
+constexpr uint32_t Close = 0x0010;
+constexpr uint32_t KeyDown = 0x0100;
+constexpr uint32_t KeyUp = 0x0101;
+constexpr uint32_t Char = 0x0102;
+constexpr uint32_t SysKeyDown = 0x0104;
+constexpr uint32_t SysKeyUp = 0x0105;
+constexpr uint32_t Command = 0x0111;
+constexpr uint32_t Timer = 0x0113;
+constexpr uint32_t MouseMove = 0x0200;
+constexpr uint32_t LButtonDown = 0x0201;
+constexpr uint32_t LButtonUp = 0x0202;
+constexpr uint32_t RButtonDown = 0x0204;
+constexpr uint32_t RButtonUp = 0x0205;
+constexpr uint32_t MButtonDown = 0x0207;
+constexpr uint32_t MButtonUp = 0x0208;
+constexpr uint32_t MouseWheel = 0x020A;
+constexpr uint32_t DropFiles = 0x0233;
+constexpr uint32_t User = 0x0400;
+}  // namespace msg
+
+// Mouse-button bits carried in the wParam of mouse messages.
+namespace mk {
+constexpr uint32_t LButton = 0x0001;
+constexpr uint32_t RButton = 0x0002;
+constexpr uint32_t Shift = 0x0004;
+constexpr uint32_t Control = 0x0008;
+constexpr uint32_t MButton = 0x0010;
+}  // namespace mk
+
+// Virtual-key numbers: scripts read keys by these values.
+namespace vk {
+constexpr int LButton = 0x01;
+constexpr int RButton = 0x02;
+constexpr int MButton = 0x04;
+constexpr int Back = 0x08;
+constexpr int Tab = 0x09;
+constexpr int Return = 0x0D;
+constexpr int Shift = 0x10;
+constexpr int Control = 0x11;
+constexpr int Menu = 0x12;  // Alt
+constexpr int Pause = 0x13;
+constexpr int Escape = 0x1B;
+constexpr int Space = 0x20;
+constexpr int Prior = 0x21;  // Page Up
+constexpr int Next = 0x22;   // Page Down
+constexpr int End = 0x23;
+constexpr int Home = 0x24;
+constexpr int Left = 0x25;
+constexpr int Up = 0x26;
+constexpr int Right = 0x27;
+constexpr int Down = 0x28;
+constexpr int Insert = 0x2D;
+constexpr int Delete = 0x2E;
+constexpr int F1 = 0x70;
+constexpr int F12 = 0x7B;
+}  // namespace vk
+
+constexpr intptr_t MakePointParam(int x, int y) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+constexpr int PointParamX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int PointParamY(intptr_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
+
+}  // namespace platform

@@ -1,0 +1,430 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "platform/automation/scripted_input.h"
+#include "platform/system/clock.h"
+#include "platform/system/codepage.h"
+#include "platform/system/program_exit.h"
+
+namespace platform {
+namespace {
+
+struct TimerEntry {
+    uint32_t id;
+    uint32_t interval;
+    uint32_t due;
+};
+
+struct Accelerator {
+    int virtualKey;
+    bool alt;
+    uint16_t command;
+};
+
+struct WindowState {
+    bool headless = false;
+    bool sdlReady = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    WindowProcedure procedure = nullptr;
+    int width = 640;
+    int height = 480;
+    bool focused = true;
+    bool shown = false;
+    std::deque<Message> queue;
+    std::vector<TimerEntry> timers;
+    std::vector<Accelerator> accelerators;
+    Message last;
+    std::array<bool, 256> keys{};
+    int pointerX = 0;
+    int pointerY = 0;
+    std::vector<uint8_t> frame;  // top-down RGB of what the window shows
+};
+
+WindowState& Window() {
+    static WindowState state;
+    return state;
+}
+
+int VirtualKeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return vk::F1 + (key - SDLK_F1);
+    switch (key) {
+        case SDLK_BACKSPACE: return vk::Back;
+        case SDLK_TAB: return vk::Tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return vk::Return;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return vk::Shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return vk::Control;
+        case SDLK_LALT:
+        case SDLK_RALT: return vk::Menu;
+        case SDLK_PAUSE: return vk::Pause;
+        case SDLK_ESCAPE: return vk::Escape;
+        case SDLK_SPACE: return vk::Space;
+        case SDLK_PAGEUP: return vk::Prior;
+        case SDLK_PAGEDOWN: return vk::Next;
+        case SDLK_END: return vk::End;
+        case SDLK_HOME: return vk::Home;
+        case SDLK_LEFT: return vk::Left;
+        case SDLK_UP: return vk::Up;
+        case SDLK_RIGHT: return vk::Right;
+        case SDLK_DOWN: return vk::Down;
+        case SDLK_INSERT: return vk::Insert;
+        case SDLK_DELETE: return vk::Delete;
+        default: return 0;
+    }
+}
+
+// Keys that produce a character without text input, as the system's key translation does.
+int ControlCharacterOf(int virtualKey) {
+    switch (virtualKey) {
+        case vk::Back: return 8;
+        case vk::Tab: return 9;
+        case vk::Return: return 13;
+        case vk::Escape: return 27;
+        default: return 0;
+    }
+}
+
+uintptr_t MouseButtonBits() {
+    const WindowState& w = Window();
+    uintptr_t bits = 0;
+    if (w.keys[vk::LButton]) bits |= mk::LButton;
+    if (w.keys[vk::RButton]) bits |= mk::RButton;
+    if (w.keys[vk::MButton]) bits |= mk::MButton;
+    if (w.keys[vk::Shift]) bits |= mk::Shift;
+    if (w.keys[vk::Control]) bits |= mk::Control;
+    return bits;
+}
+
+void Enqueue(const Message& m) { Window().queue.push_back(m); }
+
+void EnqueueKey(int virtualKey, bool down) {
+    bool alt = Window().keys[vk::Menu] || virtualKey == vk::Menu;
+    uint32_t id = down ? (alt ? msg::SysKeyDown : msg::KeyDown) : (alt ? msg::SysKeyUp : msg::KeyUp);
+    Enqueue({id, static_cast<uintptr_t>(virtualKey), 0});
+    if (!down || alt) return;
+    if (int c = ControlCharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0});
+}
+
+void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
+    static const uint32_t downIds[] = {msg::LButtonDown, msg::MButtonDown, msg::RButtonDown};
+    static const uint32_t upIds[] = {msg::LButtonUp, msg::MButtonUp, msg::RButtonUp};
+    if (button < SDL_BUTTON_LEFT || button > SDL_BUTTON_RIGHT) return;
+    int index = button - SDL_BUTTON_LEFT;
+    Enqueue({down ? downIds[index] : upIds[index], 0, MakePointParam(x, y)});
+}
+
+void TranslateSdlEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: Enqueue({msg::Close, 0, 0}); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) Enqueue({msg::Close, 0, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Enqueue({msg::Paint, 0, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Enqueue({msg::Activate, 1, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue({msg::Activate, 0, 0});
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (int key = VirtualKeyOf(e.key.keysym.sym)) EnqueueKey(key, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            for (unsigned char c : Utf8ToCp932(e.text.text))
+                if (c >= 0x20) Enqueue({msg::Char, c, 0});
+            break;
+        case SDL_MOUSEMOTION: Enqueue({msg::MouseMove, 0, MakePointParam(e.motion.x, e.motion.y)}); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            EnqueueMouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.y != 0) {
+                int16_t delta = static_cast<int16_t>(e.wheel.y > 0 ? 120 : -120);
+                Enqueue({msg::MouseWheel, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16, 0});
+            }
+            break;
+        case SDL_DROPFILE:
+            SDL_free(e.drop.file);
+            break;
+        default: break;
+    }
+}
+
+// Keeps the input state as the messages are taken, so key and pointer reads agree with the
+// order in which the procedure sees events (scripted input included).
+void TrackInputState(Message& m) {
+    WindowState& w = Window();
+    switch (m.id) {
+        case msg::KeyDown:
+        case msg::SysKeyDown: w.keys[m.wParam & 0xFF] = true; break;
+        case msg::KeyUp:
+        case msg::SysKeyUp: w.keys[m.wParam & 0xFF] = false; break;
+        case msg::Activate: w.focused = m.wParam != 0 || w.headless; break;
+        case msg::LButtonDown: w.keys[vk::LButton] = true; break;
+        case msg::LButtonUp: w.keys[vk::LButton] = false; break;
+        case msg::RButtonDown: w.keys[vk::RButton] = true; break;
+        case msg::RButtonUp: w.keys[vk::RButton] = false; break;
+        case msg::MButtonDown: w.keys[vk::MButton] = true; break;
+        case msg::MButtonUp: w.keys[vk::MButton] = false; break;
+        default: break;
+    }
+    if (m.id >= msg::MouseMove && m.id <= msg::MButtonUp) {
+        w.pointerX = PointParamX(m.lParam);
+        w.pointerY = PointParamY(m.lParam);
+        m.wParam = MouseButtonBits();
+    }
+}
+
+void ApplyAccelerators(Message& m) {
+    if (m.id != msg::SysKeyDown && m.id != msg::KeyDown) return;
+    bool alt = Window().keys[vk::Menu];
+    for (const Accelerator& a : Window().accelerators) {
+        if (a.virtualKey == static_cast<int>(m.wParam) && a.alt == alt) {
+            m = {msg::Command, a.command, 0};
+            return;
+        }
+    }
+}
+
+void PollSdl() {
+    if (!Window().sdlReady) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) TranslateSdlEvent(e);
+}
+
+bool TakeDueTimer(Message& out) {
+    uint32_t now = TickCount();
+    for (TimerEntry& t : Window().timers) {
+        if (ClockReached(now, t.due)) {
+            t.due = now + t.interval;
+            out = {msg::Timer, t.id, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakeMessage(Message& out) {
+    PollSdl();
+    ServiceScriptedInput();
+    WindowState& w = Window();
+    if (!w.queue.empty()) {
+        out = w.queue.front();
+        w.queue.pop_front();
+        return true;
+    }
+    return TakeDueTimer(out);
+}
+
+void Dispatch(Message m) {
+    TrackInputState(m);
+    ApplyAccelerators(m);
+    WindowState& w = Window();
+    w.last = m;
+    if (w.procedure) w.procedure(m);
+}
+
+void RecreateTexture() {
+    WindowState& w = Window();
+    if (!w.renderer) return;
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
+    SDL_RenderSetLogicalSize(w.renderer, w.width, w.height);
+}
+
+void CentreWindow() {
+    WindowState& w = Window();
+    if (!w.window) return;
+    SDL_SetWindowSize(w.window, w.width, w.height);
+    SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void RenderFrame() {
+    WindowState& w = Window();
+    if (!w.renderer || !w.texture || !w.shown) return;
+    SDL_UpdateTexture(w.texture, nullptr, w.frame.data(), w.width * 3);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
+}
+
+}  // namespace
+
+bool InitDisplay(bool headless) {
+    WindowState& w = Window();
+    w.headless = headless;
+    if (headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
+    w.sdlReady = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    return w.sdlReady;
+}
+
+bool IsHeadless() { return Window().headless; }
+
+void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedure) {
+    WindowState& w = Window();
+    w.procedure = procedure;
+    w.width = clientWidth;
+    w.height = clientHeight;
+    w.frame.assign(static_cast<size_t>(clientWidth) * clientHeight * 3, 0);
+    if (w.sdlReady && !w.headless) {
+        w.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
+                                    SDL_WINDOW_HIDDEN);
+        if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+        if (!w.renderer && w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        RecreateTexture();
+    }
+    Dispatch({msg::Create, 0, 0});
+}
+
+void ResizeMainWindow(int clientWidth, int clientHeight) {
+    WindowState& w = Window();
+    w.width = clientWidth;
+    w.height = clientHeight;
+    w.frame.assign(static_cast<size_t>(clientWidth) * clientHeight * 3, 0);
+    CentreWindow();
+    RecreateTexture();
+}
+
+void ShowMainWindow() {
+    WindowState& w = Window();
+    w.shown = true;
+    if (w.window) SDL_ShowWindow(w.window);
+    RenderFrame();
+}
+
+bool SetFullScreen(bool on) {
+    WindowState& w = Window();
+    if (!w.window) return w.headless;
+    if (SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (!on) CentreWindow();
+    RenderFrame();
+    return true;
+}
+
+void SetMainWindowTitle(std::string_view cp932Title) {
+    if (Window().window) SDL_SetWindowTitle(Window().window, Cp932ToUtf8(cp932Title).c_str());
+}
+
+void DestroyMainWindow() {
+    WindowState& w = Window();
+    if (!w.procedure) return;
+    WindowProcedure procedure = w.procedure;
+    w.procedure = nullptr;
+    w.shown = false;
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window) SDL_DestroyWindow(w.window);
+    w.texture = nullptr;
+    w.renderer = nullptr;
+    w.window = nullptr;
+    procedure({msg::Destroy, 0, 0});
+}
+
+bool MainWindowExists() { return Window().procedure != nullptr; }
+
+void AddAccelerator(int virtualKey, bool alt, uint16_t command) {
+    Window().accelerators.push_back({virtualKey, alt, command});
+}
+
+int ProcessOneMessage() {
+    Message m;
+    if (!TakeMessage(m)) {
+        // Under the virtual clock an idle poll stands for the time a real one takes, so a
+        // wait that only polls still reaches its end.
+        if (IsVirtualClock()) AdvanceVirtualClock(1);
+        else CheckTimeLimit();
+        return 0;
+    }
+    Dispatch(m);
+    return 1;
+}
+
+int ProcessOneMessageOrSleep() {
+    Message m;
+    if (!TakeMessage(m)) {
+        SleepMs(5);
+        return 0;
+    }
+    Dispatch(m);
+    return 1;
+}
+
+void PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) { Enqueue({id, wParam, lParam}); }
+
+std::optional<Message> RemoveMessage(uint32_t first, uint32_t last) {
+    PollSdl();
+    ServiceScriptedInput();
+    auto& q = Window().queue;
+    auto it = std::find_if(q.begin(), q.end(), [&](const Message& m) { return m.id >= first && m.id <= last; });
+    if (it == q.end()) return std::nullopt;
+    Message m = *it;
+    q.erase(it);
+    TrackInputState(m);
+    return m;
+}
+
+const Message& LastMessage() { return Window().last; }
+
+void SetTimer(uint32_t id, uint32_t intervalMs) {
+    KillTimer(id);
+    Window().timers.push_back({id, intervalMs, TickCount() + intervalMs});
+}
+
+void KillTimer(uint32_t id) {
+    auto& timers = Window().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.id == id; }),
+                 timers.end());
+}
+
+bool IsMainWindowForeground() { return Window().headless || Window().focused; }
+
+uint16_t AsyncKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255 || !IsMainWindowForeground()) return 0;
+    return Window().keys[virtualKey] ? 0x8000 : 0;
+}
+
+void PointerPosition(int& x, int& y) {
+    x = Window().pointerX;
+    y = Window().pointerY;
+}
+
+void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
+    WindowState& w = Window();
+    if (width != w.width || height != w.height) return;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* src = pixels + static_cast<size_t>(height - 1 - row) * stride;
+        uint8_t* dst = w.frame.data() + static_cast<size_t>(row) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    RenderFrame();
+}
+
+bool SaveWindowPicture(const std::string& utf8Path) {
+    const WindowState& w = Window();
+    return stbi_write_png(utf8Path.c_str(), w.width, w.height, 3, w.frame.data(), w.width * 3) != 0;
+}
+
+void InjectInput(const Message& message) { Enqueue(message); }
+
+void InjectKey(int virtualKey, bool down) { EnqueueKey(virtualKey, down); }
+
+}  // namespace platform

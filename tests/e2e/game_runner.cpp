@@ -1,0 +1,77 @@
+#include "tests/e2e/game_runner.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/system/codepage.h"
+
+namespace e2e {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+GameFolder::GameFolder() {
+    char pattern[] = "/tmp/zent-e2e-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+}
+
+GameFolder::~GameFolder() {
+    if (!std::getenv("ZENT_KEEP_E2E")) std::filesystem::remove_all(path_);
+}
+
+void GameFolder::WriteScript(const std::string& name, const std::string& utf8Text) const {
+    WriteBytes(name, platform::Utf8ToCp932(utf8Text));
+}
+
+void GameFolder::WriteBytes(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path full = std::filesystem::path(path_) / name;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << bytes;
+}
+
+void GameFolder::WriteInput(const std::string& lines) const { WriteBytes(".input", lines); }
+
+std::string GameFolder::ReadBytes(const std::string& name) const { return ReadFile(path_ + "/" + name); }
+
+bool GameFolder::Exists(const std::string& name) const { return std::filesystem::exists(path_ + "/" + name); }
+
+RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
+    std::string lockFolder = options.lockFolder.empty() ? game.Path() + "/.run" : options.lockFolder;
+    std::filesystem::create_directories(lockFolder);
+    std::string outPath = game.Path() + "/.stdout";
+    std::string errPath = game.Path() + "/.stderr";
+    std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " " + ShellQuote(ZENT_BINARY) +
+                          " --headless --virtual-clock --time-limit " + std::to_string(options.timeLimitMs) +
+                          " --shots " + ShellQuote(game.Path());
+    if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");
+    for (const std::string& arg : options.extraArgs) command += " " + ShellQuote(arg);
+    command += " " + ShellQuote(game.Path()) + " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);
+    int status = std::system(command.c_str());
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+}  // namespace e2e

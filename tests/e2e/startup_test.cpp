@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/system/instance_lock.h"
+#include "tests/e2e/game_runner.h"
+
+namespace e2e {
+namespace {
+
+bool Contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+const char kMinimalGame[] = "*define\ngame\n*start\nこんにちは\nend\n";
+
+TEST(Startup, RunsAGameToItsEnd) {
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    std::string lockFolder = game.Path() + "/lock";
+    std::filesystem::create_directories(lockFolder);
+    ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
+    ASSERT_TRUE(platform::AcquireInstanceLock("RurevIrez2"));  // stands for the first copy
+    RunResult second = RunEngine(game, {.lockFolder = lockFolder});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");
+    platform::ReleaseInstanceLock();
+    RunResult later = RunEngine(game, {.lockFolder = lockFolder});
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(later.err, "");
+}
+
+TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string expectedErr;
+        int expectedCode;
+    };
+    const std::vector<Case> cases = {
+        {"empty folder", {}, "エラー: スクリプトファイルが見つかりません。\n\n00.txt line:1\n\n", 1},
+        {"no define label", {{"0.txt", "*start\nend\n"}}, "ラベルエラー: ラベル*defineは存在しません\n\n0.txt line:1\n\n", 1},
+        {"unknown command with excerpt",
+         {{"0.txt", "*define\ngame\n*start\nbogus 1\n"}},
+         "構文エラー: 不正な命令\"bogus\"です。\n\n0.txt line:4\n\n|game\n|*start\n>bogus \n",
+         1},
+        // The text ends with the empty lines of the absent files, so the end lies in file 99.
+        {"end of text", {{"0.txt", "*define\ngame\n*start\n"}},
+         "スクリプトエラー: ファイルの終端に達しました。\n\n099.txt line:2\n\n|\n|\n>\n", 1},
+        {"text in the definition block", {{"0.txt", "*define\nこんにちは\n"}},
+         "定義ブロックエラー: *defineブロックには、表示文はおけません。\n\n0.txt line:2\n*define\n>\n", 1},
+        {"first line out of range", {{"0.txt", ";$V100\n*define\ngame\n"}},
+         "エラー: グローバル変数設定に与える数字が大きすぎます。\n", 255},
+        {"malformed first line", {{"0.txt", ";$S800\n*define\ngame\n"}}, "エラー: 一行目の設定が間違っています。\n",
+         255},
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        for (const auto& [name, text] : c.files) game.WriteScript(name, text);
+        RunResult r = RunEngine(game);
+        EXPECT_EQ(r.exitCode, c.expectedCode) << c.name;
+        EXPECT_EQ(r.err, c.expectedErr) << c.name;
+    }
+}
+
+TEST(Startup, DefineResetStartsANewPass) {
+    GameFolder game;
+    // Every pass runs the definition block and the game again, so this loops until the limit.
+    game.WriteScript("0.txt", "*define\ngame\n*start\ndefinereset\n");
+    RunResult r = RunEngine(game, {.timeLimitMs = 3000});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Startup, TimeLimitEndsWithExitCodeThree) {
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    RunResult r = RunEngine(game, {.timeLimitMs = 100});
+    EXPECT_EQ(r.exitCode, 3);
+}
+
+TEST(Startup, ShotsCaptureTheWindowAtTheirTime) {
+    GameFolder game;
+    game.WriteScript("0.txt", ";mode400\n*define\ngame\n*start\nend\n");
+    game.WriteInput("100 shot first\n");
+    RunResult r = RunEngine(game, {.withInput = true});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string png = game.ReadBytes("first.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 400);
+    EXPECT_EQ(be32(20), 300);
+}
+
+TEST(Startup, CommandLineMistakesAreExplained) {
+    GameFolder game;
+    RunResult r = RunEngine(game, {.extraArgs = {"--bogus"}});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(Contains(r.err, "unknown option --bogus"));
+}
+
+}  // namespace
+}  // namespace e2e

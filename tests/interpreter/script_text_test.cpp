@@ -1,0 +1,193 @@
+#include <string>
+#include <vector>
+
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/script_text.h"
+#include "tests/interpreter/script_fixture.h"
+
+namespace zent::test {
+namespace {
+
+std::string Scramble(const std::string& text, unsigned char key) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+    return out;
+}
+
+std::string LoadedText() { return std::string(Script().Data(), static_cast<size_t>(Script().length)); }
+
+using LoadingTest = GameFolderFixture;
+
+TEST_F(LoadingTest, NumberedFilesJoinWithOneLinePerAbsentNumber) {
+    WriteBytes("1.txt", "*define\r\ngame\r\n");
+    LoadScript();
+    // File 0 is absent but still adds its newline; CR LF is read as LF.
+    std::string expected = "\n*define\ngame\n\n" + std::string(98, '\n');
+    EXPECT_EQ(LoadedText(), expected);
+    EXPECT_EQ(Script().fileEnds[0], 0);
+    EXPECT_EQ(Script().fileEnds[1], 14);
+    EXPECT_TRUE(Script().FromTextFiles());
+}
+
+TEST_F(LoadingTest, ZeroPaddedNamesStandInBelowTen) {
+    WriteBytes("00.txt", "a");
+    WriteBytes("05.txt", "b");
+    WriteBytes("010.txt", "never read");
+    LoadScript();
+    EXPECT_EQ(LoadedText().substr(0, 8), "a\n\n\n\n\nb\n");
+    EXPECT_EQ(LoadedText().find("never"), std::string::npos);
+}
+
+TEST_F(LoadingTest, ContainerPrecedence) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string expectedStart;
+    };
+    const std::vector<Case> cases = {
+        {{{"0.txt", "text"}, {"zentipt.dat", Scramble("dat", 0x5B)}}, "text\n"},
+        {{{"zentipt.zat", Scramble("zat", 0x9D)}, {"zentipt.dat", Scramble("dat", 0x5B)}}, "zat\n"},
+        {{{"zentipt.dat", Scramble("dat", 0x5B)}, {"00.np", Scramble("p0", 0x5B)}, {"07.np", Scramble("p7", 0x5B)}},
+         "dat\np0\np7\n"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, bytes] : c.files) WriteBytes(name, bytes);
+        LoadScript();
+        EXPECT_EQ(LoadedText().substr(0, c.expectedStart.size()), c.expectedStart);
+        for (const auto& [name, bytes] : c.files) std::filesystem::remove(name);
+    }
+}
+
+TEST_F(LoadingTest, ContainersHaveNoFileBoundaries) {
+    WriteBytes("zentipt.zat", Scramble("*define\ngame\n", 0x9D));
+    LoadScript();
+    EXPECT_FALSE(Script().FromTextFiles());
+    EXPECT_EQ(Script().fileEnds[0], 0);
+    EXPECT_EQ(Script().fileEnds[99], 16777215);
+}
+
+TEST_F(LoadingTest, NoScriptIsAnError) {
+    WriteBytes("0.txt", "");
+    FatalReport r = ExpectFatal([] { LoadScript(); });
+    EXPECT_EQ(r.caption, "エラー");
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "スクリプトファイルが見つかりません。");
+}
+
+TEST_F(LoadingTest, TheTextAlwaysEndsWithNulAndSpareBytes) {
+    WriteBytes("0.txt", "x");
+    LoadScript();
+    ASSERT_GE(Script().text.size(), static_cast<size_t>(Script().length) + 1 + kScriptAppendSpare);
+    EXPECT_EQ(Script().At(Script().length), '\0');
+    EXPECT_EQ(Script().appendLimit, Script().length + 512);
+}
+
+struct FirstLineCase {
+    const char* line;
+    int width, height, border, variables, labels;
+};
+
+TEST(FirstLineSettings, AppliesTheSettings) {
+    const FirstLineCase cases[] = {
+        {";mode800,value500", 800, 600, 500, 4096, 10000},
+        {";value500", 640, 480, 500, 4096, 10000},
+        {"\n\t ;mode320", 320, 240, 200, 4096, 10000},
+        {";$V8000G4000L20000S1024,768", 1024, 768, 4000, 8000, 20000},
+        {";$v8000g4000", 640, 480, 4000, 8000, 10000},
+        {"*define", 640, 480, 200, 4096, 10000},
+        {"; a comment", 640, 480, 200, 4096, 10000},
+    };
+    for (const FirstLineCase& c : cases) {
+        Limits() = ScriptLimits{};
+        Screen() = ScreenGeometry{};
+        FirstLineError error;
+        EXPECT_TRUE(ApplyFirstLineSettings(c.line, false, error)) << c.line;
+        EXPECT_EQ(Screen().width, c.width) << c.line;
+        EXPECT_EQ(Screen().height, c.height) << c.line;
+        EXPECT_EQ(Limits().globalBorder, c.border) << c.line;
+        EXPECT_EQ(Limits().variableCount, c.variables) << c.line;
+        EXPECT_EQ(Limits().maxLabels, c.labels) << c.line;
+    }
+}
+
+TEST(FirstLineSettings, RefusesValuesThatCannotWork) {
+    const std::pair<const char*, const char*> cases[] = {
+        {";value4095", "グローバル変数設定に与える数字が大きすぎます。"},
+        {";$G5000V8000", "グローバル変数設定に与える数字が大きすぎます。"},
+        {";$V100", "グローバル変数設定に与える数字が大きすぎます。"},  // below the default border
+        {";$S1024", "一行目の設定が間違っています。"},
+        {";$S0,0", "一行目の設定が間違っています。"},
+        {";$V99999999999", "一行目の設定が間違っています。"},
+    };
+    for (const auto& [line, message] : cases) {
+        Limits() = ScriptLimits{};
+        Screen() = ScreenGeometry{};
+        FirstLineError error;
+        EXPECT_FALSE(ApplyFirstLineSettings(line, false, error)) << line;
+        EXPECT_EQ(platform::Cp932ToUtf8(error.message), message) << line;
+    }
+}
+
+TEST(FirstLineSettings, LuaStartScriptUsesDashes) {
+    Limits() = ScriptLimits{};
+    FirstLineError error;
+    EXPECT_TRUE(ApplyFirstLineSettings("--value300", true, error));
+    EXPECT_EQ(Limits().globalBorder, 300);
+}
+
+using LabelTest = ScriptFixture;
+
+TEST_F(LabelTest, LabelsAreCaseBlindAndPointBehindTheirLine) {
+    LoadText("*define\ngame\n  *Start ; rest of line\nend\n*next\n");
+    ASSERT_EQ(Labels().entries.size(), 3u);
+    JumpToLabel("START");
+    EXPECT_EQ(std::string(Script().Data() + Script().position, 14), "; rest of line");
+    JumpToLabel("next");
+    EXPECT_EQ(Script().position, Script().length);
+}
+
+TEST_F(LabelTest, OnlyTheFirstNonBlankOfALineStartsALabel) {
+    LoadText("*define\ntext *notalabel\n\t*real\n");
+    EXPECT_EQ(FindLabel("notalabel"), -1);
+    EXPECT_GE(FindLabel("real"), 0);
+}
+
+TEST_F(LabelTest, DuplicateLabelIsFatal) {
+    FatalReport r = ExpectFatal([this] { LoadText("*start\nend\n*START\n"); });
+    EXPECT_EQ(r.caption, "エラー");
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "ラベル*startの多重定義です。");
+}
+
+TEST_F(LabelTest, TooManyLabelsIsFatal) {
+    Limits().maxLabels = 2;
+    FatalReport r = ExpectFatal([this] { LoadText("*a\n*b\n*c\n"); });
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "ラベルが最大数を超えました。");
+}
+
+TEST_F(LabelTest, MissingLabelIsFatal) {
+    LoadText("*define\n");
+    FatalReport r = ExpectFatal([] { JumpToLabel("Nowhere"); });
+    EXPECT_EQ(r.caption, "ラベルエラー");
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "ラベル*nowhereは存在しません");
+}
+
+TEST_F(LabelTest, ReadLabelRefusesOtherWords) {
+    LoadText("goto 12\n");
+    Script().position = 5;
+    FatalReport r = ExpectFatal([] { ReadLabel(); });
+    EXPECT_EQ(r.caption, "構文エラー");
+}
+
+TEST_F(LabelTest, SavedPositionsRoundTrip) {
+    LoadText("*define\nmov %0,1:mov %1,2:mov %2,3\nend\n");
+    Script().statementStart = static_cast<int32_t>(std::string(Script().Data()).find("mov %2"));
+    int32_t line = 0, colons = 0;
+    CountLinesTo(line, colons);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(colons, 2);
+    SkipToLineAndColon(line, colons);
+    EXPECT_EQ(Script().position, Script().statementStart);
+    FatalReport r = ExpectFatal([] { SkipToLineAndColon(1, 3); });
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "セーブデータが壊れています。");
+}
+
+}  // namespace
+}  // namespace zent::test
