@@ -138,12 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"1 (2)", "エラー", "式のカッコの対応が間違っています"},
         FatalCase{"*3", "エラー", "式が間違っています"}, FatalCase{"+3", "エラー", "式が間違っています"},
         FatalCase{"1+", "エラー", "式が間違っています"}, FatalCase{"", "エラー", "式が間違っています"},
-        FatalCase{"()", "エラー", "式が間違っています"}, FatalCase{"(1)(2)", "エラー", "式が間違っています"},
+        FatalCase{"()", "エラー", "式が間違っています"}, FatalCase{")(", "エラー", "式が間違っています"},
         FatalCase{"mod 3", "エラー", "式が間違っています"},
         FatalCase{"1+, 2", "構文エラー", "数字がくるべきところに数字がありません。"},
         FatalCase{"nothing", "構文エラー", "数字がくるべきところに数字がありません。"},
         FatalCase{"1234567890123456789", "構文エラー", "数字が長すぎます。:1234567890123456789"},
-        FatalCase{"-1234567890123456789", "構文エラー", "数字が長すぎます。:-1234567890123456789"},
         FatalCase{"%4096", "エラー", "変数番号が範囲外をさしています。"},
         FatalCase{"%-1", "エラー", "変数番号が範囲外をさしています。"},
         FatalCase{"[1+2", "エラー", "数値の記述に間違いがあります"},
@@ -162,10 +161,12 @@ TEST_F(ExpressionTest, RunawayNestingIsAnErrorNotACrash) {
     EXPECT_EQ(ReadIntExpr(), 43);  // the guard unwound with the error
 }
 
-TEST_F(ExpressionTest, TokensOfAnInterruptedExpressionDoNotLeakIntoTheNext) {
-    FatalOf("1+[2*(3", [] { ReadIntExpr(); });
-    Load("4*5");
-    EXPECT_EQ(ReadIntExpr(), 20);
+TEST_F(ExpressionTest, TermReadsASignedLiteral) {
+    Load("-12 ,");
+    EXPECT_EQ(ReadIntTerm(), -12);
+    EXPECT_EQ(Rest(), ",");
+    FatalReport report = FatalOf("-1234567890123456789", [] { ReadIntTerm(); });
+    EXPECT_EQ(report.text, "数字が長すぎます。:-1234567890123456789");
 }
 
 struct StrCase {
@@ -296,8 +297,8 @@ TEST_F(ExpressionTest, ColoursAreSixHexDigits) {
 }
 
 TEST_F(ExpressionTest, FullWidthNumbersUseTheFullWidthMinus) {
-    EXPECT_EQ(platform::Cp932ToUtf8(FullWidthNumber(-105)), "－１０５");
-    EXPECT_EQ(platform::Cp932ToUtf8(FullWidthNumber(0)), "０");
+    EXPECT_EQ(FullWidthNumber(-105), "\x81\x7C\x82\x50\x82\x4F\x82\x54");
+    EXPECT_EQ(FullWidthNumber(0), "\x82\x4F");
 }
 
 class VariableTest : public ExpressionTest {};

@@ -1,0 +1,94 @@
+#include "host/interpreter/command_arguments.h"
+
+#include <limits>
+
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/readers.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/variables.h"
+#include "platform/system/codepage.h"
+
+namespace zent {
+namespace {
+
+bool IsVariableNumber(int number) { return number >= 0 && number < Variables().count; }
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int ReadDestination(char marker, std::string_view utf8Message) {
+    if (SkipBlanks() != marker) FatalScriptError(SJ("構文エラー"), SJ(utf8Message));
+    ++Script().position;
+    return ReadIntTerm();
+}
+
+}  // namespace
+
+std::optional<VariableRef> TryReadVariableRef() {
+    char c = SkipBlanks();
+    if (c != '%' && c != '$') return std::nullopt;
+    ++Script().position;
+    VariableKind kind = c == '%' ? VariableKind::Number : VariableKind::String;
+    return VariableRef{kind, ReadIntTerm()};
+}
+
+int ReadNumberDestination(std::string_view utf8Message) {
+    int number = ReadDestination('%', utf8Message);
+    RequireNumberVariable(number);
+    return number;
+}
+
+int ReadStringDestination(std::string_view utf8Message) {
+    int number = ReadDestination('$', utf8Message);
+    RequireStringVariable(number);
+    return number;
+}
+
+void RequireNumberVariable(int number) {
+    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("変数番号が範囲外をさしています。"));
+}
+
+void RequireStringVariable(int number) {
+    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("文字列変数番号が範囲外です。"));
+}
+
+void RequireVariable(const VariableRef& ref) {
+    if (ref.kind == VariableKind::Number) RequireNumberVariable(ref.number);
+    else RequireStringVariable(ref.number);
+}
+
+bool StepOverListComma() {
+    if (SkipBlanks() != ',') return false;
+    ExpectComma();
+    return true;
+}
+
+int32_t LeadingInteger(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > kLimit) magnitude = kLimit;
+    }
+    int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+size_t SjisCharWidth(std::string_view text, size_t offset) {
+    bool lead = platform::IsSjisLeadByte(static_cast<unsigned char>(text[offset]));
+    return lead && offset + 1 < text.size() ? 2 : 1;
+}
+
+int CompareBytes(std::string_view a, std::string_view b) {
+    int order = a.compare(b);  // char_traits<char> orders bytes as unsigned values
+    return (order > 0) - (order < 0);
+}
+
+bool IsStatementEnd(char c) { return c == '\n' || c == ':' || c == ';' || c == '\0'; }
+
+}  // namespace zent

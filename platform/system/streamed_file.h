@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file written piece by piece that takes the place of `name` only when committed: until
+// then the pieces go to a temporary file beside it, so a crash mid-write leaves the previous
+// file whole. A writer destroyed without a commit throws its pieces away.
+class StreamedFileWriter {
+public:
+    StreamedFileWriter() = default;
+    ~StreamedFileWriter();
+    StreamedFileWriter(const StreamedFileWriter&) = delete;
+    StreamedFileWriter& operator=(const StreamedFileWriter&) = delete;
+
+    // Starts an empty file for `name` (code page 932, relative to the game folder).
+    bool Open(std::string_view name);
+    bool IsOpen() const { return file_ != nullptr; }
+    // False once any piece failed to be written.
+    bool Write(std::string_view bytes);
+    // Flushes the pieces to disk and renames them over `name`; closes the writer.
+    bool Commit();
+    void Discard();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+    std::string target_;     // on-disk path
+    std::string temporary_;  // on-disk path
+};
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/automation/scripted_input.h"
+#include "platform/system/clock.h"
+#include "platform/system/program_exit.h"
+#include "platform/system/random.h"
+#include "platform/window/messages.h"
+
+namespace {
+
+TEST(Random, FollowsTheClassicSequence) {
+    platform::SeedRandom(1);
+    EXPECT_EQ(platform::NextRandom(), 41);
+    EXPECT_EQ(platform::NextRandom(), 18467);
+    EXPECT_EQ(platform::NextRandom(), 6334);
+    platform::SeedRandom(0xFFFFFFFFu);
+    for (int i = 0; i < 1000; ++i) {
+        int r = platform::NextRandom();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, 32767);
+    }
+}
+
+TEST(Clock, ReachedComparesAcrossTheWrap) {
+    const struct {
+        uint32_t now, reference;
+        bool reached;
+    } cases[] = {
+        {100, 100, true}, {101, 100, true}, {99, 100, false}, {5, 0xFFFFFFF0u, true}, {0xFFFFFFF0u, 5, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::ClockReached(c.now, c.reference), c.reached) << c.now;
+}
+
+TEST(Clock, VirtualClockMovesOnlyWhenSleepingAndStopsAtTheLimit) {
+    platform::UseVirtualClock(true);
+    EXPECT_EQ(platform::TickCount(), 0u);
+    platform::SleepMs(250);
+    EXPECT_EQ(platform::TickCount(), 250u);
+    platform::SetTimeLimit(300);
+    try {
+        platform::SleepMs(100);
+        FAIL() << "the limit did not end the program";
+    } catch (const platform::ProgramExit& end) {
+        EXPECT_EQ(end.code, 3);
+    }
+    platform::SetTimeLimit(std::nullopt);
+    platform::UseVirtualClock(false);
+}
+
+TEST(ScriptedInput, ReadsTheInputFormatAndRejectsMistakes) {
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "zent-input-test.txt";
+    const std::pair<const char*, bool> cases[] = {
+        {"# comment\n0 click 10 20\n5 rclick\n7 move 1 2\n9 wheel up\n10 key RETURN\n11 key ctrl 500\n"
+         "12 shot first\n13 answer no\n",
+         true},
+        {"0 click 10\n", false},
+        {"0 key NOSUCHKEY\n", false},
+        {"0 wheel sideways\n", false},
+        {"0 jump\n", false},
+        {"0 answer maybe\n", false},
+    };
+    for (const auto& [text, ok] : cases) {
+        std::ofstream(file) << text;
+        EXPECT_EQ(!platform::LoadScriptedInput(file.string()).has_value(), ok) << text;
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(ScriptedInput, KeyNamesMapToVirtualKeys) {
+    const std::pair<const char*, int> cases[] = {
+        {"RETURN", platform::vk::Return}, {"space", platform::vk::Space}, {"ESC", platform::vk::Escape},
+        {"a", 'A'},  {"7", '7'},  {"F12", platform::vk::F12}, {"PAGEDOWN", platform::vk::Next}, {"F13", 0},
+    };
+    for (const auto& [name, key] : cases) EXPECT_EQ(platform::VirtualKeyByName(name), key) << name;
+}
+
+}  // namespace
