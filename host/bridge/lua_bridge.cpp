@@ -1,5 +1,6 @@
 #include "host/bridge/lua_bridge.h"
 
+#include "host/graphics/archives/archives.h"
 #include "platform/system/files.h"
 
 namespace zent {
@@ -27,7 +28,12 @@ bool IsLuaBound() { return Bridge().bound; }
 
 std::optional<std::string> LuaCallbackFor(std::string_view) { return std::nullopt; }
 
-std::optional<std::string> ReadLuaStartScript() { return platform::ReadWholeFile("system.lua"); }
+std::optional<std::string> ReadLuaStartScript() {
+    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua")) return onDisk;
+    std::optional<std::vector<uint8_t>> archived = ReadArchivedFile("system.lua");
+    if (!archived) return std::nullopt;
+    return std::string(archived->begin(), archived->end());
+}
 
 bool RunLuaStartScriptOnce() {
     if (!Bridge().bound || Bridge().startScriptRan) return true;
@@ -38,6 +44,8 @@ bool RunLuaStartScriptOnce() {
 bool CallLuaFunction(std::string_view) { return false; }
 
 bool CallLuaFunctionWithString(std::string_view, const std::string&) { return false; }
+
+bool LuaDoString(const std::string&) { return false; }
 
 bool CallLuaCommand(const std::string&) { return false; }
 

@@ -36,6 +36,9 @@ bool StepOverListComma();
 // the 32-bit range instead of overflowing.
 int32_t LeadingInteger(std::string_view text);
 
+// Script arithmetic wraps in 32 bits.
+inline int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
 // 1 for a single-byte character, 2 for a lead byte with its trail byte inside `text`.
 size_t SjisCharWidth(std::string_view text, size_t offset);
 

@@ -6,5 +6,8 @@ namespace zent {
 // that a built family replaces them.
 void RegisterPendingCommands();
 void RegisterProgramCommands();
+void RegisterControlFlowCommands();
+void RegisterVariableCommands();
+void RegisterFileCommands();
 
 }  // namespace zent

@@ -6,6 +6,9 @@ namespace zent {
 void RegisterAllCommands() {
     RegisterPendingCommands();
     RegisterProgramCommands();
+    RegisterControlFlowCommands();
+    RegisterVariableCommands();
+    RegisterFileCommands();
 }
 
 }  // namespace zent

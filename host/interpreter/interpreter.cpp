@@ -28,38 +28,19 @@ void CallLuaWithTextOrFail(std::string_view key, const std::string& text, const 
     if (function && !CallLuaFunctionWithString(*function, text)) FatalScriptError(SJ("エラー"), SJ(failureMessage));
 }
 
-void CallTextGosub() {
+void CallTextGosub(int32_t returnPosition) {
     CallStack& calls = Calls();
     if (calls.depth >= kCallStackSize)
         FatalScriptError(SJ("スタックエラー"), SJ("gosub文のせいでスタックが溢れました。"));
-    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
+    calls.entries[static_cast<size_t>(calls.depth++)] = returnPosition;
     JumpToLabel(Interpreter().text.textGosubLabel);
-}
-
-// '[' tag (or 【 】 rewritten to "[[" "]]"); "[[" is a literal '['.
-void ReadTag() {
-    ScriptCursor& s = Script();
-    ++s.position;
-    std::string tag;
-    while (s.Current() != ']' && s.Current() != '\0' && s.Current() != '\n') {
-        if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.Current())) && s.At(s.position + 1) != '\0')
-            tag += s.text[static_cast<size_t>(s.position++)];
-        tag += s.text[static_cast<size_t>(s.position++)];
-    }
-    Interpreter().currentTag = tag;
-    Interpreter().tagJustRead = true;
-    if (LuaCallbackFor(":tag")) {
-        CallLuaWithTextOrFail(":tag", tag, "タグ処理コールバックでエラーになりました。");
-        if (s.Current() == ']') ++s.position;
-        return;
-    }
-    CallTextGosub();
 }
 
 bool BeginsBracketTag(const ScriptCursor& s) {
     return static_cast<unsigned char>(s.Current()) == 0x81 && static_cast<unsigned char>(s.At(s.position + 1)) == 0x79;
 }
 
+// 【 】 become "[[" and "]]" in the text itself, so the tag reads like a bracketed one.
 void RewriteBracketTag(ScriptCursor& s) {
     s.text[static_cast<size_t>(s.position)] = '[';
     s.text[static_cast<size_t>(s.position + 1)] = '[';
@@ -71,7 +52,6 @@ void RewriteBracketTag(ScriptCursor& s) {
         }
         if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.At(i)))) ++i;
     }
-    ++s.position;  // the tag reader starts at the second '['
 }
 
 bool IsTagStart(const ScriptCursor& s) {
@@ -81,9 +61,33 @@ bool IsTagStart(const ScriptCursor& s) {
     return m.bracketTags && BeginsBracketTag(s);
 }
 
+std::string TagTextAt(int32_t start) {
+    const ScriptCursor& s = Script();
+    std::string tag;
+    for (int32_t i = start; s.At(i) != ']' && s.At(i) != '\0' && s.At(i) != '\n'; ++i) {
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.At(i))) && s.At(i + 1) != '\0') tag += s.At(i++);
+        tag += s.At(i);
+    }
+    return tag;
+}
+
+// A tag goes to the Lua ":tag" function, or else to the text subroutine with the position
+// behind its first '[' on the stack, where `gettag` finds the tag of a "[[...]]" pair.
 void HandleTag(ScriptCursor& s) {
-    if (s.Current() != '[') RewriteBracketTag(s);
-    ReadTag();
+    bool bracket = s.Current() != '[';
+    if (bracket) RewriteBracketTag(s);
+    int32_t afterFirstBracket = s.position + 1;
+    int32_t textStart = bracket ? s.position + 2 : afterFirstBracket;
+    std::string tag = TagTextAt(textStart);
+    Interpreter().currentTag = tag;
+    Interpreter().tagJustRead = true;
+    if (LuaCallbackFor(":tag")) {
+        CallLuaWithTextOrFail(":tag", tag, "タグ処理コールバックでエラーになりました。");
+        s.position = textStart + static_cast<int32_t>(tag.size());
+        while (s.Current() == ']') ++s.position;
+        return;
+    }
+    CallTextGosub(afterFirstBracket);
 }
 
 void AppendNumber(std::string& out, int32_t value) {
@@ -105,7 +109,7 @@ bool HandleTextLine(bool defineMode) {
         if (LuaCallbackFor(":tag")) {
             CallLuaWithTextOrFail(":tag", "", "タグ処理コールバックでエラーになりました。");
         } else {
-            CallTextGosub();
+            CallTextGosub(s.position);
             return false;
         }
     }

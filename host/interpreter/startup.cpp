@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/bridge/lua_bridge.h"
+#include "host/graphics/archives/archives.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
@@ -22,8 +23,6 @@
 namespace zent {
 namespace {
 
-constexpr uint32_t kTickTimerId = 1;
-constexpr uint32_t kTickIntervalMs = 30;
 constexpr uint32_t kShowPauseMs = 500;
 constexpr uint32_t kResetPauseMs = 5;
 constexpr size_t kConfigLineLength = 255;
@@ -94,6 +93,7 @@ void ResetGame() {
     }
     ShowBlackScreen();
     ClearVariables(0, Variables().globalBorder);
+    ReadArchiveIndexes();
     JumpToLabel("start");
     Calls() = CallStack{};
     if (!RunLuaStartScriptOnce()) platform::EndProgram(-1);

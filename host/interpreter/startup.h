@@ -5,6 +5,10 @@
 
 namespace zent {
 
+// The window procedure's 30 ms tick.
+constexpr uint32_t kTickTimerId = 1;
+constexpr uint32_t kTickIntervalMs = 30;
+
 struct EngineState {
     bool restart = false;         // set by definereset: a new start-up pass follows
     bool definitionMode = false;

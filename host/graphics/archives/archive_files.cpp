@@ -1,0 +1,69 @@
+#include "host/graphics/archives/archive_state.h"
+#include "host/graphics/archives/archives.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/sjis_text.h"
+#include "platform/system/files.h"
+
+namespace zent {
+namespace {
+
+std::vector<uint8_t> ReadRegionOrReport(std::string_view archivePath, int64_t position, int32_t size) {
+    std::optional<std::vector<uint8_t>> bytes = ReadFileRegion(archivePath, position, static_cast<size_t>(size));
+    if (!bytes) ReportCannotOpen(archivePath);
+    return std::move(*bytes);
+}
+
+std::vector<uint8_t> ExpandZtaEntry(const ZtaLocation& entry) {
+    std::vector<uint8_t> stored = ReadRegionOrReport(entry.archivePath, entry.dataPosition, entry.storedSize);
+    switch (entry.type) {
+        case ZtaEntryType::Stored: return stored;
+        case ZtaEntryType::Lzss: return LZSSDecode(stored, static_cast<size_t>(entry.expandedSize));
+        case ZtaEntryType::PlaneImage: break;
+    }
+    std::optional<PlaneImage> image = DecodePlaneImage(stored);
+    if (!image) ReportBrokenArchive(entry.archivePath);
+    return PlaneImageToBmp(*image);
+}
+
+std::vector<uint8_t> ToBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+}  // namespace
+
+void ReadArchiveIndexes() {
+    if (ZtaArchivesEnabled()) ZTABuildCache();
+    if (platform::FileExists("00.zt2")) ZT2OpenSet();
+}
+
+std::optional<std::vector<uint8_t>> ReadArchivedFile(std::string_view name) {
+    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) {
+        return ReadRegionOrReport(entry->archiveName, entry->offset, entry->size);
+    }
+    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name)) return ExpandZtaEntry(*entry);
+    std::string path(name);
+    if (!ExtractFromOutsideArchives(path)) return std::nullopt;
+    std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    platform::RemoveFile(path);
+    if (!bytes) return std::nullopt;
+    return ToBytes(*bytes);
+}
+
+bool ExtractToTempFile(std::string& name) {
+    if (ZT2SetOpen()) {
+        FatalScriptError(SJ("エラー"), SJ("ZT2はテンポラリファイルへの展開に対応していません。（とりあえず）"));
+    }
+    std::optional<ZtaLocation> entry = ZTAFindEntry(name);
+    if (!entry) return ExtractFromOutsideArchives(name);
+    if (entry->type == ZtaEntryType::PlaneImage) ReportCannotOpen(name);
+    std::string outputPath = NewTempFilePath(name);
+    if (!WriteWholeFile(outputPath, ExpandZtaEntry(*entry))) ReportCannotOpen(outputPath);
+    name = outputPath;
+    return true;
+}
+
+std::optional<PlaneImage> LoadPlaneCodedFile(std::string_view fileName) {
+    std::optional<std::string> bytes = platform::ReadWholeFile(fileName);
+    if (!bytes) return std::nullopt;
+    return DecodePlaneImage(ToBytes(*bytes));
+}
+
+}  // namespace zent

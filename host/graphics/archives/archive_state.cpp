@@ -1,0 +1,63 @@
+#include "host/graphics/archives/archive_state.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "host/graphics/archives/archive_names.h"
+#include "host/graphics/archives/archives.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/sjis_text.h"
+#include "platform/system/files.h"
+
+namespace zent {
+
+ArchiveState& Archives() {
+    static ArchiveState state;
+    return state;
+}
+
+void ResetArchiveState() {
+    ArchiveState& state = Archives();
+    std::lock_guard lock(state.zt2Lock);
+    state.settings = ArchiveSettings{};
+    state.zta = ZtaCache{};
+    state.zt2 = Zt2Set{};
+    state.tempFileCount = 0;
+}
+
+void ReportBrokenArchive(std::string_view archiveName) {
+    FatalScriptError(SJ("エラー"), Format(SJ("アーカイブ\"%s\"が壊れています！").c_str(), std::string(archiveName).c_str()));
+}
+
+void ReportCannotOpen(std::string_view fileName) {
+    FatalScriptError(SJ("エラー"), Format(SJ("%sが開けませんでした。").c_str(), std::string(fileName).c_str()));
+}
+
+std::optional<std::vector<uint8_t>> ReadFileRegion(std::string_view path, int64_t position, size_t size) {
+    FILE* file = platform::OpenFile(path, "rb");
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes(size);
+    bool complete = fseeko(file, position, SEEK_SET) == 0 && std::fread(bytes.data(), 1, size, file) == size;
+    std::fclose(file);
+    if (!complete) return std::nullopt;
+    return bytes;
+}
+
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
+    FILE* file = platform::OpenFile(path, "wb");
+    if (!file) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0) written = false;
+    if (!written) platform::RemoveFile(path);
+    return written;
+}
+
+std::string NewTempFilePath(std::string_view name) {
+    std::string_view fileName = LastPathComponent(name);
+    if (fileName.empty() || fileName == "." || fileName == "..") fileName = "entry";
+    return platform::TempFolder() + Format("%d_%u_", static_cast<int>(::getpid()), ++Archives().tempFileCount) +
+           std::string(fileName);
+}
+
+}  // namespace zent

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "host/graphics/surfaces/dib_surface.h"
+
+namespace zent {
+
+// Reads a whole BMP file image (1, 4, 8 or 24 bits, uncompressed, any of the 40-byte and
+// later info headers, bottom-up or top-down) into `desc`, stored bottom-up. False, leaving no
+// image, for anything else: wrong magic, compression, truncation, a size of 0 or past
+// kMaxImageSide.
+bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file);
+// False when the file is missing or unreadable as above.
+bool ReadBMPFile(std::string_view fileName, DIBDescriptor& desc);
+// Writes the image as an uncompressed bottom-up BMP (palette included for 1, 4 and 8 bits),
+// replacing the file whole. False when there is no image or the write fails.
+bool WriteBMPFile(const DIBDescriptor& desc, std::string_view fileName);
+
+// The loaders release the previous picture and always leave the surface with a context.
+bool SurfaceLoadBMP(DIBSurface& surface, std::span<const uint8_t> file);
+bool SurfaceLoadBMPFile(DIBSurface& surface, std::string_view fileName);
+bool SurfaceSaveBMP(const DIBSurface& surface, std::string_view fileName);
+
+}  // namespace zent

@@ -1,0 +1,198 @@
+#include "host/graphics/surfaces/dib_surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/system/codepage.h"
+
+namespace zent {
+namespace {
+
+struct Bgr {
+    uint8_t blue, green, red;
+};
+
+// The colour of pixel x in a row of any supported depth.
+Bgr PixelColour(const DIBDescriptor& desc, const uint8_t* row, int x) {
+    int index = 0;
+    switch (desc.infoHeader.bitCount) {
+    case 24: {
+        const uint8_t* p = row + 3 * x;
+        return {p[0], p[1], p[2]};
+    }
+    case 8: index = row[x]; break;
+    case 4: index = x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4; break;
+    default: index = row[x / 8] >> (7 - x % 8) & 1; break;
+    }
+    const uint8_t* entry = desc.palette + 4 * index;
+    return {entry[0], entry[1], entry[2]};
+}
+
+bool Is24Bit(const DIBSurface& surface) {
+    return SurfaceIsLoaded(surface) && surface.desc.infoHeader.bitCount == 24;
+}
+
+}  // namespace
+
+int32_t DibStride(int bitCount, int width) {
+    return static_cast<int32_t>((static_cast<int64_t>(bitCount) * width + 31) / 32 * 4);
+}
+
+int32_t DefaultPaletteEntries(int bitCount) {
+    switch (bitCount) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
+    }
+}
+
+bool IsSupportedBitCount(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24; }
+
+bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<const uint8_t> paletteBytes) {
+    ReleaseDIB(desc);
+    const int bitCount = header.bitCount;
+    if (!IsSupportedBitCount(bitCount) || header.width < 1 || header.width > kMaxSurfaceWidth ||
+        header.height < 1 || header.height > kMaxImageSide) {
+        return false;
+    }
+    const int32_t entries = DefaultPaletteEntries(bitCount);
+    const int32_t imageBytes = DibStride(bitCount, header.width) * header.height;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBitmapInfoHeaderSize + 4 * entries]());
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[imageBytes]());
+    if (!block || !pixels) return false;
+
+    const size_t paletteBytesKept = std::min(paletteBytes.size() / 4, static_cast<size_t>(entries)) * 4;
+    desc.infoHeader = header;
+    desc.infoHeader.size = kBitmapInfoHeaderSize;
+    desc.infoHeader.planes = 1;
+    desc.infoHeader.compression = 0;
+    desc.infoHeader.sizeImage = static_cast<uint32_t>(imageBytes);
+    desc.infoHeader.clrUsed = entries ? static_cast<uint32_t>(paletteBytesKept / 4) : 0;
+    std::memcpy(block.get(), &desc.infoHeader, kBitmapInfoHeaderSize);
+    if (paletteBytesKept) std::memcpy(block.get() + kBitmapInfoHeaderSize, paletteBytes.data(), paletteBytesKept);
+
+    desc.headerBlock = std::move(block);
+    desc.palette = desc.headerBlock.get() + kBitmapInfoHeaderSize;
+    desc.bitmap = std::move(pixels);
+    desc.bits = desc.bitmap.get();
+    desc.width = header.width;
+    desc.height = header.height;
+    desc.imageBytes = imageBytes;
+    desc.paletteEntries = entries;
+    return true;
+}
+
+bool CreateDIB24(DIBDescriptor& desc, int width, int height) {
+    BitmapInfoHeader header{};
+    header.width = width;
+    header.height = height;
+    header.bitCount = 24;
+    return CreateDIB(desc, header, {});
+}
+
+void ReleaseDIB(DIBDescriptor& desc) {
+    desc.headerBlock.reset();
+    desc.palette = nullptr;
+    desc.bitmap.reset();
+    desc.bits = nullptr;
+    desc.width = desc.height = desc.imageBytes = desc.paletteEntries = 0;
+}
+
+int SurfaceCellWidth(const DIBSurface& surface) {
+    int cellWidth = surface.desc.width / std::max(surface.cellCount, 1);
+    return surface.transMode == kTransMaskBeside ? cellWidth / 2 : cellWidth;
+}
+
+void SurfaceMakeContext(DIBSurface& surface) { surface.dc = &surface; }
+
+void SurfaceReleaseDIB(DIBSurface& surface) {
+    if (!surface.dc) return;
+    ReleaseDIB(surface.desc);
+    surface.dc = nullptr;
+    surface.isStringSprite = 0;
+    surface.name[0] = '\0';
+}
+
+void SurfaceReset(DIBSurface& surface) {
+    SurfaceReleaseDIB(surface);
+    ReleaseDIB(surface.desc);  // a picture made without a context goes too
+    surface.name[0] = '\0';
+    surface.animStep = 1;
+    surface.animStart = 0;
+    surface.isStringSprite = 0;
+    surface.transMode = kTransOpaque;
+    surface.alpha = -1;
+    surface.cell = 0;
+    surface.cellCount = 1;
+    surface.cellDelay = 0;
+    surface.animMode = 0;
+    surface.cellDelays.clear();
+}
+
+bool SurfaceCreateBlank(DIBSurface& surface, int width, int height) {
+    SurfaceReleaseDIB(surface);
+    SurfaceMakeContext(surface);
+    return CreateDIB24(surface.desc, width, height);
+}
+
+void SurfaceFillRect(DIBSurface& surface, uint32_t colorRef, int left, int top, int right, int bottom) {
+    surface.name[0] = '\0';
+    if (!Is24Bit(surface)) return;
+    DIBDescriptor& d = surface.desc;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, d.width);
+    bottom = std::min(bottom, d.height);
+    const uint8_t colour[3] = {static_cast<uint8_t>(colorRef >> 16), static_cast<uint8_t>(colorRef >> 8),
+                               static_cast<uint8_t>(colorRef)};
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* p = d.bits + SurfaceRowAddress(d, y) + 3 * left;
+        for (int x = left; x < right; ++x, p += 3) std::memcpy(p, colour, 3);
+    }
+}
+
+void SurfaceBltFrom(DIBSurface& target, int x, int y, int w, int h, const DIBSurface& source, int sx, int sy) {
+    if (!Is24Bit(target) || !SurfaceIsLoaded(source)) return;
+    const DIBDescriptor& s = source.desc;
+    DIBDescriptor& t = target.desc;
+    // Cut the span where either side runs off its picture; both origins move together.
+    const int cutLeft = std::max({0, -x, -sx});
+    const int cutTop = std::max({0, -y, -sy});
+    x += cutLeft, sx += cutLeft, w -= cutLeft;
+    y += cutTop, sy += cutTop, h -= cutTop;
+    w = std::min({w, t.width - x, s.width - sx});
+    h = std::min({h, t.height - y, s.height - sy});
+    for (int row = 0; row < h; ++row) {
+        uint8_t* out = t.bits + SurfaceRowAddress(t, y + row) + 3 * x;
+        const uint8_t* in = s.bits + SurfaceRowAddress(s, sy + row);
+        if (s.infoHeader.bitCount == 24) {
+            if (w > 0) std::memmove(out, in + 3 * sx, 3 * static_cast<size_t>(w));
+            continue;
+        }
+        for (int col = 0; col < w; ++col, out += 3) {
+            Bgr c = PixelColour(s, in, sx + col);
+            out[0] = c.blue, out[1] = c.green, out[2] = c.red;
+        }
+    }
+}
+
+std::string_view SurfaceName(const DIBSurface& surface) { return surface.name; }
+
+void SetSurfaceName(DIBSurface& surface, std::string_view tag) { CopyTextBounded(surface.name, tag); }
+
+size_t CopyTextBounded(std::span<char> buffer, std::string_view text) {
+    if (buffer.empty()) return 0;
+    size_t kept = 0;
+    while (kept < text.size()) {
+        size_t width = platform::IsSjisLeadByte(static_cast<unsigned char>(text[kept])) && kept + 1 < text.size() ? 2 : 1;
+        if (kept + width > buffer.size() - 1) break;
+        kept += width;
+    }
+    std::memcpy(buffer.data(), text.data(), kept);
+    buffer[kept] = '\0';
+    return kept;
+}
+
+}  // namespace zent

@@ -1,0 +1,116 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "host/graphics/surfaces/bmp_headers.h"
+
+namespace zent {
+
+// Pictures from files, archives and plug-ins may be at most this wide and high; the mask
+// layout of transparency mode 1 doubles the width of the surface that holds one.
+constexpr int kMaxImageSide = 16384;
+constexpr int kMaxSurfaceWidth = 2 * kMaxImageSide;
+constexpr size_t kSurfaceNameSize = 512;
+
+// Transparency modes of a surface.
+constexpr int32_t kTransTopLeft = 0;      // the top-left pixel's colour is transparent
+constexpr int32_t kTransMaskBeside = 1;   // each cell carries its mask to its right
+constexpr int32_t kTransColourKey = 2;    // keyRed/keyGreen/keyBlue, or keyIndex with a palette
+constexpr int32_t kTransOpaque = 3;
+constexpr int32_t kTransTopRight = 4;     // the top-right pixel's colour is transparent
+
+constexpr int32_t kStillCellDelay = 2147483647;
+constexpr int32_t kStringSpriteCellDelay = 268435455;
+constexpr int32_t kAnimStill = 3;
+
+// Headers, palette and pixels of one device-independent bitmap. Rows are stored bottom-up,
+// each padded to a multiple of 4 bytes, 3-byte B, G, R pixels at 24 bits: plug-ins receive
+// this memory as it is.
+struct DIBDescriptor {
+    BitmapFileHeader fileHeader{};
+    BitmapInfoHeader infoHeader{};
+    std::unique_ptr<uint8_t[]> headerBlock;  // info header then palette; null = no image
+    uint8_t* palette = nullptr;              // 4-byte B, G, R, 0 entries inside headerBlock
+    uint8_t* bits = nullptr;
+    std::unique_ptr<uint8_t[]> bitmap;  // owns the pixel memory `bits` points to
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t imageBytes = 0;
+    int32_t paletteEntries = 0;  // 2, 16, 256 for 1, 4, 8 bits; 0 for 24
+};
+
+// A picture the host holds: sprite, background, button, cursor or string sprite. Surfaces sit
+// in fixed tables for the whole run and are never copied or moved.
+struct DIBSurface {
+    DIBSurface() = default;
+    DIBSurface(const DIBSurface&) = delete;
+    DIBSurface& operator=(const DIBSurface&) = delete;
+
+    char name[kSurfaceNameSize] = {};  // the image tag the picture came from
+    uint32_t animStart = 0;            // clock when the current cell began
+    int32_t animStep = 1;              // +1 or -1
+    int32_t keyRed = 0;
+    int32_t keyGreen = 0;
+    int32_t keyBlue = 0;
+    int32_t keyIndex = 0;
+    // The handle that stands for the surface's device context where plug-ins trade one: the
+    // surface itself once a loader has run on it; null = no surface.
+    DIBSurface* dc = nullptr;
+    DIBDescriptor desc;
+    int32_t isStringSprite = 0;
+    int32_t transMode = kTransOpaque;
+    int32_t alpha = -1;  // -1 = full strength, else 0..255
+    int32_t cell = 0;
+    int32_t cellCount = 1;
+    int32_t cellDelay = 0;             // -1 = per-cell delays in cellDelays
+    std::vector<int32_t> cellDelays;   // one per cell, or empty
+    int32_t animMode = 0;              // at the last cell: 0 wrap, 1 stay, 2 reverse, 3 still
+};
+
+int32_t DibStride(int bitCount, int width);
+int32_t DefaultPaletteEntries(int bitCount);  // 0 for depths without a palette
+// 1, 4, 8 and 24 bits are the depths every drawing routine reads.
+bool IsSupportedBitCount(int bitCount);
+
+// New image in `desc` with the given header (normalised to a 40-byte, bottom-up header) and up
+// to the depth's palette size of 4-byte entries; pixels start zero. False, with no image, when
+// the size or depth is out of range or memory is short.
+bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<const uint8_t> paletteBytes);
+bool CreateDIB24(DIBDescriptor& desc, int width, int height);
+void ReleaseDIB(DIBDescriptor& desc);
+
+// Byte offset of picture row y, counted from the top.
+inline size_t SurfaceRowAddress(const DIBDescriptor& desc, int y) {
+    return static_cast<size_t>(DibStride(desc.infoHeader.bitCount, desc.width)) *
+           static_cast<size_t>(desc.height - y - 1);
+}
+
+inline bool SurfaceIsLoaded(const DIBSurface& surface) { return surface.desc.headerBlock != nullptr; }
+inline bool SurfaceHasPalette(const DIBSurface& surface) { return surface.desc.paletteEntries > 0; }
+int SurfaceCellWidth(const DIBSurface& surface);  // halved in mode 1: the visible part of a cell
+
+void SurfaceMakeContext(DIBSurface& surface);
+void SurfaceReleaseDIB(DIBSurface& surface);
+void SurfaceReset(DIBSurface& surface);
+bool SurfaceCreateBlank(DIBSurface& surface, int width, int height);
+
+// Fills [left, right) x [top, bottom) of a 24-bit surface; `colorRef` is 0x00BBGGRR.
+void SurfaceFillRect(DIBSurface& surface, uint32_t colorRef, int left, int top, int right, int bottom);
+inline uint32_t ColorRefFromRgb(uint32_t rrggbb) {
+    return (rrggbb & 0xFF) << 16 | (rrggbb & 0xFF00) | (rrggbb >> 16 & 0xFF);
+}
+// Plain copy of w x h pixels from (sx, sy) of `source` to (x, y) of a 24-bit `target`, both
+// clipped; palette sources are expanded through their palette.
+void SurfaceBltFrom(DIBSurface& target, int x, int y, int w, int h, const DIBSurface& source, int sx, int sy);
+
+std::string_view SurfaceName(const DIBSurface& surface);
+void SetSurfaceName(DIBSurface& surface, std::string_view tag);
+// Copies as much of `text` as fits with its terminating NUL, never splitting a two-byte
+// character; returns the bytes kept.
+size_t CopyTextBounded(std::span<char> buffer, std::string_view text);
+
+}  // namespace zent
