@@ -2,9 +2,8 @@
 
 namespace zent {
 
-CallStack& Calls() {
-    static CallStack stack;
-    return stack;
-}
+namespace detail {
+CallStack gCallStack;
+}  // namespace detail
 
 }  // namespace zent

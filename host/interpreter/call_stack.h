@@ -17,6 +17,10 @@ struct CallStack {
     int32_t interruptedWaitKind = 0;
 };
 
-CallStack& Calls();
+// Read on every statement, so the accessor is inline.
+namespace detail {
+extern CallStack gCallStack;
+}  // namespace detail
+inline CallStack& Calls() { return detail::gCallStack; }
 
 }  // namespace zent

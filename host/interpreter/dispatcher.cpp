@@ -15,7 +15,11 @@
 namespace zent {
 namespace {
 
-using KeywordTable = std::unordered_map<std::string, CommandHandler>;
+struct KeywordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
+using KeywordTable = std::unordered_map<std::string, CommandHandler, KeywordHash, std::equal_to<>>;
 
 struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
@@ -28,7 +32,7 @@ KeywordGroups& Groups() {
 
 KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
 
-bool RunKeyword(CommandGroup group, const std::string& word, int& result) {
+bool RunKeyword(CommandGroup group, std::string_view word, int& result) {
     const KeywordTable& table = TableOf(group);
     auto it = table.find(word);
     if (it == table.end()) return false;
@@ -36,8 +40,8 @@ bool RunKeyword(CommandGroup group, const std::string& word, int& result) {
     return true;
 }
 
-[[noreturn]] void UnknownCommand(const std::string& word) {
-    FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), word.c_str()));
+[[noreturn]] void UnknownCommand(std::string_view word) {
+    FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
 }
 
 bool RunUserCommand(const std::string& word) {
@@ -51,7 +55,7 @@ bool RunUserCommand(const std::string& word) {
     return true;
 }
 
-bool StartsWithIgnoringCase(const std::string& word, const char* prefix) {
+bool StartsWithIgnoringCase(std::string_view word, const char* prefix) {
     for (size_t i = 0; prefix[i]; ++i) {
         if (i >= word.size()) return false;
         char c = word[i];
@@ -62,14 +66,14 @@ bool StartsWithIgnoringCase(const std::string& word, const char* prefix) {
 }
 
 // Words that match no game keyword may name a voice file: v<name>, dv<name>, mv<name>.
-void RunVoiceForm(const std::string& word) {
+void RunVoiceForm(std::string_view word) {
     if (StartsWithIgnoringCase(word, "v")) {
-        WavePlay(Format("voice\\%s.wav", word.c_str() + 1), false);
+        WavePlay(Format("voice\\%s.wav", std::string(word.substr(1)).c_str()), false);
         Voices().waveVoicePlaying = true;
     } else if (StartsWithIgnoringCase(word, "dv")) {
-        DWavePlay(kVoiceChannel, Format("voice\\%s.wav", word.c_str() + 2), false);
+        DWavePlay(kVoiceChannel, Format("voice\\%s.wav", std::string(word.substr(2)).c_str()), false);
     } else if (StartsWithIgnoringCase(word, "mv")) {
-        PlayVoiceAsMusic(Format("voice\\%s.mp3", word.c_str() + 2));
+        PlayVoiceAsMusic(Format("voice\\%s.mp3", std::string(word.substr(2)).c_str()));
         Voices().mp3VoicePlaying = true;
     } else {
         UnknownCommand(word);
@@ -78,10 +82,9 @@ void RunVoiceForm(const std::string& word) {
 
 }  // namespace
 
-DispatcherState& Dispatcher() {
-    static DispatcherState state;
-    return state;
-}
+namespace detail {
+DispatcherState gDispatcherState;
+}  // namespace detail
 
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows) {
     KeywordTable& table = TableOf(group);
@@ -96,9 +99,9 @@ int DispatchCommand(const std::string& word, bool defineMode) {
         return 0;
     }
     state.currentWord = word;
-    std::string builtin = word;
+    std::string_view builtin = word;
     if (!word.empty() && word[0] == '_') {
-        builtin = word.substr(1);
+        builtin.remove_prefix(1);
     } else {
         if (IsLuaBound() && CallLuaCommand(word)) return 0;
         if (RunUserCommand(word)) return 0;

@@ -31,6 +31,10 @@ struct DispatcherState {
     std::vector<std::string> userCommands;  // defsub names in order of definition
 };
 
-DispatcherState& Dispatcher();
+// Read on every statement, so the accessor is inline.
+namespace detail {
+extern DispatcherState gDispatcherState;
+}  // namespace detail
+inline DispatcherState& Dispatcher() { return detail::gDispatcherState; }
 
 }  // namespace zent

@@ -182,10 +182,9 @@ bool Step(bool defineMode) {
 
 }  // namespace
 
-InterpreterState& Interpreter() {
-    static InterpreterState state;
-    return state;
-}
+namespace detail {
+InterpreterState gInterpreterState;
+}  // namespace detail
 
 void ResizeReadFlags(int32_t scriptLength) {
     // One byte more than the text needs, so the closing NUL has its bit too.

@@ -27,7 +27,11 @@ struct InterpreterState {
     std::string currentTag;
 };
 
-InterpreterState& Interpreter();
+// Read on every statement, so the accessor is inline.
+namespace detail {
+extern InterpreterState gInterpreterState;
+}  // namespace detail
+inline InterpreterState& Interpreter() { return detail::gInterpreterState; }
 
 // Walks the script from the read position (from "*define" in definition mode) until the
 // restart flag, the end of the definition block or a handler's return request.

@@ -193,10 +193,9 @@ void ApplyFirstLine(const ScriptCursor& s) {
 
 void InstallScriptText(std::string joined) { InstallText(Script(), std::move(joined)); }
 
-ScriptCursor& Script() {
-    static ScriptCursor cursor;
-    return cursor;
-}
+namespace detail {
+ScriptCursor gScriptCursor;
+}  // namespace detail
 
 LabelTable& Labels() {
     static LabelTable table;

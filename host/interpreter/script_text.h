@@ -30,7 +30,11 @@ struct ScriptCursor {
     const char* Data() const { return text.data(); }
 };
 
-ScriptCursor& Script();
+// Read on every statement, so the accessor is inline.
+namespace detail {
+extern ScriptCursor gScriptCursor;
+}  // namespace detail
+inline ScriptCursor& Script() { return detail::gScriptCursor; }
 
 struct LabelEntry {
     int32_t position;

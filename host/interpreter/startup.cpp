@@ -71,10 +71,9 @@ void RunStartupPass() {
 
 }  // namespace
 
-EngineState& Engine() {
-    static EngineState state;
-    return state;
-}
+namespace detail {
+EngineState gEngineState;
+}  // namespace detail
 
 void ReadConfigFile() {
     FILE* f = platform::OpenFile("config.txt", "r");

@@ -19,7 +19,11 @@ struct EngineState {
     int exitCodeOnDestroy = 0;
 };
 
-EngineState& Engine();
+// Read on every statement, so the accessor is inline.
+namespace detail {
+extern EngineState gEngineState;
+}  // namespace detail
+inline EngineState& Engine() { return detail::gEngineState; }
 
 // Start-up passes and the game loop; ends only by ending the program.
 [[noreturn]] void RunEngine();

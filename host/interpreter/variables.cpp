@@ -49,10 +49,9 @@ ArrayVariable& FindDeclaredArray(int number) {
 
 }  // namespace
 
-VariableStore& Variables() {
-    static VariableStore store;
-    return store;
-}
+namespace detail {
+VariableStore gVariableStore;
+}  // namespace detail
 
 void AllocateVariables(int count, int globalBorder) {
     VariableStore& v = Variables();

@@ -54,7 +54,11 @@ struct VariableStore {
     int32_t lastExpressionValue = 0;
 };
 
-VariableStore& Variables();
+// Read on every statement, so the accessor is inline.
+namespace detail {
+extern VariableStore gVariableStore;
+}  // namespace detail
+inline VariableStore& Variables() { return detail::gVariableStore; }
 
 // Allocates every table for `count` variables (all 0 and "", no limits, no arrays).
 void AllocateVariables(int count, int globalBorder);
