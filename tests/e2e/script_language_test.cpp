@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
 
 namespace e2e {
 namespace {
 
-// A script hands its result out by jumping to a label made of it: the missing label is
-// reported on stderr with its name.
-const char kReportResult[] = "goto \"*result_\" + $9\n";
+// A script hands its result out in a csv file that the test reads back.
+const char kReportResult[] = "csvopen \"result.csv\",\"w\"\ncsvwrite $9\ncsvclose\nend\n";
 
 std::string Game(const std::string& body) { return "*define\ngame\n*start\n" + body; }
 
@@ -57,8 +57,8 @@ TEST(ScriptLanguage, ComputesResultsThroughLoopsSubroutinesAndStrings) {
         GameFolder game;
         game.WriteScript("0.txt", Game(c.body));
         RunResult r = RunEngine(game);
-        EXPECT_EQ(r.exitCode, 1) << c.name;
-        EXPECT_EQ(FirstLine(r.err), std::string("ラベルエラー: ラベル*result_") + c.result + "は存在しません") << c.name;
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.err;
+        EXPECT_EQ(platform::Cp932ToUtf8(game.ReadBytes("result.csv")), c.result) << c.name;
     }
 }
 
