@@ -49,6 +49,11 @@ bool LuaDoString(const std::string&) { return false; }
 
 bool CallLuaCommand(const std::string&) { return false; }
 
-void FinalizeLayerPlugins() {}
+std::optional<bool> CallLuaFunctionForBoolean(std::string_view) { return std::nullopt; }
+
+LuaAnimationSwitch& LuaAnimation() {
+    static LuaAnimationSwitch state;
+    return state;
+}
 
 }  // namespace zent

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,16 @@ bool LuaDoString(const std::string& text);
 // A failing call ends the program.
 bool CallLuaCommand(const std::string& word);
 
-// Calls the Finalize hook of every layer plug-in slot that has one.
-void FinalizeLayerPlugins();
+// Calls a Lua function by name with no arguments and one result, keeping the Lua stack as it
+// was; whether it returned boolean true, or nothing when the call failed.
+std::optional<bool> CallLuaFunctionForBoolean(std::string_view name);
+
+// The Lua animation call of the animation step, switched by the Lua API.
+struct LuaAnimationSwitch {
+    bool on = false;
+    uint32_t interval = 15;  // ms
+    uint32_t lastTick = 0;
+};
+LuaAnimationSwitch& LuaAnimation();
 
 }  // namespace zent

@@ -9,5 +9,10 @@ void RegisterProgramCommands();
 void RegisterControlFlowCommands();
 void RegisterVariableCommands();
 void RegisterFileCommands();
+void RegisterBackgroundCommands();
+void RegisterStandingImageCommands();
+void RegisterSpriteCommands();
+void RegisterSprite2Commands();
+void RegisterDrawingCommands();
 
 }  // namespace zent

@@ -9,6 +9,11 @@ void RegisterAllCommands() {
     RegisterControlFlowCommands();
     RegisterVariableCommands();
     RegisterFileCommands();
+    RegisterBackgroundCommands();
+    RegisterStandingImageCommands();
+    RegisterSpriteCommands();
+    RegisterSprite2Commands();
+    RegisterDrawingCommands();
 }
 
 }  // namespace zent

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/bridge/lua_bridge.h"
+#include "host/bridge/layer_plugins.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"

@@ -1,3 +1,4 @@
+#include "host/interaction/input_state.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/startup.h"
 #include "platform/system/program_exit.h"
@@ -18,6 +19,8 @@ void HandleCommand(uint16_t command) {
         case menu_command::Windowed:
             if (app.fullScreen && platform::SetFullScreen(false)) app.fullScreen = 0;
             break;
+        case menu_command::Skip: RequestSkipMode(); break;
+        case menu_command::Auto: Input().autoMode = true; break;
         default: break;
     }
 }
@@ -25,6 +28,7 @@ void HandleCommand(uint16_t command) {
 }  // namespace
 
 intptr_t MainWndProc(const platform::Message& message) {
+    if (std::optional<intptr_t> result = HandleInputMessage(message)) return *result;
     switch (message.id) {
         case platform::msg::Close: platform::DestroyMainWindow(); return 0;
         case platform::msg::Destroy: platform::EndProgram(Engine().exitCodeOnDestroy);

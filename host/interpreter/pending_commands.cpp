@@ -174,24 +174,6 @@ constexpr CommandRow kDefineRows[] = {
 };
 
 constexpr CommandRow kGameRows[] = {
-    // backgrounds, standing images and screen effects
-    {"bg", NotYetBuiltCommand},
-    {"ld", NotYetBuiltCommand},
-    {"monocro", NotYetBuiltCommand},
-    {"nega", NotYetBuiltCommand},
-    {"quake", NotYetBuiltCommand},
-    {"quakex", NotYetBuiltCommand},
-    {"quakey", NotYetBuiltCommand},
-    {"yugami", NotYetBuiltCommand},
-    {"flushout", NotYetBuiltCommand},
-    {"mosaicout", NotYetBuiltCommand},
-    {"mosaicin", NotYetBuiltCommand},
-    {"mosaicout_monocro", NotYetBuiltCommand},
-    {"mosaicin_monocro", NotYetBuiltCommand},
-    {"panoramatest", NotYetBuiltCommand},
-    {"getspsize", NotYetBuiltCommand},
-    {"getwindowsize", NotYetBuiltCommand},
-
     // text display
     {"locate", NotYetBuiltCommand},
     {"puttext", NotYetBuiltCommand},
@@ -267,19 +249,6 @@ constexpr CommandRow kGameRows[] = {
     {"lookbackoff", NotYetBuiltCommand},
 
     // drawing on the back buffer
-    {"ofscpy", NotYetBuiltCommand},
-    {"ofscopy", NotYetBuiltCommand},
-    {"drawclear", NotYetBuiltCommand},
-    {"drawfill", NotYetBuiltCommand},
-    {"drawbg", NotYetBuiltCommand},
-    {"drawbg2", NotYetBuiltCommand},
-    {"bgcopy", NotYetBuiltCommand},
-    {"bgcpy", NotYetBuiltCommand},
-    {"drawsp", NotYetBuiltCommand},
-    {"drawsp2", NotYetBuiltCommand},
-    {"drawsp3", NotYetBuiltCommand},
-    {"drawtext", NotYetBuiltCommand},
-    {"draw", NotYetBuiltCommand},
     {"blt", NotYetBuiltCommand},
 
     // button definitions
@@ -324,36 +293,8 @@ constexpr CommandRow kGameRows[] = {
     {"chvol", NotYetBuiltCommand},
 
     // sprites
-    {"lsp", NotYetBuiltCommand},
-    {"lsph", NotYetBuiltCommand},
-    {"lsp2", NotYetBuiltCommand},
-    {"lsph2", NotYetBuiltCommand},
-    {"lsp2add", NotYetBuiltCommand},
-    {"lsph2add", NotYetBuiltCommand},
-    {"lsp2sub", NotYetBuiltCommand},
-    {"lsph2sub", NotYetBuiltCommand},
-    {"csp", NotYetBuiltCommand},
-    {"csp2", NotYetBuiltCommand},
-    {"vsp", NotYetBuiltCommand},
-    {"vsp2", NotYetBuiltCommand},
-    {"msp", NotYetBuiltCommand},
-    {"amsp", NotYetBuiltCommand},
-    {"msp2", NotYetBuiltCommand},
-    {"amsp2", NotYetBuiltCommand},
-    {"cell", NotYetBuiltCommand},
-    {"nmsp", NotYetBuiltCommand},
     {"spstr", NotYetBuiltCommand},
-    {"spreload", NotYetBuiltCommand},
-    {"allsphide", NotYetBuiltCommand},
-    {"allspresume", NotYetBuiltCommand},
-    {"allsp2hide", NotYetBuiltCommand},
-    {"allsp2resume", NotYetBuiltCommand},
-    {"sphide", NotYetBuiltCommand},
-    {"spresume", NotYetBuiltCommand},
     {"sp_rgb_gradation", NotYetBuiltCommand},
-    {"humanorder", NotYetBuiltCommand},
-    {"tal", NotYetBuiltCommand},
-    {"cl", NotYetBuiltCommand},
 
     // text window, fonts and text log
     {"setwindow", NotYetBuiltCommand},

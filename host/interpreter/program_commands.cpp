@@ -1,5 +1,5 @@
 // Commands that end the definition block, end the program or restart it.
-#include "host/bridge/lua_bridge.h"
+#include "host/bridge/layer_plugins.h"
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/script_text.h"

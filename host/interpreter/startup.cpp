@@ -5,6 +5,7 @@
 
 #include "host/bridge/lua_bridge.h"
 #include "host/graphics/archives/archives.h"
+#include "host/graphics/composition/screen.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
@@ -38,18 +39,12 @@ void RestoreStartupDefaults() {
     StopAllSound(false);
 }
 
-void ShowBlackScreen() {
-    const ScreenGeometry& s = Screen();
-    int stride = (s.width * 3 + 3) & ~3;
-    std::vector<uint8_t> black(static_cast<size_t>(stride) * s.height, 0);
-    platform::PresentFrame(black.data(), s.width, s.height, stride);
-}
-
 void RunStartupPass() {
     RestoreStartupDefaults();
     LoadScript();
     ClearVariableLimits();
     DeriveScreenConstants();
+    RecreateScreenSurfaces();
     ClearVariables(0, Variables().globalBorder);
     LoadGlobalVariables();
     Engine().restart = false;
@@ -57,7 +52,7 @@ void RunStartupPass() {
     Engine().definitionMode = true;
     ExecuteScript(true);
     platform::ShowMainWindow();
-    ShowBlackScreen();
+    ShowScreenSurface();
     platform::SleepMs(kShowPauseMs);
     platform::SetTimer(kTickTimerId, kTickIntervalMs);
     do {
@@ -90,7 +85,7 @@ void ResetGame() {
         StartSoundThread();
         Engine().soundThreadStarted = true;
     }
-    ShowBlackScreen();
+    ClearScreenSurfaces();
     ClearVariables(0, Variables().globalBorder);
     ReadArchiveIndexes();
     JumpToLabel("start");

@@ -37,6 +37,8 @@ void ReadConfigFile();
 namespace menu_command {
 constexpr uint16_t FullScreen = 40002;
 constexpr uint16_t Windowed = 40003;
+constexpr uint16_t Skip = 40006;
+constexpr uint16_t Auto = 40019;
 constexpr uint16_t ToggleFullScreen = 40029;  // Alt+Enter
 }  // namespace menu_command
 

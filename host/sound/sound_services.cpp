@@ -38,4 +38,19 @@ VoiceState& Voices() {
     return state;
 }
 
+int DSoundPollChannelEnd(int) { return 0; }
+
+bool Mp3VoiceCompleted() {
+    Voices().mp3VoicePlaying = false;
+    return true;
+}
+
+bool OggPlayerBound() { return false; }
+
+int OggIsPlaying(int) { return 0; }
+
+void WaveStopAndClean() {}
+
+void PlayMenuSound(const std::string&) {}
+
 }  // namespace zent

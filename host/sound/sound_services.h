@@ -26,10 +26,23 @@ void DWavePlay(int channel, const std::string& fileName, bool loop);
 void PlayVoiceAsMusic(const std::string& fileName);
 
 struct VoiceState {
-    bool waveVoicePlaying = false;
+    bool waveVoicePlaying = false;  // the wave device's voice; cleared when it has played out
     bool mp3VoicePlaying = false;
 };
 VoiceState& Voices();
+
+// 1 while a playing, non-looping channel has not reached its end; a channel found at its end
+// is stopped. Idle and looping channels give 0.
+int DSoundPollChannelEnd(int channel);
+// Whether the voice on the music player has completed (it is then released); a 1 ms look.
+bool Mp3VoiceCompleted();
+// The outside Ogg player, when one was bound at start-up, and its IsPlaying(slot).
+bool OggPlayerBound();
+int OggIsPlaying(int slot);
+// Stops the wave device and removes its temporary file.
+void WaveStopAndClean();
+// Plays a menu or click sound once.
+void PlayMenuSound(const std::string& fileName);
 
 // Sends one MCI-style command string ("stop zentwave" and the like).
 void SendMciCommand(std::string_view command);

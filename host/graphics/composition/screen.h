@@ -38,9 +38,13 @@ void InvalidateSprite(int n);
 void InvalidateSprite2(int n);
 // Rebuilds the new picture inside `area` (null: the whole screen).
 void ComposeScreen(const ScreenRect* area);
+// Multiplies every pixel of the new picture by the colour 0xRRGGBB.
+void TintScreen(uint32_t rrggbb);
 
-// (Re)creates the screen-sized surfaces for the current screen size, all black.
+// (Re)creates the screen-sized surfaces and the text layer for the current screen size, all black.
 void RecreateScreenSurfaces();
+// A game reset's blank screen: every screen surface black, the text layer empty, shown.
+void ClearScreenSurfaces();
 // Shows the screen surface in the window (what a repaint does).
 void ShowScreenSurface();
 

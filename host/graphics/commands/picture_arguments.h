@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "host/graphics/composition/composition_state.h"
+
+namespace zent {
+
+// Argument pieces and screen steps that the background, sprite and drawing commands share.
+
+constexpr int kAllSlots = -1;  // `csp -1`, `csp2 -1`
+
+// Sprite and Sprite2 numbers are checked before they index a table: a number outside it is
+// the range error naming the number.
+int ReadSpriteNumber();
+int ReadSprite2Number();
+// The same, with -1 standing for every slot.
+int ReadSpriteNumberOrAll();
+int ReadSprite2NumberOrAll();
+
+bool SpriteInUse(int n);   // its tag text is not empty
+bool Sprite2InUse(int n);
+bool IsLayerTag(std::string_view tag);  // "*n": drawn by layer plug-in n
+
+// The one-letter position argument of `ld`, `tal` and `cl`, lower-cased; any character is
+// taken, and nothing at the end of the statement.
+char ReadPositionLetter();
+// The standing image of the letter l, c or r; -1 for any other letter.
+int StandingIndexOf(char letter);
+
+int32_t ClampAlpha(int32_t alpha);  // 0..255
+
+// AddDirtyRect over the whole screen.
+void MarkWholeScreen();
+// The rectangle of a sprite, the whole screen for a layer sprite.
+void MarkSprite(int n);
+// The rectangle of a standing image, one pixel wider and higher as the sprites'.
+void MarkStandingImage(const StandingImage& image);
+
+// The erase step: takes the text window down first when its erase setting asks for it.
+void TakeTextWindowDown();
+// The same, kept back after `erasetextwindow 2`.
+void TakeTextWindowDownUnlessKept();
+
+// ", effect..." at the end of a command: the screen is composed and brought on with it.
+int ShowWithEffectArgument();
+
+}  // namespace zent

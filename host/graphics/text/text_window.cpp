@@ -1,0 +1,60 @@
+#include "host/graphics/text/text_window.h"
+
+#include <algorithm>
+
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/sjis_text.h"
+
+namespace zent {
+namespace {
+
+// Punctuation, closing brackets and small kana stay with the character before them; opening
+// brackets stay with the character after them.
+constexpr std::string_view kDefaultLineStartProhibited =
+    "、。，．・：；？！゛゜ヽヾゝゞ々ー）］｝」』〕〉》】’”…‥ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
+constexpr std::string_view kDefaultLineEndProhibited = "（［｛「『〔〈《【‘“";
+constexpr std::string_view kDefaultHyphenBreaks = ".,!?\"'<>(){}/: ";
+constexpr std::string_view kDefaultFace = "ＭＳ ゴシック";
+
+}  // namespace
+
+TextWindow::TextWindow()
+    : hyphenBreaks(kDefaultHyphenBreaks),
+      lineStartProhibited(SJ(kDefaultLineStartProhibited)),
+      lineEndProhibited(SJ(kDefaultLineEndProhibited)) {
+    defaultFace = SJ(kDefaultFace);
+}
+
+TextWindow& TextWin() {
+    static TextWindow window;
+    return window;
+}
+
+void ResetTextWindow() {
+    TextWindow& window = TextWin();
+    window = TextWindow{};
+    window.windowRight = Screen().width - 1;
+    window.windowBottom = Screen().height - 1;
+}
+
+std::string_view CurrentFace(const TextWindow& window) {
+    return window.face.empty() ? std::string_view(window.defaultFace) : std::string_view(window.face);
+}
+
+uint32_t TextColour(const TextWindow& window) {
+    return static_cast<uint32_t>(window.red) << 16 | static_cast<uint32_t>(window.green) << 8 | window.blue;
+}
+
+void SetTextColour(TextWindow& window, uint32_t rrggbb) {
+    window.red = static_cast<uint8_t>(rrggbb >> 16);
+    window.green = static_cast<uint8_t>(rrggbb >> 8);
+    window.blue = static_cast<uint8_t>(rrggbb);
+}
+
+int32_t EffectiveSpeed(const TextWindow& window) {
+    if (window.speed != kFollowPlayerSpeed) return window.speed;
+    size_t index = static_cast<size_t>(std::clamp<int32_t>(window.speedIndex, 0, kMenuSpeedCount - 1));
+    return window.menuSpeeds[index];
+}
+
+}  // namespace zent

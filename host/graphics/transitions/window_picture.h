@@ -1,0 +1,19 @@
+#pragma once
+#include "host/graphics/surfaces/dib_surface.h"
+
+namespace zent {
+
+// The window shows the screen surface except while a transition or effect draws its frames
+// straight into the window; those frames are built in this picture.
+DIBSurface& WindowFrame();
+// The window frame, sized to the screen, holding the screen surface: what the window shows.
+DIBSurface& WindowFrameFromScreen();
+
+// Shows a whole screen-sized picture in the window.
+void PresentPicture(const DIBSurface& picture);
+
+// Tests follow the frames a transition shows.
+using FramePresentedObserver = void (*)(const DIBSurface& picture);
+void SetFramePresentedObserver(FramePresentedObserver observer);
+
+}  // namespace zent
