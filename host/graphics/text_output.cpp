@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/text/put_text.h"
 #include "platform/system/codepage.h"
 
 namespace zent {
 namespace {
 
 struct TextOutputState {
-    std::vector<std::string> lines;
+    std::vector<std::string> linesWithoutScreen;
     bool print = std::getenv("ZENT_PRINT_TEXT") != nullptr;
 };
 
@@ -22,10 +24,14 @@ TextOutputState& Output() {
 
 void PutText(const std::string& cp932Line) {
     TextOutputState& out = Output();
-    out.lines.push_back(cp932Line);
     if (out.print) std::printf("text: %s\n", platform::Cp932ToUtf8(cp932Line).c_str());
+    if (!SurfaceIsLoaded(Screens().screen)) {
+        out.linesWithoutScreen.push_back(cp932Line);
+        return;
+    }
+    PutTextLine(cp932Line);
 }
 
-const std::vector<std::string>& TextLinesShown() { return Output().lines; }
+const std::vector<std::string>& TextLinesShown() { return Output().linesWithoutScreen; }
 
 }  // namespace zent

@@ -4,9 +4,11 @@
 
 namespace zent {
 
-// Entry of the text window for one collected text statement. Until the window draws text,
-// lines are kept (and printed when ZENT_PRINT_TEXT is set) so runs can be checked.
+// Entry of the text window for one collected text statement (PutTextLine types it). With
+// ZENT_PRINT_TEXT set every line is also printed, so headless runs can be followed.
 void PutText(const std::string& cp932Line);
+// Lines that came while there was no screen to type into: the start-up pass makes the screen,
+// so only the interpreter's tests, which run statements without one, see lines here.
 const std::vector<std::string>& TextLinesShown();
 
 }  // namespace zent

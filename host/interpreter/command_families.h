@@ -14,5 +14,7 @@ void RegisterStandingImageCommands();
 void RegisterSpriteCommands();
 void RegisterSprite2Commands();
 void RegisterDrawingCommands();
+void RegisterInputCommands();
+void RegisterWaitCommands();
 
 }  // namespace zent

@@ -14,6 +14,8 @@ void RegisterAllCommands() {
     RegisterSpriteCommands();
     RegisterSprite2Commands();
     RegisterDrawingCommands();
+    RegisterInputCommands();
+    RegisterWaitCommands();
 }
 
 }  // namespace zent

@@ -45,17 +45,6 @@ constexpr uint32_t kOutsideProgramPollMs = 10;
 // The text trailer '"' text '"' '*' is searched for only this far from the end of a save file.
 constexpr long kSaveTextTailSize = kMaxStringLength + 3;
 
-// The longest prefix of at most `maxBytes` bytes that ends on a character boundary.
-std::string WholeCharactersPrefix(const std::string& text, size_t maxBytes) {
-    size_t end = 0;
-    while (end < text.size()) {
-        size_t next = end + SjisCharWidth(text, end);
-        if (next > maxBytes) break;
-        end = next;
-    }
-    return text.substr(0, end);
-}
-
 // Every number is tested before anything is stored, so a failed test writes nothing.
 std::vector<int32_t*> TestedVariables(std::span<const int> numbers) {
     std::vector<int32_t*> targets;

@@ -1,9 +1,25 @@
 #pragma once
+#include <string>
+
+#include "host/interpreter/save_stream.h"
 
 namespace zent {
 
-// Global variables (from the border to the last) come from "gloval.sav" at every start-up
-// pass; without the file they start at 0 and "".
-void LoadGlobalVariables();
+// How a persistent file was found at start-up.
+enum class FileLoad { Loaded, Missing, Damaged };
+
+// "gloval.sav", in the save folder when one is set.
+std::string GlobalVariableFileName();
+
+// The variables from the global border to the last as the file holds them: for each, the
+// number and the string, nothing else. A file of another game's border fills other variables.
+void TransferGlobalVariables(SaveStream& stream);
+
+// Clears the variables below the border, then reads the globals. A file that ends between
+// two variables leaves the rest at 0 and ""; a damaged one is not used at all, so the globals
+// start at 0 and "" as without the file.
+FileLoad LoadGlobalVariables();
+// Writes the globals (through a temporary file); false when the file could not be written.
+bool SaveGlobalVariableFile();
 
 }  // namespace zent

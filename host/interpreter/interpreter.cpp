@@ -2,6 +2,7 @@
 
 #include "host/bridge/lua_bridge.h"
 #include "host/graphics/text_output.h"
+#include "host/interaction/traps.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
@@ -145,6 +146,7 @@ bool Step(bool defineMode) {
         dispatcher.resetRequested = false;
         ResetGame();
     }
+    ServeTraps();
     InterpreterState& state = Interpreter();
     if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
     MarkPositionRead(s.position);
@@ -185,11 +187,6 @@ bool Step(bool defineMode) {
 namespace detail {
 InterpreterState gInterpreterState;
 }  // namespace detail
-
-void ResizeReadFlags(int32_t scriptLength) {
-    // One byte more than the text needs, so the closing NUL has its bit too.
-    Interpreter().readFlags.assign(static_cast<size_t>(scriptLength) / 8 + 1, 0);
-}
 
 void MarkPositionRead(int32_t position) {
     std::vector<uint8_t>& flags = Interpreter().readFlags;
@@ -243,8 +240,9 @@ void ExecuteScript(bool defineMode) {
     ScriptCursor& s = Script();
     if (defineMode) {
         JumpToLabel("define");
+        ClearTrapLabels();
         s.leaveDefinition = false;
-        ResizeReadFlags(s.length);
+        Interpreter().readFlags.clear();  // `kidokuskip` sets the bitmap up again
     }
     SkipBlanks();
     while (!Engine().restart && Step(defineMode)) {

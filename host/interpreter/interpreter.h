@@ -23,7 +23,7 @@ struct InterpreterState {
     bool tagJustRead = false;
     bool readSkip = false;        // skip only read text
     bool skipMode = false;
-    std::vector<uint8_t> readFlags;  // one bit per byte of script text
+    std::vector<uint8_t> readFlags;  // one bit per byte of script text; empty without `kidokuskip`
     std::string currentTag;
 };
 
@@ -37,10 +37,9 @@ inline InterpreterState& Interpreter() { return detail::gInterpreterState; }
 // restart flag, the end of the definition block or a handler's return request.
 void ExecuteScript(bool defineMode);
 
-// Marks a script position as read; positions past the text are ignored.
+// Marks a script position as read; positions past the bitmap are ignored and read as unread.
 void MarkPositionRead(int32_t position);
 bool IsPositionRead(int32_t position);
-void ResizeReadFlags(int32_t scriptLength);
 
 // The text of one statement with the variables substituted, as the text window receives it.
 std::string CollectTextLine();

@@ -1,26 +1,24 @@
 #include "host/interpreter/name_logs.h"
 
-#include <string>
-#include <unordered_set>
+#include <algorithm>
+#include <charconv>
+#include <optional>
 
+#include "host/interpreter/command_arguments.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/sjis_text.h"
 #include "platform/system/codepage.h"
+#include "platform/system/files.h"
 
 namespace zent {
 namespace {
 
-struct NameLogs {
-    std::unordered_set<std::string> files;
-    std::unordered_set<std::string> labels;
-};
+constexpr char kScrambleKey = 0x5B;
+constexpr char kQuote = '"';
 
-NameLogs& Logs() {
-    static NameLogs logs;
-    return logs;
-}
-
-// Upper case with backslashes: the form the log files keep, so lookups and files agree.
+// Upper case with backslashes, cut to what an entry holds: the form the log files keep.
 std::string NormalisedName(std::string_view name) {
-    std::string out(name);
+    std::string out = WholeCharactersPrefix(name, kNameLogEntrySize - 1);
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (platform::IsSjisLeadByte(c) && i + 1 < out.size()) ++i;
@@ -30,19 +28,111 @@ std::string NormalisedName(std::string_view name) {
     return out;
 }
 
+std::string Scrambled(std::string bytes) {
+    for (char& c : bytes) c = static_cast<char>(c ^ kScrambleKey);
+    return bytes;
+}
+
+// The count line "%d\n"; nothing when it is not a count the table can take.
+std::optional<size_t> ReadCount(std::string_view bytes, size_t& at) {
+    size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    int64_t count = -1;
+    const std::from_chars_result read = std::from_chars(bytes.data(), bytes.data() + end, count);
+    if (read.ec != std::errc() || read.ptr != bytes.data() + end || count < 0 ||
+        count > static_cast<int64_t>(kNameLogCapacity))
+        return std::nullopt;
+    at = end + 1;
+    return static_cast<size_t>(count);
+}
+
+// A quoted entry. Its closing quote is the one followed by the next entry's opening quote or
+// by the end of the file: a scrambled name may hold a quote byte of its own (0x79, a trail
+// byte of many kanji), which the plain format cannot tell from its end.
+std::optional<std::string> ReadEntry(std::string_view bytes, size_t& at) {
+    if (at >= bytes.size() || bytes[at] != kQuote) return std::nullopt;
+    for (size_t close = bytes.find(kQuote, at + 1); close != std::string_view::npos;
+         close = bytes.find(kQuote, close + 1)) {
+        if (close + 1 == bytes.size() || bytes[close + 1] == kQuote) {
+            std::string entry(bytes.substr(at + 1, close - at - 1));
+            at = close + 1;
+            if (entry.size() >= kNameLogEntrySize) return std::nullopt;
+            return Scrambled(std::move(entry));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> ParseNameLog(std::string_view bytes) {
+    size_t at = 0;
+    std::optional<size_t> count = ReadCount(bytes, at);
+    if (!count) return std::nullopt;
+    std::vector<std::string> entries;
+    entries.reserve(*count);
+    for (size_t i = 0; i < *count; ++i) {
+        std::optional<std::string> entry = ReadEntry(bytes, at);
+        if (!entry) return std::nullopt;
+        entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
 }  // namespace
 
-bool FileLogContains(std::string_view name) { return Logs().files.contains(NormalisedName(name)); }
+NameLogState& NameLogs() {
+    static NameLogState state;
+    return state;
+}
 
-bool LabelLogContains(std::string_view name) { return Logs().labels.contains(NormalisedName(name)); }
+bool IsInNameLog(const NameLog& log, std::string_view name) {
+    const std::string normalised = NormalisedName(name);
+    return std::find(log.entries.begin(), log.entries.end(), normalised) != log.entries.end();
+}
 
-void RecordFile(std::string_view name) { Logs().files.insert(NormalisedName(name)); }
+void AddToNameLog(NameLog& log, std::string_view name) {
+    if (IsInNameLog(log, name)) return;
+    log.entries.push_back(NormalisedName(name));
+    if (log.entries.size() >= kNameLogCapacity) FatalScriptError(SJ("エラー"), SJ("ラベル最大数を増やしてください"));
+}
 
-void RecordLabel(std::string_view name) { Logs().labels.insert(NormalisedName(name)); }
+FileLoad LoadNameLog(NameLog& log) {
+    std::optional<std::string> bytes = platform::ReadWholeFile(log.fileName);
+    if (!bytes) return FileLoad::Missing;
+    std::optional<std::vector<std::string>> entries = ParseNameLog(*bytes);
+    if (!entries) return FileLoad::Damaged;
+    log.entries = std::move(*entries);
+    return FileLoad::Loaded;
+}
+
+bool SaveNameLog(const NameLog& log) {
+    std::string out = Format("%zu\n", log.entries.size());
+    for (const std::string& entry : log.entries) {
+        out += kQuote;
+        out += Scrambled(entry);
+        out += kQuote;
+    }
+    return platform::WriteFileAtomic(log.fileName, out);
+}
+
+void PlaceNameLogsIn(std::string_view folder) {
+    const std::string prefix = std::string(folder) + "\\";
+    NameLogs().files.fileName = prefix + "Zentflog.dat";
+    NameLogs().labels.fileName = prefix + "Zentllog.dat";
+}
+
+bool FileLogContains(std::string_view name) { return IsInNameLog(NameLogs().files, name); }
+
+bool LabelLogContains(std::string_view name) { return IsInNameLog(NameLogs().labels, name); }
+
+void RecordFile(std::string_view name) { AddToNameLog(NameLogs().files, name); }
+
+void RecordLabel(std::string_view name) {
+    if (NameLogs().labelLogOn) AddToNameLog(NameLogs().labels, name);
+}
 
 void ClearNameLogs() {
-    Logs().files.clear();
-    Logs().labels.clear();
+    NameLogs().files.entries.clear();
+    NameLogs().labels.entries.clear();
 }
 
 }  // namespace zent

@@ -1,13 +1,47 @@
 #pragma once
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "host/interpreter/global_variables.h"
 
 namespace zent {
 
-// Files shown and labels passed, asked for by the conditional string operands. Names match
-// without regard to ASCII case, and '/' matches '\'.
+constexpr size_t kNameLogCapacity = 10000;
+constexpr size_t kNameLogEntrySize = 512;  // an entry keeps at most 511 bytes
+
+// Files shown and labels passed, kept between runs for galleries and scene lists. Names are
+// held upper-cased with '\' for '/', so lookups match without regard to ASCII case.
+struct NameLog {
+    std::string fileName;
+    std::vector<std::string> entries;
+};
+
+// The file log's switch is the image loader's (`filelog`), where files are recorded.
+struct NameLogState {
+    NameLog files{"Zentflog.dat", {}};
+    NameLog labels{"Zentllog.dat", {}};
+    bool labelLogOn = false;  // `labellog`
+};
+
+NameLogState& NameLogs();
+
+bool IsInNameLog(const NameLog& log, std::string_view name);
+// Appends a name not yet in the log; a log that reaches its capacity is a fatal error.
+void AddToNameLog(NameLog& log, std::string_view name);
+// Replaces the entries by the file's; a missing file leaves the log as it is, and so does a
+// damaged one (bad count, more than the capacity, an entry cut off).
+FileLoad LoadNameLog(NameLog& log);
+// False when the file could not be written.
+bool SaveNameLog(const NameLog& log);
+// The log files go to the save folder that `savedir` names.
+void PlaceNameLogsIn(std::string_view folder);
+
+// The lookups of the conditional operands and the recording calls of the loaders.
 bool FileLogContains(std::string_view name);
 bool LabelLogContains(std::string_view name);
 void RecordFile(std::string_view name);
+// Only while the label log is on.
 void RecordLabel(std::string_view name);
 void ClearNameLogs();
 

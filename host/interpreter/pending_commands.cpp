@@ -233,18 +233,6 @@ constexpr CommandRow kGameRows[] = {
     {"inputstr", NotYetBuiltCommand},
     {"input", NotYetBuiltCommand},
     {"inputnum", NotYetBuiltCommand},
-    {"trap", NotYetBuiltCommand},
-    {"lr_trap", NotYetBuiltCommand},
-    {"r_trap", NotYetBuiltCommand},
-    {"lr_trap2", NotYetBuiltCommand},
-    {"trap2", NotYetBuiltCommand},
-    {"timertrap", NotYetBuiltCommand},
-    {"clearmouseflag", NotYetBuiltCommand},
-    {"setcursor", NotYetBuiltCommand},
-    {"abssetcursor", NotYetBuiltCommand},
-    {"autoclick", NotYetBuiltCommand},
-    {"checkkey", NotYetBuiltCommand},
-    {"isctrl", NotYetBuiltCommand},
     {"lookbackon", NotYetBuiltCommand},
     {"lookbackoff", NotYetBuiltCommand},
 
@@ -294,7 +282,6 @@ constexpr CommandRow kGameRows[] = {
 
     // sprites
     {"spstr", NotYetBuiltCommand},
-    {"sp_rgb_gradation", NotYetBuiltCommand},
 
     // text window, fonts and text log
     {"setwindow", NotYetBuiltCommand},
@@ -353,29 +340,6 @@ constexpr CommandRow kGameRows[] = {
     {"btime", NotYetBuiltCommand},
     {"bexec", NotYetBuiltCommand},
     {"nextcsel", NotYetBuiltCommand},
-
-    // waits, timers, mouse and results
-    {"delay", NotYetBuiltCommand},
-    {"wait", NotYetBuiltCommand},
-    {"spwait", NotYetBuiltCommand},
-    {"resettimer", NotYetBuiltCommand},
-    {"waittimer", NotYetBuiltCommand},
-    {"gettimer", NotYetBuiltCommand},
-    {"click", NotYetBuiltCommand},
-    {"lrclick", NotYetBuiltCommand},
-    {"clickclear", NotYetBuiltCommand},
-    {"clickpos", NotYetBuiltCommand},
-    {"getmousepos", NotYetBuiltCommand},
-    {"lr_trap_value", NotYetBuiltCommand},
-    {"getjoypad", NotYetBuiltCommand},
-    {"movemousecursor", NotYetBuiltCommand},
-    {"minimizewindow", NotYetBuiltCommand},
-    {"bar", NotYetBuiltCommand},
-    {"barclear", NotYetBuiltCommand},
-    {"prnum", NotYetBuiltCommand},
-    {"prnumclear", NotYetBuiltCommand},
-    {"layermessage", NotYetBuiltCommand},
-    {"getret", NotYetBuiltCommand},
 
     // sound, music and movies
     {"mp3", NotYetBuiltCommand},

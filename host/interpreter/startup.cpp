@@ -6,6 +6,8 @@
 #include "host/bridge/lua_bridge.h"
 #include "host/graphics/archives/archives.h"
 #include "host/graphics/composition/screen.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/text/text_window.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
@@ -32,6 +34,7 @@ void RestoreStartupDefaults() {
     Limits() = ScriptLimits{};
     Screen() = ScreenGeometry{};
     DeriveScreenConstants();
+    InstallTextRenderers();
     App().windowProcMarker = -1;
     App().windowProcTextA.clear();
     App().windowProcTextB.clear();
@@ -44,6 +47,7 @@ void RunStartupPass() {
     LoadScript();
     ClearVariableLimits();
     DeriveScreenConstants();
+    ResetTextWindow();  // after the script set the screen size the default window covers
     RecreateScreenSurfaces();
     ClearVariables(0, Variables().globalBorder);
     LoadGlobalVariables();

@@ -12,6 +12,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
+#include "platform/window/window_hooks.h"
 
 namespace platform {
 namespace {
@@ -47,6 +48,7 @@ struct WindowState {
     int pointerX = 0;
     int pointerY = 0;
     std::vector<uint8_t> frame;  // top-down RGB of what the window shows
+    WindowHooks hooks;
 };
 
 WindowState& Window() {
@@ -157,7 +159,9 @@ void TranslateSdlEvent(const SDL_Event& e) {
         case SDL_DROPFILE:
             SDL_free(e.drop.file);
             break;
-        default: break;
+        default:
+            if (Window().hooks.rawEvent) Window().hooks.rawEvent(e);
+            break;
     }
 }
 
@@ -229,6 +233,7 @@ bool TakeMessage(Message& out) {
 
 void Dispatch(Message m) {
     TrackInputState(m);
+    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return;
     ApplyAccelerators(m);
     WindowState& w = Window();
     w.last = m;
@@ -257,6 +262,7 @@ void RenderFrame() {
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
     SDL_RenderPresent(w.renderer);
 }
 
@@ -314,6 +320,10 @@ bool SetFullScreen(bool on) {
     if (!on) CentreWindow();
     RenderFrame();
     return true;
+}
+
+void MinimizeMainWindow() {
+    if (Window().window) SDL_MinimizeWindow(Window().window);
 }
 
 void SetMainWindowTitle(std::string_view cp932Title) {
@@ -403,6 +413,23 @@ void PointerPosition(int& x, int& y) {
     y = Window().pointerY;
 }
 
+// The picture may be scaled in the window (full screen), so game pixels are mapped to window
+// points first. Headless, the move arrives as the motion message a real warp produces.
+void WarpPointer(int x, int y) {
+    WindowState& w = Window();
+    w.pointerX = x;
+    w.pointerY = y;
+    if (w.headless || !w.window) {
+        Enqueue({msg::MouseMove, MouseButtonBits(), MakePointParam(x, y)});
+        return;
+    }
+    int windowX = x;
+    int windowY = y;
+    if (w.renderer)
+        SDL_RenderLogicalToWindow(w.renderer, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
+    SDL_WarpMouseInWindow(w.window, windowX, windowY);
+}
+
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
     WindowState& w = Window();
     if (width != w.width || height != w.height) return;
@@ -426,5 +453,14 @@ bool SaveWindowPicture(const std::string& utf8Path) {
 void InjectInput(const Message& message) { Enqueue(message); }
 
 void InjectKey(int virtualKey, bool down) { EnqueueKey(virtualKey, down); }
+
+void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
+SDL_Window* MainSdlWindow() { return Window().window; }
+SDL_Renderer* MainSdlRenderer() { return Window().renderer; }
+void MainClientSize(int& width, int& height) {
+    width = Window().width;
+    height = Window().height;
+}
+void RepaintMainWindow() { RenderFrame(); }
 
 }  // namespace platform

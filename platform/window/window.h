@@ -27,6 +27,8 @@ void ResizeMainWindow(int clientWidth, int clientHeight);  // keeps it centred
 void ShowMainWindow();
 // Desktop full screen with the picture scaled and its aspect kept; false when refused.
 bool SetFullScreen(bool on);
+// Minimises the main window; headless there is nothing to minimise.
+void MinimizeMainWindow();
 void SetMainWindowTitle(std::string_view cp932Title);
 // Sends Destroy to the procedure at once, as the engine's shutdown relies on.
 void DestroyMainWindow();
@@ -54,6 +56,8 @@ void KillTimer(uint32_t id);
 bool IsMainWindowForeground();
 uint16_t AsyncKeyState(int virtualKey);  // 0x8000 while held
 void PointerPosition(int& x, int& y);    // game pixels
+// Moves the pointer to a point of the game picture; the tracked position follows at once.
+void WarpPointer(int x, int y);
 
 // Shows a bottom-up 24-bit BGR picture of the game's size; also what `shot` captures.
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride);

@@ -38,14 +38,20 @@ TEST(BlendRows, AlphaRowMatchesTheTableForEveryByteAndAlpha) {
 TEST(BlendRows, MaskRowsMatchTheTableOnRandomRows) {
     std::mt19937 random(7);
     auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
-    for (int round = 0; round < 300; ++round) {
-        const int pixels = round % 41;  // every tail length of the vector loop
+    for (int round = 0; round < 600; ++round) {
+        const int pixels = round % 80;  // every tail length of the sixteen-pixel runs
         std::vector<uint8_t> source(3 * pixels), target(3 * pixels), mask(3 * pixels);
         for (auto& b : source) b = byte();
         for (auto& b : target) b = byte();
-        for (int i = 0; i < pixels; ++i) {
-            const int kind = static_cast<int>(random() % 3);  // opaque and clear masks are the fast paths
-            mask[3 * i] = kind == 0 ? 0 : kind == 1 ? 255 : byte();
+        // Runs of opaque, clear or mixed mask pixels; grey ones, or only the first byte set.
+        for (int i = 0; i < pixels;) {
+            const int kind = static_cast<int>(random() % 3), length = 1 + static_cast<int>(random() % 40);
+            const bool grey = random() % 2;
+            for (int end = std::min(pixels, i + length); i < end; ++i) {
+                mask[3 * i] = kind == 0 ? 0 : kind == 1 ? 255 : byte();
+                mask[3 * i + 1] = grey ? mask[3 * i] : byte();
+                mask[3 * i + 2] = grey ? mask[3 * i] : byte();
+            }
         }
         const int alpha = static_cast<int>(random() % 255);
         std::vector<uint8_t> fast = target, plain = target;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ struct ShownFrame {
 
 struct FrameLog {
     std::vector<std::unique_ptr<ShownFrame>> frames;
-    int clickAtFrame = -1;  // a left click arrives while this frame is shown
+    size_t eventFrame = SIZE_MAX;  // `event` happens while this frame is shown
+    std::function<void()> event;
 };
 
 inline FrameLog& Shown() {
@@ -70,8 +72,8 @@ inline void RecordFrame(const DIBSurface& picture) {
     frame->time = platform::TickCount();
     SurfaceCreateBlank(frame->picture, picture.desc.width, picture.desc.height);
     PlaceWhole(frame->picture, picture, 0, 0);
-    if (static_cast<int>(Shown().frames.size()) == Shown().clickAtFrame) Clicks().leftClick = 1;
     Shown().frames.push_back(std::move(frame));
+    if (Shown().frames.size() - 1 == Shown().eventFrame) Shown().event();
 }
 
 class TransitionTest : public LoaderTest {
@@ -97,12 +99,18 @@ protected:
         SetFramePresentedObserver(nullptr);
         Shown() = FrameLog{};
         Interpreter().skipMode = false;
+        Input() = PlayerInput{};
+        Composition() = CompositionState{};
         Screen() = ScreenGeometry{};
         LoaderTest::TearDown();
     }
 
     static const std::vector<std::unique_ptr<ShownFrame>>& Frames() { return Shown().frames; }
     static const ShownFrame& FrameAt(size_t k) { return *Shown().frames.at(k); }
+    static void ClickAtFrame(size_t k) {
+        Shown().eventFrame = k;
+        Shown().event = [] { Clicks().leftClick = 1; };
+    }
     uint32_t Elapsed() const { return platform::TickCount() - start_; }
 
     uint32_t start_ = 0;

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransitionRun, ClickWithEffectSkipShowsTheRestAtOnce) {
     Transitions().effectSkip = true;
-    Shown().clickAtFrame = 3;
+    ClickAtFrame(3);
     Run(kEffectBlindsRight, 1600);
     EXPECT_EQ(Frames().size(), 4u);
     EXPECT_EQ(Clicks().leftClick, 0);
@@ -278,7 +278,7 @@ TEST_F(TransitionRun, ClickWithEffectSkipShowsTheRestAtOnce) {
 TEST_F(TransitionRun, ClickThatStopsATransitionStaysForAnArmedTrap) {
     Transitions().effectSkip = true;
     Transitions().trapArmed = true;
-    Shown().clickAtFrame = 0;
+    ClickAtFrame(0);
     Run(kEffectCrossFade, 1000);
     EXPECT_EQ(Frames().size(), 1u);
     EXPECT_EQ(Clicks().leftClick, 1);
@@ -286,10 +286,26 @@ TEST_F(TransitionRun, ClickThatStopsATransitionStaysForAnArmedTrap) {
 
 TEST_F(TransitionRun, ClickWithoutEffectSkipIsDroppedAtTheEnd) {
     Clicks().leftClick = 1;  // from before the transition: dropped when it starts
-    Shown().clickAtFrame = 2;
+    ClickAtFrame(2);
     Run(kEffectBlindsDown, 160);
     EXPECT_EQ(Frames().size(), 16u);
     EXPECT_EQ(Clicks().leftClick, 0);
+}
+
+// The animation step between frames may refresh part of the screen with the instant type; the
+// window keeps the transition's progress around that part instead of flashing the old picture.
+TEST_F(TransitionRun, RefreshBetweenFramesLandsInTheTransitionsFrame) {
+    Shown().eventFrame = 2;
+    Shown().event = [] {
+        const ScreenRect part{36, 30, 40, 35};
+        RunTransition("", kEffectInstant, 0, &part);
+    };
+    Run(kEffectBlindsRight, 160);
+    ASSERT_EQ(Frames().size(), 17u);
+    EXPECT_TRUE(ShowsNew(FrameAt(3), 1, 5));    // the blinds so far
+    EXPECT_TRUE(ShowsNew(FrameAt(3), 37, 33));  // the refreshed part
+    EXPECT_TRUE(ShowsOld(FrameAt(3), 37, 29));
+    EXPECT_TRUE(ShowsNew(FrameAt(4), 37, 33));
 }
 
 TEST_F(TransitionRun, EffectBlankPausesAfterAllButTheInstantType) {

@@ -295,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControlFlowTest, ConditionsAskTheNameLogs) {
     Load("if fchk \"bg\\a.bmp\" mov %1, 1\nif lchk *seen mov %2, 1\nif lchk *unseen mov %3, 1");
     RecordFile("bg\\a.bmp");
+    NameLogs().labelLogOn = true;
     RecordLabel("seen");
     ExecuteScript(false);
     EXPECT_EQ(N(1), 1);

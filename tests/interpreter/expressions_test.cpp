@@ -197,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExpressionTest, ConditionalStringsFollowTheNameLogs) {
     RecordFile("CG\\A.BMP");
+    NameLogs().labelLogOn = true;
     RecordLabel("start");
     Load("(\"cg/a.bmp\")\"seen\"\"new\", [*Start]\"yes\"\"no\", [\"*START\"]$1\"no\", (\"b\")\"x\"$1");
     EXPECT_EQ(ReadStrExpr(), "seen");

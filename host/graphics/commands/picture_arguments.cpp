@@ -14,8 +14,8 @@
 namespace zent {
 namespace {
 
-int CheckedSlot(int32_t n, int count, bool allowAll, const char* utf8Format) {
-    if ((n >= 0 && n < count) || (allowAll && n == kAllSlots)) return n;
+int CheckedSlot(int32_t n, int count, bool allowMinusOne, const char* utf8Format) {
+    if ((n >= 0 && n < count) || (allowMinusOne && n == -1)) return n;
     FatalScriptError(SJ("エラー"), Format(SJ(utf8Format).c_str(), n));
 }
 
@@ -26,8 +26,8 @@ constexpr char kSprite2Range[] = "スプライト２番号%dは0～255です。"
 
 int ReadSpriteNumber() { return CheckedSlot(ReadIntExpr(), kSpriteCount, false, kSpriteRange); }
 int ReadSprite2Number() { return CheckedSlot(ReadIntExpr(), kSprite2Count, false, kSprite2Range); }
-int ReadSpriteNumberOrAll() { return CheckedSlot(ReadIntExpr(), kSpriteCount, true, kSpriteRange); }
-int ReadSprite2NumberOrAll() { return CheckedSlot(ReadIntExpr(), kSprite2Count, true, kSprite2Range); }
+int ReadSpriteNumberOrMinusOne() { return CheckedSlot(ReadIntExpr(), kSpriteCount, true, kSpriteRange); }
+int ReadSprite2NumberOrMinusOne() { return CheckedSlot(ReadIntExpr(), kSprite2Count, true, kSprite2Range); }
 
 bool SpriteInUse(int n) { return Scene().spriteTags[static_cast<size_t>(n)][0] != '\0'; }
 bool Sprite2InUse(int n) { return Sprite2Table()[static_cast<size_t>(n)].name[0] != '\0'; }

@@ -8,15 +8,16 @@ namespace zent {
 
 // Argument pieces and screen steps that the background, sprite and drawing commands share.
 
-constexpr int kAllSlots = -1;  // `csp -1`, `csp2 -1`
+constexpr int kAllSlots = -1;        // `csp -1`, `csp2 -1`
+constexpr int kTextWindowSlot = -1;  // `spreload -1`, `sp_rgb_gradation -1`
 
 // Sprite and Sprite2 numbers are checked before they index a table: a number outside it is
 // the range error naming the number.
 int ReadSpriteNumber();
 int ReadSprite2Number();
-// The same, with -1 standing for every slot.
-int ReadSpriteNumberOrAll();
-int ReadSprite2NumberOrAll();
+// The same, also taking -1 (kAllSlots or kTextWindowSlot by the command).
+int ReadSpriteNumberOrMinusOne();
+int ReadSprite2NumberOrMinusOne();
 
 bool SpriteInUse(int n);   // its tag text is not empty
 bool Sprite2InUse(int n);

@@ -92,7 +92,7 @@ void ClearSprite2(int n) {
 
 int CommandCsp2() {
     TakeTextWindowDown();
-    const int n = ReadSprite2NumberOrAll();
+    const int n = ReadSprite2NumberOrMinusOne();
     if (n != kAllSlots) {
         if (Sprite2InUse(n)) ClearSprite2(n);
         return 0;

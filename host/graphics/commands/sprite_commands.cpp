@@ -7,6 +7,7 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_drawing.h"
+#include "host/graphics/transitions/picture_tools.h"
 #include "host/interpreter/command_arguments.h"
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/dispatcher.h"
@@ -69,7 +70,7 @@ void ClearSprite(int n) {
 
 int CommandCsp() {
     TakeTextWindowDown();
-    const int n = ReadSpriteNumberOrAll();
+    const int n = ReadSpriteNumberOrMinusOne();
     if (n != kAllSlots) {
         if (SpriteInUse(n)) ClearSprite(n);
         return 0;
@@ -207,13 +208,41 @@ void Reload(DIBSurface& surface, std::string_view tag) {
 }
 
 int CommandSpReload() {
-    const int n = ReadSpriteNumberOrAll();
-    if (n == kAllSlots) {
+    const int n = ReadSpriteNumberOrMinusOne();
+    if (n == kTextWindowSlot) {
         const std::string& image = TextWin().windowImage;
         if (!image.empty()) Reload(TextWindowPicture(), image);
     } else if (SpriteInUse(n)) {
         Reload(SurfaceOf(n), TagOf(n).data());
     }
+    return 0;
+}
+
+// --- Recolouring ---
+
+uint32_t ReadRgb() {
+    uint32_t rgb = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        ExpectComma();
+        rgb = rgb << 8 | static_cast<uint32_t>(std::clamp(ReadIntExpr(), 0, 255));
+    }
+    return rgb;
+}
+
+int CommandSpRgbGradation() {
+    const int n = ReadSpriteNumberOrMinusOne();
+    GradationColours colours;
+    colours.start = ReadRgb();
+    colours.end = ReadRgb();
+    colours.key = ReadRgb();
+    ExpectComma();
+    SpriteRgbGradation(n, colours, ReadIntExpr());
+    if (n != kTextWindowSlot) {
+        InvalidateSprite(n);
+        return 0;
+    }
+    const ScreenRect window = WindowRect(TextWin());
+    AddDirtyRect(window.left, window.right, window.top, window.bottom);
     return 0;
 }
 
@@ -253,6 +282,7 @@ constexpr CommandRow kGameRows[] = {
     {"cell", CommandCell},
     {"nmsp", CommandNmsp},
     {"spreload", CommandSpReload},
+    {"sp_rgb_gradation", CommandSpRgbGradation},
     {"allsphide", CommandAllSpritesHidden<true>},
     {"allspresume", CommandAllSpritesHidden<false>},
     {"sphide", CommandSpHide},

@@ -32,25 +32,75 @@ bool IsKeyPixel(const uint8_t* s, const uint8_t key[3], const uint8_t* transpare
     return transparent ? transparent[i] != 0 : std::memcmp(s, key, 3) == 0;
 }
 
-// Eight bytes widened to 16-bit lanes, where a * b / 255 is exact as (x + 1 + (x >> 8)) >> 8
-// for every product x of two bytes.
-using Bytes8 = uint8_t __attribute__((vector_size(8)));
-using Lanes8 = uint16_t __attribute__((vector_size(16)));
+// Sixteen bytes are widened to 16-bit lanes, where a * b / 255 is exact as
+// (x + 1 + (x >> 8)) >> 8 for every product x of two bytes. Lanes are only passed by
+// reference, so no calling convention for wide vectors comes into play.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Lanes16 = uint16_t __attribute__((vector_size(32)));
 
-Lanes8 LoadLanes(const uint8_t* p) {
-    Bytes8 v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, Lanes8);
+// d := T[keep][d] + T[take][s] for 16 bytes.
+[[gnu::always_inline]] inline void BlendSixteenBytes(uint8_t* d, const uint8_t* s, const Lanes16& keep, const Lanes16& take) {
+    Bytes16 target, source;
+    std::memcpy(&target, d, sizeof target);
+    std::memcpy(&source, s, sizeof source);
+    const Lanes16 kept = __builtin_convertvector(target, Lanes16) * keep;
+    const Lanes16 taken = __builtin_convertvector(source, Lanes16) * take;
+    const Lanes16 sum = ((kept + 1 + (kept >> 8)) >> 8) + ((taken + 1 + (taken >> 8)) >> 8);
+    const Bytes16 narrow = __builtin_convertvector(sum, Bytes16);
+    std::memcpy(d, &narrow, sizeof narrow);
 }
 
-void StoreLanes(uint8_t* p, Lanes8 v) {
-    const Bytes8 narrow = __builtin_convertvector(v, Bytes8);
-    std::memcpy(p, &narrow, sizeof narrow);
+// Whether all 48 bytes of sixteen mask pixels equal `value` (then so do their first bytes).
+[[gnu::always_inline]] inline bool IsUniformRun(const uint8_t* mask, uint8_t value) {
+    Bytes16 parts[3];
+    std::memcpy(parts, mask, sizeof parts);
+    const Bytes16 differ = (parts[0] ^ value) | (parts[1] ^ value) | (parts[2] ^ value);
+    uint64_t halves[2];
+    std::memcpy(halves, &differ, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
-Lanes8 MulDiv255(Lanes8 a, Lanes8 b) {
-    const Lanes8 x = a * b;
-    return (x + 1 + (x >> 8)) >> 8;
+// The first byte of each of sixteen mask pixels, repeated for the three bytes of its pixel.
+[[gnu::always_inline]] inline void SpreadMasks(const uint8_t* mask, Bytes16 spread[3]) {
+    Bytes16 p0, p1, p2;
+    std::memcpy(&p0, mask, 16);
+    std::memcpy(&p1, mask + 16, 16);
+    std::memcpy(&p2, mask + 32, 16);
+    const Bytes16 head = __builtin_shufflevector(p0, p1, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+    const Bytes16 m = __builtin_shufflevector(head, p2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+    spread[0] = __builtin_shufflevector(m, m, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    spread[1] = __builtin_shufflevector(m, m, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    spread[2] = __builtin_shufflevector(m, m, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+}
+
+// d := T[s][255 - m] + T[d][m] for sixteen pixels; with an alpha A the weight of the source
+// is a = T[255 - m][A] instead of 255 - m.
+[[gnu::always_inline]] inline void BlendSixteenMasked(uint8_t* d, const uint8_t* s, const uint8_t* mask, int alpha) {
+    Bytes16 spread[3];
+    SpreadMasks(mask, spread);
+    for (int part = 0; part < 3; ++part) {
+        Lanes16 take = 255 - __builtin_convertvector(spread[part], Lanes16);
+        if (alpha < 255) {
+            take *= static_cast<uint16_t>(alpha);
+            take = (take + 1 + (take >> 8)) >> 8;
+        }
+        BlendSixteenBytes(d + 16 * part, s + 16 * part, 255 - take, take);
+    }
+}
+
+// Masks are mostly fully opaque or fully clear, so runs of sixteen such pixels are copied or
+// left alone whole: T[s][255] + T[d][0] = s, and a clear mask gives the source no weight.
+template <typename PlainRow>
+void BlendMaskRuns(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha, PlainRow plainRow) {
+    int i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        if (IsUniformRun(mask + 3 * i, 255)) continue;
+        if (alpha == 255 && IsUniformRun(mask + 3 * i, 0))
+            std::memcpy(d + 3 * i, s + 3 * i, 48);
+        else
+            BlendSixteenMasked(d + 3 * i, s + 3 * i, mask + 3 * i, alpha);
+    }
+    plainRow(d + 3 * i, s + 3 * i, mask + 3 * i, pixels - i);
 }
 
 }  // namespace
@@ -71,30 +121,21 @@ void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pi
 
 void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
     const size_t bytes = ByteCount(pixels);
-    const Lanes8 take = Lanes8{} + static_cast<uint16_t>(alpha);
-    const Lanes8 keep = Lanes8{} + static_cast<uint16_t>(255 - alpha);
+    const Lanes16 take = Lanes16{} + static_cast<uint16_t>(alpha);
+    const Lanes16 keep = Lanes16{} + static_cast<uint16_t>(255 - alpha);
     size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) StoreLanes(d + i, MulDiv255(keep, LoadLanes(d + i)) + MulDiv255(take, LoadLanes(s + i)));
+    for (; i + 16 <= bytes; i += 16) BlendSixteenBytes(d + i, s + i, keep, take);
     BlendAlphaBytes(d + i, s + i, bytes - i, alpha);
 }
 
-// Masks are mostly fully opaque or fully transparent, where the blend reduces to a copy or
-// to nothing: T[s][255] + T[d][0] = s and T[s][0] + T[d][255] = d.
 void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
-    for (int i = 0; i < pixels; ++i) {
-        const int m = mask[3 * i];
-        if (m == 255) continue;
-        if (m == 0)
-            std::memcpy(d + 3 * i, s + 3 * i, 3);
-        else
-            BlendMaskPixel(d + 3 * i, s + 3 * i, m);
-    }
+    BlendMaskRuns(d, s, mask, pixels, 255, reference::BlendMaskRow);
 }
 
-// A fully transparent mask pixel gives a = 0, which leaves the target as it is.
 void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
-    for (int i = 0; i < pixels; ++i)
-        if (mask[3 * i] != 255) BlendMaskAlphaPixel(d + 3 * i, s + 3 * i, mask[3 * i], alpha);
+    BlendMaskRuns(d, s, mask, pixels, alpha, [alpha](uint8_t* out, const uint8_t* in, const uint8_t* m, int count) {
+        reference::BlendMaskAlphaRow(out, in, m, count, alpha);
+    });
 }
 
 void AddMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {

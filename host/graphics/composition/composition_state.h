@@ -28,8 +28,9 @@ struct BackgroundArea {
     int32_t height = 0;
 };
 
-// Draws the text window (background and text layer) into the new picture inside `area`; the
-// text window module installs it.
+// Draws the text window (background and text layer) into the new picture inside `area`, the
+// rectangle every drawing step of a compose clips to (inclusive edges); the text window
+// module installs it.
 using TextLayerHook = void (*)(const ScreenRect& area);
 
 // The settings and flags the composition reads; the commands set them.

@@ -38,7 +38,7 @@ void ForEachRubyGlyph(const TextWindow& window, std::string_view reading, const 
                       const std::function<void(std::string_view, int32_t, int32_t)>& draw);
 
 // Draws a reading into the screen surface in the colour; with `writeLayer` the text layer
-// takes it too. The area is then shown.
+// takes it too. The caller shows it when the text is typed.
 void DrawTextGlyphs(std::string_view reading, const RubyPlace& place, bool writeLayer, uint32_t rrggbb);
 
 }  // namespace zent

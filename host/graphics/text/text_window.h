@@ -101,8 +101,8 @@ struct TextWindow {
     bool shadowOffsetOn = false;  // `shadedistance`
     int32_t shadowDx = 0;
     int32_t shadowDy = 0;
-    std::string face;         // code page 932; empty: the default face
-    std::string defaultFace;  // `defaultfont`
+    std::string face;         // code page 932, what glyphs are drawn in; a new page returns it to defaultFace
+    std::string defaultFace;  // `defaultfont`, `font`
     int32_t mojitype = 0;     // 1 plain, 2 outline, anything else smoothed
     std::array<uint32_t, kColourTableSize> colourTable{};  // `setcolor`, read by `&n`
     uint32_t linkColour = 0xAAAAAA;
@@ -135,7 +135,7 @@ struct TextWindow {
     int32_t scriptDefaultSpeed = kFollowPlayerSpeed;  // `settextspeed`; `!sd` and `textspeeddefault`
     ClickCursorPlace lineCursor;
     ClickCursorPlace pageCursor;
-    int32_t messageLength = 0;  // characters of the text being put (auto mode reads it)
+    bool textAbort = false;  // a wait's menu reset the game or loaded a save: the text ends
     TextSubroutine textSubroutine;
 
     // Text buttons.

@@ -15,10 +15,13 @@ void SleepRestOfStep(uint32_t start, uint32_t length) {
 
 bool TransitionFrameEnds() {
     platform::ProcessOneMessage();
+    // Looked at before the animation step: a refresh inside it starts by dropping the click.
+    if (Transitions().effectSkip && Clicks().leftClick) {
+        if (!Transitions().trapArmed) Clicks().leftClick = 0;
+        return true;
+    }
     UpdateAnimation();
-    if (!Transitions().effectSkip || !Clicks().leftClick) return false;
-    if (!Transitions().trapArmed) Clicks().leftClick = 0;
-    return true;
+    return false;
 }
 
 void RunTransitionSteps(int count, uint32_t length, const std::function<void(int)>& drawStep) {

@@ -5,6 +5,7 @@
 
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/graphics/transitions/transition_kinds.h"
+#include "host/graphics/transitions/window_picture.h"
 #include "host/interaction/input_state.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
@@ -58,6 +59,20 @@ void RunAnimation(int32_t type, std::string_view image, const ScreenRect& area, 
     }
 }
 
+// Types that build their frames in the window picture rather than in the screen surface.
+bool DrawsInWindowFrame(int32_t type) { return type >= kEffectBlindsRight && type <= kEffectScrollUp; }
+
+// The window's part of the final copy: the frame of a transition still running around this
+// one takes the area as well, so that its next frame does not hide it.
+void ShowFinalArea(const ScreenRect& area) {
+    if (!WindowShowsFrame()) {
+        ShowScreenSurface();
+        return;
+    }
+    CopyArea(WindowFrame(), Screens().newPicture, area);
+    PresentPicture(WindowFrame());
+}
+
 // Mosaic out and the hold leave the new picture to the next refresh.
 bool EndsWithRefresh(int32_t type) { return type == kEffectMosaicOut || type == kEffectHold; }
 
@@ -69,7 +84,7 @@ void FinishTransition(int32_t type, const ScreenRect& area) {
     }
     if (!Transitions().trapArmed) Clicks().leftClick = 0;
     CopyArea(Screens().screen, Screens().newPicture, area);
-    ShowScreenSurface();
+    ShowFinalArea(area);
     if (type != kEffectInstant) EffectBlankPause();
 }
 
@@ -114,7 +129,10 @@ void RunTransition(std::string_view image, int32_t type, int32_t ms, const Scree
 
     Clicks().leftClick = 0;
     // Without screen-sized pictures there is nothing to animate; the final copy still clips.
-    if (PicturesFitScreen()) RunAnimation(type, image, clipped, duration);
+    if (PicturesFitScreen()) {
+        const WindowFrameScope frameScope(DrawsInWindowFrame(type));
+        RunAnimation(type, image, clipped, duration);
+    }
     FinishTransition(type, clipped);
 }
 

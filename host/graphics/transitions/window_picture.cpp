@@ -9,6 +9,7 @@ namespace {
 
 struct WindowPictureState {
     DIBSurface frame;
+    bool frameShown = false;
     FramePresentedObserver observer = nullptr;
 };
 
@@ -27,6 +28,14 @@ DIBSurface& WindowFrameFromScreen() {
     PlaceWhole(frame, Screens().screen, 0, 0);
     return frame;
 }
+
+WindowFrameScope::WindowFrameScope(bool framesInWindow) : previous_(WindowPicture().frameShown) {
+    WindowPicture().frameShown = previous_ || framesInWindow;
+}
+
+WindowFrameScope::~WindowFrameScope() { WindowPicture().frameShown = previous_; }
+
+bool WindowShowsFrame() { return WindowPicture().frameShown; }
 
 void PresentPicture(const DIBSurface& picture) {
     const DIBDescriptor& d = picture.desc;

@@ -9,6 +9,20 @@ DIBSurface& WindowFrame();
 // The window frame, sized to the screen, holding the screen surface: what the window shows.
 DIBSurface& WindowFrameFromScreen();
 
+// Marks the window frame as what the window shows while a transition builds its frames there,
+// so that a refresh nested in it (the animation step between frames) lands in the frame too.
+class WindowFrameScope {
+public:
+    explicit WindowFrameScope(bool framesInWindow);
+    ~WindowFrameScope();
+    WindowFrameScope(const WindowFrameScope&) = delete;
+    WindowFrameScope& operator=(const WindowFrameScope&) = delete;
+
+private:
+    bool previous_;
+};
+bool WindowShowsFrame();
+
 // Shows a whole screen-sized picture in the window.
 void PresentPicture(const DIBSurface& picture);
 

@@ -1,0 +1,74 @@
+// Paints the demo game's pictures and writes them as BMP files into the folder given as the
+// only argument, so that no picture is kept in the repository.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "host/graphics/surfaces/bmp_io.h"
+#include "host/graphics/surfaces/dib_surface.h"
+
+namespace {
+
+using Painter = std::function<uint32_t(int x, int y)>;  // 0xRRGGBB, y from the top
+
+bool WritePicture(const std::string& path, int width, int height, const Painter& paint) {
+    zent::DIBDescriptor desc;
+    if (!zent::CreateDIB24(desc, width, height)) return false;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = desc.bits + zent::SurfaceRowAddress(desc, y);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = paint(x, y);
+            row[3 * x] = static_cast<uint8_t>(c);
+            row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+        }
+    }
+    return zent::WriteBMPFile(desc, path);
+}
+
+uint32_t Mix(uint32_t from, uint32_t to, int step, int steps) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>(from >> shift & 0xFF), b = static_cast<int>(to >> shift & 0xFF);
+        out |= static_cast<uint32_t>(a + (b - a) * step / steps) << shift;
+    }
+    return out;
+}
+
+bool Inside(int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+
+// A sky fading towards the horizon over rolling green hills, with a sun.
+uint32_t Landscape(int x, int y) {
+    constexpr int kWidth = 800, kHorizon = 400;
+    const int hill = kHorizon - static_cast<int>(30 * std::sin(x * 3.14159 / kWidth * 3));
+    if (y >= hill) return Mix(0x58B048, 0x2E6A2A, y - hill, 600 - hill);
+    if (Inside(x, y, 620, 120, 50)) return 0xFFE890;
+    return Mix(0x3060C8, 0xB8D8F0, y, kHorizon);
+}
+
+// A figure on the transparent key colour (the picture's top-left pixel).
+uint32_t Figure(int x, int y) {
+    constexpr uint32_t kKey = 0xFF00FF;
+    if (Inside(x, y, 120, 80, 55)) return Inside(x, y, 120, 80, 51) ? 0xF4D2B0 : 0x402818;
+    if (y >= 140 && y < 420) {
+        const int half = 40 + (y - 140) * 50 / 280;  // a dress widening towards the hem
+        if (x >= 120 - half && x < 120 + half) return y < 160 ? 0xFFFFFF : 0xC04060;
+    }
+    return kKey;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_pictures FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const bool written = WritePicture(folder + "/demo_bg.bmp", 800, 600, Landscape) &&
+                         WritePicture(folder + "/demo_chara.bmp", 240, 420, Figure);
+    if (!written) std::fprintf(stderr, "make_pictures: cannot write the pictures into %s\n", folder.c_str());
+    return written ? 0 : 1;
+}

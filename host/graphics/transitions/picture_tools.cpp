@@ -1,0 +1,111 @@
+#include "host/graphics/transitions/picture_tools.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "host/graphics/surfaces/bmp_io.h"
+#include "host/graphics/surfaces/sprite_tables.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/transitions/picture_ops.h"
+#include "platform/gdi/fonts.h"
+
+namespace zent {
+namespace {
+
+constexpr int32_t kTextWindowPicture = -1;
+constexpr std::string_view kFontSheetCharacters = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ'.?!+-=*/<>[]^\\%&$\":";
+static_assert(kFontSheetCharacters.size() == 57);
+constexpr int32_t kFontSheetWeight = 100;
+
+struct KeyRows {
+    int first;
+    int last;
+};
+
+DIBSurface* GradationTarget(int32_t sprite) {
+    if (sprite == kTextWindowPicture) return &TextWindowPicture();
+    return IsSpriteNumber(sprite) ? &Sprites().surfaces[static_cast<size_t>(sprite)] : nullptr;
+}
+
+bool IsKey(const uint8_t* pixel, uint32_t key) {
+    return pixel[0] == (key & 0xFF) && pixel[1] == (key >> 8 & 0xFF) && pixel[2] == (key >> 16 & 0xFF);
+}
+
+// The first and last picture rows, from the top, with a key pixel among the first `width` columns.
+std::optional<KeyRows> RowsWithKey(const DIBSurface& surface, int width, uint32_t key) {
+    std::optional<KeyRows> rows;
+    for (int y = 0; y < surface.desc.height; ++y) {
+        const uint8_t* row = RowPixels(surface, y);
+        for (int x = 0; x < width; ++x) {
+            if (!IsKey(row + 3 * x, key)) continue;
+            rows = KeyRows{rows ? rows->first : y, y};
+            break;
+        }
+    }
+    return rows;
+}
+
+// ((span - k) x start + k x end) / span of one channel; a single row takes the start colour.
+uint8_t GradedChannel(uint32_t start, uint32_t end, int shift, int k, int span) {
+    if (span == 0) return static_cast<uint8_t>(start >> shift);
+    const int from = static_cast<int>(start >> shift & 0xFF), to = static_cast<int>(end >> shift & 0xFF);
+    return static_cast<uint8_t>(((span - k) * from + k * to) / span);
+}
+
+}  // namespace
+
+void SpriteRgbGradation(int32_t sprite, const GradationColours& colours, int32_t maskValue) {
+    DIBSurface* surface = GradationTarget(sprite);
+    if (!surface || !SurfaceIsLoaded(*surface) || surface->desc.infoHeader.bitCount != 24) return;
+    const int visible = SurfaceCellWidth(*surface);
+    const std::optional<KeyRows> rows = RowsWithKey(*surface, visible, colours.key);
+    if (!rows) return;
+    // Only a picture in the mask-beside layout has a mask half to write into.
+    const bool hasMask = surface->transMode == kTransMaskBeside;
+    const auto mask = static_cast<uint8_t>(std::clamp(maskValue, 0, 255));
+    const int span = rows->last - rows->first;
+    for (int y = rows->first; y <= rows->last; ++y) {
+        const int k = y - rows->first;
+        const uint8_t graded[3] = {GradedChannel(colours.start, colours.end, 0, k, span),
+                                   GradedChannel(colours.start, colours.end, 8, k, span),
+                                   GradedChannel(colours.start, colours.end, 16, k, span)};
+        uint8_t* row = RowPixels(*surface, y);
+        for (int x = 0; x < visible; ++x) {
+            if (!IsKey(row + 3 * x, colours.key)) continue;
+            std::copy_n(graded, 3, row + 3 * x);
+            if (hasMask) std::fill_n(row + 3 * (x + visible), 3, mask);
+        }
+    }
+}
+
+void Font2Bmp(std::string_view cp932Face, int32_t cellWidth, int32_t cellHeight) {
+    const int64_t width = int64_t{cellWidth} * static_cast<int64_t>(kFontSheetCharacters.size());
+    DIBSurface sheet;
+    if (cellWidth < 1 || cellHeight < 1 || width > kMaxImageSide) return;
+    if (!SurfaceCreateBlank(sheet, static_cast<int>(width), cellHeight)) return;
+    platform::FontRequest request;
+    request.face = std::string(cp932Face);
+    request.height = cellHeight;
+    request.width = cellWidth;
+    request.weight = kFontSheetWeight;
+    request.pitchAndFamily = platform::kFixedPitch;
+    const std::unique_ptr<platform::Font> font = platform::Font::Create(request);
+    if (!font) return;
+
+    std::vector<uint8_t> coverage(static_cast<size_t>(width) * static_cast<size_t>(cellHeight));
+    const platform::CoverageCanvas canvas{coverage.data(), static_cast<int32_t>(width), cellHeight,
+                                          static_cast<ptrdiff_t>(width)};
+    for (size_t i = 0; i < kFontSheetCharacters.size(); ++i) {
+        font->DrawText(kFontSheetCharacters.substr(i, 1), canvas, static_cast<int32_t>(i) * cellWidth, 0);
+    }
+    // A plain TextOut: black letters in opaque white character cells.
+    for (int y = 0; y < cellHeight; ++y) {
+        uint8_t* row = RowPixels(sheet, y);
+        const uint8_t* cover = coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) std::fill_n(row + 3 * x, 3, static_cast<uint8_t>(255 - cover[x]));
+    }
+    WriteBMPFile(sheet.desc, "testfont.bmp");
+}
+
+}  // namespace zent

@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/window/window.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform {
+
+// How the widget layer hangs itself into the main window: it sees each message before the
+// accelerators and the window procedure, draws over the game picture, and reads the SDL
+// events that have no message (text composition).
+struct WindowHooks {
+    bool (*filterMessage)(const Message& message) = nullptr;  // true: the message is taken
+    void (*drawOverlay)(SDL_Renderer* renderer) = nullptr;
+    void (*rawEvent)(const SDL_Event& event) = nullptr;
+};
+
+void InstallWindowHooks(const WindowHooks& hooks);
+
+// Both null in headless mode.
+SDL_Window* MainSdlWindow();
+SDL_Renderer* MainSdlRenderer();
+void MainClientSize(int& width, int& height);
+// Shows the last game picture again with whatever the overlay draws now.
+void RepaintMainWindow();
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "host/graphics/surfaces/bmp_headers.h"
+#include "tests/e2e/game_runner.h"
+
+namespace e2e {
+namespace {
+
+// A bottom-up 24-bit BMP file; `pixel(x, y)` gives 0xRRGGBB with y from the top.
+std::string Bmp24(int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+    const int stride = (width * 3 + 3) & ~3;
+    const uint32_t rowsStart = sizeof(zent::BitmapFileHeader) + sizeof(zent::BitmapInfoHeader);
+    const uint32_t rowBytes = static_cast<uint32_t>(stride * height);
+    zent::BitmapFileHeader file{zent::kBitmapType, rowsStart + rowBytes, 0, 0, rowsStart};
+    zent::BitmapInfoHeader info{};
+    info.size = zent::kBitmapInfoHeaderSize;
+    info.width = width;
+    info.height = height;
+    info.planes = 1;
+    info.bitCount = 24;
+    std::string out(reinterpret_cast<const char*>(&file), sizeof file);
+    out.append(reinterpret_cast<const char*>(&info), sizeof info);
+    for (int y = height - 1; y >= 0; --y) {
+        std::string row(static_cast<size_t>(stride), '\0');
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixel(x, y);
+            row[3 * x] = static_cast<char>(c & 0xFF);
+            row[3 * x + 1] = static_cast<char>(c >> 8 & 0xFF);
+            row[3 * x + 2] = static_cast<char>(c >> 16 & 0xFF);
+        }
+        out += row;
+    }
+    return out;
+}
+
+// A screenshot decoded to RGB.
+class Shot {
+public:
+    explicit Shot(const std::string& path) { pixels_ = stbi_load(path.c_str(), &width_, &height_, &channels_, 3); }
+    ~Shot() { stbi_image_free(pixels_); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+
+    bool Loaded() const { return pixels_ != nullptr; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint32_t At(int x, int y) const {
+        const unsigned char* p = pixels_ + 3 * (static_cast<size_t>(y) * width_ + x);
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+
+private:
+    unsigned char* pixels_ = nullptr;
+    int width_ = 0, height_ = 0, channels_ = 0;
+};
+
+constexpr uint32_t kSky = 0x2040C0;
+constexpr uint32_t kGrass = 0x40A040;
+constexpr uint32_t kKey = 0xFF00FF;   // the standing image's transparent colour (its top-left)
+constexpr uint32_t kBody = 0xF0D0A0;  // its opaque middle band, columns 50..149
+constexpr uint32_t kRed = 0xFF0000;   // sprite cell 0
+constexpr uint32_t kYellow = 0xFFFF00;  // sprite cell 1
+
+void WritePictures(const GameFolder& game) {
+    game.WriteBytes("bg.bmp", Bmp24(640, 480, [](int, int y) { return y < 240 ? kSky : kGrass; }));
+    game.WriteBytes("chara.bmp", Bmp24(200, 300, [](int x, int) { return x >= 50 && x < 150 ? kBody : kKey; }));
+    game.WriteBytes("spr.bmp", Bmp24(64, 32, [](int x, int) { return x < 32 ? kRed : kYellow; }));
+}
+
+// Each "humanorder ..., 90, 2000" holds the picture for two seconds and the cross-fade takes
+// two, so every shot falls well inside its stretch whatever start-up took.
+const char kScript[] =
+    "*define\n"
+    "game\n"
+    "*start\n"
+    "bg \"bg.bmp\", 1\n"
+    "humanorder \"lcr\", 90, 2000\n"
+    "ld c, \":l;chara.bmp\", 1\n"
+    "lsp 10, \":c/2;spr.bmp\", 40, 40\n"
+    "msp 10, 100, 60\n"
+    "cell 10, 1\n"
+    "humanorder \"lcr\", 10, 2048\n"
+    "humanorder \"lcr\", 90, 2000\n"
+    "monocro #ffffff\n"
+    "nega 1\n"
+    "humanorder \"lcr\", 1\n"
+    "humanorder \"lcr\", 90, 2000\n"
+    "end\n";
+
+TEST(PictureCommands, BackgroundStandingImageAndSpriteAppearWithTheirTransitions) {
+    GameFolder game;
+    WritePictures(game);
+    game.WriteScript("0.txt", kScript);
+    game.WriteInput("1500 shot background\n3000 shot fading\n5200 shot scene\n7200 shot filtered\n");
+    RunOptions options;
+    options.withInput = true;
+    RunResult r = RunEngine(game, options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    Shot background(game.Path() + "/background.png");
+    ASSERT_TRUE(background.Loaded());
+    EXPECT_EQ((std::array{background.Width(), background.Height()}), (std::array{640, 480}));
+    EXPECT_EQ(background.At(320, 100), kSky);
+    EXPECT_EQ(background.At(320, 400), kGrass);
+
+    // The sprite (moved to 140, 100, showing its yellow cell) is fading in over the sky.
+    Shot fading(game.Path() + "/fading.png");
+    ASSERT_TRUE(fading.Loaded());
+    const uint32_t red = fading.At(150, 110) >> 16;
+    EXPECT_GT(red, kSky >> 16);
+    EXPECT_LT(red, 0xFFu);
+
+    // The standing image is centred at 320 and stands on the bottom edge; its key colour is
+    // transparent.
+    Shot scene(game.Path() + "/scene.png");
+    ASSERT_TRUE(scene.Loaded());
+    EXPECT_EQ(scene.At(150, 110), kYellow);
+    EXPECT_EQ(scene.At(139, 110), kSky);
+    EXPECT_EQ(scene.At(270, 180), kBody);
+    EXPECT_EQ(scene.At(369, 479), kBody);
+    EXPECT_EQ(scene.At(269, 300), kGrass);
+    EXPECT_EQ(scene.At(370, 300), kGrass);
+    EXPECT_EQ(scene.At(320, 179), kSky);
+
+    // Inverted, then grey: yellow becomes (0, 0, 255), grey 85; the grass (191, 95, 191), grey 159.
+    Shot filtered(game.Path() + "/filtered.png");
+    ASSERT_TRUE(filtered.Loaded());
+    EXPECT_EQ(filtered.At(150, 110), 0x555555u);
+    EXPECT_EQ(filtered.At(100, 400), 0x9F9F9Fu);
+}
+
+TEST(PictureCommands, SpriteNumbersOutsideTheTableEndTheScript) {
+    GameFolder game;
+    WritePictures(game);
+    game.WriteScript("0.txt", "*define\ngame\n*start\nlsp 1000, \"spr.bmp\", 0, 0\nend\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "エラー: スプライト番号1000は0～999です。");
+}
+
+}  // namespace
+}  // namespace e2e
