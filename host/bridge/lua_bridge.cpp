@@ -1,7 +1,9 @@
 #include "host/bridge/lua_bridge.h"
 
+#include "host/bridge/lua_maps.h"
 #include "host/graphics/archives/archives.h"
 #include "platform/system/files.h"
+#include "platform/system/program_exit.h"
 
 namespace zent {
 namespace {
@@ -26,7 +28,13 @@ void BindLuaBridge() {
 
 bool IsLuaBound() { return Bridge().bound; }
 
-std::optional<std::string> LuaCallbackFor(std::string_view) { return std::nullopt; }
+std::optional<std::string> LuaCallbackFor(std::string_view key) {
+    if (!Bridge().bound) return std::nullopt;
+    const auto& callbacks = LuaMaps().callbacks;
+    auto it = callbacks.find(key);
+    if (it == callbacks.end()) return std::nullopt;
+    return it->second;
+}
 
 std::optional<std::string> ReadLuaStartScript() {
     if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua")) return onDisk;
@@ -47,7 +55,13 @@ bool CallLuaFunctionWithString(std::string_view, const std::string&) { return fa
 
 bool LuaDoString(const std::string&) { return false; }
 
-bool CallLuaCommand(const std::string&) { return false; }
+bool CallLuaCommand(const std::string& word) {
+    const auto& commands = LuaMaps().commands;
+    auto it = commands.find(word);
+    if (it == commands.end()) return false;
+    if (!CallLuaFunction(it->second)) platform::EndProgram(-1);
+    return true;
+}
 
 std::optional<bool> CallLuaFunctionForBoolean(std::string_view) { return std::nullopt; }
 

@@ -27,12 +27,6 @@ std::string_view TagText(const char (&tag)[N]) {
     return std::string_view(tag, strnlen(tag, N));
 }
 
-int32_t CurrentCellDelay(const DIBSurface& surface) {
-    if (surface.cellDelay != -1) return surface.cellDelay;
-    const size_t cell = static_cast<size_t>(surface.cell);
-    return surface.cell >= 0 && cell < surface.cellDelays.size() ? surface.cellDelays[cell] : kStillCellDelay;
-}
-
 // A clock below the last change counts as time passed: the clock wrapped.
 bool CellIsDue(const DIBSurface& surface, uint32_t now) {
     const uint32_t elapsed = now - surface.animStart;
@@ -89,6 +83,12 @@ bool AnimateStandingImages(uint32_t now) {
 }
 
 }  // namespace
+
+int32_t CurrentCellDelay(const DIBSurface& surface) {
+    if (surface.cellDelay != -1) return surface.cellDelay;
+    const size_t cell = static_cast<size_t>(surface.cell);
+    return surface.cell >= 0 && cell < surface.cellDelays.size() ? surface.cellDelays[cell] : kStillCellDelay;
+}
 
 // Still pictures and string sprites keep the cell they are given, and no mode steps past the
 // last cell: a cell that does not exist would be drawn from outside the picture.

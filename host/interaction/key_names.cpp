@@ -8,8 +8,6 @@
 namespace zent {
 namespace {
 
-constexpr size_t kMaxKeyNameBytes = 63;
-
 struct NamedKey {
     std::string_view name;
     int key;
@@ -23,7 +21,7 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 int FunctionKeyOf(std::string_view name) {
-    if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return 0;
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'F' || name[1] == '0') return 0;
     int number = 0;
     for (char c : name.substr(1)) {
         if (c < '0' || c > '9') return 0;
@@ -46,7 +44,7 @@ std::string UpperCaseName(std::string_view name) {
 }  // namespace
 
 int VirtualKeyOfScriptName(std::string_view name) {
-    const std::string upper = UpperCaseName(name.substr(0, kMaxKeyNameBytes));
+    const std::string upper = UpperCaseName(name);
     if (upper.size() == 1) return static_cast<unsigned char>(upper[0]);
     for (const NamedKey& named : kNamedKeys)
         if (upper == named.name) return named.key;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace zent {
 
@@ -9,9 +11,17 @@ constexpr int32_t kRightClickLookback = -1;
 constexpr int32_t kRightClickNothing = -2;
 constexpr int32_t kSystemMenuFromRightClick = -1;
 
+// An item of the right-click menu (`rmenu`): its text and the action it runs.
+struct SystemMenuItem {
+    std::string text;
+    int32_t action = 0;
+};
+
 // The right-click settings of the definition block and what the menu leaves for the click wait.
 struct SystemMenuState {
     int32_t rightClickMode = kRightClickSystemMenu;
+    std::string rightClickLabel;  // `rgosub`
+    std::vector<SystemMenuItem> items;
     bool resetFromMenu = false;
     bool saveLoaded = false;
 };

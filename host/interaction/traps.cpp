@@ -2,6 +2,7 @@
 
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/input_state.h"
+#include "host/interaction/waits.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/script_text.h"
 #include "platform/system/clock.h"
@@ -54,14 +55,6 @@ bool ClickTrapIsTriggered() {
     return clicks.rightClick && (traps.leftAndRight || traps.rightOnly);
 }
 
-// Clicks and keys typed before the trap was armed must not fire it.
-void DropQueuedReleasesAndCharacters() {
-    while (platform::RemoveMessage(platform::msg::LButtonUp, platform::msg::LButtonUp)) {
-    }
-    while (platform::RemoveMessage(platform::msg::Char, platform::msg::Char)) {
-    }
-}
-
 }  // namespace
 
 namespace detail {
@@ -88,7 +81,7 @@ void ArmClickTrap(std::string label) {
     traps.click.label = std::move(label);
     traps.click.stopState = kTrapArmed;
     traps.timerMode = false;
-    DropQueuedReleasesAndCharacters();
+    DropQueuedClicksAndCharacters();
     UpdateTransitionView();
 }
 

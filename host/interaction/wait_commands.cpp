@@ -62,12 +62,6 @@ int CommandWait() {
     return 0;
 }
 
-int32_t CurrentCellDelay(const DIBSurface& surface) {
-    if (surface.cellDelay != -1) return surface.cellDelay;
-    const size_t cell = static_cast<size_t>(surface.cell);
-    return surface.cell >= 0 && cell < surface.cellDelays.size() ? surface.cellDelays[cell] : kStillCellDelay;
-}
-
 // The animation step moves only visible, loaded sprites of several cells in modes 0 to 2 whose
 // cell has a delay; on any other sprite the awaited cell would never come.
 bool SpriteAnimates(int n) {

@@ -25,14 +25,6 @@ bool TimeHasPassed(uint32_t start, uint32_t now, int64_t ms) { return static_cas
 
 bool KeyHeld(int virtualKey) { return (platform::AsyncKeyState(virtualKey) & 0x8000) != 0; }
 
-// Releases and typed characters that came before the wait must not end it.
-void DropQueuedClicksAndCharacters() {
-    while (platform::RemoveMessage(platform::msg::LButtonUp, platform::msg::LButtonUp)) {
-    }
-    while (platform::RemoveMessage(platform::msg::Char, platform::msg::Char)) {
-    }
-}
-
 // The key state changes only as its messages are taken, so the wait keeps them flowing.
 void WaitForKeyRelease(int virtualKey) {
     while (KeyHeld(virtualKey)) platform::ProcessOneMessageOrSleep();
@@ -166,6 +158,13 @@ ClickWaitEnd RunClickWaitPasses(uint32_t start) {
 }
 
 }  // namespace
+
+void DropQueuedClicksAndCharacters() {
+    while (platform::RemoveMessage(platform::msg::LButtonUp, platform::msg::LButtonUp)) {
+    }
+    while (platform::RemoveMessage(platform::msg::Char, platform::msg::Char)) {
+    }
+}
 
 ClickWaitState& ClickWait() {
     static ClickWaitState state;

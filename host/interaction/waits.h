@@ -51,5 +51,10 @@ bool AutoModeMayEnd(uint32_t start, uint32_t now);
 
 // One step of a surface's cell animation at `now`; true when it shows another cell.
 bool AdvanceCell(DIBSurface& surface, uint32_t now);
+// How long the current cell stays: the surface's delay, or the cell's own with per-cell delays.
+int32_t CurrentCellDelay(const DIBSurface& surface);
+
+// Releases and typed characters that came before a wait (or an armed trap) must not end it.
+void DropQueuedClicksAndCharacters();
 
 }  // namespace zent

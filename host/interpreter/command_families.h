@@ -14,7 +14,9 @@ void RegisterStandingImageCommands();
 void RegisterSpriteCommands();
 void RegisterSprite2Commands();
 void RegisterDrawingCommands();
+void RegisterDefinitionCommands();
 void RegisterInputCommands();
 void RegisterWaitCommands();
+void RegisterButtonCommands();
 
 }  // namespace zent

@@ -14,8 +14,10 @@ void RegisterAllCommands() {
     RegisterSpriteCommands();
     RegisterSprite2Commands();
     RegisterDrawingCommands();
+    RegisterDefinitionCommands();
     RegisterInputCommands();
     RegisterWaitCommands();
+    RegisterButtonCommands();
 }
 
 }  // namespace zent

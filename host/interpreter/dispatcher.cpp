@@ -6,6 +6,7 @@
 
 #include "host/bridge/lua_bridge.h"
 #include "host/interpreter/call_stack.h"
+#include "host/interpreter/debug_trace.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
@@ -98,6 +99,7 @@ int DispatchCommand(const std::string& word, bool defineMode) {
         ResetGame();
         return 0;
     }
+    if (DebugTrace().commandLog) TraceCommand(word);
     state.currentWord = word;
     std::string_view builtin = word;
     if (!word.empty() && word[0] == '_') {

@@ -34,21 +34,11 @@ FatalErrorState& State() {
 }
 
 std::string FileAndLine(const ScriptCursor& s, int32_t position) {
-    int file = 0;
-    int32_t newlines = 0;
-    int32_t linesBeforeFile = 0;
-    for (int32_t i = 0; i < position; ++i) {
-        if (s.At(i) == '\n') ++newlines;
-        while (file < kScriptFileCount - 1 && i >= s.fileEnds[static_cast<size_t>(file)]) {
-            ++file;
-            linesBeforeFile = newlines;
-        }
-    }
-    int32_t line = newlines - linesBeforeFile + 1;
+    const ScriptPlace place = LocateScriptPosition(position);
     // The containers hold no file boundaries: name the container and the line in its text.
-    if (!s.FromTextFiles()) return Format("%s line:%d\n", s.containerName.c_str(), newlines + 1);
-    if (platform::FileExists(Format("%d.txt", file))) return Format("%d.txt line:%d\n", file, line);
-    return Format("0%d.txt line:%d\n", file, line);
+    if (!s.FromTextFiles()) return Format("%s line:%d\n", s.containerName.c_str(), place.textLine);
+    if (platform::FileExists(Format("%d.txt", place.file))) return Format("%d.txt line:%d\n", place.file, place.line);
+    return Format("0%d.txt line:%d\n", place.file, place.line);
 }
 
 std::string Excerpt(const ScriptCursor& s, int32_t position) {

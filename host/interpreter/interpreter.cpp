@@ -6,6 +6,7 @@
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
+#include "host/interpreter/history_log.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
@@ -81,6 +82,7 @@ void HandleTag(ScriptCursor& s) {
     int32_t textStart = bracket ? s.position + 2 : afterFirstBracket;
     std::string tag = TagTextAt(textStart);
     Interpreter().currentTag = tag;
+    SetHistoryTag(tag);
     Interpreter().tagJustRead = true;
     if (LuaCallbackFor(":tag")) {
         CallLuaWithTextOrFail(":tag", tag, "タグ処理コールバックでエラーになりました。");
@@ -114,6 +116,7 @@ bool HandleTextLine(bool defineMode) {
             return false;
         }
     }
+    if (AtLineStart(s) && !state.tagJustRead) SetHistoryTag("");
     state.tagJustRead = false;
     if (defineMode) FatalScriptError(SJ("定義ブロックエラー"), SJ("*defineブロックには、表示文はおけません。"));
     if (std::optional<std::string> text0 = LuaCallbackFor(":text0")) {

@@ -1,5 +1,6 @@
 #include "host/interaction/input_state.h"
 #include "host/interpreter/app_context.h"
+#include "host/interpreter/persistent_files.h"
 #include "host/interpreter/startup.h"
 #include "platform/system/program_exit.h"
 
@@ -31,7 +32,9 @@ intptr_t MainWndProc(const platform::Message& message) {
     if (std::optional<intptr_t> result = HandleInputMessage(message)) return *result;
     switch (message.id) {
         case platform::msg::Close: platform::DestroyMainWindow(); return 0;
-        case platform::msg::Destroy: platform::EndProgram(Engine().exitCodeOnDestroy);
+        case platform::msg::Destroy:
+            SaveGlobalVariables();
+            platform::EndProgram(Engine().exitCodeOnDestroy);
         case platform::msg::Command: HandleCommand(static_cast<uint16_t>(message.wParam & 0xFFFF)); return 0;
         default: return 0;
     }

@@ -54,10 +54,9 @@ std::optional<std::string> ReadEntry(std::string_view bytes, size_t& at) {
     for (size_t close = bytes.find(kQuote, at + 1); close != std::string_view::npos;
          close = bytes.find(kQuote, close + 1)) {
         if (close + 1 == bytes.size() || bytes[close + 1] == kQuote) {
-            std::string entry(bytes.substr(at + 1, close - at - 1));
+            const std::string entry = Scrambled(std::string(bytes.substr(at + 1, close - at - 1)));
             at = close + 1;
-            if (entry.size() >= kNameLogEntrySize) return std::nullopt;
-            return Scrambled(std::move(entry));
+            return WholeCharactersPrefix(entry, kNameLogEntrySize - 1);
         }
     }
     return std::nullopt;
@@ -115,7 +114,7 @@ bool SaveNameLog(const NameLog& log) {
 }
 
 void PlaceNameLogsIn(std::string_view folder) {
-    const std::string prefix = std::string(folder) + "\\";
+    const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "\\";
     NameLogs().files.fileName = prefix + "Zentflog.dat";
     NameLogs().labels.fileName = prefix + "Zentllog.dat";
 }

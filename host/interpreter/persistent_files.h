@@ -2,8 +2,20 @@
 
 namespace zent {
 
+struct PersistentFileSwitches {
+    bool globalsOn = false;  // `globalon`: the globals are written to "gloval.sav"
+};
+
+PersistentFileSwitches& PersistentFiles();
+
 // Writes every file that outlives a run: the read-text flags, the global variables, the
-// settings and the name logs.
+// settings and the name logs. A file that cannot be written is skipped; the others still are.
 void SaveGlobalVariables();
+
+// Start-up, after the definition block: the global variables and the logs that are on. A
+// damaged file is reported and not used; the others load all the same.
+void LoadPersistentFiles();
+// Start-up, just before the window is shown: the player's settings.
+void LoadSettingsFile();
 
 }  // namespace zent

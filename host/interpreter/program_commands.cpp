@@ -1,18 +1,12 @@
-// Commands that end the definition block, end the program or restart it.
+// Commands that end the program or restart it.
 #include "host/bridge/layer_plugins.h"
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/dispatcher.h"
-#include "host/interpreter/script_text.h"
 #include "host/interpreter/startup.h"
 #include "host/sound/sound_services.h"
 
 namespace zent {
 namespace {
-
-int CommandGame() {
-    Script().leaveDefinition = true;
-    return 0;
-}
 
 int CommandEnd() {
     FinalizeLayerPlugins();
@@ -30,15 +24,10 @@ constexpr CommandRow kCommonRows[] = {
     {"definereset", CommandDefineReset},
 };
 
-constexpr CommandRow kDefineRows[] = {
-    {"game", CommandGame},
-};
-
 }  // namespace
 
 void RegisterProgramCommands() {
     RegisterCommands(CommandGroup::Common, kCommonRows);
-    RegisterCommands(CommandGroup::Define, kDefineRows);
 }
 
 }  // namespace zent

@@ -60,12 +60,12 @@ void SaveStream::String(std::string& text, size_t maxLength) {
     }
     text.clear();
     while (true) {
-        if (AtEnd()) {
-            NoteDamage(StreamDamage::Truncated);
-            return;
-        }
         if (text.size() >= maxLength) {
             NoteDamage(StreamDamage::StringTooLong);
+            return;
+        }
+        if (AtEnd()) {
+            NoteDamage(StreamDamage::Truncated);
             return;
         }
         const char c = bytes_[at_++];

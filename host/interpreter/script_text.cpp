@@ -335,6 +335,21 @@ std::string ReadLabel() {
     FatalScriptError(SJ("構文エラー"), SJ("ラベル名が来るべきところにラベル名が来ませんでした。"));
 }
 
+ScriptPlace LocateScriptPosition(int32_t position) {
+    const ScriptCursor& s = Script();
+    int file = 0;
+    int32_t newlines = 0;
+    int32_t linesBeforeFile = 0;
+    for (int32_t i = 0; i < position; ++i) {
+        if (s.At(i) == '\n') ++newlines;
+        while (file < kScriptFileCount - 1 && i >= s.fileEnds[static_cast<size_t>(file)]) {
+            ++file;
+            linesBeforeFile = newlines;
+        }
+    }
+    return {file, newlines - linesBeforeFile + 1, newlines + 1};
+}
+
 void CountLinesTo(int32_t& outLine, int32_t& outColons) {
     const ScriptCursor& s = Script();
     int32_t lines = 0;

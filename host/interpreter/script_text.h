@@ -64,6 +64,15 @@ void BuildLabelTable();
 void JumpToLabel(std::string_view name);
 // A label argument at the read position: the name without '*' (at most 255 bytes).
 std::string ReadLabel();
+// Where a position lies: the script file that holds it and the line within that file, and the
+// line within the whole joined text, both counted from 1.
+struct ScriptPlace {
+    int file = 0;
+    int32_t line = 1;
+    int32_t textLine = 1;
+};
+ScriptPlace LocateScriptPosition(int32_t position);
+
 // The line (newlines before it) and the ':' count on its line of the current statement start.
 void CountLinesTo(int32_t& outLine, int32_t& outColons);
 void SkipToLineAndColon(int32_t line, int32_t colons);

@@ -17,7 +17,6 @@
 namespace zent {
 namespace {
 
-constexpr std::string_view kSettingsFileName = "envdata";
 constexpr std::string_view kDefaultFaceUtf8 = "ＭＳ ゴシック";
 constexpr size_t kNameFieldSize = 256;
 constexpr size_t kCdDriveFieldSize = 10;
@@ -68,24 +67,24 @@ void StoreSettings(const SettingsRecord& r) {
 
 void PostMenuCommand(uint16_t command) { platform::PostMessage(platform::msg::Command, command); }
 
-// Full screen is switched by the window procedure; the other commands bring the window menu's
-// marks in line with what StoreSettings has set.
-void PostMenuCommandsFor(const SettingsRecord& r) {
-    if (r.fullScreen) PostMenuCommand(menu_command::FullScreen);
-    if (!r.soundOn) PostMenuCommand(menu_command::WaveOff);
-    PostMenuCommand(TextSpeedCommand(r.textSpeed));
-    if (r.clickPage) PostMenuCommand(menu_command::ClickPage);
-    if (!r.cdAudioOn) PostMenuCommand(menu_command::CdOff);
-    if (!r.readTextMode) PostMenuCommand(menu_command::ReadSkipOff);
-    if (r.fontFace == SJ(kDefaultFaceUtf8)) PostMenuCommand(menu_command::DefaultFont);
-}
-
 void PumpMenuMessages() {
     for (int i = 0; i < kMenuMessagesToPump && platform::ProcessOneMessage(); ++i) {
     }
 }
 
 }  // namespace
+
+// Full screen is switched by the window procedure; the other commands bring the window menu's
+// marks in line with settings that are already in place.
+void PostMenuMarks(const SettingsRecord& r) {
+    PostMenuCommand(r.fullScreen ? menu_command::FullScreen : menu_command::Windowed);
+    PostMenuCommand(r.soundOn ? menu_command::WaveOn : menu_command::WaveOff);
+    PostMenuCommand(r.readTextMode ? menu_command::ReadSkipOn : menu_command::ReadSkipOff);
+    PostMenuCommand(r.cdAudioOn ? menu_command::CdOn : menu_command::CdOff);
+    PostMenuCommand(r.clickPage ? menu_command::ClickPage : menu_command::ClickDefault);
+    PostMenuCommand(TextSpeedCommand(r.textSpeed));
+    if (r.fontFace == SJ(kDefaultFaceUtf8)) PostMenuCommand(menu_command::DefaultFont);
+}
 
 void TransferSettings(SaveStream& stream, SettingsRecord& r) {
     stream.Int(r.fullScreen);
@@ -142,7 +141,7 @@ FileLoad ReadSettingsFile() {
     std::optional<SettingsRecord> record = ReadSettingsRecord(load);
     if (!record) return load;
     StoreSettings(*record);
-    PostMenuCommandsFor(*record);
+    PostMenuMarks(*record);
     PumpMenuMessages();
     return load;
 }

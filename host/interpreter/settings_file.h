@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/interpreter/global_variables.h"
 #include "host/interpreter/save_stream.h"
@@ -25,6 +26,7 @@ struct SettingsRecord {
     int32_t autoModeTime = 0;  // ms; 99999 in the file stands for 0
 };
 
+inline constexpr std::string_view kSettingsFileName = "envdata";  // always in the current folder
 constexpr int32_t kAutoModeTimeZero = 99999;
 
 // Reading stops a string at its field's size: 256 bytes for names, 10 for the CD drive.
@@ -32,6 +34,8 @@ void TransferSettings(SaveStream& stream, SettingsRecord& record);
 
 // The record of the current settings; strings are cut to what their fields can read back.
 SettingsRecord CurrentSettings();
+// Posts the window-menu commands that mark these settings (and switch to full screen).
+void PostMenuMarks(const SettingsRecord& record);
 // "envdata" in the current folder; false when it could not be written.
 bool WriteSettingsFile();
 // The save folder alone, before the script is loaded.

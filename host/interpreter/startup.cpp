@@ -12,9 +12,12 @@
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/global_variables.h"
+#include "host/interpreter/definition_commands.h"
+#include "host/interpreter/history_log.h"
 #include "host/interpreter/interpreter.h"
+#include "host/interpreter/persistent_files.h"
 #include "host/interpreter/script_text.h"
+#include "host/interpreter/settings_file.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/variables.h"
 #include "host/sound/sound_services.h"
@@ -43,18 +46,22 @@ void RestoreStartupDefaults() {
 }
 
 void RunStartupPass() {
+    ReadSaveFolderSetting();
+    ResetHistoryLog();
     RestoreStartupDefaults();
+    ClearDefinitionBindings();
     LoadScript();
     ClearVariableLimits();
     DeriveScreenConstants();
     ResetTextWindow();  // after the script set the screen size the default window covers
     RecreateScreenSurfaces();
     ClearVariables(0, Variables().globalBorder);
-    LoadGlobalVariables();
     Engine().restart = false;
     BuildLabelTable();
     Engine().definitionMode = true;
     ExecuteScript(true);
+    LoadPersistentFiles();
+    LoadSettingsFile();
     platform::ShowMainWindow();
     ShowScreenSurface();
     platform::SleepMs(kShowPauseMs);
@@ -89,6 +96,8 @@ void ResetGame() {
         StartSoundThread();
         Engine().soundThreadStarted = true;
     }
+    ClearHistoryLists();
+    FlushHistoryLine();
     ClearScreenSurfaces();
     ClearVariables(0, Variables().globalBorder);
     ReadArchiveIndexes();

@@ -8,19 +8,22 @@
 #include <vector>
 
 #include "platform/system/clock.h"
+#include "platform/system/codepage.h"
+#include "platform/widgets/gui.h"
+#include "platform/widgets/menu_bar.h"
 #include "platform/window/window.h"
 
 namespace platform {
 namespace {
 
-enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot };
+enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set };
 
 struct ScriptedEvent {
     uint32_t at;
     EventKind kind;
     int x = 0;
     int y = 0;
-    std::string text;  // shot name
+    std::string text;  // shot name, or typed code page 932 text
 };
 
 struct ScriptedAnswer {
@@ -88,6 +91,18 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         input.events.push_back(e);
         input.events.push_back(up);
         return std::nullopt;
+    } else if (verb == "type") {
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        if (rest.empty()) return "bad input line: " + line;
+        e.kind = EventKind::Type;
+        e.text = Utf8ToCp932(rest);
+    } else if (verb == "menu") {
+        if (!(in >> e.x)) return "bad input line: " + line;
+        e.kind = EventKind::Menu;
+    } else if (verb == "set") {
+        if (!(in >> e.x >> e.y)) return "bad input line: " + line;
+        e.kind = EventKind::Set;
     } else if (verb == "shot") {
         if (!(in >> e.text)) return "bad input line: " + line;
         e.kind = EventKind::Shot;
@@ -130,6 +145,16 @@ void Deliver(const ScriptedEvent& e) {
         }
         case EventKind::KeyDown: InjectKey(e.x, true); break;
         case EventKind::KeyUp: InjectKey(e.x, false); break;
+        case EventKind::Type:
+            for (char c : e.text) InjectInput({msg::Char, static_cast<unsigned char>(c), 0});
+            break;
+        case EventKind::Menu:
+            if (!ChooseWindowMenuCommand(static_cast<uint32_t>(e.x)))
+                std::fprintf(stderr, "zent: no menu item %d to choose\n", e.x);
+            break;
+        case EventKind::Set:
+            InjectInput({gui::kScriptedSettingMessage, static_cast<uintptr_t>(e.x), static_cast<intptr_t>(e.y)});
+            break;
         case EventKind::Shot: {
             std::string path = Input().shotFolder + "/" + e.text + ".png";
             if (!SaveWindowPicture(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
@@ -168,6 +193,13 @@ std::optional<std::string> LoadScriptedInput(const std::string& utf8Path) {
     return std::nullopt;
 }
 
+void ClearScriptedInput() {
+    ScriptedInput& input = Input();
+    input.events.clear();
+    input.next = 0;
+    input.answers.clear();
+}
+
 void SetShotFolder(const std::string& utf8Path) { Input().shotFolder = utf8Path; }
 const std::string& ShotFolder() { return Input().shotFolder; }
 
@@ -183,6 +215,14 @@ void ServiceDueShots() {
     while (input.next < input.events.size() && input.events[input.next].kind == EventKind::Shot &&
            input.events[input.next].at <= now)
         Deliver(input.events[input.next++]);
+}
+
+std::optional<MessageBoxAnswer> TakeDueScriptedAnswer() {
+    ScriptedInput& input = Input();
+    if (input.answers.empty() || !ClockReached(TickCount(), input.answers.front().at)) return std::nullopt;
+    MessageBoxAnswer answer = input.answers.front().answer;
+    input.answers.pop_front();
+    return answer;
 }
 
 std::optional<MessageBoxAnswer> TakeScriptedAnswer() {

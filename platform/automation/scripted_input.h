@@ -8,9 +8,13 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 
 // Timed player input for automated runs, one event a line:
 //   <ms> click X Y | rclick | move X Y | wheel up|down | key NAME [HOLD_MS] | shot NAME |
-//   answer yes|no|ok|cancel
+//   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE
+// `type` sends the rest of the line (UTF-8) as typed characters; `menu` chooses the window
+// menu's item with that command id; `set` changes a control of the open dialog.
 // Returns an error text for a line that cannot be read, or nothing.
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
+// Forgets every event and answer not used yet, so one run's leftovers never reach the next.
+void ClearScriptedInput();
 void SetShotFolder(const std::string& utf8Path);
 const std::string& ShotFolder();
 
@@ -21,6 +25,8 @@ void ServiceScriptedInput();
 void ServiceDueShots();
 // The next scripted message-box answer; the clock moves to its time when that lies ahead.
 std::optional<MessageBoxAnswer> TakeScriptedAnswer();
+// The next answer once its time has come, for a dialog that waits while input reaches it.
+std::optional<MessageBoxAnswer> TakeDueScriptedAnswer();
 
 // Virtual-key number of a key name (RETURN, SPACE, ESC, A, F1, ...), 0 when unknown.
 int VirtualKeyByName(const std::string& name);

@@ -430,6 +430,10 @@ void WarpPointer(int x, int y) {
     SDL_WarpMouseInWindow(w.window, windowX, windowY);
 }
 
+bool SetClipboardText(std::string_view cp932Text) {
+    return Window().sdlReady && SDL_SetClipboardText(Cp932ToUtf8(cp932Text).c_str()) == 0;
+}
+
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
     WindowState& w = Window();
     if (width != w.width || height != w.height) return;

@@ -59,6 +59,9 @@ void PointerPosition(int& x, int& y);    // game pixels
 // Moves the pointer to a point of the game picture; the tracked position follows at once.
 void WarpPointer(int x, int y);
 
+// Puts code page 932 text on the system clipboard; false when the clipboard cannot be had.
+bool SetClipboardText(std::string_view cp932Text);
+
 // Shows a bottom-up 24-bit BGR picture of the game's size; also what `shot` captures.
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride);
 // Writes what the window shows as a PNG file (UTF-8 path); false on failure.

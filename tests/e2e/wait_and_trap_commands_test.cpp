@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/e2e/game_runner.h"
@@ -147,8 +148,11 @@ TEST(WaitAndTrapCommandsE2E, DelayEndsAtAClickAndWaitDoesNot) {
     ASSERT_EQ(std::sscanf(game.ReadBytes("out.csv").c_str(), "%d,%d,%d", &values[0], &values[1], &values[2]), 3);
     EXPECT_GE(values[0], 300);
     EXPECT_LE(values[0], 305);
-    EXPECT_EQ(values[1], 500);
-    EXPECT_EQ(values[2], 200);  // the click during `wait` was not kept for the next delay
+    // An idle pass of a timed wait takes up to 2 ms of the virtual clock.
+    EXPECT_GE(values[1], 500);
+    EXPECT_LE(values[1], 501);
+    EXPECT_GE(values[2], 200);  // the click during `wait` was not kept for the next delay
+    EXPECT_LE(values[2], 201);
 }
 
 TEST(WaitAndTrapCommandsE2E, MouseCommandsReadPointerAndClicks) {
@@ -192,6 +196,53 @@ TEST(WaitAndTrapCommandsE2E, KeyChecksSeeHeldKeys) {
                             "2050 key SHIFT 400\n2050 key CTRL 400\n2050 key F5 400\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(game.ReadBytes("out.csv"), "1,0,0,1,0,1,0,0");
+}
+
+TEST(WaitAndTrapCommandsE2E, SpriteWaitFollowsTheAnimationAndEndsOnStillSprites) {
+    GameFolder game;
+    RunResult run = RunGame(game,
+                            "lsp 1, \":c/3,100,0;>30,10,#ff0000#00ff00#0000ff\", 0, 0\n"
+                            "resettimer : spwait 1 : gettimer %0\n"
+                            "lsp 2, \":c/3,100,1;>30,10,#ff0000#00ff00#0000ff\", 0, 0\n"
+                            "resettimer : spwait 2 : gettimer %1\n"
+                            "lsp 3, \":c/3,<50,60,70>,0;>30,10,#ff0000#00ff00#0000ff\", 0, 0\n"
+                            "resettimer : spwait 3 : gettimer %2\n"
+                            "lsp 4, \":c;>10,10,#ffffff\", 0, 0\n"
+                            "lsph 5, \":c/3,100,0;>30,10,#ff0000#00ff00#0000ff\", 0, 0\n"
+                            "resettimer : spwait 4 : spwait 5 : spwait 6 : gettimer %3\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int values[4] = {};
+    ASSERT_EQ(std::sscanf(game.ReadBytes("out.csv").c_str(), "%d,%d,%d,%d", &values[0], &values[1], &values[2],
+                          &values[3]),
+              4);
+    // Two cell changes of a little over 100 ms each, then the last cell held for its delay.
+    EXPECT_GE(values[0], 300);
+    EXPECT_LE(values[0], 310);
+    // Stop on the last cell, then its delay once more.
+    EXPECT_GE(values[1], 300);
+    EXPECT_LE(values[1], 310);
+    // Per-cell delays: the held cell keeps its own delay.
+    EXPECT_GE(values[2], 180);
+    EXPECT_LE(values[2], 190);
+    // A still image, a hidden sprite and an empty slot give nothing to wait for.
+    EXPECT_EQ(values[3], 1);
+}
+
+TEST(WaitAndTrapCommandsE2E, AutoClickEndsClickWaitsByTime) {
+    GameFolder game;
+    RunResult run = RunGame(game,
+                            "autoclick 300\n"
+                            "resettimer : click : gettimer %0\n"  // the click at 2100 is ignored
+                            "autoclick 0\n"
+                            "resettimer : click : gettimer %1\n",
+                            "2100 click 5 5\n2800 click 5 5\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int values[2] = {};
+    ASSERT_EQ(std::sscanf(game.ReadBytes("out.csv").c_str(), "%d,%d", &values[0], &values[1]), 2);
+    EXPECT_GE(values[0], 300);
+    EXPECT_LE(values[0], 302);
+    EXPECT_GE(values[1], 490);  // ended by the click at 2800
+    EXPECT_LE(values[1], 505);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 
-namespace zent::test {
+namespace zent::test::textwin {
 
 // One click wait as the player met it: the character before it, where that character was
 // drawn, and the cursor the wait showed.
@@ -48,7 +48,8 @@ inline void PrintTo(const WaitRecord& r, std::ostream* os) {
 
 struct TextTestState {
     std::vector<WaitRecord> waits;
-    bool clickInFlight = false;
+    bool clickInFlight = false;  // a click for the current wait is on its way
+    uint32_t clickSentAt = 0;
     bool autoClick = true;
     uint32_t clickAt = 0;  // 0: none; else the clock when one click comes
     std::string fatalCaption;  // UTF-8
@@ -78,10 +79,20 @@ inline void Poll() {
         Click();
     }
     const ClickWaitState& wait = ClickWait();
-    if (!state.autoClick || wait.cursorKind == kNoClickCursor || state.clickInFlight) return;
+    if (!state.autoClick || wait.cursorKind == kNoClickCursor) return;
+    const uint32_t now = platform::TickCount();
+    if (state.clickInFlight) {
+        // The wait drops the clicks queued when it began: a click that never arrived goes again.
+        if (now - state.clickSentAt > 5 * kPollMs) {
+            state.clickSentAt = now;
+            Click();
+        }
+        return;
+    }
     const TextWindow& w = TextWin();
     state.waits.push_back({LastCharacter(CurrentHistoryLine()), w.lastGlyphColumn, w.lastGlyphLine, wait.cursorKind});
     state.clickInFlight = true;
+    state.clickSentAt = now;
     Click();
 }
 
@@ -175,4 +186,4 @@ protected:
     }
 };
 
-}  // namespace zent::test
+}  // namespace zent::test::textwin

@@ -52,6 +52,8 @@ int StandingIndexOf(char letter) {
 
 int32_t ClampAlpha(int32_t alpha) { return std::clamp(alpha, 0, 255); }
 
+int32_t AlphaOrFull(int32_t alpha) { return alpha == -1 ? 255 : alpha; }
+
 void MarkWholeScreen() { AddDirtyRect(0, Screen().width, 0, Screen().height); }
 
 void MarkSprite(int n) {

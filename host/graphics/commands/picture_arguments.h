@@ -30,6 +30,8 @@ char ReadPositionLetter();
 int StandingIndexOf(char letter);
 
 int32_t ClampAlpha(int32_t alpha);  // 0..255
+// A surface alpha never set (-1) counts as full strength when a delta is added to it.
+int32_t AlphaOrFull(int32_t alpha);
 
 // AddDirtyRect over the whole screen.
 void MarkWholeScreen();

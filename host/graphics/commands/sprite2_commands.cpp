@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kClearedCentre = -1000;
 constexpr int32_t kFullAlpha = 255;
-constexpr int32_t kAlphaNotSet = -1;
 constexpr int32_t kFullTurn = 360;
 
 Sprite2& Sprite2Of(int n) { return Sprite2Table()[static_cast<size_t>(n)]; }
@@ -145,7 +144,7 @@ int CommandMoveSprite2() {
     sprite.rotation = CorrectedRotation(sprite.rotation);
     if (StepOverListComma()) {
         const int32_t value = ReadIntExpr();
-        const int32_t alpha = sprite.surface.alpha == kAlphaNotSet ? kFullAlpha : sprite.surface.alpha;
+        const int32_t alpha = AlphaOrFull(sprite.surface.alpha);
         sprite.surface.alpha = ClampAlpha(relative ? Wrap32(int64_t{alpha} + value) : value);
     }
     InvalidateIfVisible(n);

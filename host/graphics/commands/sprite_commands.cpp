@@ -1,5 +1,6 @@
 // The 1000 numbered sprites: loading, clearing, showing, moving, cells and the hidden ranges.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "host/graphics/commands/picture_arguments.h"
@@ -20,8 +21,6 @@ namespace zent {
 namespace {
 
 constexpr int32_t kClearedPosition = -1000;
-constexpr int32_t kFullAlpha = 255;
-constexpr int32_t kAlphaNotSet = -1;
 
 DIBSurface& SurfaceOf(int n) { return Sprites().surfaces[static_cast<size_t>(n)]; }
 std::array<char, kTagTextSize>& TagOf(int n) { return Scene().spriteTags[static_cast<size_t>(n)]; }
@@ -34,8 +33,6 @@ void MarkIfShown(int n) {
 void InvalidateIfVisible(int n) {
     if (Sprites().visible[static_cast<size_t>(n)]) InvalidateSprite(n);
 }
-
-int32_t AlphaOrFull(int32_t alpha) { return alpha == kAlphaNotSet ? kFullAlpha : alpha; }
 
 // --- Loading and clearing ---
 

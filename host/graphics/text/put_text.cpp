@@ -36,7 +36,6 @@ namespace {
 
 constexpr char kFullWidthSpace[] = "\x81\x40";
 constexpr size_t kColourDigits = 6;
-constexpr int32_t kShownWindowMargin = 2;
 
 enum class WaitKind { Click, Page };
 enum class RubyStage { None, Base, Reading };
@@ -558,8 +557,7 @@ void Step(TextRun& run) {
 void ShowWindowWithEffect(const TextWindow& w) {
     Composition().textWindowShown = true;
     ComposeScreen(nullptr);
-    const ScreenRect area{w.windowLeft, w.windowTop, w.windowRight + kShownWindowMargin,
-                          w.windowBottom + kShownWindowMargin};
+    const ScreenRect area = ShownWindowArea(w);
     RunTransition(w.windowEffectImage, w.windowEffect, w.windowEffectTime, &area);
 }
 

@@ -11,7 +11,6 @@
 namespace zent {
 namespace {
 
-constexpr uint8_t kRubyShadowThreshold = 64;
 
 int32_t ReadingCharacters(std::string_view reading) {
     int32_t count = 0;

@@ -11,6 +11,8 @@ namespace zent {
 
 // Readings are held to this many bytes; the rest of a longer one is not drawn.
 constexpr size_t kMaxRubyReadingBytes = 99;
+// With the shadow on, a reading pixel above this coverage quarters the picture right of it.
+constexpr uint8_t kRubyShadowThreshold = 64;
 
 struct RubySize {
     int32_t width = 0;

@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kOutlineMargin = 2;
 constexpr int32_t kSheetMargin = 2;
-constexpr uint8_t kRubyShadowThreshold = 64;
 constexpr uint8_t kQuarteringDarkness = 191;  // what keeps a quarter of the picture
 
 struct SpriteFont {
@@ -153,7 +152,8 @@ void RenderLine(DIBSurface& surface, std::span<const uint32_t> colours, std::str
     if (font.fontWidth < 1 || font.fontHeight < 1 || font.xPitch < 1)
         Refuse("文字列スプライトの文字の大きさが正しくありません。");
     const std::string padded = PadEnglishText(text, TextWin().englishMode);
-    const std::vector<std::string_view> cells = SplitCells(padded, TextWin().englishMode);
+    // Half-width bytes share a cell two by two, as a fixed-pitch face sets them.
+    const std::vector<std::string_view> cells = SplitCells(padded, true);
     const TextShadow shadow = SpriteShadow(font.shadow);
     const ShadowRoom room = RoomFor(shadow);
     const GlyphStyle style = GlyphStyleFor(mode);
@@ -321,13 +321,10 @@ void ParseStringSpriteText(std::string_view text, int spriteNumber, std::span<co
     const TextShadow shadow = WindowShadow(window);
     CoverageSheet sheet = WindowSheet(window, shadow);
     const ShadowRoom room = RoomFor(shadow);
-    SheetLayout layout{window, sheet};
-    layout.vertical = window.verticalNow;
-    layout.rubyOn = RubyIsOn(window, text);
-    layout.font = GlyphFont{std::string(CurrentFace(window)), window.fontWidth, window.fontHeight, window.bold,
-                            layout.vertical, GlyphStyle::Smooth};
-    layout.left = room.left;
-    layout.top = room.top;
+    const bool vertical = window.verticalNow;
+    const GlyphFont font{std::string(CurrentFace(window)), window.fontWidth, window.fontHeight, window.bold, vertical,
+                         GlyphStyle::Smooth};
+    SheetLayout layout{window, sheet, font, vertical, RubyIsOn(window, text), room.left, room.top, 0, 0};
     LayText(layout, text);
     CastShadow(sheet, shadow);
     DIBSurface& surface = Sprites().surfaces[static_cast<size_t>(spriteNumber)];

@@ -5,16 +5,16 @@
 
 namespace zent {
 
-size_t CellBytesAt(std::string_view text, size_t position, bool english) {
+size_t CellBytesAt(std::string_view text, size_t position, bool pairSingleBytes) {
     const size_t first = SjisCharWidth(text, position);
-    if (first == 2 || !english || position + 1 >= text.size()) return first;
+    if (first == 2 || !pairSingleBytes || position + 1 >= text.size()) return first;
     return platform::IsSjisLeadByte(static_cast<unsigned char>(text[position + 1])) ? 1 : 2;
 }
 
-std::vector<std::string_view> SplitCells(std::string_view text, bool english) {
+std::vector<std::string_view> SplitCells(std::string_view text, bool pairSingleBytes) {
     std::vector<std::string_view> cells;
     for (size_t i = 0; i < text.size();) {
-        const size_t bytes = CellBytesAt(text, i, english);
+        const size_t bytes = CellBytesAt(text, i, pairSingleBytes);
         cells.push_back(text.substr(i, bytes));
         i += bytes;
     }

@@ -21,31 +21,6 @@ uint8_t* PixelAt(DIBSurface& surface, int32_t x, int32_t y) {
     return surface.desc.bits + SurfaceRowAddress(surface.desc, y) + 3 * static_cast<size_t>(x);
 }
 
-bool Inside(const DIBSurface& surface, int64_t x, int64_t y) {
-    return surface.desc.bits && x >= 0 && y >= 0 && x < surface.desc.width && y < surface.desc.height;
-}
-
-void Darken(DIBSurface& target, int64_t x, int64_t y, uint8_t coverage) {
-    if (coverage == 0 || !Inside(target, x, y)) return;
-    const auto& keep = Alpha()[255 - coverage];
-    uint8_t* p = PixelAt(target, static_cast<int32_t>(x), static_cast<int32_t>(y));
-    for (int c = 0; c < 3; ++c) p[c] = keep[p[c]];
-}
-
-void DrawShadow(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y, const TextShadow& shadow) {
-    if (!shadow.on) return;
-    const int64_t dx = shadow.offsetForm ? shadow.dx : 1;
-    const int64_t dy = shadow.offsetForm ? shadow.dy : 0;
-    for (int32_t j = 0; j < cell.height; ++j)
-        for (int32_t i = 0; i < cell.width; ++i) Darken(target, int64_t{x} + i + dx, int64_t{y} + j + dy, cell.At(i, j));
-}
-
-void DrawOutlineRing(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y) {
-    if (cell.outline.empty()) return;
-    for (int32_t j = 0; j < cell.height; ++j)
-        for (int32_t i = 0; i < cell.width; ++i) Darken(target, int64_t{x} + i, int64_t{y} + j, cell.OutlineAt(i, j));
-}
-
 struct Rgb {
     uint8_t channel[3];  // B, G, R as the surfaces store them
 };
@@ -54,27 +29,98 @@ Rgb ToBgr(uint32_t rrggbb) {
     return {{static_cast<uint8_t>(rrggbb), static_cast<uint8_t>(rrggbb >> 8), static_cast<uint8_t>(rrggbb >> 16)}};
 }
 
-void LayLetterPixel(DIBSurface& target, int32_t x, int32_t y, uint8_t c, const Rgb& colour, bool writeLayer) {
-    const auto& T = Alpha();
-    uint8_t* p = PixelAt(target, x, y);
-    for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::min(255, T[p[k]][255 - c] + T[colour.channel[k]][c]));
-    if (!writeLayer) return;
-    TextLayerPlanes& layer = TextLayer();
-    if (x >= layer.width || y >= layer.height || !SurfaceIsLoaded(layer.colour)) return;
-    layer.coverage[CoverageIndex(layer, x, y)] = c;
-    uint8_t* q = PixelAt(layer.colour, x, y);
-    for (int k = 0; k < 3; ++k) q[k] = T[colour.channel[k]][c];
+// The part of a cell placed at (x, y) that lies on the target: cell columns [left, right) and
+// rows [top, bottom).
+struct CellSpan {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+bool ClipCell(const DIBSurface& target, const GlyphCell& cell, int64_t x, int64_t y, CellSpan& span) {
+    if (!target.desc.bits) return false;
+    span.left = static_cast<int32_t>(std::clamp<int64_t>(-x, 0, cell.width));
+    span.top = static_cast<int32_t>(std::clamp<int64_t>(-y, 0, cell.height));
+    span.right = static_cast<int32_t>(std::clamp<int64_t>(target.desc.width - x, 0, cell.width));
+    span.bottom = static_cast<int32_t>(std::clamp<int64_t>(target.desc.height - y, 0, cell.height));
+    return span.left < span.right && span.top < span.bottom;
 }
 
-void DrawLetter(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y, uint32_t rrggbb, bool writeLayer) {
-    const Rgb colour = ToBgr(rrggbb);
-    for (int32_t j = 0; j < cell.height; ++j)
-        for (int32_t i = 0; i < cell.width; ++i) {
-            const int64_t px = int64_t{x} + i, py = int64_t{y} + j;
-            if (Inside(target, px, py))
-                LayLetterPixel(target, static_cast<int32_t>(px), static_cast<int32_t>(py), cell.At(i, j), colour,
-                               writeLayer);
+uint8_t* TargetRow(DIBSurface& target, int64_t x, int64_t y) {
+    return target.desc.bits + SurfaceRowAddress(target.desc, static_cast<int32_t>(y)) + 3 * static_cast<size_t>(x);
+}
+
+// Darkens the target under a coverage plane of the cell placed at (x, y): channel × (255 − c) / 255.
+void DarkenUnder(DIBSurface& target, const GlyphCell& cell, const std::vector<uint8_t>& plane, int64_t x, int64_t y) {
+    CellSpan span;
+    if (!ClipCell(target, cell, x, y, span)) return;
+    const auto& T = Alpha();
+    for (int32_t j = span.top; j < span.bottom; ++j) {
+        uint8_t* p = TargetRow(target, x + span.left, y + j);
+        const uint8_t* c = plane.data() + static_cast<size_t>(j) * cell.width + span.left;
+        for (int32_t i = span.left; i < span.right; ++i, p += 3, ++c) {
+            if (*c == 0) continue;
+            const auto& keep = T[255 - *c];
+            p[0] = keep[p[0]];
+            p[1] = keep[p[1]];
+            p[2] = keep[p[2]];
         }
+    }
+}
+
+void DrawShadow(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y, const TextShadow& shadow) {
+    if (!shadow.on) return;
+    const int64_t dx = shadow.offsetForm ? shadow.dx : 1;
+    const int64_t dy = shadow.offsetForm ? shadow.dy : 0;
+    DarkenUnder(target, cell, cell.coverage, x + dx, y + dy);
+}
+
+// The text layer's rows for screen row y, or null when the layer does not match the target.
+struct LayerRows {
+    uint8_t* coverage = nullptr;
+    uint8_t* colour = nullptr;
+};
+
+LayerRows LayerRowsAt(const DIBSurface& target, int64_t x, int64_t y) {
+    TextLayerPlanes& layer = TextLayer();
+    if (layer.width != target.desc.width || layer.height != target.desc.height || !SurfaceIsLoaded(layer.colour))
+        return {};
+    return {layer.coverage.data() + CoverageIndex(layer, static_cast<int>(x), static_cast<int>(y)),
+            TargetRow(layer.colour, x, y)};
+}
+
+// channel := min(255, channel × (255 − c) / 255 + colour × c / 255); the layer takes c and the
+// colour scaled by c.
+void DrawLetter(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y, uint32_t rrggbb, bool writeLayer) {
+    CellSpan span;
+    if (!ClipCell(target, cell, x, y, span)) return;
+    const auto& T = Alpha();
+    const Rgb colour = ToBgr(rrggbb);
+    const auto& blue = T[colour.channel[0]];
+    const auto& green = T[colour.channel[1]];
+    const auto& red = T[colour.channel[2]];
+    for (int32_t j = span.top; j < span.bottom; ++j) {
+        const int64_t px = int64_t{x} + span.left, py = int64_t{y} + j;
+        uint8_t* p = TargetRow(target, px, py);
+        const uint8_t* c = cell.coverage.data() + static_cast<size_t>(j) * cell.width + span.left;
+        LayerRows layer = writeLayer ? LayerRowsAt(target, px, py) : LayerRows{};
+        for (int32_t i = span.left; i < span.right; ++i, p += 3, ++c) {
+            const uint8_t a = *c;
+            if (layer.coverage) {
+                *layer.coverage++ = a;
+                layer.colour[0] = blue[a];
+                layer.colour[1] = green[a];
+                layer.colour[2] = red[a];
+                layer.colour += 3;
+            }
+            if (a == 0) continue;
+            const auto& keep = T[255 - a];
+            p[0] = static_cast<uint8_t>(std::min(255, keep[p[0]] + blue[a]));
+            p[1] = static_cast<uint8_t>(std::min(255, keep[p[1]] + green[a]));
+            p[2] = static_cast<uint8_t>(std::min(255, keep[p[2]] + red[a]));
+        }
+    }
 }
 
 void MultiplyArea(DIBSurface& target, const ScreenRect& r, uint32_t rrggbb) {
@@ -114,13 +160,6 @@ void LayWindowOver(DIBSurface& target, ScreenRect area) {
     BlendTextLayer(target, {area.left, area.top, area.right + 1, area.bottom + 1}, WindowShadow(window));
 }
 
-ScreenRect ShownWindowArea(const TextWindow& window) {
-    ScreenRect r = WindowRect(window);
-    r.right += kWindowMargin;
-    r.bottom += kWindowMargin;
-    return r;
-}
-
 void CompositeTextLayerHook(const ScreenRect& area) { CompositeTextLayer(&area); }
 
 }  // namespace
@@ -143,6 +182,13 @@ ScreenRect WindowRect(const TextWindow& window) {
     return {window.windowLeft, window.windowTop, window.windowRight, window.windowBottom};
 }
 
+ScreenRect ShownWindowArea(const TextWindow& window) {
+    ScreenRect r = WindowRect(window);
+    r.right += kWindowMargin;
+    r.bottom += kWindowMargin;
+    return r;
+}
+
 bool VisibleWindowRect(const TextWindow& window, ScreenRect& out) {
     out = WindowRect(window);
     return ClampToScreen(out);
@@ -152,7 +198,7 @@ void BlendCell(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y, 
                const TextShadow& shadow, bool writeLayer) {
     if (!target.desc.bits || target.desc.infoHeader.bitCount != 24) return;
     DrawShadow(target, cell, x, y, shadow);
-    DrawOutlineRing(target, cell, x, y);
+    if (!cell.outline.empty()) DarkenUnder(target, cell, cell.outline, x, y);
     DrawLetter(target, cell, x, y, rrggbb, writeLayer);
 }
 

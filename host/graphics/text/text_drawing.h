@@ -18,6 +18,8 @@ void InstallTextRenderers();
 
 TextShadow WindowShadow(const TextWindow& window);
 ScreenRect WindowRect(const TextWindow& window);
+// The window rectangle and the two pixels right of and below it that show with it.
+ScreenRect ShownWindowArea(const TextWindow& window);
 // The window rectangle clamped to the screen; false when nothing of it is on the screen.
 bool VisibleWindowRect(const TextWindow& window, ScreenRect& out);
 

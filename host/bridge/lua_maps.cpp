@@ -1,0 +1,10 @@
+#include "host/bridge/lua_maps.h"
+
+namespace zent {
+
+LuaBindings& LuaMaps() {
+    static LuaBindings bindings;
+    return bindings;
+}
+
+}  // namespace zent

@@ -1,0 +1,434 @@
+#include "platform/widgets/dialog.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/automation/scripted_input.h"
+#include "platform/system/clock.h"
+#include "platform/system/codepage.h"
+#include "platform/widgets/edit_text.h"
+
+namespace platform {
+
+enum class ControlKind { Label, Edit, TextBox, Button, CheckBox, Slider, DropDown };
+
+struct Dialog::Control {
+    int id = 0;
+    ControlKind kind = ControlKind::Label;
+    PixelRect place;
+    bool enabled = true;
+    std::string text;     // caption of labels, buttons and check boxes; a text box's text
+    gui::EditText edit;   // edit fields
+    bool scrollToEnd = false;
+    bool vertical = false;
+    int minimum = 0;
+    int maximum = 100;
+    int position = 0;
+    std::vector<std::string> items;
+    int selected = -1;
+    bool checked = false;
+};
+
+struct Dialog::State {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    std::optional<ImVec2> frameAt;  // top-left of the frame; centred when not set
+    bool moveRequested = false;
+    std::vector<Control> controls;
+    int defaultButton = kDialogOk;
+    bool open = false;
+    bool modal = false;
+    bool ended = false;
+    int result = 0;
+    bool focused = false;
+    bool popupOpen = false;
+    ImVec2 framePos{0.0f, 0.0f};
+    ImVec2 frameSize{0.0f, 0.0f};
+};
+
+namespace {
+
+Dialog::Control* Find(std::vector<Dialog::Control>& controls, int id) {
+    auto found = std::find_if(controls.begin(), controls.end(), [&](const Dialog::Control& c) { return c.id == id; });
+    return found == controls.end() ? nullptr : &*found;
+}
+
+int Clamp(const Dialog::Control& c, int value) {
+    return std::clamp(value, c.minimum, std::max(c.minimum, c.maximum));
+}
+
+}  // namespace
+
+Dialog::Dialog(std::string_view cp932Title, int clientWidth, int clientHeight) : state_(std::make_unique<State>()) {
+    state_->title = std::string(cp932Title);
+    state_->width = clientWidth;
+    state_->height = clientHeight;
+}
+
+Dialog::~Dialog() { Hide(); }
+
+void Dialog::AddLabel(int id, PixelRect place, std::string_view cp932Text) {
+    Control c;
+    c.id = id;
+    c.kind = ControlKind::Label;
+    c.place = place;
+    c.text = std::string(cp932Text);
+    state_->controls.push_back(std::move(c));
+}
+
+void Dialog::AddEdit(int id, PixelRect place, size_t maxBytes) {
+    Control c;
+    c.id = id;
+    c.kind = ControlKind::Edit;
+    c.place = place;
+    c.edit.maxBytes = maxBytes;
+    state_->controls.push_back(std::move(c));
+}
+
+void Dialog::AddTextBox(int id, PixelRect place) {
+    Control c;
+    c.id = id;
+    c.kind = ControlKind::TextBox;
+    c.place = place;
+    state_->controls.push_back(std::move(c));
+}
+
+void Dialog::AddButton(int id, PixelRect place, std::string_view cp932Text) {
+    AddLabel(id, place, cp932Text);
+    state_->controls.back().kind = ControlKind::Button;
+}
+
+void Dialog::AddCheckBox(int id, PixelRect place, std::string_view cp932Text) {
+    AddLabel(id, place, cp932Text);
+    state_->controls.back().kind = ControlKind::CheckBox;
+}
+
+void Dialog::AddSlider(int id, PixelRect place, bool vertical) {
+    Control c;
+    c.id = id;
+    c.kind = ControlKind::Slider;
+    c.place = place;
+    c.vertical = vertical;
+    state_->controls.push_back(std::move(c));
+}
+
+void Dialog::AddDropDown(int id, PixelRect place) {
+    Control c;
+    c.id = id;
+    c.kind = ControlKind::DropDown;
+    c.place = place;
+    state_->controls.push_back(std::move(c));
+}
+
+void Dialog::SetTitle(std::string_view cp932Title) { state_->title = std::string(cp932Title); }
+
+void Dialog::SetClientSize(int width, int height) {
+    state_->width = width;
+    state_->height = height;
+}
+
+void Dialog::MoveTo(int x, int y) {
+    state_->frameAt = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    state_->moveRequested = true;
+}
+
+void Dialog::MoveControl(int id, PixelRect place) {
+    if (Control* c = Find(state_->controls, id)) c->place = place;
+}
+
+PixelRect Dialog::ControlPlace(int id) const {
+    const Control* c = Find(state_->controls, id);
+    return c ? c->place : PixelRect{};
+}
+
+void Dialog::EnableControl(int id, bool enabled) {
+    if (Control* c = Find(state_->controls, id)) c->enabled = enabled;
+}
+
+void Dialog::SetDefaultButton(int id) { state_->defaultButton = id; }
+
+void Dialog::FocusControl(int id) {
+    Control* c = Find(state_->controls, id);
+    if (!c || c->kind != ControlKind::Edit) return;
+    gui::FocusEditText(c->edit);
+}
+
+void Dialog::SetText(int id, std::string_view cp932Text) {
+    Control* c = Find(state_->controls, id);
+    if (!c) return;
+    if (c->kind == ControlKind::Edit) {
+        gui::SetEditText(c->edit, cp932Text);
+        return;
+    }
+    c->text = std::string(cp932Text);
+    c->scrollToEnd = true;
+}
+
+std::string Dialog::Text(int id) const {
+    const Control* c = Find(state_->controls, id);
+    if (!c) return {};
+    return c->kind == ControlKind::Edit ? c->edit.text : c->text;
+}
+
+void Dialog::SetRange(int id, int minimum, int maximum) {
+    Control* c = Find(state_->controls, id);
+    if (!c) return;
+    c->minimum = minimum;
+    c->maximum = maximum;
+    c->position = Clamp(*c, c->position);
+}
+
+void Dialog::SetPosition(int id, int position) {
+    if (Control* c = Find(state_->controls, id)) c->position = Clamp(*c, position);
+}
+
+int Dialog::Position(int id) const {
+    const Control* c = Find(state_->controls, id);
+    return c ? c->position : 0;
+}
+
+void Dialog::InsertItem(int id, int index, std::string_view cp932Text) {
+    Control* c = Find(state_->controls, id);
+    if (!c) return;
+    const int count = static_cast<int>(c->items.size());
+    const int at = index < 0 || index > count ? count : index;
+    c->items.insert(c->items.begin() + at, std::string(cp932Text));
+    if (c->selected >= at) ++c->selected;
+}
+
+void Dialog::SelectItem(int id, int index) {
+    Control* c = Find(state_->controls, id);
+    if (c) c->selected = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
+}
+
+int Dialog::SelectedItem(int id) const {
+    const Control* c = Find(state_->controls, id);
+    return c ? c->selected : -1;
+}
+
+std::string Dialog::ItemText(int id, int index) const {
+    const Control* c = Find(state_->controls, id);
+    if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+    return c->items[static_cast<size_t>(index)];
+}
+
+int Dialog::ItemCount(int id) const {
+    const Control* c = Find(state_->controls, id);
+    return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+void Dialog::SetChecked(int id, bool checked) {
+    if (Control* c = Find(state_->controls, id)) c->checked = checked;
+}
+
+bool Dialog::Checked(int id) const {
+    const Control* c = Find(state_->controls, id);
+    return c && c->checked;
+}
+
+void Dialog::SendCommand(int command) {
+    if (onCommand) {
+        onCommand(command);
+        return;
+    }
+    if (command == kDialogOk || command == kDialogCancel) End(command);
+}
+
+void Dialog::DeferCommand(int command) {
+    std::weak_ptr<bool> alive = alive_;
+    gui::Defer([this, alive, command] {
+        if (alive.lock()) SendCommand(command);
+    });
+}
+
+void Dialog::DeferChange(int controlId) {
+    std::weak_ptr<bool> alive = alive_;
+    gui::Defer([this, alive, controlId] {
+        if (alive.lock() && onChange) onChange(controlId);
+    });
+}
+
+int Dialog::RunModal() {
+    State& s = *state_;
+    s.modal = true;
+    s.ended = false;
+    Show();
+    while (!s.ended) {
+        if (ProcessOneMessage()) continue;
+        if (std::optional<MessageBoxAnswer> answer = TakeDueScriptedAnswer()) {
+            const bool accept = *answer == MessageBoxAnswer::Ok || *answer == MessageBoxAnswer::Yes;
+            SendCommand(accept ? s.defaultButton : kDialogCancel);
+            continue;
+        }
+        gui::RunFrame();  // the caret blinks while nothing happens
+        if (!IsVirtualClock()) SleepMs(10);
+    }
+    Hide();
+    s.modal = false;
+    return s.result;
+}
+
+void Dialog::End(int result) {
+    state_->result = result;
+    state_->ended = true;
+    if (!state_->modal) Hide();
+}
+
+void Dialog::Show() {
+    if (state_->open) return;
+    state_->open = true;
+    gui::Register(this);
+    gui::RequestFrames(2);
+    gui::RunFrame();
+}
+
+void Dialog::Hide() {
+    if (!state_->open) return;
+    state_->open = false;
+    gui::Unregister(this);
+}
+
+bool Dialog::IsOpen() const { return state_->open; }
+
+bool Dialog::Modal() const { return state_->modal; }
+
+bool Dialog::TakeKey(int virtualKey, bool down) {
+    const State& s = *state_;
+    if (!down || !(s.modal || s.focused) || s.popupOpen) return false;
+    if (virtualKey != vk::Return && virtualKey != vk::Escape) return false;
+    const int command = virtualKey == vk::Return ? s.defaultButton : kDialogCancel;
+    DeferCommand(command);
+    return true;
+}
+
+bool Dialog::TakeScriptedSetting(int controlId, int value) {
+    Control* c = Find(state_->controls, controlId);
+    if (!c || !c->enabled) return false;
+    switch (c->kind) {
+        case ControlKind::Button: DeferCommand(controlId); return true;
+        case ControlKind::Slider: c->position = Clamp(*c, value); break;
+        case ControlKind::DropDown:
+            if (value < 0 || value >= static_cast<int>(c->items.size())) return true;
+            c->selected = value;
+            break;
+        case ControlKind::CheckBox: c->checked = value != 0; break;
+        default: return false;
+    }
+    DeferChange(controlId);
+    return true;
+}
+
+bool Dialog::AcceptsPointer(int x, int y) const {
+    const State& s = *state_;
+    if (!s.modal || s.popupOpen) return true;
+    return x >= s.framePos.x && y >= s.framePos.y && x < s.framePos.x + s.frameSize.x &&
+           y < s.framePos.y + s.frameSize.y;
+}
+
+namespace {
+
+// Each kind of control drawn at the cursor; true when the player changed its value.
+bool BuildSlider(Dialog::Control& c, const ImVec2& size) {
+    // ImGui puts a vertical slider's maximum at the top; the system's trackbars put it at the bottom.
+    int shown = c.vertical ? c.maximum + c.minimum - c.position : c.position;
+    bool moved = false;
+    if (c.vertical) {
+        moved = ImGui::VSliderInt("##slider", size, &shown, c.minimum, c.maximum, "");
+    } else {
+        ImGui::SetNextItemWidth(size.x);
+        moved = ImGui::SliderInt("##slider", &shown, c.minimum, c.maximum, "");
+    }
+    if (moved) c.position = c.vertical ? c.maximum + c.minimum - shown : shown;
+    return moved;
+}
+
+bool BuildDropDown(Dialog::Control& c, const ImVec2& size) {
+    ImGui::SetNextItemWidth(size.x);
+    std::string preview = c.selected >= 0 ? Cp932ToUtf8(c.items[static_cast<size_t>(c.selected)]) : std::string();
+    if (!ImGui::BeginCombo("##dropdown", preview.c_str())) return false;
+    bool chosen = false;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable(Cp932ToUtf8(c.items[i]).c_str(), static_cast<int>(i) == c.selected)) {
+            c.selected = static_cast<int>(i);
+            chosen = true;
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+    return chosen;
+}
+
+void BuildTextBox(Dialog::Control& c, const ImVec2& size) {
+    ImGui::BeginChild("##textbox", size, true, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::TextUnformatted(Cp932ToUtf8(c.text).c_str());
+    if (c.scrollToEnd) ImGui::SetScrollHereY(1.0f);
+    c.scrollToEnd = false;
+    ImGui::EndChild();
+}
+
+void BuildLabel(const Dialog::Control& c) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + static_cast<float>(c.place.width));
+    ImGui::TextUnformatted(Cp932ToUtf8(c.text).c_str());
+    ImGui::PopTextWrapPos();
+}
+
+}  // namespace
+
+void Dialog::Build() {
+    State& s = *state_;
+    const float titleHeight = ImGui::GetFrameHeight();
+    if (s.moveRequested) {
+        ImGui::SetNextWindowPos(*s.frameAt, ImGuiCond_Always);
+        s.moveRequested = false;
+    } else if (!s.frameAt) {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    }
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(s.width), s.height + titleHeight), ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    bool keepOpen = true;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                                   ImGuiWindowFlags_NoScrollWithMouse;
+    const bool visible = ImGui::Begin(gui::WindowName(s.title, *this).c_str(), &keepOpen, flags);
+    ImGui::PopStyleVar();
+    if (visible) {
+        const ImVec2 origin = ImGui::GetWindowContentRegionMin();
+        for (Control& c : s.controls) BuildControl(c, origin);
+        s.focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+        s.popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+        s.framePos = ImGui::GetWindowPos();
+        s.frameSize = ImGui::GetWindowSize();
+    }
+    ImGui::End();
+    if (!keepOpen) DeferCommand(kDialogCancel);
+}
+
+void Dialog::BuildControl(Control& c, const ImVec2& origin) {
+    ImGui::SetCursorPos(ImVec2(origin.x + c.place.x, origin.y + c.place.y));
+    const ImVec2 size(static_cast<float>(c.place.width), static_cast<float>(c.place.height));
+    ImGui::PushID(c.id);
+    if (!c.enabled) ImGui::BeginDisabled();
+    bool changed = false;
+    switch (c.kind) {
+        case ControlKind::Label: BuildLabel(c); break;
+        case ControlKind::Edit: changed = gui::BuildEditText(c.edit, c.id, size, false, false); break;
+        case ControlKind::TextBox: BuildTextBox(c, size); break;
+        case ControlKind::Button:
+            if (ImGui::Button(Cp932ToUtf8(c.text).c_str(), size)) DeferCommand(c.id);
+            break;
+        case ControlKind::CheckBox: changed = ImGui::Checkbox(Cp932ToUtf8(c.text).c_str(), &c.checked); break;
+        case ControlKind::Slider: changed = BuildSlider(c, size); break;
+        case ControlKind::DropDown: changed = BuildDropDown(c, size); break;
+    }
+    if (!c.enabled) ImGui::EndDisabled();
+    ImGui::PopID();
+    if (changed) DeferChange(c.id);
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/widgets/gui.h"
+#include "platform/widgets/pixel_rect.h"
+
+struct ImVec2;
+
+namespace platform {
+
+// Commands a dialog sends by itself: RETURN sends its default button (OK unless set), ESC
+// and the close box send Cancel.
+constexpr int kDialogOk = 1;
+constexpr int kDialogCancel = 2;
+
+// The longest head of `text` within `maxBytes` that ends on a character boundary: what an
+// edit field of that size can hold.
+std::string_view Cp932Head(std::string_view text, size_t maxBytes);
+
+// The logical dots per inch that sizes given in points are converted with.
+constexpr int kLogicalDpi = 96;
+
+// A dialog drawn over the game window, built from controls with numeric ids like a dialog
+// resource. Modal: RunModal pumps the window's messages until End; the game's own input is
+// held back meanwhile, timers and posted messages still reach the window procedure.
+// Modeless: Show keeps it on the window until Hide or destruction.
+//
+// Automated runs answer it from the input file: `answer ok|yes` sends the default button,
+// `answer cancel|no` sends Cancel, `type TEXT` types into the field with the keyboard, and
+// `set ID VALUE` sets a slider, a drop-down (item index), a check box (0/1) or presses a
+// button (any value) as if the player did.
+class Dialog : public gui::Element {
+public:
+    Dialog(std::string_view cp932Title, int clientWidth, int clientHeight);
+    ~Dialog() override;
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    void AddLabel(int id, PixelRect place, std::string_view cp932Text);
+    void AddEdit(int id, PixelRect place, size_t maxBytes = 255);
+    void AddTextBox(int id, PixelRect place);  // several lines, read-only, kept scrolled to the end
+    void AddButton(int id, PixelRect place, std::string_view cp932Text);
+    void AddCheckBox(int id, PixelRect place, std::string_view cp932Text);
+    // A vertical slider has its minimum at the top, as the system's trackbars do.
+    void AddSlider(int id, PixelRect place, bool vertical);
+    void AddDropDown(int id, PixelRect place);
+
+    void SetTitle(std::string_view cp932Title);
+    void SetClientSize(int width, int height);
+    // Where the dialog's frame goes on the game picture; centred over it until set.
+    void MoveTo(int x, int y);
+    void MoveControl(int id, PixelRect place);
+    PixelRect ControlPlace(int id) const;
+    void EnableControl(int id, bool enabled);
+    void SetDefaultButton(int id);
+    void FocusControl(int id);
+
+    // Labels, edit fields, text boxes, buttons and check boxes.
+    void SetText(int id, std::string_view cp932Text);
+    std::string Text(int id) const;
+    // Sliders.
+    void SetRange(int id, int minimum, int maximum);
+    void SetPosition(int id, int position);
+    int Position(int id) const;
+    // Drop-downs: items in order, the selection as an index (-1 none).
+    void InsertItem(int id, int index, std::string_view cp932Text);  // -1 appends
+    void SelectItem(int id, int index);
+    int SelectedItem(int id) const;
+    std::string ItemText(int id, int index) const;
+    int ItemCount(int id) const;
+    // Check boxes.
+    void SetChecked(int id, bool checked);
+    bool Checked(int id) const;
+
+    // A button, RETURN, ESC or the close box; without a handler OK and Cancel end the dialog
+    // with their id and other commands do nothing.
+    std::function<void(int command)> onCommand;
+    // A control's value changed by the player: slider moved, text edited, item chosen, box ticked.
+    std::function<void(int controlId)> onChange;
+
+    int RunModal();
+    void End(int result);
+    void Show();
+    void Hide();
+    bool IsOpen() const;
+
+    struct Control;
+    struct State;
+
+    // The layer's side.
+    void Build() override;
+    bool Modal() const override;
+    bool TakeKey(int virtualKey, bool down) override;
+    bool TakeScriptedSetting(int controlId, int value) override;
+    bool AcceptsPointer(int x, int y) const override;
+
+private:
+    void BuildControl(Control& control, const ImVec2& origin);
+    void SendCommand(int command);
+    // Commands and changes wait for the end of the frame; a dialog destroyed by an earlier
+    // one meanwhile gets none.
+    void DeferCommand(int command);
+    void DeferChange(int controlId);
+    std::unique_ptr<State> state_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/system/codepage.h"
+#include "tests/e2e/game_runner.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
+
+// The first script line puts the global border at 10 among 20 variables.
+void WriteGame(const GameFolder& game, const std::string& utf8Define, const std::string& utf8Start) {
+    game.WriteScript("0.txt", ";$V20G10\n*define\n" + utf8Define + "game\n*start\n" + utf8Start + "end\n");
+}
+
+const char* const kCountingGame =
+    "csvopen \"seen.csv\",\"w\"\n"
+    "csvwrite %10,$10,%1\n"
+    "csvclose\n"
+    "add %10,1\n"
+    "mov $10,\"二回目\"\n"
+    "mov %1,5\n";
+
+TEST(PersistentFilesE2E, GlobalVariablesOutliveARunWithGlobalOn) {
+    GameFolder game;
+    WriteGame(game, "globalon\n", kCountingGame);
+    RunResult first = RunEngine(game);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "0,,0");
+    RunResult second = RunEngine(game);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    // The global came back; the local did not.
+    EXPECT_EQ(game.ReadBytes("seen.csv"), Cp932("1,二回目,0"));
+    EXPECT_TRUE(game.Exists("envdata"));
+}
+
+TEST(PersistentFilesE2E, WithoutGlobalOnNoGlobalsAreKept) {
+    GameFolder game;
+    WriteGame(game, "", kCountingGame);
+    ASSERT_EQ(RunEngine(game).exitCode, 0);
+    ASSERT_EQ(RunEngine(game).exitCode, 0);
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "0,,0");
+    EXPECT_FALSE(game.Exists("gloval.sav"));
+}
+
+TEST(PersistentFilesE2E, LabelLogRemembersPassedLabelsAcrossRuns) {
+    GameFolder game;
+    WriteGame(game, "labellog\n",
+              "csvopen \"seen.csv\",\"w\"\n"
+              "if lchk *scene csvwrite 1\n"
+              "notif lchk *scene csvwrite 0\n"
+              "csvclose\n"
+              "goto *scene\n"
+              "*scene\n");
+    ASSERT_EQ(RunEngine(game).exitCode, 0);
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "0");
+    ASSERT_EQ(RunEngine(game).exitCode, 0);
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "1");
+}
+
+// A damaged log is reported and left out; the globals load, the game runs and the other
+// files are written as usual.
+TEST(PersistentFilesE2E, ADamagedFileIsReportedAndTheGameGoesOn) {
+    GameFolder game;
+    WriteGame(game, "globalon\nlabellog\n", kCountingGame);
+    game.WriteBytes("Zentllog.dat", "10001\n");
+    game.WriteBytes("gloval.sav", "\x04\0\0\0x\0"s);
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("エラー: Zentllog.datが壊れているため読み込みませんでした。"), std::string::npos) << run.err;
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "4,x,0");
+    EXPECT_TRUE(game.Exists("envdata"));
+}
+
+TEST(PersistentFilesE2E, DebugLogTracesEachCommandWithItsLine) {
+    GameFolder game;
+    WriteGame(game, "", "debuglog 1\nmov %1, 2 : add %1, 3\ndebuglog 0\nmov %2, 1\n");
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("debuglog.txt"),
+              Cp932("0.txt line:6 命令:mov\r\n> mov %1, 2 : add %1, 3\n\r\n"
+                    "0.txt line:6 命令:add\r\n> mov %1, 2 : add %1, 3\n\r\n"
+                    "0.txt line:7 命令:debuglog\r\n> debuglog 0\n\r\n"));
+}
+
+}  // namespace
+}  // namespace e2e

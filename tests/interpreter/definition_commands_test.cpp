@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/bridge/layer_plugins.h"
+#include "host/bridge/lua_maps.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/effect_args.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/system_menu.h"
+#include "host/interpreter/debug_trace.h"
+#include "host/interpreter/definition_commands.h"
+#include "host/interpreter/history_log.h"
+#include "host/interpreter/menu_keywords.h"
+#include "host/interpreter/persistent_files.h"
+#include "host/interpreter/save_folder.h"
+#include "host/sound/sound_settings.h"
+#include "tests/interpreter/command_fixture.h"
+
+namespace zent::test {
+namespace {
+
+// Runs a definition block (UTF-8 lines between "*define" and `game`).
+class DefinitionCommandsTest : public CommandFixture {
+protected:
+    void SetUp() override {
+        CommandFixture::SetUp();
+        ClearDefinitionBindings();
+        SoundPrefs() = {};
+        SystemMenu().items.clear();
+        SystemMenu().rightClickMode = kRightClickSystemMenu;
+        Composition().humanz = kDefaultHumanZ;
+        ImageLoader().plugins.clear();
+    }
+    void TearDown() override {
+        ImageLoader().plugins.clear();
+        SaveFolder() = {};
+        NameLogs() = NameLogState{};
+        PersistentFiles() = {};
+        CommandFixture::TearDown();
+    }
+
+    void LoadDefinition(const std::string& utf8Lines) { LoadText("*define\n" + utf8Lines + "\ngame\n*start\n"); }
+    void Define(const std::string& utf8Lines) {
+        LoadDefinition(utf8Lines);
+        ExecuteScript(true);
+    }
+    FatalReport DefineFatal(const std::string& utf8Lines) {
+        LoadDefinition(utf8Lines);
+        return MessageOnly(ExpectFatal([] { ExecuteScript(true); }));
+    }
+};
+
+TEST_F(DefinitionCommandsTest, GameEndsTheBlock) {
+    Define("mov %1, 1");
+    EXPECT_TRUE(Script().leaveDefinition);
+    EXPECT_EQ(N(1), 1);
+}
+
+TEST_F(DefinitionCommandsTest, SwitchesReachTheirSettings) {
+    Define("globalon\nlabellog\nwindowback\nlinepage\nnotchangedisplaysettings");
+    EXPECT_TRUE(PersistentFiles().globalsOn);
+    EXPECT_TRUE(NameLogs().labelLogOn);
+    EXPECT_TRUE(Composition().windowBack);
+    EXPECT_TRUE(Interpreter().text.linePage);
+    Composition().windowBack = false;
+}
+
+TEST_F(DefinitionCommandsTest, SettingsWithArgumentsReachTheirRecords) {
+    Define("humanz 10\n"
+           "defvoicevol 30\n"
+           "defbgmvol 100\n"
+           "maxkaisoupage 4\n"
+           "defaultspeed 90,50,20\n"
+           "effect 5,10,300,\"rule.bmp\"\n"
+           "spi \"tiny,plug\\tiny.dll\"\n"
+           "spi \"pic.dll\"\n"
+           "rmenu \"セーブ\",save,\"終了\",end\n"
+           "menusetwindow 20,22,2,4,1,0,#ff0000\n"
+           "stralias hero,\"勇者\"\n"
+           "numalias ten,10\n"
+           "dim ?3[2][1]");
+    EXPECT_EQ(Composition().humanz, 10);
+    EXPECT_EQ(SoundPrefs().volumes.voice, 70);
+    EXPECT_EQ(SoundPrefs().volumes.music, 0);
+    EXPECT_EQ(History().maxLines, 4);
+    EXPECT_EQ(TextWin().menuSpeeds[2], 20);
+    const DefinedEffect& effect = DefinedEffects().slots[5];
+    EXPECT_EQ(effect.type, 10);
+    EXPECT_EQ(effect.duration, 300);
+    EXPECT_EQ(effect.image, "rule.bmp");
+    ASSERT_EQ(ImageLoader().plugins.size(), 2u);
+    EXPECT_EQ(ImageLoader().plugins[0].extension, "tiny");
+    EXPECT_EQ(ImageLoader().plugins[0].dllName, "plug\\tiny.dll");
+    EXPECT_EQ(ImageLoader().plugins[1].extension, "pic");
+    ASSERT_EQ(SystemMenu().items.size(), 2u);
+    EXPECT_EQ(SystemMenu().items[1].action, 10);
+    EXPECT_EQ(TextWin().menuText.xPitch, 22);
+    EXPECT_EQ(TextWin().menuText.yPitch, 26);
+    EXPECT_EQ(TextWin().menuText.colour, 0xFF0000u);
+    ASSERT_NE(FindStringAlias("hero"), nullptr);
+    EXPECT_EQ(*FindNumericAlias("ten"), 10);
+    EXPECT_EQ(DeclaredArray(3).values.size(), 6u);
+    History().maxLines = kDefaultHistoryLines;
+    DefinedEffects().slots[5] = {};
+    TextWin().menuText = {};
+}
+
+TEST_F(DefinitionCommandsTest, SaveDirMakesTheFolderMovesTheLogsAndDropsATrailingBackslash) {
+    char pattern[] = "/tmp/zent-savedir-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Define("savedir \"save\\\"");
+    const bool made = std::filesystem::is_directory(folder / "save");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(SaveFolder().folder, "save");
+    EXPECT_EQ(NameLogs().labels.fileName, "save\\Zentllog.dat");
+    EXPECT_EQ(InSaveFolder("gloval.sav"), "save\\gloval.sav");
+}
+
+TEST_F(DefinitionCommandsTest, DefSubMakesAUserCommand) {
+    LoadText("*define\ndefsub greet\ngame\n*greet\nmov %1, 5\nreturn\n*start\ngreet\nteststop\n");
+    ExecuteScript(true);
+    JumpToLabel("start");
+    ExecuteScript(false);
+    EXPECT_EQ(N(1), 5);
+}
+
+// Until the Lua library is bound, luacall stores its bindings but lookups find nothing.
+TEST_F(DefinitionCommandsTest, LuaCallBindsEventsToTheirFunctions) {
+    Define("luacall savepoint\nluacall tag");
+    EXPECT_EQ(LuaMaps().callbacks.at(":savepoint"), "ZTCALL_savepoint");
+    EXPECT_EQ(LuaMaps().callbacks.size(), 2u);
+    ClearDefinitionBindings();
+    EXPECT_TRUE(LuaMaps().callbacks.empty());
+}
+
+TEST_F(DefinitionCommandsTest, ChkDbgLooksForTheMarkerFile) {
+    Define("mov %1, 7\nchkdbg %1");
+    EXPECT_EQ(N(1), 0);
+}
+
+struct ErrorCase {
+    const char* script;
+    const char* caption;
+    const char* message;
+};
+
+class DefinitionErrorTest : public DefinitionCommandsTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(DefinitionErrorTest, ReportsTheCommandsMessage) {
+    const ErrorCase& c = GetParam();
+    FatalReport report = DefineFatal(c.script);
+    EXPECT_EQ(report.caption, c.caption);
+    EXPECT_EQ(report.text, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefinitionErrorTest,
+    ::testing::Values(
+        ErrorCase{"humanz 1000", "エラー", "humanz指定が範囲外です。"},
+        ErrorCase{"humanz -1", "エラー", "humanz指定が範囲外です。"},
+        ErrorCase{"defsevol 101", "エラー", "ボリュームは０～１００です。"},
+        ErrorCase{"defsub _x", "エラー", "defsubサブルーチンの一文字目に_は使えません。"},
+        ErrorCase{"luasub main", "エラー", "ztlua.dllがありません。"},
+        ErrorCase{"luacall click", "エラー", "定義されていないコールバック関数を登録しようとしました。"},
+        ErrorCase{"luacall load\nluacall load", "エラー", "luacallの二重登録です。load"},
+        ErrorCase{"stralias a,\"x\"\nstralias a,\"y\"", "エラー", "文字列エイリアスaが二重定義されています。"},
+        ErrorCase{"numalias a,1\nnumalias a,2", "エラー", "数字エイリアスaが二重定義されています。"},
+        ErrorCase{"effect 1,10,100", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
+        ErrorCase{"effect 256,10,100", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
+        ErrorCase{"dim %1[2]", "エラー", "Dim文の第一引数は~数字です。"},
+        ErrorCase{"rmenu \"x\",jump", "エラー", "rmenu命令へのパラメータが間違っています。"},
+        ErrorCase{"setlayer 32,0,\"a.dll\"", "エラー", "レイヤ番号が不正です"},
+        ErrorCase{"chkdbg $1", "構文エラー", "chkdbgの第一引数は数字変数です。"},
+        ErrorCase{"chkdbg %99999", "エラー", "変数番号が範囲外をさしています。"},
+        ErrorCase{"wait 10", "構文エラー", "不正な命令\"wait\"です。"}));
+
+TEST_F(DefinitionCommandsTest, OverlongFolderNamesAreErrors) {
+    const std::string folder(256, 'd');
+    EXPECT_EQ(DefineFatal("savedir \"" + folder + "\"").text, "ディレクトリ名が長すぎます。");
+    EXPECT_EQ(DefineFatal("ztadir \"" + folder + "\"").text, "ディレクトリが長すぎます。");
+}
+
+TEST_F(DefinitionCommandsTest, PluginNamesAreHeldToFifty) {
+    std::string lines;
+    for (int i = 0; i <= 50; ++i) lines += "spi \"p" + std::to_string(i) + ".dll\"\n";
+    EXPECT_EQ(DefineFatal(lines).text, "SPI設定が多すぎます。");
+    EXPECT_EQ(ImageLoader().plugins.size(), 50u);
+}
+
+TEST_F(DefinitionCommandsTest, MenuKeywordsAreFoundInAnyCase) {
+    EXPECT_EQ(FindMenuKeyword("reset"), 40028);
+    EXPECT_EQ(FindMenuKeyword("AutoSpeed"), 40031);
+    EXPECT_EQ(FindMenuKeyword("resets"), -1);
+}
+
+// --- Debug trace -------------------------------------------------------------------------
+
+TEST_F(DefinitionCommandsTest, TheTraceNamesTheFileLineAndWholeScriptLine) {
+    LoadText("mov %1, 1\nbg \"a\", 1\n");
+    Script().fileEnds.fill(Script().length);
+    Script().position = static_cast<int32_t>(std::string("mov %1, 1\nbg ").size());
+    EXPECT_EQ(platform::Cp932ToUtf8(TraceText("bg")), "0.txt line:2 命令:bg\r\n> bg \"a\", 1\n");
+}
+
+TEST_F(DefinitionCommandsTest, TheTraceOfTheLastLineRunsToTheEndOfTheText) {
+    LoadText("end");
+    Script().position = 3;
+    EXPECT_EQ(platform::Cp932ToUtf8(TraceText("end")), "0.txt line:1 命令:end\r\n> end");
+}
+
+}  // namespace
+}  // namespace zent::test

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/waits.h"
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/global_variables.h"
+#include "host/interpreter/interpreter.h"
+#include "host/interpreter/name_logs.h"
+#include "host/interpreter/persistent_files.h"
+#include "host/interpreter/read_flags.h"
+#include "host/interpreter/save_folder.h"
+#include "host/interpreter/settings_file.h"
+#include "host/sound/sound_settings.h"
+#include "tests/interpreter/script_fixture.h"
+
+namespace zent::test {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Le(int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+std::string Scrambled(std::string bytes) {
+    for (char& c : bytes) c = static_cast<char>(c ^ 0x5B);
+    return bytes;
+}
+
+// A game folder with a script of `scriptLength` bytes, two local and two global variables,
+// and every switch of the persistent files off.
+class PersistentFilesTest : public GameFolderFixture {
+protected:
+    void SetUp() override {
+        GameFolderFixture::SetUp();
+        Limits().variableCount = 4;
+        Limits().globalBorder = 2;
+        LoadText(std::string(20, ';'));
+        PersistentFiles() = {};
+        NameLogs() = NameLogState{};
+        ImageLoader().recordFiles = false;
+        Interpreter().readFlags.clear();
+        Interpreter().readSkip = false;
+        SaveFolder() = {};
+        SoundPrefs() = {};
+        ResetTextWindow();
+        ClickWait().autoTimeMs = 0;
+        App().fullScreen = 0;
+    }
+    void TearDown() override {
+        NameLogs() = NameLogState{};
+        SaveFolder() = {};
+        Interpreter().readFlags.clear();
+        GameFolderFixture::TearDown();
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(std::filesystem::path(Folder()) / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(std::filesystem::path(Folder()) / name); }
+
+    static void SetGlobals() {
+        StoreNumber(2, 7);
+        StoreString(2, "\x82\xA0");
+        StoreNumber(3, -1);
+        StoreString(3, "");
+    }
+};
+
+// --- "gloval.sav" ------------------------------------------------------------------------
+
+TEST_F(PersistentFilesTest, GlobalVariableFileHoldsNumberAndStringOfEachGlobal) {
+    SetGlobals();
+    StoreNumber(0, 99);  // a local: not in the file
+    ASSERT_TRUE(SaveGlobalVariableFile());
+    EXPECT_EQ(Read("gloval.sav"), Le(7) + "\x82\xA0\0"s + Le(-1) + "\0"s);
+
+    ClearVariables(0, 4);
+    StoreNumber(0, 99);
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Loaded);
+    EXPECT_EQ(NumberVariable(0), 0);  // locals are cleared first
+    EXPECT_EQ(NumberVariable(2), 7);
+    EXPECT_EQ(StringVariable(2), "\x82\xA0");
+    EXPECT_EQ(NumberVariable(3), -1);
+}
+
+TEST_F(PersistentFilesTest, GlobalStringsLoadAtWhateverLengthTheyWereWritten) {
+    const std::string longText(3000, 'q');
+    WriteBytes("gloval.sav", Le(1) + longText + "\0"s + Le(2) + "b\0"s);
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Loaded);
+    EXPECT_EQ(StringVariable(2), longText);
+    EXPECT_EQ(NumberVariable(3), 2);
+}
+
+TEST_F(PersistentFilesTest, ChangingTheBorderShiftsWhichVariablesTheFileFills) {
+    WriteBytes("gloval.sav", Le(5) + "a\0"s + Le(6) + "b\0"s);
+    Limits().globalBorder = 3;
+    LoadText(";");
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Loaded);
+    EXPECT_EQ(NumberVariable(2), 0);
+    EXPECT_EQ(NumberVariable(3), 5);
+    EXPECT_EQ(StringVariable(3), "a");
+}
+
+TEST_F(PersistentFilesTest, AFileThatEndsBetweenTwoGlobalsLeavesTheRestEmpty) {
+    WriteBytes("gloval.sav", Le(5) + "a\0"s);
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Loaded);
+    EXPECT_EQ(NumberVariable(2), 5);
+    EXPECT_EQ(NumberVariable(3), 0);
+}
+
+TEST_F(PersistentFilesTest, WithoutTheFileTheGlobalsStartEmpty) {
+    SetGlobals();
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Missing);
+    EXPECT_EQ(NumberVariable(2), 0);
+    EXPECT_EQ(StringVariable(2), "");
+}
+
+TEST_F(PersistentFilesTest, DamagedGlobalFilesAreNotUsedAtAll) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"integer cut", Le(5) + "a\0"s + "\x01\x02"s},
+        {"string cut", Le(5) + "abc"s},
+        {"second string cut", Le(5) + "a\0"s + Le(6) + "bcd"s},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes("gloval.sav", bytes);
+        SetGlobals();
+        EXPECT_EQ(LoadGlobalVariables(), FileLoad::Damaged);
+        EXPECT_EQ(NumberVariable(2), 0);
+        EXPECT_EQ(StringVariable(2), "");
+        EXPECT_EQ(NumberVariable(3), 0);
+    }
+}
+
+TEST_F(PersistentFilesTest, GlobalsGoToTheSaveFolder) {
+    std::filesystem::create_directory(std::filesystem::path(Folder()) / "sv");
+    SaveFolder().folder = "sv";
+    SetGlobals();
+    ASSERT_TRUE(SaveGlobalVariableFile());
+    EXPECT_TRUE(Exists("sv/gloval.sav"));
+    EXPECT_FALSE(Exists("gloval.sav"));
+}
+
+// --- "envdata" ---------------------------------------------------------------------------
+
+void SetSettings() {
+    App().fullScreen = 0;
+    TextWin().face.clear();
+    TextWin().defaultFace = "abc";
+    TextWin().speedIndex = 2;
+    TextWin().clickPerPage = true;
+    SoundPrefs().soundOn = true;
+    SoundPrefs().cdAudioOn = false;
+    SoundPrefs().cdDrive = "D:\\";
+    SoundPrefs().volumes = {10, 20, 30, 30};
+    SoundPrefs().musicDownMode = 1;
+    Interpreter().readSkip = true;
+    SaveFolder().folder = "sv";
+    ClickWait().autoTimeMs = 0;
+}
+
+const std::string kSettingsBytes = Le(0) + Le(1) + Le(2) + Le(1) + "abc\0"s + Le(0) + "D:\\\0"s + Le(10) + Le(20) +
+                                   Le(30) + Le(1) + Le(1) + "sv\0"s + Le(99999);
+
+TEST_F(PersistentFilesTest, SettingsFileHoldsTheMenuSettingsInOrder) {
+    SetSettings();
+    ASSERT_TRUE(WriteSettingsFile());
+    EXPECT_EQ(Read("envdata"), kSettingsBytes);
+}
+
+TEST_F(PersistentFilesTest, SettingsComeBackFromTheFile) {
+    WriteBytes("envdata", kSettingsBytes);
+    ClickWait().autoTimeMs = 500;  // 99999 stands for 0, not for "leave it"
+    EXPECT_EQ(ReadSettingsFile(), FileLoad::Loaded);
+    EXPECT_EQ(TextWin().face, "abc");
+    EXPECT_EQ(TextWin().defaultFace, "abc");
+    EXPECT_EQ(TextWin().speedIndex, 2);
+    EXPECT_TRUE(TextWin().clickPerPage);
+    EXPECT_FALSE(SoundPrefs().cdAudioOn);
+    EXPECT_EQ(SoundPrefs().cdDrive, "D:\\");
+    EXPECT_EQ(SoundPrefs().volumes.voice, 10);
+    EXPECT_EQ(SoundPrefs().volumes.soundEffects, 20);
+    EXPECT_EQ(SoundPrefs().volumes.music, 30);
+    EXPECT_EQ(SoundPrefs().musicDownMode, 1);
+    EXPECT_TRUE(Interpreter().readSkip);
+    EXPECT_EQ(SaveFolder().folder, "sv");
+    EXPECT_EQ(ClickWait().autoTimeMs, 0);
+}
+
+TEST_F(PersistentFilesTest, AnAutoModeTimeOfZeroInTheFileLeavesTheSettingAsItIs) {
+    std::string bytes = kSettingsBytes;
+    bytes.replace(bytes.size() - 4, 4, Le(0));
+    WriteBytes("envdata", bytes);
+    ClickWait().autoTimeMs = 500;
+    EXPECT_EQ(ReadSettingsFile(), FileLoad::Loaded);
+    EXPECT_EQ(ClickWait().autoTimeMs, 500);
+}
+
+TEST_F(PersistentFilesTest, OverlongNamesAreCutSoTheFileReadsBack) {
+    SetSettings();
+    TextWin().defaultFace = std::string(254, 'f') + "\x82\xA0";  // the character would end at byte 256
+    ASSERT_TRUE(WriteSettingsFile());
+    TextWin().defaultFace.clear();
+    EXPECT_EQ(ReadSettingsFile(), FileLoad::Loaded);
+    EXPECT_EQ(TextWin().defaultFace, std::string(254, 'f'));
+}
+
+TEST_F(PersistentFilesTest, DamagedSettingsFilesChangeNothing) {
+    std::string longFace = kSettingsBytes;
+    longFace.replace(16, 3, std::string(256, 'f'));
+    std::string badSpeed = kSettingsBytes;
+    badSpeed.replace(8, 4, Le(7));
+    std::string loudVolume = kSettingsBytes;
+    loudVolume.replace(28, 4, Le(101));
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut in the last integer", kSettingsBytes.substr(0, kSettingsBytes.size() - 2)},
+        {"cut before the save folder", kSettingsBytes.substr(0, 48)},
+        {"font name without its end", longFace},
+        {"text speed out of range", badSpeed},
+        {"volume out of range", loudVolume},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes("envdata", bytes);
+        SaveFolder().folder = "before";
+        TextWin().speedIndex = 1;
+        EXPECT_EQ(ReadSettingsFile(), FileLoad::Damaged);
+        EXPECT_EQ(SaveFolder().folder, "before");
+        EXPECT_EQ(TextWin().speedIndex, 1);
+    }
+}
+
+TEST_F(PersistentFilesTest, TheSaveFolderIsReadAloneBeforeTheScript) {
+    WriteBytes("envdata", kSettingsBytes);
+    ReadSaveFolderSetting();
+    EXPECT_EQ(SaveFolder().folder, "sv");
+    EXPECT_EQ(TextWin().speedIndex, 1);
+}
+
+// --- "kidoku.dat" ------------------------------------------------------------------------
+
+TEST_F(PersistentFilesTest, ReadFlagsAreOneBitPerScriptByte) {
+    LoadReadFlags();
+    ASSERT_EQ(Interpreter().readFlags.size(), 2u);  // 20 bytes: the last 4 have no bits
+    MarkPositionRead(0);
+    MarkPositionRead(9);
+    MarkPositionRead(17);
+    EXPECT_FALSE(IsPositionRead(17));
+    ASSERT_TRUE(SaveReadFlags());
+    EXPECT_EQ(Read("kidoku.dat"), "\x01\x02");
+}
+
+TEST_F(PersistentFilesTest, ReadFlagsTakeWhatTheFileHasUpToTheBitmapsSize) {
+    const std::pair<std::string, std::string> cases[] = {{"\x80", "\x80\0"s}, {"\x01\x02\x03", "\x01\x02"}};
+    for (const auto& [file, bitmap] : cases) {
+        WriteBytes("kidoku.dat", file);
+        LoadReadFlags();
+        EXPECT_EQ(std::string(Interpreter().readFlags.begin(), Interpreter().readFlags.end()), bitmap);
+    }
+}
+
+TEST_F(PersistentFilesTest, ReadFlagsOfATinyScriptAreNotWritten) {
+    LoadText("end");
+    LoadReadFlags();
+    EXPECT_TRUE(Interpreter().readFlags.empty());
+    EXPECT_TRUE(SaveReadFlags());
+    EXPECT_FALSE(Exists("kidoku.dat"));
+}
+
+// --- Name logs ---------------------------------------------------------------------------
+
+TEST_F(PersistentFilesTest, NameLogFileHoldsTheCountAndScrambledQuotedNames) {
+    NameLogs().labelLogOn = true;
+    RecordLabel("start");
+    RecordLabel("cg/a");
+    ASSERT_TRUE(SaveNameLog(NameLogs().labels));
+    EXPECT_EQ(Read("Zentllog.dat"), "2\n\"" + Scrambled("START") + "\"\"" + Scrambled("CG\\A") + "\"");
+}
+
+TEST_F(PersistentFilesTest, NamesMatchWithoutRegardToCaseOrSlash) {
+    RecordFile("cg/a.bmp");
+    RecordFile("CG\\A.BMP");
+    EXPECT_EQ(NameLogs().files.entries, std::vector<std::string>{"CG\\A.BMP"});
+    EXPECT_TRUE(FileLogContains("Cg/A.bmp"));
+}
+
+TEST_F(PersistentFilesTest, LabelsAreRecordedOnlyWhileTheLabelLogIsOn) {
+    RecordLabel("start");
+    EXPECT_TRUE(NameLogs().labels.entries.empty());
+}
+
+// The trail byte 0x79 of "ペ" scrambles to a quote: the name must still come back whole.
+TEST_F(PersistentFilesTest, NamesWhoseScrambledFormHoldsAQuoteComeBackWhole) {
+    const std::string pe = "\x83\x79";
+    RecordFile(pe + "1.BMP");
+    RecordFile(pe + pe + ".BMP");
+    RecordFile("B.BMP");
+    ASSERT_TRUE(SaveNameLog(NameLogs().files));
+    const std::vector<std::string> saved = NameLogs().files.entries;
+    NameLogs().files.entries.clear();
+    EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Loaded);
+    EXPECT_EQ(NameLogs().files.entries, saved);
+}
+
+TEST_F(PersistentFilesTest, NamesAreKeptToTheirEntrySize) {
+    RecordFile(std::string(510, 'a') + "\x82\xA0");
+    EXPECT_EQ(NameLogs().files.entries.front(), std::string(510, 'A'));
+}
+
+TEST_F(PersistentFilesTest, DamagedNameLogsLeaveTheLogAsItWas) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"count above the capacity", "10001\n"},
+        {"negative count", "-1\n"},
+        {"no count", "\"" + Scrambled("A") + "\""},
+        {"count that is no number", "x\n"},
+        {"fewer entries than the count", "2\n\"" + Scrambled("A") + "\""},
+        {"entry without its closing quote", "1\n\"" + Scrambled("A")},
+        {"entry without its opening quote", "1\n" + Scrambled("A") + "\""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes("Zentflog.dat", bytes);
+        NameLogs().files.entries = {"OLD"};
+        EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Damaged);
+        EXPECT_EQ(NameLogs().files.entries, std::vector<std::string>{"OLD"});
+    }
+}
+
+TEST_F(PersistentFilesTest, AFullLogIsAnError) {
+    NameLog& log = NameLogs().files;
+    for (size_t i = 0; i + 1 < kNameLogCapacity; ++i) log.entries.push_back(std::to_string(i));
+    FatalReport report = ExpectFatal([] { RecordFile("one more"); });
+    EXPECT_EQ(report.text.substr(0, report.text.find('\n')), "ラベル最大数を増やしてください");
+}
+
+// --- Everything at once ------------------------------------------------------------------
+
+TEST_F(PersistentFilesTest, SavingWritesEveryFileThatIsOn) {
+    SetGlobals();
+    SaveGlobalVariables();
+    EXPECT_FALSE(Exists("gloval.sav"));
+    EXPECT_TRUE(Exists("envdata"));
+    EXPECT_FALSE(Exists("kidoku.dat"));
+    EXPECT_FALSE(Exists("Zentflog.dat"));
+    EXPECT_FALSE(Exists("Zentllog.dat"));
+
+    PersistentFiles().globalsOn = true;
+    ImageLoader().recordFiles = true;
+    NameLogs().labelLogOn = true;
+    LoadReadFlags();
+    SaveGlobalVariables();
+    ImageLoader().recordFiles = false;
+    for (const char* name : {"gloval.sav", "kidoku.dat", "Zentflog.dat", "Zentllog.dat"}) EXPECT_TRUE(Exists(name)) << name;
+}
+
+}  // namespace
+}  // namespace zent::test
