@@ -39,7 +39,8 @@ const char kUsage[] =
     "  --headless         no visible window; message boxes go to stderr\n"
     "  --virtual-clock    time moves only when the engine waits (repeatable runs)\n"
     "  --input FILE       timed player input: <ms> click X Y | rclick | move X Y |\n"
-    "                     wheel up|down | key NAME [HOLD_MS] | shot NAME | answer yes|no|ok|cancel\n"
+    "                     wheel up|down | key NAME [HOLD_MS] | shot NAME | answer yes|no|ok|cancel |\n"
+    "                     type TEXT | menu ID | set ID VALUE\n"
     "  --shots DIR        where shot lines write NAME.png (default: the current folder)\n"
     "  --time-limit MS    end with exit code 3 once the engine's clock passes MS\n"
     "  --help, --version\n";

@@ -53,6 +53,8 @@ bool CallLuaFunction(std::string_view) { return false; }
 
 bool CallLuaFunctionWithString(std::string_view, const std::string&) { return false; }
 
+bool CallLuaFunctionWithInteger(std::string_view, int32_t) { return false; }
+
 bool LuaDoString(const std::string&) { return false; }
 
 bool CallLuaCommand(const std::string& word) {

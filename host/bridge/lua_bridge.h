@@ -22,6 +22,7 @@ std::optional<std::string> ReadLuaStartScript();
 // Calls a Lua function by name with no arguments (or one string); false on failure.
 bool CallLuaFunction(std::string_view name);
 bool CallLuaFunctionWithString(std::string_view name, const std::string& argument);
+bool CallLuaFunctionWithInteger(std::string_view name, int32_t argument);
 // Runs a piece of Lua text; false when it fails, and always while the bridge is unbound.
 bool LuaDoString(const std::string& text);
 // Runs the Lua function a `luasub` made of `word`; false when the word is no Lua command.

@@ -12,6 +12,7 @@
 #include "host/interaction/waits.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/fatal_error.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/sjis_text.h"
 #include "platform/system/clock.h"
 
@@ -112,6 +113,7 @@ bool AdvanceCell(DIBSurface& surface, uint32_t now) {
 }
 
 void UpdateAnimation() {
+    NoteWaitStep();
     const uint32_t now = platform::TickCount();
     bool redraw = CallLuaAnimation(now);
     redraw |= AnimateSprites(now);

@@ -46,16 +46,11 @@ int CommandButtonDefine() {
     const std::string tag = clearOnly ? std::string() : ReadStrExpr();
     ResetButtonList();
     if (clearOnly) return 0;
-    if (tag.empty()) SurfaceReleaseDIB(ButtonList().image);
-    else LoadSurfaceImage(ButtonList().image, tag);
+    if (tag.empty())
+        SurfaceReleaseDIB(ButtonList().image);
+    else
+        LoadSurfaceImage(ButtonList().image, tag);
     return 0;
-}
-
-// A negative source y names a sprite; one outside the table would be indexed by the wait.
-void RequireSourceSprite(int32_t sourceY) {
-    if (sourceY >= 0) return;
-    const int64_t n = sourceY <= kExtendedButtonBase ? int64_t{kExtendedButtonBase} - sourceY : -1 - int64_t{sourceY};
-    if (n >= kSpriteCount) Fatal("エラー", Format("スプライト番号%lldは0～999です。", static_cast<long long>(n)));
 }
 
 int CommandButton() {
@@ -68,7 +63,6 @@ int CommandButton() {
     }
     button.right = Wrap32(int64_t{button.left} + button.width - 1);
     button.bottom = Wrap32(int64_t{button.top} + button.height - 1);
-    RequireSourceSprite(button.sourceY);
     AppendListButton(std::move(button));
     return 0;
 }
@@ -78,7 +72,8 @@ enum class SpriteTest { InUse, InUseWithCells, None };
 bool SpritePasses(int sprite, SpriteTest test) {
     switch (test) {
     case SpriteTest::InUse: return SpriteInUse(sprite);
-    case SpriteTest::InUseWithCells: return SpriteInUse(sprite) && Sprites().surfaces[static_cast<size_t>(sprite)].cellCount != 1;
+    case SpriteTest::InUseWithCells:
+        return SpriteInUse(sprite) && Sprites().surfaces[static_cast<size_t>(sprite)].cellCount != 1;
     case SpriteTest::None: return true;
     }
     return false;
@@ -101,8 +96,10 @@ int CommandSpriteButtonInPlace() {
     ListButton button = ButtonOverSprite(sprite, number, SpriteButtonSource(sprite));
     std::vector<ListButton>& entries = Defs().entries;
     auto same = std::find_if(entries.begin(), entries.end(), [&](const ListButton& b) { return b.number == number; });
-    if (same == entries.end()) AppendListButton(std::move(button));
-    else *same = std::move(button);
+    if (same == entries.end())
+        AppendListButton(std::move(button));
+    else
+        *same = std::move(button);
     return 0;
 }
 
@@ -300,7 +297,8 @@ int CommandButtonSprite() {
     } else {
         normal = Format("P%d,0", sprite);
         hover = Format("P%d,1", sprite);
-        if (Sprites().surfaces[static_cast<size_t>(sprite)].cellCount >= kClickCellFrom) click = Format("P%d,2", sprite);
+        if (Sprites().surfaces[static_cast<size_t>(sprite)].cellCount >= kClickCellFrom)
+            click = Format("P%d,2", sprite);
     }
     if (SpriteInUse(sprite)) AddButton(sprite, std::move(normal), std::move(hover), std::move(click));
     return 0;
@@ -330,8 +328,10 @@ int CommandButtonExec() {
         if (!destination) Fatal("構文エラー", "bexecの引数は文字変数か数値変数です。");
         if (!result) result = ButtonExec();
         RequireVariable(*destination);
-        if (destination->kind == VariableKind::String) StoreString(destination->number, *result);
-        else StoreNumber(destination->number, ChosenNumber(*result));
+        if (destination->kind == VariableKind::String)
+            StoreString(destination->number, *result);
+        else
+            StoreNumber(destination->number, ChosenNumber(*result));
     } while (StepOverListComma());
     return 0;
 }

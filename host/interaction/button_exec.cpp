@@ -105,9 +105,8 @@ std::optional<std::string> ModeWord() {
     return std::nullopt;
 }
 
-constexpr std::string_view kNamedKeyWords[] = {"CTRL", "F1",  "F2",     "F3",       "F4",    "F5",  "F6", "F7",
-                                               "F8",   "F9",  "F10",    "F11",      "F12",   "PAGEUP", "PAGEDOWN",
-                                               "SHIFT", "ESC"};
+constexpr std::string_view kNamedKeyWords[] = {"CTRL", "F1",  "F2",  "F3",  "F4",     "F5",       "F6",    "F7", "F8",
+                                               "F9",   "F10", "F11", "F12", "PAGEUP", "PAGEDOWN", "SHIFT", "ESC"};
 
 // Letters, digits and the named keys end the wait while held, without a repeat guard.
 std::optional<std::string> HeldKeyWord() {
@@ -132,8 +131,10 @@ void PutPointerOnButton(int32_t index) {
 void MovePointer(const ExecRun& run, bool back) {
     const int32_t count = Buttons().count;
     if (count == 0) return;
-    if (back) PutPointerOnButton(run.hovered <= 0 ? count - 1 : run.hovered - 1);
-    else PutPointerOnButton(run.hovered < 0 || run.hovered >= count - 1 ? 0 : run.hovered + 1);
+    if (back)
+        PutPointerOnButton(run.hovered <= 0 ? count - 1 : run.hovered - 1);
+    else
+        PutPointerOnButton(run.hovered < 0 || run.hovered >= count - 1 ? 0 : run.hovered + 1);
 }
 
 struct GuardedKey {

@@ -16,7 +16,7 @@ void ClientPointer(int& x, int& y);
 // counts as expired.
 class KeyRepeatGuard {
 public:
-    bool Ready(uint32_t now) const { return true; }
+    bool Ready(uint32_t now) const { return now < last_ || now - last_ > kKeyRepeatGuardMs; }
     void Acted(uint32_t now) { last_ = now; }
 
 private:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/graphics/surfaces/sprite_tables.h"
+#include "host/interaction/button_table.h"
 #include "host/interaction/input_state.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/sjis_text.h"
@@ -17,13 +18,13 @@ ListButtonKind KindOf(const ListButton& button) {
     return ListButtonKind::Plain;
 }
 
-// The commands that make buttons refuse sprite numbers outside the table, so this only keeps
-// the wait from ever indexing past it.
+int64_t SourceSprite(int32_t sourceY) {
+    return sourceY <= kExtendedButtonBase ? int64_t{kExtendedButtonBase} - sourceY : -1 - int64_t{sourceY};
+}
+
 std::optional<int> SpriteOf(const ListButton& button) {
-    const int64_t y = button.sourceY;
-    const int64_t n = y <= kExtendedButtonBase ? kExtendedButtonBase - y : -1 - y;
-    if (y >= 0 || n >= kSpriteCount) return std::nullopt;
-    return static_cast<int>(n);
+    if (button.sourceY >= 0 || SourceSprite(button.sourceY) >= kSpriteCount) return std::nullopt;
+    return static_cast<int>(SourceSprite(button.sourceY));
 }
 
 ButtonListState& ButtonList() {
@@ -40,9 +41,11 @@ void ResetButtonList() {
 }
 
 void AppendListButton(ListButton button) {
+    if (button.sourceY < 0) RequireButtonSprite(SourceSprite(button.sourceY));  // the wait indexes it
     std::vector<ListButton>& entries = ButtonList().defs.entries;
     if (entries.size() >= kMaxListButtons)
-        FatalScriptError(SJ("エラー"), SJ("ボタン定義がオーバーフローしました。btndef命令は適切に使われていますか？"));
+        FatalScriptError(SJ("エラー"),
+                         SJ("ボタン定義がオーバーフローしました。btndef命令は適切に使われていますか？"));
     entries.push_back(std::move(button));
 }
 

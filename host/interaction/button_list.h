@@ -17,7 +17,7 @@ constexpr int32_t kNoButtonArea = 0;
 constexpr int32_t kButtonDownOff = 0;
 constexpr int32_t kButtonDownOverNothing = -9999;  // `btn0down`
 constexpr int32_t kNoWaitTimeout = -1;
-constexpr int32_t kTimeoutMode = 0;           // `btntime`, `btntimer`
+constexpr int32_t kTimeoutMode = 0;            // `btntime`, `btntimer`
 constexpr int32_t kTimeoutAfterVoiceMode = 1;  // `btntime2`
 constexpr int32_t kNoTextButtonChosen = -1;
 
@@ -42,6 +42,8 @@ struct ListButton {
 enum class ListButtonKind { Extended, Sprite, CustomChoice, Plain };
 
 ListButtonKind KindOf(const ListButton& button);
+// The sprite a negative source y names (extended or sprite button), counted in 64 bits.
+int64_t SourceSprite(int32_t sourceY);
 // The sprite an extended or sprite button stands over.
 std::optional<int> SpriteOf(const ListButton& button);
 // The source y that marks a button over sprite `n`.
@@ -74,15 +76,15 @@ struct ButtonDefinitions {
     bool zxcKeys = false;
     bool cursorKeys = false;  // `getcursor`
     bool tabKey = false;
-    bool skipOffReport = false;   // `getskipoff`
-    bool middleClick = false;     // `getmclick`
-    bool cursorToSelect = false;  // `usecursortoselect`
+    bool skipOffReport = false;    // `getskipoff`
+    bool middleClick = false;      // `getmclick`
+    bool cursorToSelect = false;   // `usecursortoselect`
     bool escMovesPointer = false;  // `escoutcursor`
     int32_t escPointerX = 0;
     int32_t escPointerY = 0;
     int32_t maskValue = kNoMask;
     int32_t areaLine = kNoButtonArea;
-    int32_t cutX = kNoCutX;  // `adhock_btndowncutx`
+    int32_t cutX = kNoCutX;           // `adhock_btndowncutx`
     std::string defaultExtendedSpec;  // `exbtn_d`
     int32_t timeoutMs = kNoWaitTimeout;
     int32_t timeoutMode = kTimeoutMode;
@@ -107,7 +109,7 @@ struct ButtonListState {
     ButtonWaitSwitches switches;
     bool textWait = false;  // set by each wait command before the wait
     bool selectWait = false;
-    int32_t lastWaitMs = 0;  // `getbtntimer`
+    int32_t lastWaitMs = 0;                          // `getbtntimer`
     int32_t chosenTextButton = kNoTextButtonChosen;  // `erasetextbtn`
 };
 
@@ -116,7 +118,8 @@ ButtonListState& ButtonList();
 // `btndef`: the definitions, `transbtn`, `getenter` and `getfunction` back to their start. The
 // button image and the other switches stay.
 void ResetButtonList();
-// Appends a button; the 512th definition is a fatal script error.
+// Appends a button; the 512th definition, or a sprite outside the table, is a fatal script
+// error.
 void AppendListButton(ListButton button);
 // The sprite's cell width and height at its current place, with its source fields.
 ListButton ButtonOverSprite(int sprite, int32_t number, int32_t sourceY);

@@ -19,11 +19,6 @@ constexpr size_t kMaxSpecDigits = 18;
     FatalScriptError(SJ("エラー"), Format(SJ("拡張ボタン指定が間違っています：%s").c_str(), std::string(spec).c_str()));
 }
 
-int SpecSprite(int64_t n) {
-    if (n >= kSpriteCount) FatalScriptError(SJ("エラー"), Format(SJ("スプライト番号%lldは0～999です。").c_str(), static_cast<long long>(n)));
-    return static_cast<int>(n);
-}
-
 int32_t SpecCoordinate(int64_t value) { return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX)); }
 
 bool NextIs(size_t position, std::string_view spec, char c) { return position < spec.size() && spec[position] == c; }
@@ -34,13 +29,13 @@ void HideSprite(int n) {
 }
 
 void OpHide(size_t& position, std::string_view spec) {
-    const int first = SpecSprite(ParseButtonNumber(position, spec));
+    const int first = RequireButtonSprite(ParseButtonNumber(position, spec));
     if (!NextIs(position, spec, '-')) {
         if (SpriteInUse(first) && Sprites().visible[static_cast<size_t>(first)]) HideSprite(first);
         return;
     }
     ++position;
-    const int last = SpecSprite(ParseButtonNumber(position, spec));
+    const int last = RequireButtonSprite(ParseButtonNumber(position, spec));
     for (int k = first; k <= last; ++k) HideSprite(k);
 }
 
@@ -50,7 +45,7 @@ void SkipSeparator(size_t& position, std::string_view spec) {
 }
 
 void OpMove(size_t& position, std::string_view spec) {
-    const int n = SpecSprite(ParseButtonNumber(position, spec));
+    const int n = RequireButtonSprite(ParseButtonNumber(position, spec));
     SkipSeparator(position, spec);
     const int32_t x = SpecCoordinate(ParseButtonNumber(position, spec));
     SkipSeparator(position, spec);
@@ -65,7 +60,7 @@ void OpMove(size_t& position, std::string_view spec) {
 }
 
 void OpPattern(size_t& position, std::string_view spec) {
-    const int n = SpecSprite(ParseButtonNumber(position, spec));
+    const int n = RequireButtonSprite(ParseButtonNumber(position, spec));
     int64_t cell = 0;
     if (NextIs(position, spec, ',')) {
         ++position;
@@ -84,13 +79,16 @@ void OpPattern(size_t& position, std::string_view spec) {
 
 void OpSound(size_t& position, std::string_view spec) {
     const int64_t channel = ParseButtonNumber(position, spec);
-    if (channel >= kSoundChannelCount || !NextIs(position, spec, ',') || !NextIs(position + 1, spec, '(')) SpecError(spec);
+    if (channel >= kSoundChannelCount || !NextIs(position, spec, ',') || !NextIs(position + 1, spec, '('))
+        SpecError(spec);
     position += 2;
     const size_t close = std::min(spec.find(')', position), spec.size());
     const std::string file(spec.substr(position, close - position));
     position = std::min(close + 1, spec.size());
-    if (file.empty()) SoundChannelStop(static_cast<int>(channel));
-    else DWavePlay(static_cast<int>(channel), file, false);
+    if (file.empty())
+        SoundChannelStop(static_cast<int>(channel));
+    else
+        DWavePlay(static_cast<int>(channel), file, false);
 }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -135,7 +133,8 @@ void AddButton(int32_t id, std::string normalSpec, std::string hoverSpec, std::s
 int SpriteButtonHitTest(int x, int y) {
     const ButtonTable& table = Buttons();
     std::array<int32_t, kMaxTableButtons> sprites{};
-    for (int32_t i = 0; i < table.count; ++i) sprites[static_cast<size_t>(i)] = table.buttons[static_cast<size_t>(i)].id;
+    for (int32_t i = 0; i < table.count; ++i)
+        sprites[static_cast<size_t>(i)] = table.buttons[static_cast<size_t>(i)].id;
     return SpriteButtonHitTest(std::span<const int32_t>(sprites.data(), static_cast<size_t>(table.count)),
                                table.transparentHit, x, y);
 }
@@ -166,6 +165,14 @@ void ExecButtonSpec(std::string_view spec) {
         default: SpecError(spec);
         }
     }
+}
+
+int RequireButtonSprite(int64_t n) {
+    if (n < 0 || n >= kSpriteCount) {
+        const std::string message = Format(SJ("スプライト番号%lldは0～999です。").c_str(), static_cast<long long>(n));
+        FatalScriptError(SJ("エラー"), message);
+    }
+    return static_cast<int>(n);
 }
 
 int32_t ExistingCell(int n, int32_t cell) {

@@ -53,6 +53,10 @@ void ExecButtonSpec(std::string_view spec);
 // behind its digits. 19 digits or more are a fatal script error.
 int64_t ParseButtonNumber(size_t& position, std::string_view spec);
 
+// A sprite number a spec or a button definition names; one outside the table is a fatal
+// script error.
+int RequireButtonSprite(int64_t n);
+
 // `cell` held to the cells sprite `n` has: a cell past them would draw nothing, and a button
 // whose hover look asks for a second cell of a one-cell picture would vanish as it is hovered.
 int32_t ExistingCell(int n, int32_t cell);

@@ -36,7 +36,8 @@ void SwitchModesOff() {
 }
 
 void DropQueuedReleasesAndCharacters() {
-    for (uint32_t id : {platform::msg::LButtonUp, platform::msg::RButtonUp, platform::msg::MButtonUp, platform::msg::Char})
+    for (uint32_t id :
+         {platform::msg::LButtonUp, platform::msg::RButtonUp, platform::msg::MButtonUp, platform::msg::Char})
         while (platform::RemoveMessage(id, id)) {
         }
 }
@@ -79,8 +80,10 @@ void EnterListButton(const ListButton& button) {
     const std::optional<int> sprite = SpriteOf(button);
     switch (KindOf(button)) {
     case ListButtonKind::Extended:
-        if (Sprites().surfaces[static_cast<size_t>(*sprite)].cellCount > 1) ShowSpriteCellNow(*sprite, 1);
-        else Sprites().visible[static_cast<size_t>(*sprite)] = 1;
+        if (Sprites().surfaces[static_cast<size_t>(*sprite)].cellCount > 1)
+            ShowSpriteCellNow(*sprite, 1);
+        else
+            Sprites().visible[static_cast<size_t>(*sprite)] = 1;
         InvalidateSprite(*sprite);
         RunDefaultExtendedSpec();
         ExecButtonSpec(button.spec);
@@ -167,8 +170,7 @@ bool TextButtonHit(const TextButton& button, int x, int y) {
     const TextWindow& window = TextWin();
     const int64_t pitch = window.yPitch;
     const int64_t lineY = button.startY;
-    if (button.endX >= button.startX)
-        return Inside(button.startX, x, button.endX) && Inside(lineY, y, lineY + pitch);
+    if (button.endX >= button.startX) return Inside(button.startX, x, button.endX) && Inside(lineY, y, lineY + pitch);
     const int64_t lineEnd = window.textLeft + int64_t{window.charsPerLine} * window.xPitch;
     return (Inside(button.startX, x, lineEnd) && Inside(lineY, y, lineY + pitch)) ||
            (Inside(window.textLeft, x, button.endX) && Inside(lineY + pitch, y, lineY + 2 * pitch));
@@ -191,8 +193,7 @@ int32_t HitTest(const ButtonWaitRun& run, int x, int y) {
     const std::vector<TextButton>& texts = TextButtons().entries;
     for (int32_t j = 0; j < run.textCount && static_cast<size_t>(j) < texts.size(); ++j) {
         const TextButton& button = texts[static_cast<size_t>(j)];
-        if (button.id > Defs().maskValue && TextButtonHit(button, x, y))
-            hit = static_cast<int32_t>(entries.size()) + j;
+        if (button.id > Defs().maskValue && TextButtonHit(button, x, y)) hit = static_cast<int32_t>(entries.size()) + j;
     }
     return hit;
 }
@@ -336,7 +337,8 @@ std::optional<int32_t> MouseOver(const ButtonWaitRun& run) {
 
 std::optional<int32_t> StartWait(ButtonWaitRun& run) {
     ButtonListState& list = ButtonList();
-    run.textCount = Defs().textButtonMode ? static_cast<int32_t>(std::min(TextButtons().entries.size(), kMaxTextButtons)) : 0;
+    run.textCount =
+        Defs().textButtonMode ? static_cast<int32_t>(std::min(TextButtons().entries.size(), kMaxTextButtons)) : 0;
     run.notedSkip = Interpreter().skipMode;
     run.notedAuto = Input().autoMode;
     if (!Switches().noWindowErase && !list.textWait && !list.selectWait) HideTextWindow();

@@ -194,8 +194,10 @@ std::optional<int32_t> MiddleClick() {
 
 void MoveByArrowKeys(ButtonWaitRun& run) {
     const uint32_t now = platform::TickCount();
-    if (Defs().cursorToSelect) MoveToNearest(run, now);
-    else if (!Defs().cursorKeys) MoveToNeighbour(run, now);
+    if (Defs().cursorToSelect)
+        MoveToNearest(run, now);
+    else if (!Defs().cursorKeys)
+        MoveToNeighbour(run, now);
 }
 
 std::optional<int32_t> ReportedKeyCode(ButtonWaitRun& run) {

@@ -1,4 +1,4 @@
-// Click and timer traps, click cursors, automatic clicks and key reads.
+// Click and timer traps, click cursors, automatic clicks, key reads and the history switch.
 #include <string>
 
 #include "host/graphics/surfaces/image_loader.h"
@@ -11,6 +11,7 @@
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
+#include "host/interpreter/history_log.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
@@ -152,6 +153,16 @@ int CommandIsCtrl() {
     return 0;
 }
 
+int CommandLookbackOn() {
+    History().on = true;
+    return 0;
+}
+
+int CommandLookbackOff() {
+    History().on = false;
+    return 0;
+}
+
 constexpr CommandRow kGameRows[] = {
     {"trap", CommandTrap},
     {"lr_trap", CommandLeftRightTrap},
@@ -165,6 +176,8 @@ constexpr CommandRow kGameRows[] = {
     {"autoclick", CommandAutoClick},
     {"checkkey", CommandCheckKey},
     {"isctrl", CommandIsCtrl},
+    {"lookbackon", CommandLookbackOn},
+    {"lookbackoff", CommandLookbackOff},
 };
 
 }  // namespace

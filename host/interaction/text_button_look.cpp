@@ -29,7 +29,8 @@ void DrawTextButton(int32_t index, bool hovered) {
     const size_t cut = WrappedLabelCut(button.label, secondLineChars);
     const std::string_view label = button.label;
     DrawTextLine(button.startX, button.startY, label.substr(0, cut), colour);
-    DrawTextLine(window.textLeft, static_cast<int32_t>(int64_t{button.startY} + window.yPitch), label.substr(cut), colour);
+    DrawTextLine(window.textLeft, static_cast<int32_t>(int64_t{button.startY} + window.yPitch), label.substr(cut),
+                 colour);
 }
 
 }  // namespace zent

@@ -134,16 +134,6 @@ int CommandGetTimer() {
 
 // --- Clicks and the mouse ---
 
-// A reset chosen from the system menu during a wait runs when the wait is over.
-void FinishMenuWait() {
-    SystemMenuState& menu = SystemMenu();
-    if (menu.resetFromMenu) {
-        menu.resetFromMenu = false;
-        ResetGame();
-    }
-    menu.saveLoaded = false;
-}
-
 void ClickWaitWithoutRightClick() {
     SystemMenuState& menu = SystemMenu();
     const int32_t savedMode = menu.rightClickMode;

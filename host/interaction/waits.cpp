@@ -10,6 +10,7 @@
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/persistent_files.h"
+#include "host/interpreter/startup.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
@@ -169,6 +170,15 @@ void DropQueuedClicksAndCharacters() {
 ClickWaitState& ClickWait() {
     static ClickWaitState state;
     return state;
+}
+
+void FinishMenuWait() {
+    SystemMenuState& menu = SystemMenu();
+    if (menu.resetFromMenu) {
+        menu.resetFromMenu = false;
+        ResetGame();
+    }
+    menu.saveLoaded = false;
 }
 
 bool WaitInterrupted() { return Input().ending || Dispatcher().resetRequested; }

@@ -54,6 +54,9 @@ bool AdvanceCell(DIBSurface& surface, uint32_t now);
 // How long the current cell stays: the surface's delay, or the cell's own with per-cell delays.
 int32_t CurrentCellDelay(const DIBSurface& surface);
 
+// A reset chosen from the system menu during a wait runs when the wait is over.
+void FinishMenuWait();
+
 // Releases and typed characters that came before a wait (or an armed trap) must not end it.
 void DropQueuedClicksAndCharacters();
 

@@ -16,7 +16,15 @@ void RegisterSprite2Commands();
 void RegisterDrawingCommands();
 void RegisterDefinitionCommands();
 void RegisterInputCommands();
+void RegisterInputDialogCommands();
 void RegisterWaitCommands();
 void RegisterButtonCommands();
+void RegisterSystemCommands();
+void RegisterTextSettingCommands();
+void RegisterTextDisplayCommands();
+void RegisterTextWindowCommands();
+void RegisterTextLogCommands();
+void RegisterStringSpriteCommands();
+void RegisterSelectionCommands();
 
 }  // namespace zent

@@ -16,8 +16,16 @@ void RegisterAllCommands() {
     RegisterDrawingCommands();
     RegisterDefinitionCommands();
     RegisterInputCommands();
+    RegisterInputDialogCommands();
     RegisterWaitCommands();
     RegisterButtonCommands();
+    RegisterSystemCommands();
+    RegisterTextSettingCommands();
+    RegisterTextDisplayCommands();
+    RegisterTextWindowCommands();
+    RegisterTextLogCommands();
+    RegisterStringSpriteCommands();
+    RegisterSelectionCommands();
 }
 
 }  // namespace zent

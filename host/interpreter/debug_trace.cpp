@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/interaction/program_dialogs.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
@@ -59,7 +60,11 @@ std::string TraceText(std::string_view word) {
            std::string(ScriptLineAround(position));
 }
 
-void TraceCommand(std::string_view word) { AppendToDebugLog(TraceText(word) + "\r\n"); }
+void TraceCommand(std::string_view word) {
+    const std::string text = TraceText(word);
+    ShowDebugTrace(text);
+    if (DebugTrace().commandLog) AppendToDebugLog(text + "\r\n");
+}
 
 void RegisterDebugTraceCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
 

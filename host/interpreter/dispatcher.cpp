@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "host/bridge/lua_bridge.h"
+#include "host/interaction/program_dialogs.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/debug_trace.h"
 #include "host/interpreter/fatal_error.h"
@@ -99,7 +100,7 @@ int DispatchCommand(const std::string& word, bool defineMode) {
         ResetGame();
         return 0;
     }
-    if (DebugTrace().commandLog) TraceCommand(word);
+    if (DebugTrace().commandLog || DebugWindowOpen()) TraceCommand(word);
     state.currentWord = word;
     std::string_view builtin = word;
     if (!word.empty() && word[0] == '_') {

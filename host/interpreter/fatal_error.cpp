@@ -7,6 +7,7 @@
 
 #include "host/bridge/layer_plugins.h"
 #include "host/interpreter/app_context.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -33,8 +34,11 @@ FatalErrorState& State() {
     return state;
 }
 
-std::string FileAndLine(const ScriptCursor& s, int32_t position) {
-    const ScriptPlace place = LocateScriptPosition(position);
+// The file and line the reporter and the debug title name: those of the read position.
+ScriptPlace ReadPositionPlace(const ScriptCursor& s) { return LocateScriptPosition(std::min(s.position, s.length)); }
+
+std::string FileAndLine(const ScriptCursor& s) {
+    const ScriptPlace place = ReadPositionPlace(s);
     // The containers hold no file boundaries: name the container and the line in its text.
     if (!s.FromTextFiles()) return Format("%s line:%d\n", s.containerName.c_str(), place.textLine);
     if (platform::FileExists(Format("%d.txt", place.file))) return Format("%d.txt line:%d\n", place.file, place.line);
@@ -96,12 +100,18 @@ std::string BuildFatalErrorText(std::string_view message) {
         return text + SJ("ZTExec呼び出し:") + std::string(s.Data() + State().ztExecCommandStart);
     }
     if (s.text.empty()) return text;
-    int32_t position = std::min(s.position, s.length);
-    return text + FileAndLine(s, position) + Excerpt(s, position);
+    return text + FileAndLine(s) + Excerpt(s, std::min(s.position, s.length));
+}
+
+void ShowDebugPosition() {
+    if (!Engine().debugFlag) return;
+    const ScriptPlace place = ReadPositionPlace(Script());
+    platform::SetMainWindowTitle(Format("(DebugMode) %d.txt line:%d", place.file, place.line));
 }
 
 void FatalScriptError(std::string_view caption, std::string_view message) {
     platform::ReleaseInstanceLock();
+    SaveGameForFatalError();
     std::string text = BuildFatalErrorText(message);
     FinalizeLayerPlugins();
     if (State().observer) {

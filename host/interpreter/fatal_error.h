@@ -11,6 +11,9 @@ namespace zent {
 // The text the reporter shows for `message` at the current read position.
 std::string BuildFatalErrorText(std::string_view message);
 
+// In debug mode the main window's title names the file and line of the read position.
+void ShowDebugPosition();
+
 // A plain error box before the game runs (first-line errors and the like), then exit code -1.
 [[noreturn]] void FatalStartupError(std::string_view caption, std::string_view message);
 

@@ -1,7 +1,10 @@
 #include "host/interpreter/interpreter.h"
 
 #include "host/bridge/lua_bridge.h"
+#include "host/graphics/text/text_measure.h"
+#include "host/graphics/text/text_subroutine.h"
 #include "host/graphics/text_output.h"
+#include "host/interaction/program_dialogs.h"
 #include "host/interaction/traps.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
@@ -9,6 +12,7 @@
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -76,6 +80,7 @@ std::string TagTextAt(int32_t start) {
 // A tag goes to the Lua ":tag" function, or else to the text subroutine with the position
 // behind its first '[' on the stack, where `gettag` finds the tag of a "[[...]]" pair.
 void HandleTag(ScriptCursor& s) {
+    CarryOutPendingPageClear();
     bool bracket = s.Current() != '[';
     if (bracket) RewriteBracketTag(s);
     int32_t afterFirstBracket = s.position + 1;
@@ -102,12 +107,14 @@ void RunCommand(bool defineMode) {
     s.statementStart = s.position;
     std::string word = ReadToken();
     DispatchCommand(word, defineMode);
+    PauseForStepExecution();
 }
 
 // The text line path; returns false when the line was handed to the text subroutine instead.
 bool HandleTextLine(bool defineMode) {
     ScriptCursor& s = Script();
     InterpreterState& state = Interpreter();
+    CarryOutPendingPageClear();
     if (state.text.tags && AtLineStart(s) && !state.tagJustRead) {
         if (LuaCallbackFor(":tag")) {
             CallLuaWithTextOrFail(":tag", "", "タグ処理コールバックでエラーになりました。");
@@ -150,6 +157,7 @@ bool Step(bool defineMode) {
         ResetGame();
     }
     ServeTraps();
+    TakeDueSavePoint(defineMode);
     InterpreterState& state = Interpreter();
     if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
     MarkPositionRead(s.position);
@@ -218,8 +226,12 @@ std::string CollectTextLine() {
         }
         if (c == '\n') {
             ++s.position;
+            if (modes.linePage) {
+                out += RowFillingSpaces(out);
+                continue;
+            }
             if (modes.endOfLineAsPage) out += '\\';
-            else if (modes.endOfLineAsClick) out += '@';
+            else if (modes.endOfLineAsClick) out += TextEndsOnLastRow(out) ? '\\' : '@';
             break;
         }
         bool escaped = !out.empty() && out.back() == '!';

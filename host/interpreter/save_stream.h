@@ -41,7 +41,8 @@ public:
     // Writing: what has been written.
     std::string_view Bytes() const { return bytes_; }
     size_t Size() const { return bytes_.size(); }
-    // Reading: every byte consumed.
+    // Reading: every byte consumed, so a record may end here; a value read past the end is
+    // 0 or "" and marks the stream truncated.
     bool AtEnd() const { return at_ >= bytes_.size(); }
     StreamDamage Damage() const { return damage_; }
 

@@ -1,5 +1,6 @@
 #include "host/interpreter/script_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -350,37 +351,38 @@ ScriptPlace LocateScriptPosition(int32_t position) {
     return {file, newlines - linesBeforeFile + 1, newlines + 1};
 }
 
-void CountLinesTo(int32_t& outLine, int32_t& outColons) {
+void CountLinesTo(int32_t position, int32_t& outLine, int32_t& outColons) {
     const ScriptCursor& s = Script();
+    const int32_t at = std::clamp(position, 0, s.length);
     int32_t lines = 0;
-    for (int32_t i = 0; i < s.statementStart; ++i)
+    for (int32_t i = 0; i < at; ++i)
         if (s.At(i) == '\n') ++lines;
     int32_t colons = 0;
-    for (int32_t i = s.statementStart; i >= 0 && (i == s.statementStart || s.At(i) != '\n'); --i)
+    for (int32_t i = at; i >= 0 && (i == at || s.At(i) != '\n'); --i)
         if (s.At(i) == ':') ++colons;
     outLine = lines;
     outColons = colons;
 }
 
-void SkipToLineAndColon(int32_t line, int32_t colons) {
-    ScriptCursor& s = Script();
-    auto corrupt = [] { FatalScriptError(SJ("エラー"), SJ("セーブデータが壊れています。")); };
+std::optional<int32_t> FindSavedPosition(int32_t line, int32_t colons) {
+    if (line < 0 || colons < 0) return std::nullopt;
+    const ScriptCursor& s = Script();
     int32_t pos = 0;
     for (int32_t n = 0; n < line; ++n) {
         while (s.At(pos) != '\n') {
-            if (s.At(pos) == '\0') corrupt();
+            if (s.At(pos) == '\0') return std::nullopt;
             ++pos;
         }
         ++pos;
     }
     for (int32_t n = 0; n < colons; ++n) {
         while (s.At(pos) != ':') {
-            if (s.At(pos) == '\0' || s.At(pos) == '\n') corrupt();
+            if (s.At(pos) == '\0' || s.At(pos) == '\n') return std::nullopt;
             ++pos;
         }
         ++pos;
     }
-    s.position = pos;
+    return pos;
 }
 
 long FileSizeByName(std::string_view name) { return platform::FileSize(name); }

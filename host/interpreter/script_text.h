@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,9 +74,13 @@ struct ScriptPlace {
 };
 ScriptPlace LocateScriptPosition(int32_t position);
 
-// The line (newlines before it) and the ':' count on its line of the current statement start.
-void CountLinesTo(int32_t& outLine, int32_t& outColons);
-void SkipToLineAndColon(int32_t line, int32_t colons);
+// Where a save point lies, in a form that outlives edits elsewhere in the text: the newlines
+// before `position`, and the ':' characters from `position` (itself included) back to the
+// start of its line.
+void CountLinesTo(int32_t position, int32_t& outLine, int32_t& outColons);
+// The position after `colons` ':' characters of line `line`, or nothing when the text has no
+// such line or the line no such ':'.
+std::optional<int32_t> FindSavedPosition(int32_t line, int32_t colons);
 long FileSizeByName(std::string_view name);
 // The index of the label or -1.
 int FindLabel(std::string_view lowerName);

@@ -1,10 +1,13 @@
 #include "host/sound/sound_services.h"
 
+#include <array>
+
 namespace zent {
 namespace {
 
 struct SoundState {
     bool deviceReady = false;
+    std::array<int32_t, kSoundChannelCount> attenuations{};
     bool threadStarted = false;
 };
 
@@ -33,6 +36,11 @@ void DWavePlay(int, const std::string&, bool) {}
 
 void PlayVoiceAsMusic(const std::string&) {}
 
+MusicState& Music() {
+    static MusicState state;
+    return state;
+}
+
 VoiceState& Voices() {
     static VoiceState state;
     return state;
@@ -52,5 +60,72 @@ int OggIsPlaying(int) { return 0; }
 void WaveStopAndClean() {}
 
 void PlayMenuSound(const std::string&) {}
+
+PlaybackState& Playback() {
+    static PlaybackState state;
+    return state;
+}
+
+void DSoundShutdown() { Sound().deviceReady = false; }
+
+void SetMusicVolume(int32_t) {}
+
+int CdIsPlaying() { return 0; }
+
+void CdPlay(int32_t track, bool loop) {
+    Playback().cdTrack = track;
+    Playback().cdLoop = loop;
+}
+
+void CdStop() {}
+
+void CdClose() {}
+
+bool MidiStopped() { return false; }
+
+void MidiRestart() {}
+
+bool Mp3GraphCompleted() { return false; }
+
+void Mp3Play(const std::string& fileName, bool loop, bool, double) {
+    Playback().mp3File = fileName;
+    Playback().mp3Loop = loop;
+}
+
+int WavePlaying() { return 0; }
+
+int WaveStop() {
+    Playback().waveLoop = false;
+    return 1;
+}
+
+void FinalizeOggPlayer() {}
+
+bool MovieReachedEnd() { return false; }
+
+void RewindMovie() {}
+
+void PauseMovie() {}
+
+void ResumeMovie() {}
+
+void ReleaseMovie() {
+    PlaybackState& playback = Playback();
+    playback.movieActive = false;
+    playback.movieAsync = false;
+    playback.movieLoop = false;
+}
+
+void DSoundSetChannelVolume(int32_t attenuation, int channel) {
+    if (channel >= 0 && channel < kSoundChannelCount) Sound().attenuations[static_cast<size_t>(channel)] = attenuation;
+}
+
+int32_t ChannelAttenuation(int channel) {
+    return channel >= 0 && channel < kSoundChannelCount ? Sound().attenuations[static_cast<size_t>(channel)] : 0;
+}
+
+bool OggPlayerTakesVolume(int) { return OggPlayerBound(); }
+
+void OggSetVolume(int, int32_t) {}
 
 }  // namespace zent

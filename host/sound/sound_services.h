@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,15 @@ void DWavePlay(int channel, const std::string& fileName, bool loop);
 // Plays a file through the music player at the voice volume.
 void PlayVoiceAsMusic(const std::string& fileName);
 
+// The music the save data keeps, and a loaded game takes back.
+struct MusicState {
+    std::string loopIntro;  // `loopbgm`: the intro, then the part that loops
+    std::string loopPart;
+    int32_t savedMusic = 0;  // 1: `musicFile` belongs to the saved game (`bgm`, `mp3save`...)
+    std::string musicFile;
+};
+MusicState& Music();
+
 struct VoiceState {
     bool waveVoicePlaying = false;  // the wave device's voice; cleared when it has played out
     bool mp3VoicePlaying = false;
@@ -46,5 +57,60 @@ void PlayMenuSound(const std::string& fileName);
 
 // Sends one MCI-style command string ("stop zentwave" and the like).
 void SendMciCommand(std::string_view command);
+
+// The players the window procedure's tick keeps looping, and the fade times a shutdown clears.
+struct PlaybackState {
+    bool cdLoop = false;
+    int32_t cdTrack = -1;         // -1 or 0: no track
+    int32_t cdFadeOutMs = 0;
+    int32_t musicFadeOutMs = 0;
+    bool musicDown = false;       // the music was lowered for a voice
+    bool midiLoop = false;
+    bool mp3Loop = false;
+    std::string mp3File;
+    bool waveLoop = false;        // the wave device's loop word
+    bool movieActive = false;     // a movie graph plays in the window
+    bool movieAsync = false;
+    bool movieLoop = false;
+};
+PlaybackState& Playback();
+
+// Stops the streaming worker and releases every channel and the device.
+void DSoundShutdown();
+// The music at an attenuation 0..100, whichever way it plays.
+void SetMusicVolume(int32_t attenuation);
+// 1 while the CD plays a track (or cannot tell), 0 when it is off or stopped.
+int CdIsPlaying();
+// Track 0 stops with the fade; the track still playing is left alone.
+void CdPlay(int32_t track, bool loop);
+void CdStop();
+void CdClose();
+// Whether the sequencer reports the stopped mode; false without a MIDI device.
+bool MidiStopped();
+void MidiRestart();
+// Whether the music graph has played to its end (a look without waiting).
+bool Mp3GraphCompleted();
+void Mp3Play(const std::string& fileName, bool loop, bool loopPoint, double loopSeconds);
+// 0 when the wave device reads "stopped", else 1.
+int WavePlaying();
+int WaveStop();
+// The outside Ogg player's own shutdown.
+void FinalizeOggPlayer();
+// One look at the movie's events (1 ms): whether it completed or was aborted.
+bool MovieReachedEnd();
+void RewindMovie();
+// Around a display switch the movie is paused and hidden, then shown and run again.
+void PauseMovie();
+void ResumeMovie();
+void ReleaseMovie();
+
+// Stores a channel's attenuation 0..100 and applies it while the channel holds a sound.
+void DSoundSetChannelVolume(int32_t attenuation, int channel);
+int32_t ChannelAttenuation(int channel);
+// Whether the outside Ogg player takes a channel's volume: the newer player takes every
+// channel, the older one those it plays.
+bool OggPlayerTakesVolume(int channel);
+// The outside Ogg player's Volume(channel, level in hundredths of a decibel, -10000 silent).
+void OggSetVolume(int channel, int32_t level);
 
 }  // namespace zent

@@ -13,8 +13,6 @@
 
 namespace platform {
 
-enum class ControlKind { Label, Edit, TextBox, Button, CheckBox, Slider, DropDown };
-
 struct Dialog::Control {
     int id = 0;
     ControlKind kind = ControlKind::Label;
@@ -71,58 +69,37 @@ Dialog::Dialog(std::string_view cp932Title, int clientWidth, int clientHeight) :
 
 Dialog::~Dialog() { Hide(); }
 
-void Dialog::AddLabel(int id, PixelRect place, std::string_view cp932Text) {
-    Control c;
+Dialog::Control& Dialog::AddControl(int id, ControlKind kind, PixelRect place) {
+    Control& c = state_->controls.emplace_back();
     c.id = id;
-    c.kind = ControlKind::Label;
+    c.kind = kind;
     c.place = place;
-    c.text = std::string(cp932Text);
-    state_->controls.push_back(std::move(c));
+    return c;
+}
+
+void Dialog::AddLabel(int id, PixelRect place, std::string_view cp932Text) {
+    AddControl(id, ControlKind::Label, place).text = std::string(cp932Text);
 }
 
 void Dialog::AddEdit(int id, PixelRect place, size_t maxBytes) {
-    Control c;
-    c.id = id;
-    c.kind = ControlKind::Edit;
-    c.place = place;
-    c.edit.maxBytes = maxBytes;
-    state_->controls.push_back(std::move(c));
+    AddControl(id, ControlKind::Edit, place).edit.maxBytes = maxBytes;
 }
 
-void Dialog::AddTextBox(int id, PixelRect place) {
-    Control c;
-    c.id = id;
-    c.kind = ControlKind::TextBox;
-    c.place = place;
-    state_->controls.push_back(std::move(c));
-}
+void Dialog::AddTextBox(int id, PixelRect place) { AddControl(id, ControlKind::TextBox, place); }
 
 void Dialog::AddButton(int id, PixelRect place, std::string_view cp932Text) {
-    AddLabel(id, place, cp932Text);
-    state_->controls.back().kind = ControlKind::Button;
+    AddControl(id, ControlKind::Button, place).text = std::string(cp932Text);
 }
 
 void Dialog::AddCheckBox(int id, PixelRect place, std::string_view cp932Text) {
-    AddLabel(id, place, cp932Text);
-    state_->controls.back().kind = ControlKind::CheckBox;
+    AddControl(id, ControlKind::CheckBox, place).text = std::string(cp932Text);
 }
 
 void Dialog::AddSlider(int id, PixelRect place, bool vertical) {
-    Control c;
-    c.id = id;
-    c.kind = ControlKind::Slider;
-    c.place = place;
-    c.vertical = vertical;
-    state_->controls.push_back(std::move(c));
+    AddControl(id, ControlKind::Slider, place).vertical = vertical;
 }
 
-void Dialog::AddDropDown(int id, PixelRect place) {
-    Control c;
-    c.id = id;
-    c.kind = ControlKind::DropDown;
-    c.place = place;
-    state_->controls.push_back(std::move(c));
-}
+void Dialog::AddDropDown(int id, PixelRect place) { AddControl(id, ControlKind::DropDown, place); }
 
 void Dialog::SetTitle(std::string_view cp932Title) { state_->title = std::string(cp932Title); }
 

@@ -11,6 +11,8 @@ struct ImVec2;
 
 namespace platform {
 
+enum class ControlKind { Label, Edit, TextBox, Button, CheckBox, Slider, DropDown };
+
 // Commands a dialog sends by itself: RETURN sends its default button (OK unless set), ESC
 // and the close box send Cancel.
 constexpr int kDialogOk = 1;
@@ -98,6 +100,7 @@ public:
     bool AcceptsPointer(int x, int y) const override;
 
 private:
+    Control& AddControl(int id, ControlKind kind, PixelRect place);
     void BuildControl(Control& control, const ImVec2& origin);
     void SendCommand(int command);
     // Commands and changes wait for the end of the frame; a dialog destroyed by an earlier

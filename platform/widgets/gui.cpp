@@ -54,7 +54,6 @@ void CollectCp932Glyphs(ImVector<ImWchar>& ranges) {
     ImFontGlyphRangesBuilder builder;
     for (char32_t c : Cp932ToUtf32(all))
         if (c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
-    builder.AddChar(0x2713);  // the check mark of menu items
     builder.BuildRanges(&ranges);
 }
 
@@ -130,9 +129,11 @@ bool Registered(Element* element) {
     return std::find(elements.begin(), elements.end(), element) != elements.end();
 }
 
-// The top-most element that wants the key gets it; under a modal element only that one.
+// The top-most element that wants the key gets it; under a modal element only that one,
+// but a key coming up reaches everyone, so no element keeps a key it saw go down.
 bool OfferKey(int virtualKey, bool down) {
-    if (Element* modal = TopModal()) return modal->TakeKey(virtualKey, down);
+    Element* modal = TopModal();
+    if (modal && down) return modal->TakeKey(virtualKey, down);
     std::vector<Element*> elements = Gui().elements;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
         if (Registered(*it) && (*it)->TakeKey(virtualKey, down)) return true;

@@ -71,7 +71,4 @@ float FontScaleFor(int pixelHeight);
 // The element's window name, showing `cp932Title` as its title.
 std::string WindowName(std::string_view cp932Title, const Element& element);
 
-// Drawn under the text cursor of the active edit field while the input method composes.
-void DrawComposition();
-
 }  // namespace platform::gui

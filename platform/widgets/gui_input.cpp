@@ -136,10 +136,9 @@ void FeedInput(const Message& m) {
     }
 }
 
+// Kept for the next frame, which the key that changed the composition brings at once.
 void HandleRawEvent(const SDL_Event& event) {
-    if (event.type != SDL_TEXTEDITING) return;
-    Input().composition = event.edit.text;
-    RunFrame();
+    if (event.type == SDL_TEXTEDITING) Input().composition = event.edit.text;
 }
 
 // Drawn over the field at its text cursor, underlined, as input methods show their text.

@@ -15,6 +15,8 @@ bool IsKeyMessage(uint32_t id);
 bool IsMouseMessage(uint32_t id);
 void FeedInput(const Message& message);
 void HandleRawEvent(const SDL_Event& event);
+// Drawn at the text cursor of the active edit field while the input method composes.
+void DrawComposition();
 
 // gui_draw.cpp: ImGui's triangle lists drawn with the window's SDL renderer.
 void DrawLastFrame(SDL_Renderer* renderer);

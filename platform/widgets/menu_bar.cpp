@@ -78,6 +78,7 @@ private:
     int openTop_ = -1;     // the top-level menu open at the last frame
     int pendingOpen_ = -1; // the top-level menu the keyboard opens next
     bool closeAll_ = false;
+    bool activateHeld_ = false;  // SPACE held in ImGui for RETURN
 };
 
 MenuBar& Bar() {
@@ -108,6 +109,7 @@ void MenuBar::BuildMenu(Menu& level) {
 
 int MenuBar::NextPopup(int from, int step) {
     const int count = static_cast<int>(menu.Count());
+    if (count == 0) return -1;
     for (int n = 1; n <= count; ++n) {
         int index = ((from + step * n) % count + count) % count;
         if (menu.At(static_cast<size_t>(index))->submenu) return index;
@@ -165,6 +167,13 @@ bool MenuBar::TakeKey(int virtualKey, bool down) {
         return false;  // the window procedure sees Alt as well
     }
     if (down) altAlone_ = false;
+    // The item chosen with RETURN closes the menu before the key comes up: the SPACE that
+    // stood for it must come up all the same.
+    if (virtualKey == vk::Return && !down && activateHeld_) {
+        ImGui::GetIO().KeysDown[vk::Space] = false;
+        activateHeld_ = false;
+        return true;
+    }
     if (openTop_ < 0) return false;
     switch (virtualKey) {
         case vk::Left:
@@ -173,7 +182,7 @@ bool MenuBar::TakeKey(int virtualKey, bool down) {
             return true;
         case vk::Return:
             // ImGui chooses a menu item with its activate key, which is SPACE.
-            ImGui::GetIO().KeysDown[vk::Space] = down;
+            if (down) ImGui::GetIO().KeysDown[vk::Space] = activateHeld_ = true;
             return true;
         case vk::Escape:
             if (down) closeAll_ = true;

@@ -21,7 +21,8 @@ protected:
         int x = 100;
         for (int n : {12, 20, 30}) {
             MakeSprite(n, x, 100, 40, 20, 3);
-            AddButton(n, "P" + std::to_string(n) + ",0", "P" + std::to_string(n) + ",1", "P" + std::to_string(n) + ",2");
+            AddButton(n, "P" + std::to_string(n) + ",0", "P" + std::to_string(n) + ",1",
+                      "P" + std::to_string(n) + ",2");
             x += 100;
         }
     }
@@ -47,8 +48,18 @@ TEST_F(ButtonExecTest, InputsGiveTheirWords) {
     const ExecCase cases[] = {
         {"click on an empty table", [] { ClearButtons(); }, at(100, [] { Click(110, 105); }), "LCLICK", 100},
         {"click on a button", none, at(100, [] { Click(210, 105); }), "S20", 100},
-        {"right click", none, at(100, [] { platform::InjectInput({platform::msg::RButtonUp, 0, 0}); }), "RCLICK", 100},
-        {"middle click", none, at(100, [] { platform::InjectInput({platform::msg::MButtonUp, 0, 0}); }), "MCLICK", 100},
+        {"right click", none,
+         at(100,
+            [] {
+                platform::InjectInput({platform::msg::RButtonUp, 0, 0});
+            }),
+         "RCLICK", 100},
+        {"middle click", none,
+         at(100,
+            [] {
+                platform::InjectInput({platform::msg::MButtonUp, 0, 0});
+            }),
+         "MCLICK", 100},
         {"wheel up", none, at(100, [] { Wheel(true); }), "WHEELUP", 100},
         {"wheel down", none, at(100, [] { Wheel(false); }), "WHEELDOWN", 100},
         {"time-out", [] { SetButtonTimeout(300); }, none, "TIMEOUT", 301},
@@ -68,10 +79,11 @@ TEST_F(ButtonExecTest, InputsGiveTheirWords) {
         {"RETURN over nothing", none, at(100, [] { Press(vk::Return, 400); }), "LCLICK", 100},
         {"bcursor: the arrows by name", [] { SetButtonCursorKeys(); }, at(100, [] { Press(vk::Up, 400); }), "UP", 100},
         {"bdown: a held button clicks", [] { SetButtonLeftHeld(); },
-         at(100, [] {
-             Move(110, 105);
-             platform::InjectInput({platform::msg::LButtonDown, 0, platform::MakePointParam(110, 105)});
-         }),
+         at(100,
+            [] {
+                Move(110, 105);
+                platform::InjectInput({platform::msg::LButtonDown, 0, platform::MakePointParam(110, 105)});
+            }),
          "S12", 100},
         {"held DOWN moves once per 125 ms", none,
          [] {

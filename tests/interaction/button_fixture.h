@@ -94,7 +94,8 @@ protected:
         SurfaceMakeContext(surface);
         SurfaceFillRect(surface, 0x00FF00, 0, 0, width * cells, height);
         if (keyLeftHalf)
-            for (int c = 0; c < cells; ++c) SurfaceFillRect(surface, 0xFF00FF, c * width, 0, c * width + width / 2, height);
+            for (int c = 0; c < cells; ++c)
+                SurfaceFillRect(surface, 0xFF00FF, c * width, 0, c * width + width / 2, height);
         surface.transMode = keyLeftHalf ? kTransTopLeft : kTransOpaque;
         surface.cellCount = cells;
         surface.cellDelay = kStillCellDelay;
@@ -110,7 +111,9 @@ protected:
         platform::InjectInput({platform::msg::LButtonDown, 0, platform::MakePointParam(x, y)});
         platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(x, y)});
     }
-    static void Move(int x, int y) { platform::InjectInput({platform::msg::MouseMove, 0, platform::MakePointParam(x, y)}); }
+    static void Move(int x, int y) {
+        platform::InjectInput({platform::msg::MouseMove, 0, platform::MakePointParam(x, y)});
+    }
     static void Key(int virtualKey, bool down) { platform::InjectKey(virtualKey, down); }
     // Pressed now and released `holdMs` later.
     static void Press(int virtualKey, uint32_t holdMs) {

@@ -60,7 +60,12 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
     const WaitCase cases[] = {
         {"click on no button", [] {}, at(100, [] { Click(10, 10); }), kNothing, 100},
         {"click on a button", [] {}, at(100, [] { Click(110, 105); }), 3, 100},
-        {"right click", [] {}, at(100, [] { platform::InjectInput({platform::msg::RButtonUp, 0, 0}); }), kRightClick, 100},
+        {"right click", [] {},
+         at(100,
+            [] {
+                platform::InjectInput({platform::msg::RButtonUp, 0, 0});
+            }),
+         kRightClick, 100},
         {"no switch: keys and wheel pass, the time-out ends", TimeOutAfter500,
          [] {
              After(50, [] { Press(vk::Prior, 30); });
@@ -70,8 +75,10 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
              After(250, [] { Wheel(true); });
          },
          kTimeout, 501},
-        {"getpage: page up", [] { ButtonList().defs.pageKeys = true; }, at(100, [] { Press(vk::Prior, 30); }), kPageUp, 130},
-        {"getpage: page down", [] { ButtonList().defs.pageKeys = true; }, at(100, [] { Press(vk::Next, 30); }), kPageDown, 130},
+        {"getpage: page up", [] { ButtonList().defs.pageKeys = true; }, at(100, [] { Press(vk::Prior, 30); }), kPageUp,
+         130},
+        {"getpage: page down", [] { ButtonList().defs.pageKeys = true; }, at(100, [] { Press(vk::Next, 30); }),
+         kPageDown, 130},
         {"getpageup: page down passes",
          [] {
              ButtonList().defs.pageUpKey = true;
@@ -88,11 +95,13 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
              After(200, [] { Press(vk::Escape, 30); });
          },
          kEscape, 230},
-        {"useescspc: space", [] { Input().spaceAndEscapeReported = true; }, at(100, [] { Press(vk::Space, 30); }), kSpace, 130},
+        {"useescspc: space", [] { Input().spaceAndEscapeReported = true; }, at(100, [] { Press(vk::Space, 30); }),
+         kSpace, 130},
         {"a key held long ends the wait 125 ms after its press", [] { ButtonList().defs.zxcKeys = true; },
          at(100, [] { Press('X', 400); }), kX, 226},
         {"usewheel: up", [] { ButtonList().switches.useWheel = true; }, at(100, [] { Wheel(true); }), kWheelUp, 100},
-        {"usewheel: down", [] { ButtonList().switches.useWheel = true; }, at(100, [] { Wheel(false); }), kWheelDown, 100},
+        {"usewheel: down", [] { ButtonList().switches.useWheel = true; }, at(100, [] { Wheel(false); }), kWheelDown,
+         100},
         {"usewheel: the time-out",
          [] {
              ButtonList().switches.useWheel = true;
@@ -109,7 +118,8 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
         {"btnarea below the line", [] { AreaLine(-400); }, at(100, [] { Move(50, 401); }), kLeftArea, 100},
         {"maskbtn: a masked button is no button", [] { ButtonList().defs.maskValue = 5; },
          at(100, [] { Click(110, 105); }), kNothing, 100},
-        {"maskbtn: a button above the mask", [] { ButtonList().defs.maskValue = 5; }, at(100, [] { Click(210, 105); }), 6, 100},
+        {"maskbtn: a button above the mask", [] { ButtonList().defs.maskValue = 5; }, at(100, [] { Click(210, 105); }),
+         6, 100},
         {"getmouseover: hovering ends",
          [] {
              ButtonList().defs.mouseOverLow = 10;
@@ -135,10 +145,11 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
         {"getskipoff: auto mode from the menu", [] { ButtonList().defs.skipOffReport = true; },
          at(100, [] { platform::PostMessage(platform::msg::Command, menu_command::Auto); }), kAutoChanged, 100},
         {"btndown: a held button clicks", [] { ButtonList().defs.buttonDownMode = 1; },
-         at(100, [] {
-             Move(210, 105);
-             platform::InjectInput({platform::msg::LButtonDown, 0, platform::MakePointParam(210, 105)});
-         }),
+         at(100,
+            [] {
+                Move(210, 105);
+                platform::InjectInput({platform::msg::LButtonDown, 0, platform::MakePointParam(210, 105)});
+            }),
          6, 100},
         {"btn0down: held over a button", [] { ButtonList().defs.buttonDownMode = kButtonDownOverNothing; },
          [] {
@@ -163,14 +174,18 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
          },
          15, 300},
         {"getcursor: up", [] { ButtonList().defs.cursorKeys = true; }, at(100, [] { Press(vk::Up, 30); }), kUp, 130},
-        {"getfunction: F3", [] { Input().functionKeysReported = true; }, at(100, [] { Press(vk::F1 + 2, 30); }), kF1 - 2,
-         130},
+        {"getfunction: F3", [] { Input().functionKeysReported = true; }, at(100, [] { Press(vk::F1 + 2, 30); }),
+         kF1 - 2, 130},
         {"getinsert", [] { ButtonList().defs.insertKey = true; }, at(100, [] { Press(vk::Insert, 30); }), kInsert, 130},
         {"gettab", [] { ButtonList().defs.tabKey = true; }, at(100, [] { Press(vk::Tab, 30); }), kTab, 130},
         {"getmclick", [] { ButtonList().defs.middleClick = true; },
-         at(100, [] { platform::InjectInput({platform::msg::MButtonUp, 0, 0}); }), kMiddleClick, 100},
-        {"getenter: pressed during the wait", [] { Input().enterReported = true; }, at(100, [] { Press(vk::Return, 30); }),
-         kReturn, 130},
+         at(100,
+            [] {
+                platform::InjectInput({platform::msg::MButtonUp, 0, 0});
+            }),
+         kMiddleClick, 100},
+        {"getenter: pressed during the wait", [] { Input().enterReported = true; },
+         at(100, [] { Press(vk::Return, 30); }), kReturn, 130},
         {"getenter: held from before until released and pressed again",
          [] {
              Input().enterReported = true;

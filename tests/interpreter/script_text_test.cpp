@@ -178,15 +178,20 @@ TEST_F(LabelTest, ReadLabelRefusesOtherWords) {
 
 TEST_F(LabelTest, SavedPositionsRoundTrip) {
     LoadText("*define\nmov %0,1:mov %1,2:mov %2,3\nend\n");
-    Script().statementStart = static_cast<int32_t>(std::string(Script().Data()).find("mov %2"));
+    const int32_t third = static_cast<int32_t>(std::string(Script().Data()).find("mov %2"));
     int32_t line = 0, colons = 0;
-    CountLinesTo(line, colons);
+    CountLinesTo(third, line, colons);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(colons, 2);
-    SkipToLineAndColon(line, colons);
-    EXPECT_EQ(Script().position, Script().statementStart);
-    FatalReport r = ExpectFatal([] { SkipToLineAndColon(1, 3); });
-    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "セーブデータが壊れています。");
+    EXPECT_EQ(FindSavedPosition(line, colons), third);
+    // A line start counts no ':'; the place of a line the text lacks, or of a ':' its line
+    // lacks, is not found.
+    CountLinesTo(static_cast<int32_t>(std::string(Script().Data()).find("mov %0")), line, colons);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(colons, 0);
+    EXPECT_EQ(FindSavedPosition(1, 3), std::nullopt);
+    EXPECT_EQ(FindSavedPosition(9, 0), std::nullopt);
+    EXPECT_EQ(FindSavedPosition(-1, 0), std::nullopt);
 }
 
 }  // namespace

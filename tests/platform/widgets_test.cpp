@@ -257,4 +257,22 @@ TEST_F(WidgetsTest, AListViewKeepsItsSelectionOnItsRowAndReportsAClickedRow) {
     EXPECT_FALSE(ReceivedAny(platform::msg::LButtonUp));  // the list took the click
 }
 
+TEST_F(WidgetsTest, TheDialogAndMenuLinesOfTheInputFileAreChecked) {
+    const struct {
+        const char* line;
+        bool ok;
+    } cases[] = {
+        {"10 type 名前", true}, {"10 type", false},    {"10 menu 40002", true},
+        {"10 menu full", false}, {"10 set 1006 50", true}, {"10 set 1006", false},
+    };
+    const std::string path = ::testing::TempDir() + "lines.input";
+    for (const auto& c : cases) {
+        platform::ClearScriptedInput();
+        std::ofstream(path) << c.line << '\n';
+        EXPECT_EQ(!platform::LoadScriptedInput(path).has_value(), c.ok) << c.line;
+    }
+    platform::ClearScriptedInput();
+    std::remove(path.c_str());
+}
+
 }  // namespace

@@ -260,4 +260,6 @@ constexpr CommandRow kGameRows[] = {
 
 void RegisterBackgroundCommands() { RegisterCommands(CommandGroup::Game, kGameRows); }
 
+void RestoreBackground(const std::string& name) { SetBackgroundFromText(name.empty() ? "black" : name); }
+
 }  // namespace zent

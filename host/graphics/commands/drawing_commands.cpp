@@ -92,7 +92,7 @@ int CommandBgCopy() {
     CopyWholeScreen(s.newPicture, s.screen);
     SurfaceCreateBlank(s.background, Screen().width, Screen().height);
     CopyWholeScreen(s.background, s.newPicture);
-    Picture().backgroundName = "*bgcpy";
+    Picture().backgroundName = kCopiedBackgroundName;
     return 0;
 }
 

@@ -74,6 +74,14 @@ void TakeTextWindowDownUnlessKept() {
     if (!TextWin().keepErased) HideTextWindow();
 }
 
+void ForceTextWindowDown() {
+    TextWindow& window = TextWin();
+    const bool erase = window.eraseWithEffect;
+    window.eraseWithEffect = true;
+    HideTextWindow();
+    window.eraseWithEffect = erase;
+}
+
 int ShowWithEffectArgument() {
     ExpectComma();
     return ApplyEffectArg();

@@ -44,6 +44,8 @@ void MarkStandingImage(const StandingImage& image);
 void TakeTextWindowDown();
 // The same, kept back after `erasetextwindow 2`.
 void TakeTextWindowDownUnlessKept();
+// The same with the erase setting forced on for this one step (`textoff`, `setwindow`).
+void ForceTextWindowDown();
 
 // ", effect..." at the end of a command: the screen is composed and brought on with it.
 int ShowWithEffectArgument();

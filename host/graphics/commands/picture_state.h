@@ -1,7 +1,11 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace zent {
+
+// The name of a background copied from the screen (`bgcpy`): no file holds that picture.
+constexpr std::string_view kCopiedBackgroundName = "*bgcpy";
 
 // What the picture commands keep beside the composition's state: the background's name (an
 // image tag, "#rrggbb", a colour word or "*bgcpy"), which `getbgname` and the save data read.
@@ -10,5 +14,9 @@ struct PictureCommandState {
 };
 
 PictureCommandState& Picture();
+
+// The background again from its name (a loaded game): a picture, "#rrggbb" or a colour word;
+// an empty name gives black. "*bgcpy" names no picture and is left to the caller.
+void RestoreBackground(const std::string& name);
 
 }  // namespace zent

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zent {
 
@@ -28,6 +29,7 @@ struct TextSubroutine {
     bool pending = false;   // a wait was handed over and `texec` has not ended it yet
     int32_t waitKind = 0;   // 0 click wait, 1 page wait
     bool lineEndFollows = false;
+    bool pageClearPending = false;  // `texec2`: the page is cleared when the next text starts
 };
 
 // The font of string sprites (`spfont`); width kNoStringSpriteFont: the text window's font.
@@ -93,6 +95,7 @@ struct TextWindow {
     int32_t windowEffect = 1;
     int32_t windowEffectTime = 0;
     std::string windowEffectImage;
+    std::vector<int32_t> windowSprites;  // `windowchip`: sprites shown and hidden with the window
 
     // Letters.
     uint8_t red = 255;
@@ -107,6 +110,7 @@ struct TextWindow {
     std::array<uint32_t, kColourTableSize> colourTable{};  // `setcolor`, read by `&n`
     uint32_t linkColour = 0xAAAAAA;
     uint32_t linkHoverColour = 0xFFFFFF;
+    int32_t underline = 0;  // `underline`; kept in the save data
 
     // Ruby.
     bool rubyAlways = false;     // `rubyon`

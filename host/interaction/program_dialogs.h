@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace zent {
+
+// What the definition block and the display settings set for the program's own dialogs.
+struct ProgramDialogSettings {
+    bool englishDialog = false;       // `englishdialog`: the volume dialog speaks English
+    bool musicVolumeRemoved = false;  // `delbgmvol`: the music slider is taken away
+    int32_t autoSpeedMinimum = 0;     // `automode_time2`: the auto-mode slider's range
+    int32_t autoSpeedMaximum = 0;
+};
+
+ProgramDialogSettings& ProgramDialogs();
+
+// The debug window: modeless, shows the command trace, and with its step box ticked the
+// interpreter stops after each command. Opening an open window does nothing.
+void OpenDebugWindow();
+bool DebugWindowOpen();
+// Replaces the trace the debug window shows.
+void ShowDebugTrace(std::string_view cp932Text);
+// Called by the interpreter after each command: with the step box ticked, a message box
+// holds the script until the player answers it.
+void PauseForStepExecution();
+
+// The window menu's settings dialogs. Each reads its settings when it opens and writes them
+// back when the player closes it; the volume sliders apply the volumes as they move.
+void RunCdDriveDialog();
+void RunVolumeDialog();
+void RunTextSpeedDialog();
+void RunAutoSpeedDialog();
+
+}  // namespace zent

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/system/calendar.h"
+
+namespace zent {
+
+constexpr int32_t kMaxSaveSlots = 20;
+constexpr int32_t kNoSlotChosen = -1;
+
+// The answers of YesNoMenu.
+constexpr int32_t kAnswerYes = 1;
+constexpr int32_t kAnswerNo = 0;
+constexpr int32_t kAnswerCancelled = -1;
+
+// How the on-screen slot list and the yes/no question look and sound besides the system menu's
+// own colours and sounds (MenuLook); the definition block sets them.
+struct SaveMenuSettings {
+    int32_t slotCount = 9;      // `savenumber`: 1 to kMaxSaveSlots
+    std::string saveTitle;      // `savename`, code page 932
+    std::string loadTitle;
+    std::string slotPrefix;
+    uint32_t emptySlotColour = 0x808080;  // `menuselectcolor`'s third colour
+    std::string slotEmptySound;  // `menuselectvoice`: a load of an empty slot, an empty history
+    std::string yesSound;
+    std::string noSound;
+};
+
+SaveMenuSettings& SaveMenu();
+
+// A slot's line in the list: the prefix, the slot number and the time its file was written
+// (or dashes), in full-width characters. `slot` counts from 1.
+std::string SlotLabel(int32_t slot, int32_t slotCount, const std::string& prefix,
+                      const std::optional<platform::CalendarTime>& written);
+
+// Shows the slot list and waits for the player: the chosen slot (from 0), or kNoSlotChosen.
+// `outLabel` receives the prefix and the slot number, for the question that follows.
+int32_t SaveLoadMenu(bool saveMode, std::string& outLabel);
+// Asks `question` with the answers "はい　" and "いいえ": kAnswerYes, kAnswerNo, or
+// kAnswerCancelled for a right click, ESC, or the program ending.
+int32_t YesNoMenu(const std::string& question);
+
+}  // namespace zent

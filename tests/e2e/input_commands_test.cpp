@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system/codepage.h"
+#include "tests/e2e/game_runner.h"
+
+namespace e2e {
+namespace {
+
+// The script waits for the clock to reach this time before it asks, so the player's lines
+// can be timed from the moment the dialog or the field opens.
+constexpr int kAskedAt = 2000;
+
+struct Step {
+    int afterMs;       // from kAskedAt
+    std::string line;  // an input line without its time
+};
+
+std::string InputLines(const std::vector<Step>& steps) {
+    std::string lines;
+    for (const Step& step : steps) lines += std::to_string(kAskedAt + step.afterMs) + " " + step.line + "\n";
+    return lines;
+}
+
+// Runs `body` once the clock has reached kAskedAt and leaves %0 and $0 in "out.csv".
+RunResult RunAsking(const GameFolder& game, const std::string& body, const std::vector<Step>& steps) {
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer " + std::to_string(kAskedAt) + "\n" + body +
+                                  "csvopen \"out.csv\",\"w\"\ncsvwrite %0,$0\ncsvclose\nend\n");
+    game.WriteInput(InputLines(steps));
+    RunOptions options;
+    options.withInput = true;
+    return RunEngine(game, options);
+}
+
+// The message boxes of a run, one "caption: text" a line, as the headless engine prints them.
+std::string MessageBoxes(const std::vector<const char*>& boxes) {
+    std::string text;
+    for (const char* box : boxes) text += std::string(box) + "\n";
+    return text;
+}
+
+struct DialogCase {
+    const char* name;
+    const char* command;
+    std::vector<Step> steps;
+    const char* stored;  // "%0,$0" as written back
+    std::vector<const char*> refusals;
+};
+
+// A refused entry is mended by the steps after it: the dialog stays open until one passes.
+// A refusal's box takes the next `answer` line, so entries are accepted with RETURN.
+const DialogCase kDialogCases[] = {
+    {"negative number", "inputnum %0,\"数\"\n", {{100, "type -12"}, {200, "key RETURN"}}, "-12,", {}},
+    {"minus inside a number", "inputnum %0,\"数\"\n",
+     {{100, "type 1-2"}, {200, "key RETURN"}, {300, "key BACK"}, {400, "key BACK"}, {500, "type 2"},
+      {600, "key RETURN"}},
+     "12,", {"数値入力: 数値を入力してください。"}},
+    {"plus sign", "inputnum %0,\"数\"\n",
+     {{100, "type +5"}, {200, "key RETURN"}, {300, "key HOME"}, {400, "key DELETE"}, {500, "key RETURN"}},
+     "5,", {"数値入力: 数値を入力してください。"}},
+    {"empty and lone minus are no numbers", "inputnum %0,\"数\"\n",
+     {{100, "key RETURN"}, {200, "type -"}, {300, "key RETURN"}, {400, "type 3"}, {500, "key RETURN"}},
+     "-3,", {"数値入力: 数値を入力してください。", "数値入力: 数値を入力してください。"}},
+    {"number past 32 bits", "inputnum %0,\"数\"\n", {{100, "type 99999999999"}, {200, "key RETURN"}},
+     "2147483647,", {}},
+    {"negative number past 32 bits", "inputnum %0,\"数\"\n", {{100, "type -99999999999"}, {200, "key RETURN"}},
+     "-2147483648,", {}},
+    {"number dialog sized in points", "inputnum %0,\"数\",200,80,18,120\n", {{100, "type 42"}, {200, "key RETURN"}},
+     "42,", {}},
+    {"text at its limit", "inputstr $0,\"名前\",10,0\n", {{100, "type abcdefghij"}, {200, "key RETURN"}},
+     "0,abcdefghij", {}},
+    {"text one byte over", "inputstr $0,\"名前\",10,0\n",
+     {{100, "type abcdefghijk"}, {200, "key RETURN"}, {300, "key BACK"}, {400, "key RETURN"}},
+     "0,abcdefghij", {"文字列入力: 文字列が長すぎます。"}},
+    {"empty text", "inputstr $0,\"名前\",10,0\n", {{100, "key RETURN"}, {200, "type x"}, {300, "key RETURN"}},
+     "0,x", {"文字列入力: 文字列を入力してください。"}},
+    {"full-width text", "inputstr $0,\"名前\",10,1\n", {{100, "type アイ"}, {200, "key RETURN"}}, "0,アイ", {}},
+    {"full-width then ascii", "inputstr $0,\"名前\",10,1\n",
+     {{100, "type アa"}, {200, "key RETURN"}, {300, "key BACK"}, {400, "key RETURN"}},
+     "0,ア", {"文字列入力: 全て全角文字で入力してください。"}},
+    {"no default: cancel does nothing", "inputstr $0,\"名前\",10,0\n",
+     {{100, "answer cancel"}, {200, "type y"}, {300, "key RETURN"}}, "0,y", {}},
+    {"a limit below one byte still lets a text through", "inputstr $0,\"名前\",0,0\n",
+     {{100, "type ab"}, {200, "key RETURN"}, {300, "key BACK"}, {400, "key RETURN"}},
+     "0,a", {"文字列入力: 文字列が長すぎます。"}},
+    {"cancel gives the default back", "input $0,\"名前\",\"既定\",10,0\n", {{100, "type abc"}, {200, "answer cancel"}},
+     "0,既定", {}},
+    {"the default is edited", "input $0,\"名前\",\"既定\",10,0\n", {{100, "type x"}, {200, "answer ok"}},
+     "0,既定x", {}},
+};
+
+TEST(InputCommandsE2E, TheInputDialogChecksWhatThePlayerEnters) {
+    for (const DialogCase& c : kDialogCases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        const RunResult run = RunAsking(game, c.command, c.steps);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(game.ReadBytes("out.csv"), platform::Utf8ToCp932(c.stored));
+        EXPECT_EQ(run.err, MessageBoxes(c.refusals));
+    }
+}
+
+TEST(InputCommandsE2E, AWrongVariableEndsTheScript) {
+    const struct {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"inputstr %0,\"p\",10,0\n", "構文エラー: inputstrの第一引数は文字変数です。"},
+        {"input %0,\"p\",\"d\",10,0\n", "構文エラー: inputの第一引数は文字変数です。"},
+        {"inputnum $0,\"p\"\n", "構文エラー: inputnumの第一引数は数字変数です。"},
+        {"textfield %0,0,0,10,10,8,16,0\n", "エラー: textfield命令の第一引数は文字列変数です"},
+        {"textfield $5000000,0,0,10,10,8,16,0\n", "エラー: 文字列変数番号が範囲外です。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        GameFolder game;
+        const RunResult run = RunAsking(game, c.command, {});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message);
+    }
+}
+
+// The field starts with the variable's text; a refused half-width entry keeps it open, and
+// the text that passes replaces the variable's.
+TEST(InputCommandsE2E, ADoubleByteTextFieldRefusesHalfWidthLetters) {
+    GameFolder game;
+    const RunResult run = RunAsking(game, "mov $0,\"名\"\ntextfield $0,10,10,209,33,8,16,1\n",
+                                    {{100, "type ab"},
+                                     {200, "key RETURN"},
+                                     {300, "key BACK"},
+                                     {400, "key BACK"},
+                                     {500, "type 前"},
+                                     {600, "key RETURN"}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("out.csv"), platform::Utf8ToCp932("0,名前"));
+    EXPECT_EQ(run.err, MessageBoxes({"文字列入力: 全て全角文字で入力してください。"}));
+}
+
+TEST(InputCommandsE2E, LookbackOffKeepsShownTextOutOfTheHistory) {
+    GameFolder game;
+    const RunResult run = RunAsking(game,
+                                    "lookbackoff\n"
+                                    "隠す\n"
+                                    "lookbackon\n"
+                                    "見せる\n"
+                                    "gettext $0\n",
+                                    {});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("out.csv"), platform::Utf8ToCp932("0,見せる"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/surfaces/dib_surface.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/input_state.h"
+#include "host/interaction/selection_menu.h"
+#include "host/interaction/system_menu.h"
+#include "host/interpreter/app_context.h"
+#include "host/interpreter/call_stack.h"
+#include "host/interpreter/dispatcher.h"
+#include "host/interpreter/interpreter.h"
+#include "host/interpreter/startup.h"
+#include "platform/system/clock.h"
+#include "platform/system/codepage.h"
+#include "platform/window/window.h"
+
+namespace zent {
+namespace {
+
+// Actions that run at a set time inside the menu under test, through window timers.
+std::map<uintptr_t, std::function<void()>>& Scheduled() {
+    static std::map<uintptr_t, std::function<void()>> actions;
+    return actions;
+}
+
+void After(uint32_t ms, std::function<void()> action) {
+    static uintptr_t nextId = 100;
+    const uintptr_t id = nextId++;
+    Scheduled()[id] = std::move(action);
+    platform::SetTimer(static_cast<uint32_t>(id), ms);
+}
+
+intptr_t TestWindowProcedure(const platform::Message& message) {
+    if (message.id == platform::msg::Destroy) return 0;
+    if (message.id == platform::msg::Timer) {
+        auto found = Scheduled().find(message.wParam);
+        if (found == Scheduled().end()) return MainWndProc(message);
+        platform::KillTimer(static_cast<uint32_t>(message.wParam));
+        std::function<void()> action = std::move(found->second);
+        Scheduled().erase(found);
+        action();
+        return 0;
+    }
+    return MainWndProc(message);
+}
+
+void ClickAt(int x, int y) {
+    const intptr_t point = platform::MakePointParam(x, y);
+    platform::InjectInput({platform::msg::MouseMove, 0, point});
+    platform::InjectInput({platform::msg::LButtonDown, 0, point});
+    platform::InjectInput({platform::msg::LButtonUp, 0, point});
+}
+
+void RightClick() {
+    platform::InjectInput({platform::msg::RButtonDown, 0, 0});
+    platform::InjectInput({platform::msg::RButtonUp, 0, 0});
+}
+
+std::vector<std::string> Items(std::initializer_list<const char*> utf8) {
+    std::vector<std::string> items;
+    for (const char* text : utf8) items.push_back(platform::Utf8ToCp932(text));
+    return items;
+}
+
+uint32_t ScreenColourAt(int x, int y) {
+    const DIBDescriptor& d = Screens().screen.desc;
+    const uint8_t* p = d.bits + SurfaceRowAddress(d, y) + 3 * x;
+    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+class SelectionMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(platform::InitDisplay(true));
+        platform::UseVirtualClock(true);
+        Screen() = ScreenGeometry{};
+        platform::CreateMainWindow(Screen().width, Screen().height, TestWindowProcedure);
+        RecreateScreenSurfaces();
+        InstallTextRenderers();
+    }
+
+    void SetUp() override {
+        for (const auto& [id, action] : Scheduled()) platform::KillTimer(static_cast<uint32_t>(id));
+        Scheduled().clear();
+        platform::WarpPointer(0, 0);
+        while (platform::ProcessOneMessage()) {
+        }
+        Composition() = CompositionState{};
+        ResetTextWindow();
+        Input() = PlayerInput{};
+        Interpreter().skipMode = false;
+        Dispatcher().resetRequested = false;
+        Calls() = CallStack{};
+        SystemMenu() = SystemMenuState{};
+    }
+
+    // The system menu's block over the 640 x 480 screen with the default 26 x 28 pitches: three
+    // rows from y 212, 240 and 268, the six-byte longest item making it x 281 to 358.
+    static std::vector<std::string> ThreeRows() { return Items({"AAAA", "BB", "CCCCCC"}); }
+};
+
+struct PickCase {
+    const char* name;
+    std::function<void()> input;
+    int32_t result;
+};
+
+TEST_F(SelectionMenuTest, SystemMenuLayoutAnswers) {
+    const PickCase cases[] = {
+        {"a click on the middle row", [] { ClickAt(320, 250); }, 1},
+        {"a click on the last row's edge", [] { ClickAt(358, 295); }, 2},
+        {"ESC leaves once it is let go",
+         [] {
+             platform::InjectKey(platform::vk::Escape, true);
+             After(20, [] { platform::InjectKey(platform::vk::Escape, false); });
+         },
+         kMenuCancelled},
+        {"a right click leaves", RightClick, kMenuCancelled},
+        {"closing the program is no choice", [] { Input().ending = true; }, kMenuInterrupted},
+        {"nor is a reset", [] { Dispatcher().resetRequested = true; }, kMenuInterrupted},
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        After(50, c.input);
+        EXPECT_EQ(SelectMenu(MenuLayout::SystemMenu, ThreeRows(), 0, 0), c.result);
+    }
+}
+
+TEST_F(SelectionMenuTest, ClicksBesideTheSystemMenuBlockDoNothing) {
+    After(50, [] { ClickAt(320, 211); });   // above the first row
+    After(100, [] { ClickAt(280, 220); });  // left of the block
+    After(150, [] { ClickAt(300, 220); });
+    const uint32_t start = platform::TickCount();
+    EXPECT_EQ(SelectMenu(MenuLayout::SystemMenu, ThreeRows(), 0, 0), 0);
+    EXPECT_GE(platform::TickCount() - start, 150u);
+}
+
+TEST_F(SelectionMenuTest, SystemMenuDarkensThePictureUnderIt) {
+    SurfaceFillRect(Screens().screen, 0xFFFFFF, 0, 0, Screen().width, Screen().height);
+    uint32_t corner = 0;
+    After(50, [&corner] {
+        corner = ScreenColourAt(5, 5);
+        Input().ending = true;
+    });
+    SelectMenu(MenuLayout::SystemMenu, ThreeRows(), 0, 0);
+    EXPECT_EQ(corner, 0x505050u);
+}
+
+// A selection item too long for its line goes on on the next one, and the next item starts
+// below it. Five columns to a line and indent 0: the first item's six cells from column 1 take
+// lines 0 and 1, the second item line 2; the hover spans the widest item's six cells from x 34.
+TEST_F(SelectionMenuTest, SelectionItemsTakeTheLinesTheyWrapOnto) {
+    const struct {
+        int x, y;
+        int32_t result;
+    } cases[] = {{40, 30, 0}, {40, 58, 0}, {40, 86, 1}, {189, 86, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        SetUp();
+        TextWin().charsPerLine = 5;
+        After(50, [&c] { ClickAt(c.x, c.y); });
+        EXPECT_EQ(SelectMenu(MenuLayout::Selection, Items({"あいうえおか", "き"}), 0, 0), c.result);
+    }
+}
+
+// The right-click menu over a selection: the choice goes on unless the menu loaded a game,
+// reset it or handed the player to a right-click subroutine.
+TEST_F(SelectionMenuTest, RightClickMenuOverASelection) {
+    const PickCase cases[] = {
+        {"nothing came of it", [] { RightClick(); After(50, [] { ClickAt(40, 58); }); }, 1},
+        {"a game was loaded", [] { SystemMenu().saveLoaded = true; RightClick(); }, kMenuCancelled},
+        {"the game is to be reset", [] { SystemMenu().resetFromMenu = true; RightClick(); }, kMenuCancelled},
+        {"a right-click subroutine", [] { SystemMenu().rightClickMode = kRightClickSubroutine; RightClick(); },
+         kMenuCancelled},
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        After(50, c.input);
+        EXPECT_EQ(SelectMenu(MenuLayout::Selection, Items({"はい", "いいえ"}), 0, 0), c.result);
+    }
+}
+
+TEST_F(SelectionMenuTest, SkipModeAndThePendingSubroutineAreCleared) {
+    Interpreter().skipMode = true;
+    Calls().rightClickReturnPending = 1;
+    After(50, [] { ClickAt(40, 30); });
+    EXPECT_EQ(SelectMenu(MenuLayout::Selection, Items({"はい"}), 0, 0), 0);
+    EXPECT_FALSE(Interpreter().skipMode);
+    EXPECT_EQ(Calls().rightClickReturnPending, 0);
+}
+
+}  // namespace
+}  // namespace zent
