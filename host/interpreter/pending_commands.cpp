@@ -79,9 +79,6 @@ constexpr CommandRow kDefineRows[] = {
 };
 
 constexpr CommandRow kGameRows[] = {
-    // drawing on the back buffer
-    {"blt", NotYetBuiltCommand},
-
     // volumes
     {"getvoicevol", NotYetBuiltCommand},
     {"getsevol", NotYetBuiltCommand},
@@ -94,7 +91,6 @@ constexpr CommandRow kGameRows[] = {
     {"chvol", NotYetBuiltCommand},
 
     // sprites
-    {"spstr", NotYetBuiltCommand},
 
     // sound, music and movies
     {"mp3", NotYetBuiltCommand},

@@ -415,6 +415,19 @@ TEST_F(PictureCommandTest, UndefinedEffectsAreErrors) {
 
 // ---- drawing ----
 
+TEST_F(PictureCommandTest, BltCopiesOrStretchesPartOfTheButtonPicture) {
+    // spr.bmp: a red 4 x 4 cell left of a blue one.
+    Run("btndef \"spr.bmp\"\nblt 10, 10, 4, 4, 4, 0");
+    EXPECT_EQ(Shown(10, 10), 0x0000FFu);
+    EXPECT_EQ(Shown(13, 13), 0x0000FFu);
+    EXPECT_EQ(Shown(14, 10), 0x000000u);
+    Run("blt 20, 20, 16, 8, 0, 0, 8, 4");  // twice the size in both directions
+    EXPECT_EQ(Shown(27, 27), 0xFF0000u);
+    EXPECT_EQ(Shown(28, 20), 0x0000FFu);
+    EXPECT_EQ(Shown(35, 27), 0x0000FFu);
+    EXPECT_EQ(Shown(36, 27), 0x000000u);
+}
+
 TEST_F(PictureCommandTest, DrawSpriteHoldsCellAndAlphaToTheirRanges) {
     Run("lsp 1, \":c/2;spr.bmp\", 0, 0, 50\ndrawclear\ndrawsp 1, 9, 300, 3, 2");
     EXPECT_EQ((std::array{Sprite(1).cell, Sprite(1).alpha}), (std::array{1, 255}));

@@ -7,6 +7,7 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/text/text_drawing.h"
+#include "host/interaction/button_list.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/dispatcher.h"
@@ -161,6 +162,51 @@ int CommandDraw() {
     return 0;
 }
 
+struct Placement {
+    int32_t x, y, width, height;
+};
+
+// Nearest-pixel stretch of a whole 24-bit picture, as a plain copying stretch does.
+void StretchCopy(DIBSurface& target, const Placement& to, const DIBSurface& source) {
+    const DIBDescriptor& src = source.desc;
+    DIBDescriptor& dst = target.desc;
+    for (int y = std::max(0, to.y); y < std::min<int64_t>(dst.height, int64_t{to.y} + to.height); ++y) {
+        int sy = static_cast<int>(static_cast<int64_t>(y - to.y) * src.height / to.height);
+        const uint8_t* srcRow = src.bits + SurfaceRowAddress(src, sy);
+        uint8_t* dstRow = dst.bits + SurfaceRowAddress(dst, y);
+        for (int x = std::max(0, to.x); x < std::min<int64_t>(dst.width, int64_t{to.x} + to.width); ++x) {
+            int sx = static_cast<int>(static_cast<int64_t>(x - to.x) * src.width / to.width);
+            std::copy_n(srcRow + sx * 3, 3, dstRow + x * 3);
+        }
+    }
+}
+
+// Copies (stretching when the sizes differ) part of the `btndef` picture onto the window.
+int CommandBlt() {
+    int32_t v[8];
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) ExpectComma();
+        v[i] = ReadIntExpr();
+    }
+    v[6] = v[2];
+    v[7] = v[3];
+    if (SkipBlanks() == ',') {
+        ExpectComma();
+        v[6] = ReadIntExpr();
+        ExpectComma();
+        v[7] = ReadIntExpr();
+    }
+    const DIBSurface& image = ButtonList().image;
+    if (!SurfaceIsLoaded(image) || v[2] <= 0 || v[3] <= 0 || v[6] <= 0 || v[7] <= 0) return 0;
+    // The source part goes through a 24-bit copy, so palette pictures stretch like the others.
+    DIBSurface part;
+    if (!SurfaceCreateBlank(part, v[6], v[7])) return 0;
+    SurfaceBltFrom(part, 0, 0, v[6], v[7], image, v[4], v[5]);
+    StretchCopy(Screens().screen, Placement{v[0], v[1], v[2], v[3]}, part);
+    ShowScreenSurface();
+    return 0;
+}
+
 constexpr CommandRow kGameRows[] = {
     {"ofscpy", CommandOfsCpy},
     {"ofscopy", CommandOfsCpy},
@@ -175,6 +221,7 @@ constexpr CommandRow kGameRows[] = {
     {"drawsp3", CommandDrawSp3},
     {"drawtext", CommandDrawText},
     {"draw", CommandDraw},
+    {"blt", CommandBlt},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/transitions/picture_tools.h"
 #include "host/interpreter/command_arguments.h"
+#include "host/interaction/button_table.h"
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
@@ -269,6 +270,11 @@ int CommandSpResume() {
     return 0;
 }
 
+int CommandSpStr() {
+    ExecButtonSpec(ReadStrExpr());
+    return 0;
+}
+
 constexpr CommandRow kGameRows[] = {
     {"lsp", CommandLoadSprite<1>},
     {"lsph", CommandLoadSprite<0>},
@@ -284,6 +290,7 @@ constexpr CommandRow kGameRows[] = {
     {"allspresume", CommandAllSpritesHidden<false>},
     {"sphide", CommandSpHide},
     {"spresume", CommandSpResume},
+    {"spstr", CommandSpStr},
 };
 
 }  // namespace
