@@ -15,6 +15,7 @@
 #include "host/interaction/button_list.h"
 #include "host/interaction/input_state.h"
 #include "host/interaction/lookback_layout.h"
+#include "host/interaction/save_load_menu.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/history_log.h"
@@ -364,7 +365,7 @@ LookbackSettings& Lookback() {
 
 int32_t LookbackView() {
     if (HistoryCount() == 0) {
-        PlaySoundOnce(Lookback().emptyHistorySound);
+        PlaySoundOnce(SaveMenu().slotEmptySound);
         return 0;
     }
     ViewState view;

@@ -26,7 +26,6 @@ struct LookbackSettings {
     std::array<DIBSurface, kLookbackButtonImageCount> buttonImages;  // used without sprite buttons
     uint32_t colour = kDefaultLookbackColour;  // `lookbackcolor`, 0xRRGGBB
     std::string pageTurnSound;                 // `lookbackvoice`, empty: none
-    std::string emptyHistorySound;             // the load list's empty-slot sound (`menuselectvoice`)
 };
 
 LookbackSettings& Lookback();

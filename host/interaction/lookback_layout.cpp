@@ -29,6 +29,9 @@ struct RubyGroup {
 };
 
 struct Layout {
+    Layout(const TextWindow& window, std::string_view pageText)
+        : w(window), text(pageText), vertical(window.verticalNow), rubySize(RubySizeOf(window)) {}
+
     const TextWindow& w;
     std::string_view text;
     bool vertical = false;
@@ -227,9 +230,7 @@ bool LookbackRubyOn(const TextWindow& window, std::string_view text) {
 }
 
 LookbackPage LayOutLookbackPage(std::string_view text, const TextWindow& window) {
-    Layout l{window, text};
-    l.vertical = window.verticalNow;
-    l.rubySize = RubySizeOf(window);
+    Layout l(window, text);
     l.page.rubyOn = LookbackRubyOn(window, text);
     const CellPoint start = CellPosition(window, 0, 0, l.vertical, l.page.rubyOn, window.textLeft, window.textTop);
     l.x = start.x;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/app_context.h"
@@ -53,8 +54,10 @@ struct ProgramDialogState {
     std::unique_ptr<platform::Dialog> debugWindow;  // kept once closed: only hidden
 };
 
+// Never destroyed: the debug window may be open when the program ends, and taking it down
+// after the widget layer has gone at exit would reach into freed state.
 ProgramDialogState& State() {
-    static ProgramDialogState state;
+    static ProgramDialogState& state = *new ProgramDialogState;
     return state;
 }
 
@@ -217,9 +220,9 @@ void RunTextSpeedDialog() {
 }
 
 void RunAutoSpeedDialog() {
-    const ProgramDialogSettings& settings = ProgramDialogs();
+    const DisplaySettings& range = DisplayPrefs();
     int32_t& autoTime = ClickWait().autoTimeMs;
-    autoTime = RunSpeedDialog(kAutoSpeedLook, autoTime, settings.autoSpeedMinimum, settings.autoSpeedMaximum);
+    autoTime = RunSpeedDialog(kAutoSpeedLook, autoTime, range.autoModeMin, range.autoModeMax);
 }
 
 void RunVolumeDialog() {

@@ -1,15 +1,12 @@
 #pragma once
-#include <cstdint>
 #include <string_view>
 
 namespace zent {
 
-// What the definition block and the display settings set for the program's own dialogs.
+// What the definition block sets for the program's own dialogs.
 struct ProgramDialogSettings {
     bool englishDialog = false;       // `englishdialog`: the volume dialog speaks English
     bool musicVolumeRemoved = false;  // `delbgmvol`: the music slider is taken away
-    int32_t autoSpeedMinimum = 0;     // `automode_time2`: the auto-mode slider's range
-    int32_t autoSpeedMaximum = 0;
 };
 
 ProgramDialogSettings& ProgramDialogs();

@@ -221,13 +221,7 @@ void DrawTitle(const std::string& title, int32_t y) { DrawTextLine(CentredX(titl
 }  // namespace
 
 SaveMenuSettings& SaveMenu() {
-    static SaveMenuSettings settings = [] {
-        SaveMenuSettings s;
-        s.saveTitle = SJ("セーブ");
-        s.loadTitle = SJ("ロード");
-        s.slotPrefix = SJ("しおり");
-        return s;
-    }();
+    static SaveMenuSettings settings;
     return settings;
 }
 

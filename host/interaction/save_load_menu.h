@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "host/interpreter/sjis_text.h"
 #include "platform/system/calendar.h"
 
 namespace zent {
@@ -19,9 +20,9 @@ constexpr int32_t kAnswerCancelled = -1;
 // own colours and sounds (MenuLook); the definition block sets them.
 struct SaveMenuSettings {
     int32_t slotCount = 9;      // `savenumber`: 1 to kMaxSaveSlots
-    std::string saveTitle;      // `savename`, code page 932
-    std::string loadTitle;
-    std::string slotPrefix;
+    std::string saveTitle = SJ("セーブ");  // `savename`, code page 932
+    std::string loadTitle = SJ("ロード");
+    std::string slotPrefix = SJ("しおり");
     uint32_t emptySlotColour = 0x808080;  // `menuselectcolor`'s third colour
     std::string slotEmptySound;  // `menuselectvoice`: a load of an empty slot, an empty history
     std::string yesSound;

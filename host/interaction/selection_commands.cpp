@@ -18,6 +18,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/readers.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -150,8 +151,11 @@ int CommandSelectNumber() {
     return 0;
 }
 
+// A save made on the script's selection screen goes back to the `csel`: the screen takes no
+// save points of its own until `saveon`.
 int CommandCustomSelect() {
     Custom().entries = ReadChoiceList(ListForm::TextsAndLabels);
+    SaveGames().savePointsOn = false;
     ShowWholeScreen();
     JumpToLabel(kCustomSelectionLabel);
     return 0;

@@ -63,20 +63,14 @@ uint32_t HoverColour(const MenuRun& run) {
     return InSelection(run) ? ButtonList().switches.selectColours.first : MenuLook().systemHoverColour;
 }
 
-void PlayOnce(const std::string& file) {
-    if (file.empty()) return;
-    if (DSoundInit()) DWavePlay(kMenuSoundChannel, file, false);
-    else PlayMenuSound(file);
-}
-
 void PlayOpenSound(MenuLayout layout) {
-    PlayOnce(layout == MenuLayout::Selection ? MenuLook().selectionOpenSound : MenuLook().systemOpenSound);
+    PlayMenuSoundOnce(layout == MenuLayout::Selection ? MenuLook().selectionOpenSound : MenuLook().systemOpenSound);
 }
 void PlayHoverSound(const MenuRun& run) {
-    PlayOnce(InSelection(run) ? MenuLook().selectionHoverSound : MenuLook().systemHoverSound);
+    PlayMenuSoundOnce(InSelection(run) ? MenuLook().selectionHoverSound : MenuLook().systemHoverSound);
 }
 void PlayChooseSound(const MenuRun& run) {
-    PlayOnce(InSelection(run) ? MenuLook().selectionChooseSound : MenuLook().systemChooseSound);
+    PlayMenuSoundOnce(InSelection(run) ? MenuLook().selectionChooseSound : MenuLook().systemChooseSound);
 }
 
 void DrawItem(const MenuRun& run, int32_t item, uint32_t colour) {
@@ -241,7 +235,7 @@ std::optional<int32_t> AnswerRightClick(MenuRun& run) {
     while (IsKeyDown(platform::vk::Escape)) platform::ProcessOneMessageOrSleep();
     Clicks().rightClick = 0;
     if (!InSelection(run)) {
-        PlayOnce(MenuLook().systemCancelSound);
+        PlayMenuSoundOnce(MenuLook().systemCancelSound);
         DrawItem(run, run.hovered, NormalColour(run));
         return kMenuCancelled;
     }
@@ -272,6 +266,12 @@ int32_t RunMenuPasses(MenuRun& run) {
 MenuLooks& MenuLook() {
     static MenuLooks looks;
     return looks;
+}
+
+void PlayMenuSoundOnce(const std::string& file) {
+    if (file.empty()) return;
+    if (DSoundInit()) DWavePlay(kMenuSoundChannel, file, false);
+    else PlayMenuSound(file);
 }
 
 int32_t SelectMenu(MenuLayout layout, const std::vector<std::string>& items, int32_t indent, int32_t firstLine) {

@@ -31,6 +31,10 @@ struct MenuLooks {
 
 MenuLooks& MenuLook();
 
+// Plays a menu sound once on the menu channel, or through the plain player while the sound
+// device is not there; an empty name plays nothing.
+void PlayMenuSoundOnce(const std::string& file);
+
 // Shows `items` (code page 932 texts) and waits until the player picks one; returns its index,
 // kMenuCancelled or kMenuInterrupted. In the selection layout the first item starts on text
 // line `firstLine`, one column right of column `indent`; the system menu ignores both.

@@ -266,9 +266,11 @@ int RunMenuFromRightClick() {
     }
 }
 
-// A menu without items (no `rmenu`) has nothing to offer.
+// A menu without items (no `rmenu`) has nothing to offer, nor a subroutine mode without the
+// label `rgosub` gives it.
 bool OpensOnRightClick(const SystemMenuState& menu) {
     if (menu.rightClickMode == kRightClickSystemMenu && menu.items.empty()) return false;
+    if (menu.rightClickMode == kRightClickSubroutine && menu.rightClickLabel.empty()) return false;
     return menu.rightClickMode != kRightClickNothing && menu.rightClickEnabled;
 }
 

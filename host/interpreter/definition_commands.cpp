@@ -15,7 +15,9 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/effect_settings.h"
+#include "host/interaction/button_list.h"
 #include "host/interaction/input_state.h"
+#include "host/interaction/selection_menu.h"
 #include "host/interaction/system_menu.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/command_arguments.h"
@@ -31,6 +33,7 @@
 #include "host/interpreter/persistent_files.h"
 #include "host/interpreter/read_flags.h"
 #include "host/interpreter/readers.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/save_folder.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/settings_file.h"
@@ -66,9 +69,9 @@ DefinitionCommandState& DefinitionState() {
 
 // --- Switches -----------------------------------------------------------------------------
 
-template <bool& (*Flag)()>
+template <bool& (*Flag)(), bool kValue = true>
 int SetSwitch() {
-    Flag() = true;
+    Flag() = kValue;
     return 0;
 }
 
@@ -87,6 +90,11 @@ bool& FileLog() { return ImageLoader().recordFiles; }
 bool& LabelLog() { return NameLogs().labelLogOn; }
 bool& GlobalsOn() { return PersistentFiles().globalsOn; }
 bool& EffectCut() { return Transitions().effectCut; }
+bool& ErrorSave() { return SaveGames().errorSave; }
+bool& AutomaticSavePoints() { return SaveGames().automaticSavePoints; }
+bool& UseWheel() { return ButtonList().switches.useWheel; }
+bool& ButtonNoWindowErase() { return ButtonList().switches.noWindowErase; }
+bool& ModeSelune() { return ButtonList().switches.noSyntheticMove; }
 
 int CommandNoEffect() { return 0; }
 
@@ -198,6 +206,24 @@ int CommandClickVoice() {
     ClickWait().lineClickSound = ReadStrExpr();
     ExpectComma();
     ClickWait().pageClickSound = ReadStrExpr();
+    return 0;
+}
+
+int CommandSelectColour() {
+    SelectionColours& colours = ButtonList().switches.selectColours;
+    colours.first = ReadColour();
+    ExpectComma();
+    colours.second = ReadColour();
+    return 0;
+}
+
+int CommandSelectVoice() {
+    MenuLooks& looks = MenuLook();
+    looks.selectionOpenSound = ReadStrExpr();
+    ExpectComma();
+    looks.selectionHoverSound = ReadStrExpr();
+    ExpectComma();
+    looks.selectionChooseSound = ReadStrExpr();
     return 0;
 }
 
@@ -511,6 +537,11 @@ constexpr CommandRow kDefineRows[] = {
     {"labellog", SetSwitch<LabelLog>},
     {"globalon", SetSwitch<GlobalsOn>},
     {"effectcut", SetSwitch<EffectCut>},
+    {"errorsave", SetSwitch<ErrorSave>},
+    {"autosaveoff", SetSwitch<AutomaticSavePoints, false>},
+    {"usewheel", SetSwitch<UseWheel>},
+    {"btnnowindowerase", SetSwitch<ButtonNoWindowErase>},
+    {"mode_selune", SetSwitch<ModeSelune>},
     {"kidokuskip", CommandKidokuSkip},
     {"rgosub", CommandRightClickGosub},
     {"textgosub", CommandTextGosub},
@@ -546,6 +577,8 @@ constexpr CommandRow kDefineRows[] = {
     {"numalias", CommandNumericAlias},
     {"defaultfont", CommandDefaultFont},
     {"clickvoice", CommandClickVoice},
+    {"selectcolor", CommandSelectColour},
+    {"selectvoice", CommandSelectVoice},
     {"defmp3vol", CommandDefaultMusicVolume},
     {"defbgmvol", CommandDefaultMusicVolume},
     {"rlookback", CommandRightClickLookback},

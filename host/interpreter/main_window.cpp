@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kCdRetryTicks = 10;
 constexpr int32_t kCdTrackForcingReplay = 9999;  // CdPlay then takes the track as not playing
-constexpr int kPolledSoundChannels = 197;        // 197 to 199 belong to the music streams
+constexpr int kPolledSoundChannels = 197;        // from 197 on: not polled; 198 and 199 stream music
 constexpr uint16_t kLastFontCommand = kMaxMenuFonts - 1;
 
 struct MainWindowState {

@@ -49,17 +49,12 @@ constexpr CommandRow kCommonRows[] = {
 
 constexpr CommandRow kDefineRows[] = {
     // definition-block switches
-    {"autosaveoff", NotYetBuiltCommand},
     {"mode_wave_demo", NotYetBuiltCommand},
-    {"usewheel", NotYetBuiltCommand},
     {"nodv", NotYetBuiltCommand},
-    {"errorsave", NotYetBuiltCommand},
     {"delbgmvol", NotYetBuiltCommand},
     {"mode_ext", NotYetBuiltCommand},
     {"automode", NotYetBuiltCommand},
     {"zenkakko", NotYetBuiltCommand},
-    {"mode_selune", NotYetBuiltCommand},
-    {"btnnowindowerase", NotYetBuiltCommand},
 
     // definition-block settings
     {"loadgosub", NotYetBuiltCommand},
@@ -73,9 +68,7 @@ constexpr CommandRow kDefineRows[] = {
     {"lookbackcolor", NotYetBuiltCommand},
     {"audiokegplgin", NotYetBuiltCommand},
     {"createdummy", NotYetBuiltCommand},
-    {"selectcolor", NotYetBuiltCommand},
     {"lookbackvoice", NotYetBuiltCommand},
-    {"selectvoice", NotYetBuiltCommand},
 };
 
 constexpr CommandRow kGameRows[] = {

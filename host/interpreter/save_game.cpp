@@ -227,6 +227,13 @@ int LoadGame(int slot, std::string_view fileName) {
 
 void RequestSavePoint() { SaveGames().savePointRequested = true; }
 
+void ForgetSavePoint() {
+    SaveGameState& saves = SaveGames();
+    saves.savePoint.Rewind();
+    saves.historyAppended = false;
+    saves.waitedSinceSavePoint = true;
+}
+
 void TakeSavePointIfDue(bool defineMode) {
     SaveGameState& saves = SaveGames();
     if (defineMode) return;

@@ -48,6 +48,8 @@ void SaveGameWithText(int slot, std::string_view text);
 int LoadGame(int slot, std::string_view fileName = {});
 // The interpreter takes a save point at its next statement.
 void RequestSavePoint();
+// A reset game has no save point until its first line; a save before that saves it as it stands.
+void ForgetSavePoint();
 // The interpreter's share, at each step: a save point on request, or at the first statement
 // of a line when a wait has run since the last one. Between waits the player cannot save, and
 // a loop that never waits would otherwise serialise the game on every turn.

@@ -16,6 +16,7 @@
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/persistent_files.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/settings_file.h"
 #include "host/interpreter/sjis_text.h"
@@ -103,6 +104,7 @@ void ResetGame() {
     ReadArchiveIndexes();
     JumpToLabel("start");
     Calls() = CallStack{};
+    ForgetSavePoint();
     if (!RunLuaStartScriptOnce()) platform::EndProgram(-1);
     if (std::optional<std::string> callback = LuaCallbackFor(":reset"); callback && !CallLuaFunction(*callback))
         FatalScriptError(SJ("エラー"), SJ("resetのコールバック関数中でエラーが発生しました。"));

@@ -22,7 +22,7 @@ namespace {
 // One entry of the program's menu: a popup opens the entries up to its closing row.
 struct MenuRow {
     enum Kind { Item, Popup, End, InstalledFonts } kind;
-    std::string_view utf8Text;
+    std::string_view utf8Text = {};
     uint16_t command = 0;
     bool checked = false;
 };
@@ -123,17 +123,7 @@ void InsertFontPopup(platform::Menu& level, const std::string& text) {
 }  // namespace
 
 WindowMenuState& WindowMenuSettings() {
-    static WindowMenuState state = [] {
-        WindowMenuState s;
-        s.currentFontItem = menu_command::DefaultFont;
-        s.closeText = SJ("終了しますか？");
-        s.closeCaption = SJ("終了確認");
-        s.resetText = SJ("リセットしますか？");
-        s.resetCaption = SJ("リセット確認");
-        s.versionLine = SJ("zent スクリプトエンジン");
-        s.creditLine = SJ("ビジュアルノベルのためのエンジン");
-        return s;
-    }();
+    static WindowMenuState state;
     return state;
 }
 

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/interpreter/menu_keywords.h"
+#include "host/interpreter/sjis_text.h"
+
 namespace zent {
 
 constexpr int32_t kMaxMenuFonts = 180;  // the font items take the command ids 0 to 179
@@ -14,15 +17,15 @@ struct WindowMenuState {
     bool menuReset = false;      // `resetmenu` ran: `insertmenu` may build the menu
     bool menuDeleted = false;    // `deletemenu`: the window has no menu bar
     bool textSpeedItem = false;  // `insertmenu` offered the text-speed dialog
-    uint16_t currentFontItem = 0;
+    uint16_t currentFontItem = menu_command::DefaultFont;
     std::vector<std::string> fontFaces;  // code page 932, by font command id
     bool fontsListed = false;
-    std::string closeText;  // code page 932 like every text below
-    std::string closeCaption;
-    std::string resetText;
-    std::string resetCaption;
-    std::string versionLine;
-    std::string creditLine;
+    std::string closeText = SJ("終了しますか？");  // code page 932 like every text below
+    std::string closeCaption = SJ("終了確認");
+    std::string resetText = SJ("リセットしますか？");
+    std::string resetCaption = SJ("リセット確認");
+    std::string versionLine = SJ("zent スクリプトエンジン");
+    std::string creditLine = SJ("ビジュアルノベルのためのエンジン");
 };
 
 WindowMenuState& WindowMenuSettings();

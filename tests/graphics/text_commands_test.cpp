@@ -126,7 +126,7 @@ TEST_F(TextCommandTest, SettingCommandsStoreTheirValues) {
         {"mojitype 2", [&] { return w.mojitype == 2; }},
         {"humanpos 100, 200, 300",
          [] { return Screen().quarter == 100 && Screen().half == 200 && Screen().threeQuarters == 300; }},
-        {"underline 4", [] { return DisplayPrefs().underline == 4; }},
+        {"underline 4", [&] { return w.underline == 4; }},
         {"kidokumode 3", [] { return Interpreter().readSkip; }},
         {"setcolor 255, #102030", [&] { return w.colourTable[255] == 0x102030u; }},
         {"textbtnstart 50", [&] { return w.textButtonStart == 50; }},

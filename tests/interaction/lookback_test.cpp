@@ -185,6 +185,8 @@ protected:
         for (DIBSurface& image : settings.buttonImages) SurfaceReleaseDIB(image);
         for (int32_t& visible : Sprites().visible) visible = 0;
         ResetHistoryLog();
+        ResetTextWindow();
+        Composition() = CompositionState{};  // the view leaves the window shown
     }
 
     static void SampleAt(uint32_t ms, std::vector<int>& samples) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/program_dialogs.h"
 #include "host/interaction/waits.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override {
         zent_test::LimitRunTime(60000);
         ProgramDialogs() = ProgramDialogSettings{};
+        DisplayPrefs() = DisplaySettings{};
         ResetTextWindow();
         SoundPrefs() = SoundSettings{};
         Voices() = VoiceState{};
@@ -92,8 +94,8 @@ TEST_F(ProgramDialogsTest, AutoSpeedDialogKeepsToItsRange) {
         {"time below the minimum", 100, 5000, 20, {{20, "answer cancel"}}, 100},
     };
     for (const AutoSpeedCase& c : cases) {
-        ProgramDialogs().autoSpeedMinimum = c.minimum;
-        ProgramDialogs().autoSpeedMaximum = c.maximum;
+        DisplayPrefs().autoModeMin = c.minimum;
+        DisplayPrefs().autoModeMax = c.maximum;
         ClickWait().autoTimeMs = c.time;
         ScheduleLines(c.lines);
         RunAutoSpeedDialog();

@@ -23,8 +23,9 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
+#include "tests/interaction/menu_input.h"
 
-namespace zent {
+namespace zent::test {
 namespace {
 
 std::string Cp932(const char* utf8) { return platform::Utf8ToCp932(utf8); }
@@ -56,48 +57,7 @@ TEST(SlotLabelTest, FullWidthNumbersBlanksAndDashes) {
 
 // --- The menus on the screen, answered by injected input under the virtual clock ---
 
-std::map<uintptr_t, std::function<void()>>& Scheduled() {
-    static std::map<uintptr_t, std::function<void()>> actions;
-    return actions;
-}
-
-void After(uint32_t ms, std::function<void()> action) {
-    static uintptr_t nextId = 200;
-    const uintptr_t id = nextId++;
-    Scheduled()[id] = std::move(action);
-    platform::SetTimer(static_cast<uint32_t>(id), ms);
-}
-
-intptr_t TestWindowProcedure(const platform::Message& message) {
-    if (message.id == platform::msg::Destroy || message.id == platform::msg::Create) return 0;
-    if (message.id == platform::msg::Timer) {
-        auto found = Scheduled().find(message.wParam);
-        if (found == Scheduled().end()) return 0;
-        platform::KillTimer(static_cast<uint32_t>(message.wParam));
-        std::function<void()> action = std::move(found->second);
-        Scheduled().erase(found);
-        action();
-        return 0;
-    }
-    return MainWndProc(message);
-}
-
-void ClickAt(int x, int y) {
-    const intptr_t point = platform::MakePointParam(x, y);
-    platform::InjectInput({platform::msg::MouseMove, 0, point});
-    platform::InjectInput({platform::msg::LButtonDown, 0, point});
-    platform::InjectInput({platform::msg::LButtonUp, 0, point});
-}
-
-void RightClick() {
-    platform::InjectInput({platform::msg::RButtonDown, 0, 0});
-    platform::InjectInput({platform::msg::RButtonUp, 0, 0});
-}
-
-void PressKey(int key) {
-    platform::InjectKey(key, true);
-    After(20, [key] { platform::InjectKey(key, false); });
-}
+constexpr uint32_t kGiveUpMs = 2000;
 
 class SaveLoadMenuTest : public ::testing::Test {
 protected:
@@ -105,14 +65,13 @@ protected:
         ASSERT_TRUE(platform::InitDisplay(true));
         platform::UseVirtualClock(true);
         Screen() = ScreenGeometry{};
-        platform::CreateMainWindow(Screen().width, Screen().height, TestWindowProcedure);
+        platform::CreateMainWindow(Screen().width, Screen().height, MenuTestWindowProcedure);
         RecreateScreenSurfaces();
         InstallTextRenderers();
     }
 
     void SetUp() override {
-        for (const auto& [id, action] : Scheduled()) platform::KillTimer(static_cast<uint32_t>(id));
-        Scheduled().clear();
+        ForgetScheduledInput();
         platform::WarpPointer(0, 0);
         while (platform::ProcessOneMessage()) {
         }
@@ -194,6 +153,7 @@ TEST_F(SaveLoadMenuTest, SlotListAnswers) {
         SetUp();
         WriteSlot(2);
         After(50, c.input);
+        After(kGiveUpMs, [] { Input().ending = true; });  // a missed click fails instead of hanging
         std::string label;
         EXPECT_EQ(SaveLoadMenu(c.saveMode, label), c.result);
         static const char* const kLabels[] = {"しおり１", "しおり２", "しおり３"};
@@ -232,6 +192,7 @@ TEST_F(SaveLoadMenuTest, YesNoAnswers) {
         SCOPED_TRACE(c.name);
         SetUp();
         After(50, c.input);
+        After(kGiveUpMs, [] { Input().ending = true; });
         EXPECT_EQ(YesNoMenu(Cp932("終了します。よろしいですか？")), c.result);
         TearDown();
     }
@@ -245,4 +206,4 @@ TEST_F(SaveLoadMenuTest, YesNoSwitchesSkipModeOff) {
 }
 
 }  // namespace
-}  // namespace zent
+}  // namespace zent::test

@@ -17,6 +17,7 @@
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/interpreter.h"
+#include "host/interpreter/script_text.h"
 #include "host/interpreter/startup.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
@@ -100,6 +101,8 @@ protected:
         Dispatcher().resetRequested = false;
         Calls() = CallStack{};
         SystemMenu() = SystemMenuState{};
+        InstallScriptText("*start\nend\n*rclick\nreturn\n");
+        BuildLabelTable();
     }
 
     // The system menu's block over the 640 x 480 screen with the default 26 x 28 pitches: three
@@ -176,10 +179,35 @@ TEST_F(SelectionMenuTest, SelectionItemsTakeTheLinesTheyWrapOnto) {
 // reset it or handed the player to a right-click subroutine.
 TEST_F(SelectionMenuTest, RightClickMenuOverASelection) {
     const PickCase cases[] = {
-        {"nothing came of it", [] { RightClick(); After(50, [] { ClickAt(40, 58); }); }, 1},
-        {"a game was loaded", [] { SystemMenu().saveLoaded = true; RightClick(); }, kMenuCancelled},
-        {"the game is to be reset", [] { SystemMenu().resetFromMenu = true; RightClick(); }, kMenuCancelled},
-        {"a right-click subroutine", [] { SystemMenu().rightClickMode = kRightClickSubroutine; RightClick(); },
+        {"the system menu was left with ESC",
+         [] {
+             SystemMenu().items = {{platform::Utf8ToCp932("セーブ"), 3}};
+             RightClick();
+             After(50, [] { platform::InjectKey(platform::vk::Escape, true); });
+             After(70, [] { platform::InjectKey(platform::vk::Escape, false); });
+             After(150, [] { ClickAt(40, 58); });
+         },
+         1},
+        {"a game was loaded",
+         [] {
+             SystemMenu().rightClickMode = kRightClickNothing;
+             SystemMenu().saveLoaded = true;
+             RightClick();
+         },
+         kMenuCancelled},
+        {"the game is to be reset",
+         [] {
+             SystemMenu().rightClickMode = kRightClickNothing;
+             SystemMenu().resetFromMenu = true;
+             RightClick();
+         },
+         kMenuCancelled},
+        {"a right-click subroutine",
+         [] {
+             SystemMenu().rightClickMode = kRightClickSubroutine;
+             SystemMenu().rightClickLabel = "rclick";
+             RightClick();
+         },
          kMenuCancelled},
     };
     for (const PickCase& c : cases) {
@@ -188,6 +216,8 @@ TEST_F(SelectionMenuTest, RightClickMenuOverASelection) {
         After(50, c.input);
         EXPECT_EQ(SelectMenu(MenuLayout::Selection, Items({"はい", "いいえ"}), 0, 0), c.result);
     }
+    EXPECT_EQ(Calls().rightClickReturnPending, 1);  // the subroutine is entered like a gosub
+    EXPECT_EQ(Calls().depth, 1);
 }
 
 TEST_F(SelectionMenuTest, SkipModeAndThePendingSubroutineAreCleared) {

@@ -9,12 +9,15 @@
 #include "host/graphics/effect_args.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
+#include "host/interaction/button_list.h"
+#include "host/interaction/selection_menu.h"
 #include "host/interaction/system_menu.h"
 #include "host/interpreter/debug_trace.h"
 #include "host/interpreter/definition_commands.h"
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/menu_keywords.h"
 #include "host/interpreter/persistent_files.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/save_folder.h"
 #include "host/sound/sound_settings.h"
 #include "tests/interpreter/command_fixture.h"
@@ -39,6 +42,10 @@ protected:
         SaveFolder() = {};
         NameLogs() = NameLogState{};
         PersistentFiles() = {};
+        SaveGames().errorSave = false;
+        SaveGames().automaticSavePoints = true;
+        ButtonList().switches = {};
+        MenuLook() = {};
         CommandFixture::TearDown();
     }
 
@@ -67,6 +74,38 @@ TEST_F(DefinitionCommandsTest, SwitchesReachTheirSettings) {
     EXPECT_TRUE(Interpreter().text.linePage);
     Composition().windowBack = false;
 }
+
+struct SettingCase {
+    const char* script;
+    bool (*isSet)();
+};
+
+class DefinitionSettingTest : public DefinitionCommandsTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(DefinitionSettingTest, ReachesItsRecord) {
+    ASSERT_FALSE(GetParam().isSet());
+    Define(GetParam().script);
+    EXPECT_TRUE(GetParam().isSet());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefinitionSettingTest,
+    ::testing::Values(
+        SettingCase{"errorsave", [] { return SaveGames().errorSave; }},
+        SettingCase{"autosaveoff", [] { return !SaveGames().automaticSavePoints; }},
+        SettingCase{"usewheel", [] { return ButtonList().switches.useWheel; }},
+        SettingCase{"btnnowindowerase", [] { return ButtonList().switches.noWindowErase; }},
+        SettingCase{"mode_selune", [] { return ButtonList().switches.noSyntheticMove; }},
+        SettingCase{"selectcolor #102030,#405060",
+                    [] {
+                        const SelectionColours& colours = ButtonList().switches.selectColours;
+                        return colours.first == 0x102030u && colours.second == 0x405060u;
+                    }},
+        SettingCase{"selectvoice \"open.wav\",\"hover.wav\",\"choose.wav\"", [] {
+                        const MenuLooks& looks = MenuLook();
+                        return looks.selectionOpenSound == "open.wav" && looks.selectionHoverSound == "hover.wav" &&
+                               looks.selectionChooseSound == "choose.wav";
+                    }}));
 
 TEST_F(DefinitionCommandsTest, SettingsWithArgumentsReachTheirRecords) {
     Define("humanz 10\n"

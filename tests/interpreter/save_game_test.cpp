@@ -66,6 +66,7 @@ protected:
         SaveFolder() = {};
         ResetHistoryLog();
         History().on = true;
+        History().maxLines = kDefaultHistoryLines;
         ResetTextWindow();
         EmptyScene();
     }
@@ -366,13 +367,17 @@ TEST_F(SaveGameTest, SavingTwiceAtOneSavePointWritesTheHistoryOfTheFirstSave) {
     EXPECT_NE(Read("save3.dat").find("two"), std::string::npos);
 }
 
+// After a reset the last game's save point is gone.
 TEST_F(SaveGameTest, ASaveBeforeAnySavePointSavesTheGameAsItStands) {
+    SavePointAt("mov %3");
+    ForgetSavePoint();
     NumberVariable(1) = 4;
     Script().position = OffsetOf("mov %1");
     SaveGame(1);
     NumberVariable(1) = 0;
     ASSERT_EQ(LoadGame(1), 0);
     EXPECT_EQ(N(1), 4);
+    EXPECT_EQ(Script().position, OffsetOf("mov %1"));
 }
 
 // Line starts take a save point once a wait has run since the last one; blanks, labels,
@@ -480,6 +485,18 @@ TEST_F(SaveGameTest, ASaveThatCannotBeWrittenIsReportedAndFlagged) {
     SaveFolder() = {};
     SaveGame(1);
     EXPECT_FALSE(SaveGames().saveFailed);
+}
+
+// A history too long for the slot fails that save only; the game goes on.
+TEST_F(SaveGameTest, ASlotTooLargeForTheBufferIsAFailedSave) {
+    History().maxLines = 200;
+    for (int i = 0; i < 110; ++i) AddHistoryLine(std::string(2000, 'a'), "");
+    SavePointAt("mov %1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveGame(1), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("エラー: セーブデータが大きすぎます"), std::string::npos);
+    EXPECT_TRUE(SaveGames().saveFailed);
+    EXPECT_FALSE(Exists("save1.dat"));
 }
 
 TEST_F(SaveGameTest, AFatalErrorSavesSlot999OnlyWithErrorSave) {

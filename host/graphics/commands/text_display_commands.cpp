@@ -108,7 +108,7 @@ int CommandTextOn() {
 
 // The layer keeps its letters: hiding only stops them being laid over the picture.
 template <bool hidden>
-int CommandTextHide() {
+int CommandSetTextHidden() {
     TextWin().textHidden = hidden;
     ShowWindowAreaWithEffect();
     return 0;
@@ -164,8 +164,8 @@ constexpr CommandRow kGameRows[] = {
     {"br", CommandBr},
     {"textoff", CommandTextOff},
     {"texton", CommandTextOn},
-    {"texthide", CommandTextHide<true>},
-    {"textshow", CommandTextHide<false>},
+    {"texthide", CommandSetTextHidden<true>},
+    {"textshow", CommandSetTextHidden<false>},
     {"textclear", CommandTextClear},
     {"textmode", CommandTextMode},
     {"textcommit", CommandTextCommit},

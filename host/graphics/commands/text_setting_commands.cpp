@@ -18,7 +18,6 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/variables.h"
 
@@ -86,7 +85,7 @@ int CommandHumanPos() {
 }
 
 int CommandUnderline() {
-    DisplayPrefs().underline = ReadIntExpr();
+    TextWin().underline = ReadIntExpr();
     return 0;
 }
 

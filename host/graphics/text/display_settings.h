@@ -3,12 +3,11 @@
 
 namespace zent {
 
-// Settings that script commands store for others to read: the slider range of the auto-mode
-// speed dialog (`automode_time2`) and the underline word that the save slots keep.
+// The slider range of the auto-mode speed dialog (`automode_time2`), 0 to 0 until a script
+// gives one.
 struct DisplaySettings {
     int32_t autoModeMin = 0;
     int32_t autoModeMax = 0;
-    int32_t underline = 0;
 };
 
 DisplaySettings& DisplayPrefs();
