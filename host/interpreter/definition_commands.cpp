@@ -17,6 +17,8 @@
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/input_state.h"
+#include "host/interaction/lookback.h"
+#include "host/interaction/program_dialogs.h"
 #include "host/interaction/selection_menu.h"
 #include "host/interaction/system_menu.h"
 #include "host/interaction/waits.h"
@@ -95,11 +97,17 @@ bool& AutomaticSavePoints() { return SaveGames().automaticSavePoints; }
 bool& UseWheel() { return ButtonList().switches.useWheel; }
 bool& ButtonNoWindowErase() { return ButtonList().switches.noWindowErase; }
 bool& ModeSelune() { return ButtonList().switches.noSyntheticMove; }
+bool& MusicVolumeRemoved() { return ProgramDialogs().musicVolumeRemoved; }
 
 int CommandNoEffect() { return 0; }
 
 int CommandKidokuSkip() {
     LoadReadFlags();
+    return 0;
+}
+
+int CommandCreateDebugWindow() {
+    OpenDebugWindow();
     return 0;
 }
 
@@ -118,6 +126,11 @@ int CommandTextGosub() {
 
 int CommandPreTextGosub() {
     Interpreter().text.textGosubLabel = ReadLabel();
+    return 0;
+}
+
+int CommandLoadGosub() {
+    SaveGames().loadGosubLabel = ReadLabel();
     return 0;
 }
 
@@ -167,6 +180,12 @@ int CommandZt3() {
 int CommandCheckDebug() {
     const int number = ReadNumberDestination("chkdbgの第一引数は数字変数です。");
     StoreNumber(number, platform::FileExists(kDebugMarkerFile) ? 1 : 0);
+    return 0;
+}
+
+// Numbers outside the sprite table are kept: the window passes them by when it shows.
+int CommandWindowChip() {
+    TextWin().windowSprites.push_back(ReadIntExpr());
     return 0;
 }
 
@@ -258,6 +277,37 @@ int CommandDefaultFont() {
 
 int CommandDSound() {
     DSoundInit();
+    return 0;
+}
+
+// --- Lookback view ---------------------------------------------------------------------------
+
+// The view checks the sprite numbers when it shows the buttons.
+int CommandLookbackSprites() {
+    LookbackSettings& lookback = Lookback();
+    lookback.olderSprite = ReadIntExpr();
+    ExpectComma();
+    lookback.newerSprite = ReadIntExpr();
+    lookback.spriteButtons = true;
+    return 0;
+}
+
+int CommandLookbackButtons() {
+    std::array<DIBSurface, kLookbackButtonImageCount>& images = Lookback().buttonImages;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (i > 0) ExpectComma();
+        LoadSurfaceImage(images[i], ReadStrExpr());
+    }
+    return 0;
+}
+
+int CommandLookbackColour() {
+    Lookback().colour = ReadColour();
+    return 0;
+}
+
+int CommandLookbackVoice() {
+    Lookback().pageTurnSound = ReadStrExpr();
     return 0;
 }
 
@@ -542,10 +592,18 @@ constexpr CommandRow kDefineRows[] = {
     {"usewheel", SetSwitch<UseWheel>},
     {"btnnowindowerase", SetSwitch<ButtonNoWindowErase>},
     {"mode_selune", SetSwitch<ModeSelune>},
+    {"delbgmvol", SetSwitch<MusicVolumeRemoved>},
+    {"createdebugwindow", CommandCreateDebugWindow},
     {"kidokuskip", CommandKidokuSkip},
     {"rgosub", CommandRightClickGosub},
     {"textgosub", CommandTextGosub},
     {"pretextgosub", CommandPreTextGosub},
+    {"loadgosub", CommandLoadGosub},
+    {"windowchip", CommandWindowChip},
+    {"lookbacksp", CommandLookbackSprites},
+    {"lookbackbutton", CommandLookbackButtons},
+    {"lookbackcolor", CommandLookbackColour},
+    {"lookbackvoice", CommandLookbackVoice},
     {"dim", CommandDim},
     {"maxkaisoupage", CommandMaxHistoryLines},
     {"hyphen", CommandHyphen},

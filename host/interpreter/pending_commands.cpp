@@ -51,24 +51,16 @@ constexpr CommandRow kDefineRows[] = {
     // definition-block switches
     {"mode_wave_demo", NotYetBuiltCommand},
     {"nodv", NotYetBuiltCommand},
-    {"delbgmvol", NotYetBuiltCommand},
     {"mode_ext", NotYetBuiltCommand},
     {"automode", NotYetBuiltCommand},
     {"zenkakko", NotYetBuiltCommand},
 
     // definition-block settings
-    {"loadgosub", NotYetBuiltCommand},
     {"dllfont", NotYetBuiltCommand},
-    {"windowchip", NotYetBuiltCommand},
-    {"createdebugwindow", NotYetBuiltCommand},
-    {"lookbacksp", NotYetBuiltCommand},
     {"pagetag", NotYetBuiltCommand},
     {"settextspeed", NotYetBuiltCommand},
-    {"lookbackbutton", NotYetBuiltCommand},
-    {"lookbackcolor", NotYetBuiltCommand},
     {"audiokegplgin", NotYetBuiltCommand},
     {"createdummy", NotYetBuiltCommand},
-    {"lookbackvoice", NotYetBuiltCommand},
 };
 
 constexpr CommandRow kGameRows[] = {

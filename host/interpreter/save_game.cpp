@@ -9,6 +9,7 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/interpreter/app_context.h"
+#include "host/interpreter/call_stack.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/save_folder.h"
@@ -129,6 +130,16 @@ void WriteSlot(int slot, std::string_view appended) {
     CallSlotCallback(":save", slot, "セーブのコールバック関数でエラーが出ました。");
 }
 
+void CallLoadGosub() {
+    const std::string& label = SaveGames().loadGosubLabel;
+    if (label.empty()) return;
+    CallStack& calls = Calls();
+    if (calls.depth >= kCallStackSize)
+        FatalScriptError(SJ("スタックエラー"), SJ("loadgosub処理のせいでスタックが溢れました。"));
+    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
+    JumpToLabel(label);
+}
+
 // A slot read whole, before anything of the running game changes.
 struct LoadedSlot {
     GameStateRecord record;
@@ -222,6 +233,7 @@ int LoadGame(int slot, std::string_view fileName) {
     // The loaded game is the save point until the script passes another.
     MarkSavePoint();
     CallSlotCallback(":load", slot, "ロードのコールバック関数でエラーが出ました。");
+    CallLoadGosub();
     return 0;
 }
 

@@ -26,6 +26,7 @@ struct SaveGameState {
     bool savePointsOn = true;         // `saveon` / `saveoff`
     bool savePointRequested = false;  // taken at the interpreter's next statement
     bool errorSave = false;           // `errorsave`: a fatal error saves into kErrorSaveSlot
+    std::string loadGosubLabel;       // `loadgosub`: called after each load, empty: none
 };
 
 // Read on every statement, so the accessor is inline.
@@ -44,7 +45,8 @@ int SaveGame(int slot);
 void SaveGameWithText(int slot, std::string_view text);
 // Loads "save%d.dat" (slot -1: `fileName`) and resumes at its save point. Returns 0 when the
 // game was loaded; non-zero when the file is missing, or damaged (reported under "エラー"),
-// and the running game then goes on exactly as it was.
+// and the running game then goes on exactly as it was. A loaded game first calls the
+// `loadgosub` label, which returns to the save point.
 int LoadGame(int slot, std::string_view fileName = {});
 // The interpreter takes a save point at its next statement.
 void RequestSavePoint();

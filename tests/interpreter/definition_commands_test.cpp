@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/bridge/layer_plugins.h"
 #include "host/bridge/lua_maps.h"
@@ -10,6 +11,8 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/button_list.h"
+#include "host/interaction/lookback.h"
+#include "host/interaction/program_dialogs.h"
 #include "host/interaction/selection_menu.h"
 #include "host/interaction/system_menu.h"
 #include "host/interpreter/debug_trace.h"
@@ -44,9 +47,22 @@ protected:
         PersistentFiles() = {};
         SaveGames().errorSave = false;
         SaveGames().automaticSavePoints = true;
+        SaveGames().loadGosubLabel.clear();
         ButtonList().switches = {};
+        ForgetLookbackSettings();
+        ProgramDialogs() = ProgramDialogSettings{};
+        TextWin().windowSprites.clear();
         MenuLook() = {};
         CommandFixture::TearDown();
+    }
+
+    static void ForgetLookbackSettings() {
+        LookbackSettings& lookback = Lookback();
+        for (DIBSurface& image : lookback.buttonImages) SurfaceReset(image);
+        lookback.spriteButtons = false;
+        lookback.olderSprite = lookback.newerSprite = 0;
+        lookback.colour = kDefaultLookbackColour;
+        lookback.pageTurnSound.clear();
     }
 
     void LoadDefinition(const std::string& utf8Lines) { LoadText("*define\n" + utf8Lines + "\ngame\n*start\n"); }
@@ -101,6 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
                         const SelectionColours& colours = ButtonList().switches.selectColours;
                         return colours.first == 0x102030u && colours.second == 0x405060u;
                     }},
+        SettingCase{"delbgmvol", [] { return ProgramDialogs().musicVolumeRemoved; }},
+        SettingCase{"createdebugwindow", [] { return DebugWindowOpen(); }},
+        SettingCase{"loadgosub *afterload", [] { return SaveGames().loadGosubLabel == "afterload"; }},
+        SettingCase{"windowchip 12\nwindowchip 3",
+                    [] { return TextWin().windowSprites == std::vector<int32_t>{12, 3}; }},
+        SettingCase{"lookbacksp 20,21",
+                    [] {
+                        const LookbackSettings& lookback = Lookback();
+                        return lookback.spriteButtons && lookback.olderSprite == 20 && lookback.newerSprite == 21;
+                    }},
+        SettingCase{"lookbackbutton \">1,1,#000001\",\">1,1,#000002\",\">1,1,#000003\",\">5,2,#000004\"",
+                    [] {
+                        const DIBSurface& last = Lookback().buttonImages[kNewerButtonNormal];
+                        return SurfaceIsLoaded(last) && last.desc.width == 5;
+                    }},
+        SettingCase{"lookbackcolor #123456", [] { return Lookback().colour == 0x123456u; }},
+        SettingCase{"lookbackvoice \"page.wav\"", [] { return Lookback().pageTurnSound == "page.wav"; }},
         SettingCase{"selectvoice \"open.wav\",\"hover.wav\",\"choose.wav\"", [] {
                         const MenuLooks& looks = MenuLook();
                         return looks.selectionOpenSound == "open.wav" && looks.selectionHoverSound == "hover.wav" &&

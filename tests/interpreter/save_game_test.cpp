@@ -304,6 +304,20 @@ TEST_F(SaveGameTest, ALoadedGameResumesAtTheStatementOfItsSavePoint) {
     EXPECT_EQ(N(3), 3);
 }
 
+// `loadgosub` runs before the statement the game resumes at and returns to it.
+TEST_F(SaveGameTest, ALoadedGameCallsTheLoadGosubLabelFirst) {
+    Load("*define\ngame\n*start\nmov %1,1\nmov %2,2:mov %3,3\nteststop\n*afterload\nmov %4,%3+5\nreturn");
+    SavePointAt("mov %3");
+    ASSERT_EQ(SaveGame(1), 0);
+    SaveGames().loadGosubLabel = "afterload";
+    ASSERT_EQ(LoadGame(1), 0);
+    ExecuteScript(false);
+    EXPECT_EQ(N(4), 5);
+    EXPECT_EQ(N(3), 3);
+    EXPECT_EQ(N(2), 0);
+    EXPECT_EQ(Calls().depth, 0);
+}
+
 // --- The file layout ---
 
 // Every field at its place: an empty record of ten local variables, no arrays and an empty

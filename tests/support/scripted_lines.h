@@ -3,6 +3,8 @@
 // test's own --input file would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -20,7 +22,8 @@ struct TimedLine {
 };
 
 inline void ScheduleLines(const std::vector<TimedLine>& lines) {
-    const std::string path = ::testing::TempDir() + "scripted_lines.input";
+    // One file per process: ctest runs many of these tests at once.
+    const std::string path = ::testing::TempDir() + "scripted_lines." + std::to_string(::getpid()) + ".input";
     {
         std::ofstream file(path);
         const uint32_t now = platform::TickCount();
