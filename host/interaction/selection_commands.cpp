@@ -115,12 +115,6 @@ void EndChoiceText() {
     FlushHistoryLine();
 }
 
-void PushReturnPosition(int32_t position) {
-    CallStack& calls = Calls();
-    if (calls.depth >= kCallStackSize) Fatal("スタックエラー", SJ("gosub文のせいでスタックが溢れました。"));
-    calls.entries[static_cast<size_t>(calls.depth++)] = position;
-}
-
 // --- Commands ---
 
 int CommandSelect() {
@@ -136,7 +130,7 @@ int CommandSelectGosub() {
     const std::vector<Choice> choices = ReadChoiceList(ListForm::TextsAndLabels);
     const int32_t chosen = RunChoiceMenu(choices);
     if (!ChoiceStands(chosen)) return 0;
-    PushReturnPosition(Script().position);
+    PushReturnPosition(Script().position, "gosub文のせいでスタックが溢れました。");
     EndChoiceText();
     JumpToLabel(choices[static_cast<size_t>(chosen)].label);
     return 0;

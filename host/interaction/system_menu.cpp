@@ -86,10 +86,7 @@ void ShowBlackScreen() {
 void CallRightClickSubroutine() {
     CallStack& calls = Calls();
     calls.rightClickReturnPending = 1;
-    if (calls.depth >= kCallStackSize)
-        FatalScriptError(SJ("スタックエラー"), SJ("rgosub処理のせいでスタックが溢れました。"));
-    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
-    JumpToLabel(SystemMenu().rightClickLabel);
+    CallSubroutine(Script().position, SystemMenu().rightClickLabel, "rgosub処理のせいでスタックが溢れました。");
 }
 
 // --- The actions ---

@@ -1,9 +1,24 @@
 #include "host/interpreter/call_stack.h"
 
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+
 namespace zent {
 
 namespace detail {
 CallStack gCallStack;
 }  // namespace detail
+
+void PushReturnPosition(int32_t position, const char* overflowMessage) {
+    CallStack& calls = Calls();
+    if (calls.depth >= kCallStackSize) FatalScriptError(SJ("スタックエラー"), SJ(overflowMessage));
+    calls.entries[static_cast<size_t>(calls.depth++)] = position;
+}
+
+void CallSubroutine(int32_t returnPosition, std::string_view label, const char* overflowMessage) {
+    PushReturnPosition(returnPosition, overflowMessage);
+    JumpToLabel(label);
+}
 
 }  // namespace zent

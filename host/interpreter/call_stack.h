@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace zent {
 
@@ -22,5 +23,11 @@ namespace detail {
 extern CallStack gCallStack;
 }  // namespace detail
 inline CallStack& Calls() { return detail::gCallStack; }
+
+// Pushes a return position; a full stack is the fatal "スタックエラー" with `overflowMessage`
+// (UTF-8), which names the command that overflowed it.
+void PushReturnPosition(int32_t position, const char* overflowMessage);
+// Every subroutine call of the engine: push where to come back, then jump to the label.
+void CallSubroutine(int32_t returnPosition, std::string_view label, const char* overflowMessage);
 
 }  // namespace zent

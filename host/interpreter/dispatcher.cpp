@@ -49,11 +49,7 @@ bool RunKeyword(CommandGroup group, std::string_view word, int& result) {
 bool RunUserCommand(const std::string& word) {
     const std::vector<std::string>& names = Dispatcher().userCommands;
     if (std::find(names.begin(), names.end(), word) == names.end()) return false;
-    CallStack& calls = Calls();
-    if (calls.depth >= kCallStackSize)
-        FatalScriptError(SJ("スタックエラー"), SJ("defsub文のせいでスタックが溢れました。"));
-    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
-    JumpToLabel(word);
+    CallSubroutine(Script().position, word, "defsub文のせいでスタックが溢れました。");
     return true;
 }
 

@@ -35,11 +35,7 @@ void CallLuaWithTextOrFail(std::string_view key, const std::string& text, const 
 }
 
 void CallTextGosub(int32_t returnPosition) {
-    CallStack& calls = Calls();
-    if (calls.depth >= kCallStackSize)
-        FatalScriptError(SJ("スタックエラー"), SJ("gosub文のせいでスタックが溢れました。"));
-    calls.entries[static_cast<size_t>(calls.depth++)] = returnPosition;
-    JumpToLabel(Interpreter().text.textGosubLabel);
+    CallSubroutine(returnPosition, Interpreter().text.textGosubLabel, "gosub文のせいでスタックが溢れました。");
 }
 
 bool BeginsBracketTag(const ScriptCursor& s) {

@@ -133,11 +133,7 @@ void WriteSlot(int slot, std::string_view appended) {
 void CallLoadGosub() {
     const std::string& label = SaveGames().loadGosubLabel;
     if (label.empty()) return;
-    CallStack& calls = Calls();
-    if (calls.depth >= kCallStackSize)
-        FatalScriptError(SJ("スタックエラー"), SJ("loadgosub処理のせいでスタックが溢れました。"));
-    calls.entries[static_cast<size_t>(calls.depth++)] = Script().position;
-    JumpToLabel(label);
+    CallSubroutine(Script().position, label, "loadgosub処理のせいでスタックが溢れました。");
 }
 
 // A slot read whole, before anything of the running game changes.

@@ -156,11 +156,10 @@ void TypingPause(TextRun& run, uint32_t start) {
 // The script continues in the text subroutine; `texec` finishes the wait later.
 void HandToTextSubroutine(TextRun& run, WaitKind kind, int32_t returnPosition) {
     CallStack& calls = Calls();
-    if (calls.depth >= kCallStackSize) Fatal("スタックエラー", "textgosub処理のせいでスタックが溢れました。");
     TextSubroutine& sub = TextWin().textSubroutine;
     calls.textSubroutineDepth = calls.depth;
     calls.inTextSubroutine = true;
-    calls.entries[static_cast<size_t>(calls.depth++)] = returnPosition;
+    PushReturnPosition(returnPosition, "textgosub処理のせいでスタックが溢れました。");
     sub.waitKind = kind == WaitKind::Click ? 0 : 1;
     sub.lineEndFollows = Script().At(returnPosition) == '\n';
     sub.pending = true;
