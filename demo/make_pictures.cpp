@@ -1,6 +1,7 @@
 // Paints the demo game's pictures and writes them as BMP files into the folder given as the
 // only argument, so that no picture is kept in the repository.
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,24 @@ uint32_t Figure(int x, int y) {
     return kKey;
 }
 
+// A two-cell sprite button, 160 x 40 a cell: the plain look, then a brighter one with a gold rim
+// for the pointer over it. A small mark in the middle tells the two buttons apart.
+constexpr int kButtonCellWidth = 160, kButtonHeight = 40;
+
+uint32_t ButtonCell(int x, int y, uint32_t face, uint32_t mark, bool square) {
+    const bool hovered = x >= kButtonCellWidth;
+    x %= kButtonCellWidth;
+    const bool rim = x < 3 || y < 3 || x >= kButtonCellWidth - 3 || y >= kButtonHeight - 3;
+    if (rim) return hovered ? 0xFFD040 : 0x202040;
+    const int cx = kButtonCellWidth / 2, cy = kButtonHeight / 2;
+    const bool onMark = square ? std::abs(x - cx) <= 10 && std::abs(y - cy) <= 10 : Inside(x, y, cx, cy, 11);
+    if (onMark) return mark;
+    return hovered ? Mix(face, 0xFFFFFF, 1, 2) : face;
+}
+
+uint32_t ForestButton(int x, int y) { return ButtonCell(x, y, 0x2E7A3A, 0xF0F0E0, true); }
+uint32_t SeaButton(int x, int y) { return ButtonCell(x, y, 0x2A5AB0, 0xF0F0E0, false); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +87,10 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const bool written = WritePicture(folder + "/demo_bg.bmp", 800, 600, Landscape) &&
-                         WritePicture(folder + "/demo_chara.bmp", 240, 420, Figure);
+                         WritePicture(folder + "/demo_chara.bmp", 240, 420, Figure) &&
+                         WritePicture(folder + "/demo_button_forest.bmp", 2 * kButtonCellWidth, kButtonHeight,
+                                      ForestButton) &&
+                         WritePicture(folder + "/demo_button_sea.bmp", 2 * kButtonCellWidth, kButtonHeight, SeaButton);
     if (!written) std::fprintf(stderr, "make_pictures: cannot write the pictures into %s\n", folder.c_str());
     return written ? 0 : 1;
 }

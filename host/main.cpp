@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 #include <optional>
 #include <string>
@@ -93,6 +95,9 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 void ApplyAutomation(const Options& o) {
+    std::error_code error;
+    std::filesystem::create_directories(o.shotFolder, error);
+    if (error) UsageError("cannot make the shot folder " + o.shotFolder + ": " + error.message());
     platform::UseVirtualClock(o.virtualClock);
     platform::SetTimeLimit(o.timeLimit);
     platform::SetShotFolder(o.shotFolder);
