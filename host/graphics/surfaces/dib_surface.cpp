@@ -190,7 +190,7 @@ size_t CopyTextBounded(std::span<char> buffer, std::string_view text) {
         if (kept + width > buffer.size() - 1) break;
         kept += width;
     }
-    std::memcpy(buffer.data(), text.data(), kept);
+    std::copy_n(text.data(), kept, buffer.data());  // text may be an empty view with no data
     buffer[kept] = '\0';
     return kept;
 }
