@@ -35,6 +35,8 @@ struct PlayerInput {
     bool stopWaveOnClick = false;
     bool clickTrapValueMode = false;      // `lr_trap_value`: the next release sets a variable
     int32_t clickTrapVariable = 0;
+    bool customCursor = false;  // `mousecursor` set a pointer picture
+    bool cursorHidden = false;  // `mousemode 0`
 };
 
 PlayerInput& Input();

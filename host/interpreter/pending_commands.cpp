@@ -16,10 +16,6 @@ int NotYetBuiltCommand() {
 
 // One row per line: a family that gets built takes its rows out of here.
 constexpr CommandRow kCommonRows[] = {
-    // text and display settings
-    {"mousemode", NotYetBuiltCommand},
-    {"mousecursor", NotYetBuiltCommand},
-
     // sound settings, media tools and plug-in calls
     {"mp3fadeout", NotYetBuiltCommand},
     {"bgmfadeout", NotYetBuiltCommand},

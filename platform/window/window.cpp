@@ -12,6 +12,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
+#include "platform/window/cursors.h"
 #include "platform/window/window_hooks.h"
 
 namespace platform {
@@ -221,6 +222,7 @@ bool TakeDueTimer(Message& out) {
 
 bool TakeMessage(Message& out) {
     PollSdl();
+    AnimateCursor();
     ServiceScriptedInput();
     WindowState& w = Window();
     if (!w.queue.empty()) {

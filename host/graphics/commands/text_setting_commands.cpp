@@ -2,6 +2,7 @@
 // end of wait; two sprite reads.
 #include <string>
 
+#include "host/graphics/archives/archives.h"
 #include "host/graphics/commands/picture_arguments.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/display_settings.h"
@@ -9,6 +10,7 @@
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/button_list.h"
+#include "host/interaction/input_state.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/command_arguments.h"
@@ -20,6 +22,8 @@
 #include "host/interpreter/readers.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/variables.h"
+#include "platform/system/files.h"
+#include "platform/window/cursors.h"
 
 namespace zent {
 namespace {
@@ -219,6 +223,37 @@ int CommandShadeDistance() {
     return 0;
 }
 
+// --- Mouse pointer ---
+
+// Showing the pointer again keeps a custom picture; only without one is it the arrow.
+int CommandMouseMode() {
+    PlayerInput& input = Input();
+    input.cursorHidden = ReadIntExpr() == 0;
+    if (!input.cursorHidden && !input.customCursor) platform::UseArrowCursor();
+    platform::ShowPointer(!input.cursorHidden);
+    return 0;
+}
+
+// A pointer file missing on disk is taken from the archives through a temporary copy.
+void UseCustomCursor(const std::string& fileName) {
+    std::string path = fileName;
+    const bool extracted = !platform::FileExists(path);
+    if (extracted && !ExtractToTempFile(path)) RangeError("カーソルファイルが見つかりません。");
+    Input().customCursor = platform::UseCursorFile(path);
+    if (extracted) platform::RemoveFile(path);
+}
+
+int CommandMouseCursor() {
+    if (SkipBlanks() == 'o') {
+        if (ReadToken() != "off") RangeError("mousecursorのパラメータは、offかファイル名です。");
+        platform::UseArrowCursor();
+        Input().customCursor = false;
+        return 0;
+    }
+    UseCustomCursor(ReadStrExpr());
+    return 0;
+}
+
 // --- Text subroutine ---
 
 int CommandTexec() {
@@ -274,6 +309,8 @@ constexpr CommandRow kCommonRows[] = {
     {"windoweffect", CommandWindowEffect},
     {"spfont", CommandSpFont},
     {"shadedistance", CommandShadeDistance},
+    {"mousemode", CommandMouseMode},
+    {"mousecursor", CommandMouseCursor},
     {"texec", CommandTexec},
     {"texec2", CommandTexec2},
     {"getspmode", CommandGetSpMode},
