@@ -65,10 +65,6 @@ bool NewerPageExists(const ViewState& view) { return view.page > 1; }
 
 bool KeyHeld(int virtualKey) { return (platform::AsyncKeyState(virtualKey) & 0x8000) != 0; }
 
-void PlaySoundOnce(const std::string& fileName) {
-    if (!fileName.empty()) PlayMenuSound(fileName);
-}
-
 // --- Page text ---
 
 ScreenRect ClipRect(const TextWindow& w) {
@@ -263,7 +259,7 @@ void DrawPage(ViewState& view) {
 
 void TurnTo(ViewState& view, int32_t page) {
     view.page = std::clamp(page, 1, std::max(HistoryCount(), 1));
-    PlaySoundOnce(Lookback().pageTurnSound);
+    PlayMenuSound(Lookback().pageTurnSound);
     ReleaseWorkSurfaces(view);
     DrawPage(view);
 }
@@ -365,7 +361,7 @@ LookbackSettings& Lookback() {
 
 int32_t LookbackView() {
     if (HistoryCount() == 0) {
-        PlaySoundOnce(SaveMenu().slotEmptySound);
+        PlayMenuSound(SaveMenu().slotEmptySound);
         return 0;
     }
     ViewState view;

@@ -87,12 +87,6 @@ std::string WrittenTime(const platform::CalendarTime& t) {
     return Widened(text);
 }
 
-void PlayOnce(const std::string& file) {
-    if (file.empty()) return;
-    if (DSoundInit()) DWavePlay(kMenuSoundChannel, file, false);
-    else PlayMenuSound(file);
-}
-
 // Outside the system menu the question goes over the game picture without the text window.
 void ShowPictureWithoutWindow() {
     if (SystemMenu().busy) return;
@@ -145,7 +139,7 @@ public:
             if (Clicks().rightClick || IsKeyDown(platform::vk::Escape)) {
                 while (IsKeyDown(platform::vk::Escape)) platform::ProcessOneMessageOrSleep();
                 Clicks().rightClick = 0;
-                PlayOnce(MenuLook().systemCancelSound);
+                PlayMenuSound(MenuLook().systemCancelSound);
                 return kNoLine;
             }
             if (!dispatched) platform::SleepMs(1);
@@ -164,7 +158,7 @@ private:
         if (line == hovered_) return;
         if (hovered_ != kNoLine) lines_[static_cast<size_t>(hovered_)].Draw(lines_[static_cast<size_t>(hovered_)].colour);
         if (line != kNoLine) {
-            PlayOnce(MenuLook().systemHoverSound);
+            PlayMenuSound(MenuLook().systemHoverSound);
             lines_[static_cast<size_t>(line)].Draw(MenuLook().systemHoverColour);
         }
         hovered_ = line;
@@ -237,7 +231,7 @@ std::string SlotLabel(int32_t slot, int32_t slotCount, const std::string& prefix
 
 int32_t SaveLoadMenu(bool saveMode, std::string& outLabel) {
     ShowPictureWithoutWindow();
-    PlayOnce(MenuLook().systemOpenSound);
+    PlayMenuSound(MenuLook().systemOpenSound);
     const SaveMenuSettings& settings = SaveMenu();
     const int32_t count = std::clamp(settings.slotCount, 1, kMaxSaveSlots);
     DrawTitle(saveMode ? settings.saveTitle : settings.loadTitle,
@@ -246,12 +240,12 @@ int32_t SaveLoadMenu(bool saveMode, std::string& outLabel) {
     LinePicker picker(PlaceSlots(slots));
     const auto accept = [&](int32_t slot) {
         if (saveMode || slots[static_cast<size_t>(slot)].used) return true;
-        PlayOnce(settings.slotEmptySound);
+        PlayMenuSound(settings.slotEmptySound);
         return false;
     };
     const int32_t chosen = picker.Run(platform::vk::Up, platform::vk::Up, platform::vk::Down, platform::vk::Down, accept);
     if (chosen == kNoLine) return kNoSlotChosen;
-    PlayOnce(MenuLook().systemChooseSound);
+    PlayMenuSound(MenuLook().systemChooseSound);
     outLabel = settings.slotPrefix + Widened(std::to_string(chosen + 1));
     return chosen;
 }
@@ -259,7 +253,7 @@ int32_t SaveLoadMenu(bool saveMode, std::string& outLabel) {
 int32_t YesNoMenu(const std::string& question) {
     ShowPictureWithoutWindow();
     Interpreter().skipMode = false;
-    PlayOnce(MenuLook().systemOpenSound);
+    PlayMenuSound(MenuLook().systemOpenSound);
     const MenuPitch pitch = Pitch();
     const int64_t centreX = Screen().width / 2;
     DrawTitle(question, AtLeastOne(Screen().height / 2 - pitch.y));
@@ -271,7 +265,7 @@ int32_t YesNoMenu(const std::string& question) {
                                       [](int32_t) { return true; });
     if (answer == kNoLine) return kAnswerCancelled;
     const bool yes = answer == 0;
-    PlayOnce(yes ? SaveMenu().yesSound : SaveMenu().noSound);
+    PlayMenuSound(yes ? SaveMenu().yesSound : SaveMenu().noSound);
     return yes ? kAnswerYes : kAnswerNo;
 }
 

@@ -64,13 +64,13 @@ uint32_t HoverColour(const MenuRun& run) {
 }
 
 void PlayOpenSound(MenuLayout layout) {
-    PlayMenuSoundOnce(layout == MenuLayout::Selection ? MenuLook().selectionOpenSound : MenuLook().systemOpenSound);
+    PlayMenuSound(layout == MenuLayout::Selection ? MenuLook().selectionOpenSound : MenuLook().systemOpenSound);
 }
 void PlayHoverSound(const MenuRun& run) {
-    PlayMenuSoundOnce(InSelection(run) ? MenuLook().selectionHoverSound : MenuLook().systemHoverSound);
+    PlayMenuSound(InSelection(run) ? MenuLook().selectionHoverSound : MenuLook().systemHoverSound);
 }
 void PlayChooseSound(const MenuRun& run) {
-    PlayMenuSoundOnce(InSelection(run) ? MenuLook().selectionChooseSound : MenuLook().systemChooseSound);
+    PlayMenuSound(InSelection(run) ? MenuLook().selectionChooseSound : MenuLook().systemChooseSound);
 }
 
 void DrawItem(const MenuRun& run, int32_t item, uint32_t colour) {
@@ -235,7 +235,7 @@ std::optional<int32_t> AnswerRightClick(MenuRun& run) {
     while (IsKeyDown(platform::vk::Escape)) platform::ProcessOneMessageOrSleep();
     Clicks().rightClick = 0;
     if (!InSelection(run)) {
-        PlayMenuSoundOnce(MenuLook().systemCancelSound);
+        PlayMenuSound(MenuLook().systemCancelSound);
         DrawItem(run, run.hovered, NormalColour(run));
         return kMenuCancelled;
     }
@@ -266,12 +266,6 @@ int32_t RunMenuPasses(MenuRun& run) {
 MenuLooks& MenuLook() {
     static MenuLooks looks;
     return looks;
-}
-
-void PlayMenuSoundOnce(const std::string& file) {
-    if (file.empty()) return;
-    if (DSoundInit()) DWavePlay(kMenuSoundChannel, file, false);
-    else PlayMenuSound(file);
 }
 
 int32_t SelectMenu(MenuLayout layout, const std::vector<std::string>& items, int32_t indent, int32_t firstLine) {

@@ -9,7 +9,6 @@ namespace zent {
 constexpr int32_t kMenuCancelled = -1;    // the system menu was left, or a right-click menu took over
 constexpr int32_t kMenuInterrupted = -2;  // the program is ending or the game is being reset
 
-constexpr int kMenuSoundChannel = 10;
 
 // The choice commands lay their items out as lines of the text window; the right-click system
 // menu lays them out as a centred block over the darkened screen.
@@ -31,9 +30,6 @@ struct MenuLooks {
 
 MenuLooks& MenuLook();
 
-// Plays a menu sound once on the menu channel, or through the plain player while the sound
-// device is not there; an empty name plays nothing.
-void PlayMenuSoundOnce(const std::string& file);
 
 // Shows `items` (code page 932 texts) and waits until the player picks one; returns its index,
 // kMenuCancelled or kMenuInterrupted. In the selection layout the first item starts on text

@@ -105,7 +105,7 @@ void RemoveClickCursor() {
 void PlayClickSound(int32_t kind) {
     const ClickWaitState& wait = ClickWait();
     const std::string& sound = kind == kLineEndCursor ? wait.lineClickSound : wait.pageClickSound;
-    if ((kind == kLineEndCursor || kind == kPageEndCursor) && !sound.empty()) PlayMenuSound(sound);
+    if (kind == kLineEndCursor || kind == kPageEndCursor) PlayMenuSound(sound);
 }
 
 enum class ClickWaitEnd { Click, Other };

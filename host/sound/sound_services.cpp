@@ -59,7 +59,11 @@ int OggIsPlaying(int) { return 0; }
 
 void WaveStopAndClean() {}
 
-void PlayMenuSound(const std::string&) {}
+void PlayMenuSound(const std::string& fileName) {
+    if (fileName.empty()) return;
+    if (Sound().deviceReady) DWavePlay(kMenuSoundChannel, fileName, false);
+    else WavePlay(fileName, false);
+}
 
 PlaybackState& Playback() {
     static PlaybackState state;

@@ -52,7 +52,10 @@ bool OggPlayerBound();
 int OggIsPlaying(int slot);
 // Stops the wave device and removes its temporary file.
 void WaveStopAndClean();
-// Plays a menu or click sound once.
+// Menu and click sounds play on this channel once the device is ready.
+constexpr int kMenuSoundChannel = 10;
+// Plays a menu or click sound once (nothing for an empty name): on the menu channel when the
+// device is ready, else through the wave player.
 void PlayMenuSound(const std::string& fileName);
 
 // Sends one MCI-style command string ("stop zentwave" and the like).
