@@ -18,6 +18,10 @@ void ClientPointer(int& x, int& y) {
     y = -1;
 }
 
+void WaitForKeyRelease(int virtualKey) {
+    while (IsKeyDown(virtualKey)) platform::ProcessOneMessageOrSleep();
+}
+
 void WaitForKeyUpBriefly(int virtualKey, uint32_t pressedAt) {
     while (IsKeyDown(virtualKey) && platform::TickCount() - pressedAt <= kKeyRepeatGuardMs) {
         if (!platform::ProcessOneMessage()) platform::SleepMs(1);

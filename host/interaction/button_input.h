@@ -27,6 +27,10 @@ private:
 // changes only as its messages are taken, so the wait keeps them flowing.
 void WaitForKeyUpBriefly(int virtualKey, uint32_t pressedAt);
 
+// Waits until the key is let go; its state changes only as its messages are taken, so the
+// wait keeps them flowing.
+void WaitForKeyRelease(int virtualKey);
+
 // Composes the dirty rectangle, or the whole screen, and brings it on at once.
 void ShowDirtyArea();
 void ShowWholeScreen();

@@ -1,6 +1,7 @@
 // Click and timer traps, click cursors, automatic clicks, key reads and the history switch.
 #include <string>
 
+#include "host/interaction/button_input.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/input_state.h"
@@ -137,7 +138,7 @@ int CommandAutoClick() {
     return 0;
 }
 
-bool KeyIsDown(int virtualKey) { return virtualKey != 0 && (platform::AsyncKeyState(virtualKey) & 0x8000) != 0; }
+bool KeyIsDown(int virtualKey) { return virtualKey != 0 && IsKeyDown(virtualKey); }
 
 int CommandCheckKey() {
     const int number = ReadNumberDestination("checkの第一引数は数字変数です。");

@@ -1,3 +1,4 @@
+#include "host/interaction/button_input.h"
 #include "host/interaction/lookback.h"
 
 #include <algorithm>
@@ -63,7 +64,6 @@ int32_t HistoryCount() { return static_cast<int32_t>(History().lines.size()); }
 bool OlderPageExists(const ViewState& view) { return HistoryCount() >= view.page + 1; }
 bool NewerPageExists(const ViewState& view) { return view.page > 1; }
 
-bool KeyHeld(int virtualKey) { return (platform::AsyncKeyState(virtualKey) & 0x8000) != 0; }
 
 // --- Page text ---
 
@@ -284,8 +284,8 @@ bool KeyMayRepeat(const ViewState& view, uint32_t now) {
 }
 
 bool TurnByKeys(ViewState& view) {
-    const bool newerKey = KeyHeld(platform::vk::Next) || KeyHeld(platform::vk::Down);
-    const bool olderKey = KeyHeld(platform::vk::Prior) || KeyHeld(platform::vk::Up);
+    const bool newerKey = IsKeyDown(platform::vk::Next) || IsKeyDown(platform::vk::Down);
+    const bool olderKey = IsKeyDown(platform::vk::Prior) || IsKeyDown(platform::vk::Up);
     if (!newerKey && !olderKey) view.lastKeyTime = 0;
     const uint32_t now = platform::TickCount();
     if (newerKey && KeyMayRepeat(view, now)) {
@@ -302,9 +302,6 @@ bool TurnByKeys(ViewState& view) {
     return false;
 }
 
-void WaitForEscapeRelease() {
-    while (KeyHeld(platform::vk::Escape)) platform::ProcessOneMessageOrSleep();
-}
 
 // One pass after a message was handled: a page turn, the end of the view, or nothing.
 std::optional<ViewEnd> HandleInput(ViewState& view) {
@@ -318,8 +315,8 @@ std::optional<ViewEnd> HandleInput(ViewState& view) {
         TurnTo(view, view.page + view.hover);
         return std::nullopt;
     }
-    if (Clicks().rightClick || (platform::IsMainWindowForeground() && KeyHeld(platform::vk::Escape))) {
-        WaitForEscapeRelease();
+    if (Clicks().rightClick || (platform::IsMainWindowForeground() && IsKeyDown(platform::vk::Escape))) {
+        WaitForKeyRelease(platform::vk::Escape);
         Clicks().rightClick = 0;
         return ViewEnd::Left;
     }

@@ -137,7 +137,7 @@ public:
                 if (hovered_ != kNoLine && accept(hovered_)) return hovered_;
             }
             if (Clicks().rightClick || IsKeyDown(platform::vk::Escape)) {
-                while (IsKeyDown(platform::vk::Escape)) platform::ProcessOneMessageOrSleep();
+                WaitForKeyRelease(platform::vk::Escape);
                 Clicks().rightClick = 0;
                 PlayMenuSound(MenuLook().systemCancelSound);
                 return kNoLine;

@@ -232,7 +232,7 @@ void OpenLookbackOnWheelUp(MenuRun& run, bool dispatched) {
 // A right click or ESC leaves the system menu; over a selection it opens the right-click menu.
 std::optional<int32_t> AnswerRightClick(MenuRun& run) {
     if (!Clicks().rightClick && !IsKeyDown(platform::vk::Escape)) return std::nullopt;
-    while (IsKeyDown(platform::vk::Escape)) platform::ProcessOneMessageOrSleep();
+    WaitForKeyRelease(platform::vk::Escape);
     Clicks().rightClick = 0;
     if (!InSelection(run)) {
         PlayMenuSound(MenuLook().systemCancelSound);

@@ -1,3 +1,4 @@
+#include "host/interaction/button_input.h"
 #include "host/interaction/waits.h"
 
 #include <optional>
@@ -24,19 +25,13 @@ constexpr uint32_t kSaveAfterMs = 1000;
 // Elapsed time; a clock below `start` wrapped and counts as a long time.
 bool TimeHasPassed(uint32_t start, uint32_t now, int64_t ms) { return static_cast<int64_t>(now - start) >= ms; }
 
-bool KeyHeld(int virtualKey) { return (platform::AsyncKeyState(virtualKey) & 0x8000) != 0; }
-
-// The key state changes only as its messages are taken, so the wait keeps them flowing.
-void WaitForKeyRelease(int virtualKey) {
-    while (KeyHeld(virtualKey)) platform::ProcessOneMessageOrSleep();
-}
 
 // RETURN ends a clickable timed wait only when it is seen up, then pressed and released, so a
 // key still held from before the wait does not end it.
 enum class ReturnKeyStep { Unchanged, Advanced, Released };
 
 ReturnKeyStep WatchReturnKey(int& state) {
-    const bool down = KeyHeld(platform::vk::Return);
+    const bool down = IsKeyDown(platform::vk::Return);
     if (state == 0 && !down) state = 1;
     else if (state == 1 && down) state = 2;
     else if (state == 2 && !down) return ReturnKeyStep::Released;
@@ -112,7 +107,7 @@ enum class ClickWaitEnd { Click, Other };
 
 // A right click or ESC opens the system menu; a wheel turned up opens the lookback view.
 std::optional<ClickWaitEnd> OpenMenusOnRequest(bool dispatched) {
-    if (Clicks().rightClick || KeyHeld(platform::vk::Escape)) {
+    if (Clicks().rightClick || IsKeyDown(platform::vk::Escape)) {
         WaitForKeyRelease(platform::vk::Escape);
         Clicks().rightClick = 0;
         const bool subroutine = SystemMenu().rightClickMode == kRightClickSubroutine;

@@ -201,7 +201,6 @@ void ClearScriptedInput() {
 }
 
 void SetShotFolder(const std::string& utf8Path) { Input().shotFolder = utf8Path; }
-const std::string& ShotFolder() { return Input().shotFolder; }
 
 void ServiceScriptedInput() {
     ScriptedInput& input = Input();

@@ -16,7 +16,6 @@ std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.
 void ClearScriptedInput();
 void SetShotFolder(const std::string& utf8Path);
-const std::string& ShotFolder();
 
 // Called by the message pump: turns every event whose time has come into messages.
 void ServiceScriptedInput();

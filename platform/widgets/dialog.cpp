@@ -117,11 +117,6 @@ void Dialog::MoveControl(int id, PixelRect place) {
     if (Control* c = Find(state_->controls, id)) c->place = place;
 }
 
-PixelRect Dialog::ControlPlace(int id) const {
-    const Control* c = Find(state_->controls, id);
-    return c ? c->place : PixelRect{};
-}
-
 void Dialog::EnableControl(int id, bool enabled) {
     if (Control* c = Find(state_->controls, id)) c->enabled = enabled;
 }

@@ -55,7 +55,6 @@ public:
     // Where the dialog's frame goes on the game picture; centred over it until set.
     void MoveTo(int x, int y);
     void MoveControl(int id, PixelRect place);
-    PixelRect ControlPlace(int id) const;
     void EnableControl(int id, bool enabled);
     void SetDefaultButton(int id);
     void FocusControl(int id);

@@ -28,7 +28,6 @@ Menu& Menu::InsertPopup(size_t position, std::string_view cp932Text) {
     return *item.submenu;
 }
 
-void Menu::InsertSeparator(size_t position) { InsertItem(position, {}, 0).separator = true; }
 
 bool Menu::RemoveAt(size_t position) {
     if (position >= items_.size()) return false;
@@ -40,7 +39,7 @@ MenuItem* Menu::FindCommand(uint32_t command) {
     for (MenuItem& item : items_) {
         if (item.submenu) {
             if (MenuItem* found = item.submenu->FindCommand(command)) return found;
-        } else if (!item.separator && item.command == command) {
+        } else if (item.command == command) {
             return &item;
         }
     }
@@ -93,9 +92,7 @@ void MenuBar::BuildMenu(Menu& level) {
         MenuItem& item = *level.At(i);
         ImGui::PushID(static_cast<int>(i));
         const std::string label = Cp932ToUtf8(item.text);
-        if (item.separator) {
-            ImGui::Separator();
-        } else if (item.submenu) {
+        if (item.submenu) {
             if (ImGui::BeginMenu(label.c_str(), !item.grayed)) {
                 BuildMenu(*item.submenu);
                 ImGui::EndMenu();
@@ -148,7 +145,7 @@ void MenuBar::Build() {
                 BuildMenu(*item.submenu);
                 ImGui::EndMenu();
             }
-        } else if (!item.separator && ImGui::MenuItem(label.c_str(), nullptr, item.checked, !item.grayed)) {
+        } else if (ImGui::MenuItem(label.c_str(), nullptr, item.checked, !item.grayed)) {
             PostCommand(item.command);
         }
         ImGui::PopID();
@@ -209,7 +206,6 @@ void AttachWindowMenu(bool attached) {
     }
 }
 
-bool WindowMenuAttached() { return Bar().attached; }
 
 bool ChooseWindowMenuCommand(uint32_t command) {
     if (!Bar().attached) return false;

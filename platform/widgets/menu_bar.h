@@ -15,7 +15,6 @@ struct MenuItem {
     uint32_t command = 0;
     bool checked = false;
     bool grayed = false;
-    bool separator = false;
     std::unique_ptr<Menu> submenu;  // set for a popup item
 };
 
@@ -26,7 +25,6 @@ public:
     MenuItem* At(size_t position);
     MenuItem& InsertItem(size_t position, std::string_view cp932Text, uint32_t command);
     Menu& InsertPopup(size_t position, std::string_view cp932Text);  // the new, empty submenu
-    void InsertSeparator(size_t position);
     bool RemoveAt(size_t position);
     void Clear() { items_.clear(); }
 
@@ -46,7 +44,6 @@ private:
 // and the input file's `menu ID` chooses an item.
 Menu& WindowMenu();
 void AttachWindowMenu(bool attached);
-bool WindowMenuAttached();
 // What choosing an item does: false when the attached menu holds no such enabled item.
 bool ChooseWindowMenuCommand(uint32_t command);
 

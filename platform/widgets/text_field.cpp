@@ -23,7 +23,6 @@ void TextField::Focus() {
     gui::RunFrame();
 }
 
-bool TextField::HasKeyboard() const { return edit_->active; }
 
 bool TextField::TakeKey(int virtualKey, bool down) {
     if (!down || !edit_->active || !keyFilter) return false;

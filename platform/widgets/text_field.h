@@ -27,7 +27,6 @@ public:
     void SetText(std::string_view cp932Text);
     const std::string& Text() const;
     void Focus();
-    bool HasKeyboard() const;
 
     // A key-down while the field has the keyboard; true keeps the key from the field.
     std::function<bool(int virtualKey)> keyFilter;

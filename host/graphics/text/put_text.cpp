@@ -560,12 +560,20 @@ void ShowWindowWithEffect(const TextWindow& w) {
     RunTransition(w.windowEffectImage, w.windowEffect, w.windowEffectTime, &area);
 }
 
+// In debug mode the title follows the script, or reads "---" while text is skipped.
+void ShowDebugTitle() {
+    if (!Engine().debugFlag) return;
+    if (Interpreter().skipMode || IsSkipKeyDown()) platform::SetMainWindowTitle("---");
+    else ShowDebugPosition();
+}
+
 }  // namespace
 
 void PutTextLine(std::string_view text) {
     TextWindow& w = TextWin();
     w.textAbort = false;
     if (w.column == 0 && w.line == 0) w.verticalNow = w.verticalRequested;
+    ShowDebugTitle();
     TextRun run;
     run.text = text;
     run.rubyOn = RubyIsOn(w, text);
