@@ -165,7 +165,7 @@ bool Step(bool defineMode) {
         case ' ':
         case ':':
         case '~': ++s.position; return true;
-        case '*': RecordLabel(LowerCaseSjis(ReadLabel())); return true;
+        case '*': RecordLabel(ReadLabel()); return true;  // the log keeps names in its own case form
         case ';':
             while (s.Current() != '\n' && s.Current() != '\0') ++s.position;
             return true;

@@ -83,14 +83,20 @@ NameLogState& NameLogs() {
     return state;
 }
 
-bool IsInNameLog(const NameLog& log, std::string_view name) {
-    const std::string normalised = NormalisedName(name);
+namespace {
+
+bool HoldsNormalised(const NameLog& log, const std::string& normalised) {
     return std::find(log.entries.begin(), log.entries.end(), normalised) != log.entries.end();
 }
 
+}  // namespace
+
+bool IsInNameLog(const NameLog& log, std::string_view name) { return HoldsNormalised(log, NormalisedName(name)); }
+
 void AddToNameLog(NameLog& log, std::string_view name) {
-    if (IsInNameLog(log, name)) return;
-    log.entries.push_back(NormalisedName(name));
+    std::string normalised = NormalisedName(name);
+    if (HoldsNormalised(log, normalised)) return;
+    log.entries.push_back(std::move(normalised));
     if (log.entries.size() >= kNameLogCapacity) FatalScriptError(SJ("エラー"), SJ("ラベル最大数を増やしてください"));
 }
 

@@ -385,6 +385,4 @@ std::optional<int32_t> FindSavedPosition(int32_t line, int32_t colons) {
     return pos;
 }
 
-long FileSizeByName(std::string_view name) { return platform::FileSize(name); }
-
 }  // namespace zent

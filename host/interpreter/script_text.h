@@ -81,7 +81,6 @@ void CountLinesTo(int32_t position, int32_t& outLine, int32_t& outColons);
 // The position after `colons` ':' characters of line `line`, or nothing when the text has no
 // such line or the line no such ':'.
 std::optional<int32_t> FindSavedPosition(int32_t line, int32_t colons);
-long FileSizeByName(std::string_view name);
 // The index of the label or -1.
 int FindLabel(std::string_view lowerName);
 

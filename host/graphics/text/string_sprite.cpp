@@ -79,7 +79,7 @@ void CastShadow(CoverageSheet& sheet, const TextShadow& shadow) {
     if (!shadow.on) return;
     const int64_t dx = shadow.offsetForm ? shadow.dx : 1;
     const int64_t dy = shadow.offsetForm ? shadow.dy : 0;
-    const std::vector<uint8_t> letters = sheet.letter;
+    const std::vector<uint8_t>& letters = sheet.letter;  // only the dark plane is written
     for (int32_t y = 0; y < sheet.height; ++y)
         for (int32_t x = 0; x < sheet.width; ++x) {
             const uint8_t c = letters[sheet.Index(x, y)];
