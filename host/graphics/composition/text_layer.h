@@ -34,6 +34,10 @@ struct TextShadow {
     bool offsetForm = false;  // `shadedistance` given
     int dx = 0;
     int dy = 0;
+
+    // Without `shadedistance` the shadow falls one pixel to the right.
+    int OffsetX() const { return offsetForm ? dx : 1; }
+    int OffsetY() const { return offsetForm ? dy : 0; }
 };
 
 // Lays the text layer over `target` (screen-sized, 24-bit) inside [left, right) x [top,

@@ -77,8 +77,8 @@ void StampCell(CoverageSheet& sheet, const GlyphCell& cell, int32_t x, int32_t y
 
 void CastShadow(CoverageSheet& sheet, const TextShadow& shadow) {
     if (!shadow.on) return;
-    const int64_t dx = shadow.offsetForm ? shadow.dx : 1;
-    const int64_t dy = shadow.offsetForm ? shadow.dy : 0;
+    const int64_t dx = shadow.OffsetX();
+    const int64_t dy = shadow.OffsetY();
     const std::vector<uint8_t>& letters = sheet.letter;  // only the dark plane is written
     for (int32_t y = 0; y < sheet.height; ++y)
         for (int32_t x = 0; x < sheet.width; ++x) {

@@ -71,8 +71,8 @@ void DarkenUnder(DIBSurface& target, const GlyphCell& cell, const std::vector<ui
 
 void DrawShadow(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y, const TextShadow& shadow) {
     if (!shadow.on) return;
-    const int64_t dx = shadow.offsetForm ? shadow.dx : 1;
-    const int64_t dy = shadow.offsetForm ? shadow.dy : 0;
+    const int64_t dx = shadow.OffsetX();
+    const int64_t dy = shadow.OffsetY();
     DarkenUnder(target, cell, cell.coverage, x + dx, y + dy);
 }
 
