@@ -162,7 +162,7 @@ template <typename PixelChange>
 void ChangeAreaPixels(const ComposeArea& area, PixelChange change) {
     DIBSurface& picture = Screens().newPicture;
     for (int y = area.y; y < area.y + area.height; ++y) {
-        uint8_t* p = picture.desc.bits + SurfaceRowAddress(picture.desc, y) + 3 * static_cast<size_t>(area.x);
+        uint8_t* p = PixelAt(picture, area.x, y);
         for (int x = 0; x < area.width; ++x, p += 3) change(p);
     }
 }

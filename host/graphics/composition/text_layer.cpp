@@ -8,10 +8,6 @@
 namespace zent {
 namespace {
 
-uint8_t* PixelAt(DIBSurface& surface, int x, int y) {
-    return surface.desc.bits + SurfaceRowAddress(surface.desc, y) + 3 * static_cast<size_t>(x);
-}
-
 bool Inside(const DIBSurface& surface, int64_t x, int64_t y) {
     return x >= 0 && y >= 0 && x < surface.desc.width && y < surface.desc.height;
 }
@@ -26,7 +22,7 @@ void Darken(DIBSurface& target, int64_t x, int64_t y, int coverage) {
 void LayLetter(DIBSurface& target, const DIBSurface& colour, int x, int y, int coverage) {
     const auto& keep = Alpha()[255 - coverage];
     uint8_t* p = PixelAt(target, x, y);
-    const uint8_t* text = colour.desc.bits + SurfaceRowAddress(colour.desc, y) + 3 * static_cast<size_t>(x);
+    const uint8_t* text = PixelAt(colour, x, y);
     for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min(255, keep[p[c]] + text[c]));
 }
 

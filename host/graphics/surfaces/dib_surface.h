@@ -89,6 +89,16 @@ inline size_t SurfaceRowAddress(const DIBDescriptor& desc, int y) {
            static_cast<size_t>(desc.height - y - 1);
 }
 
+// Row y (counted from the top) and the 24-bit pixel (x, y) of a surface's pixel memory.
+inline uint8_t* RowPixels(DIBSurface& surface, int y) { return surface.desc.bits + SurfaceRowAddress(surface.desc, y); }
+inline const uint8_t* RowPixels(const DIBSurface& surface, int y) {
+    return surface.desc.bits + SurfaceRowAddress(surface.desc, y);
+}
+inline uint8_t* PixelAt(DIBSurface& surface, int x, int y) { return RowPixels(surface, y) + 3 * static_cast<size_t>(x); }
+inline const uint8_t* PixelAt(const DIBSurface& surface, int x, int y) {
+    return RowPixels(surface, y) + 3 * static_cast<size_t>(x);
+}
+
 inline bool SurfaceIsLoaded(const DIBSurface& surface) { return surface.desc.headerBlock != nullptr; }
 inline bool SurfaceHasPalette(const DIBSurface& surface) { return surface.desc.paletteEntries > 0; }
 int SurfaceCellWidth(const DIBSurface& surface);  // halved in mode 1: the visible part of a cell

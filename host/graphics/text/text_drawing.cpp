@@ -17,10 +17,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int32_t kWindowMargin = 2;  // the window is shown two pixels past its edges
 
-uint8_t* PixelAt(DIBSurface& surface, int32_t x, int32_t y) {
-    return surface.desc.bits + SurfaceRowAddress(surface.desc, y) + 3 * static_cast<size_t>(x);
-}
-
 struct Rgb {
     uint8_t channel[3];  // B, G, R as the surfaces store them
 };
@@ -47,17 +43,13 @@ bool ClipCell(const DIBSurface& target, const GlyphCell& cell, int64_t x, int64_
     return span.left < span.right && span.top < span.bottom;
 }
 
-uint8_t* TargetRow(DIBSurface& target, int64_t x, int64_t y) {
-    return target.desc.bits + SurfaceRowAddress(target.desc, static_cast<int32_t>(y)) + 3 * static_cast<size_t>(x);
-}
-
 // Darkens the target under a coverage plane of the cell placed at (x, y): channel × (255 − c) / 255.
 void DarkenUnder(DIBSurface& target, const GlyphCell& cell, const std::vector<uint8_t>& plane, int64_t x, int64_t y) {
     CellSpan span;
     if (!ClipCell(target, cell, x, y, span)) return;
     const auto& T = Alpha();
     for (int32_t j = span.top; j < span.bottom; ++j) {
-        uint8_t* p = TargetRow(target, x + span.left, y + j);
+        uint8_t* p = PixelAt(target, static_cast<int>(x + span.left), static_cast<int>(y + j));
         const uint8_t* c = plane.data() + static_cast<size_t>(j) * cell.width + span.left;
         for (int32_t i = span.left; i < span.right; ++i, p += 3, ++c) {
             if (*c == 0) continue;
@@ -87,7 +79,7 @@ LayerRows LayerRowsAt(const DIBSurface& target, int64_t x, int64_t y) {
     if (layer.width != target.desc.width || layer.height != target.desc.height || !SurfaceIsLoaded(layer.colour))
         return {};
     return {layer.coverage.data() + CoverageIndex(layer, static_cast<int>(x), static_cast<int>(y)),
-            TargetRow(layer.colour, x, y)};
+            PixelAt(layer.colour, static_cast<int>(x), static_cast<int>(y))};
 }
 
 // channel := min(255, channel × (255 − c) / 255 + colour × c / 255); the layer takes c and the
@@ -102,7 +94,7 @@ void DrawLetter(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y,
     const auto& red = T[colour.channel[2]];
     for (int32_t j = span.top; j < span.bottom; ++j) {
         const int64_t px = int64_t{x} + span.left, py = int64_t{y} + j;
-        uint8_t* p = TargetRow(target, px, py);
+        uint8_t* p = PixelAt(target, static_cast<int>(px), static_cast<int>(py));
         const uint8_t* c = cell.coverage.data() + static_cast<size_t>(j) * cell.width + span.left;
         LayerRows layer = writeLayer ? LayerRowsAt(target, px, py) : LayerRows{};
         for (int32_t i = span.left; i < span.right; ++i, p += 3, ++c) {

@@ -15,13 +15,6 @@ int ScreenHeight();
 bool IsScreenPicture(const DIBSurface& surface);
 bool PicturesFitScreen();  // the screen, new-picture and effect surfaces
 
-inline uint8_t* RowPixels(DIBSurface& surface, int y) {
-    return surface.desc.bits + SurfaceRowAddress(surface.desc, y);
-}
-inline const uint8_t* RowPixels(const DIBSurface& surface, int y) {
-    return surface.desc.bits + SurfaceRowAddress(surface.desc, y);
-}
-
 inline int AreaWidth(const ScreenRect& area) { return area.right - area.left + 1; }
 inline int AreaHeight(const ScreenRect& area) { return area.bottom - area.top + 1; }
 inline ScreenRect WholeScreen() { return {0, 0, ScreenWidth() - 1, ScreenHeight() - 1}; }
