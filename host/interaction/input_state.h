@@ -21,6 +21,7 @@ struct PlayerInput {
     ClickState clicks;
     bool ctrlAltSkip = false;  // `ctrlalt`: the skip key is Ctrl with Alt
     bool autoMode = false;
+    bool autoModeAllowed = false;  // `mode_ext`, `automode`
     bool ending = false;       // the player confirmed closing: every wait returns at once
     // By message: the character, the signed wheel delta, the pointer x; and the pointer y.
     int32_t lastDetailX = 0;

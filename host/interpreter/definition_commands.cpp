@@ -13,7 +13,9 @@
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/effect_args.h"
 #include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/text_window.h"
+#include "host/graphics/transitions/picture_tools.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/input_state.h"
@@ -82,7 +84,6 @@ bool& UseEscapeAndSpace() { return Input().spaceAndEscapeReported; }
 bool& JpegMode() { return ImageLoader().jpegMode; }
 bool& CtrlAltSkip() { return Input().ctrlAltSkip; }
 bool& ClickSkipPage() { return TextWin().clickSkipPage; }
-bool& EnglishMode() { return TextWin().englishMode; }
 bool& HeartMode() { return TextWin().heartMode; }
 bool& LinePage() { return Interpreter().text.linePage; }
 bool& WindowBack() { return Composition().windowBack; }
@@ -98,6 +99,20 @@ bool& UseWheel() { return ButtonList().switches.useWheel; }
 bool& ButtonNoWindowErase() { return ButtonList().switches.noWindowErase; }
 bool& ModeSelune() { return ButtonList().switches.noSyntheticMove; }
 bool& MusicVolumeRemoved() { return ProgramDialogs().musicVolumeRemoved; }
+bool& WaveDemoMode() { return SoundPrefs().waveDemoMode; }
+bool& DvVoiceFormOff() { return SoundPrefs().dvVoiceFormOff; }
+bool& AutoModeAllowed() { return Input().autoModeAllowed; }
+bool& BracketTags() { return Interpreter().text.bracketTags; }
+// Tags at every page end: '@' and '\' end the text statement, so a tag may follow them.
+bool& PageTags() { return Interpreter().text.statementEnd; }
+
+// English text is single-byte: '>' starts a text line that begins with a letter and numbers
+// go in as half-width digits.
+int CommandEnglish() {
+    TextWin().englishMode = true;
+    Interpreter().text.halfWidthText = true;
+    return 0;
+}
 
 int CommandNoEffect() { return 0; }
 
@@ -124,8 +139,10 @@ int CommandTextGosub() {
     return 0;
 }
 
+// The label is what makes tags and new text lines call it.
 int CommandPreTextGosub() {
     Interpreter().text.textGosubLabel = ReadLabel();
+    Interpreter().text.tags = true;
     return 0;
 }
 
@@ -202,6 +219,15 @@ int CommandClickStr() {
     return 0;
 }
 
+// The speed `!sd` and `textspeeddefault` come back to, and the player's first speed choice
+// (0 slow, 1 middle, 2 fast) until the settings file holds one.
+int CommandSetTextSpeed() {
+    TextWin().scriptDefaultSpeed = ReadIntExpr();
+    ExpectComma();
+    TextWin().speedIndex = std::clamp<int32_t>(ReadIntExpr(), 0, kMenuSpeedCount - 1);
+    return 0;
+}
+
 int CommandDefaultSpeed() {
     std::array<int32_t, kMenuSpeedCount>& speeds = TextWin().menuSpeeds;
     for (size_t i = 0; i < speeds.size(); ++i) {
@@ -272,6 +298,26 @@ int CommandHumanZ() {
 
 int CommandDefaultFont() {
     TextWin().defaultFace = ReadStrExpr();
+    return 0;
+}
+
+int CommandAudioPlugin() {
+    std::vector<std::string>& plugins = SoundPrefs().audioPlugins;
+    if (plugins.size() >= kMaxPluginNames) Fail("Audio keg plug-in設定が多すぎます。");
+    plugins.push_back(ReadStrExpr());
+    return 0;
+}
+
+int CommandFontLibrary() {
+    const std::string dll = ReadStrExpr();
+    const auto entry = reinterpret_cast<FontLibraryEntry>(GetDllProc(dll, "Font"));
+    if (!entry) FailNaming("フォントDLL\"%s\"が読み込めません。", dll);
+    UseFontLibrary(entry);
+    return 0;
+}
+
+int CommandCreateDummy() {
+    CreateDummyPicture(ReadStrExpr());
     return 0;
 }
 
@@ -576,7 +622,7 @@ constexpr CommandRow kDefineRows[] = {
     {"jpegmode", SetSwitch<JpegMode>},
     {"ctrlalt", SetSwitch<CtrlAltSkip>},
     {"clickskippage", SetSwitch<ClickSkipPage>},
-    {"english", SetSwitch<EnglishMode>},
+    {"english", CommandEnglish},
     {"notchangedisplaysettings", CommandNoEffect},
     {"heartmode", SetSwitch<HeartMode>},
     {"linepage", SetSwitch<LinePage>},
@@ -593,6 +639,16 @@ constexpr CommandRow kDefineRows[] = {
     {"btnnowindowerase", SetSwitch<ButtonNoWindowErase>},
     {"mode_selune", SetSwitch<ModeSelune>},
     {"delbgmvol", SetSwitch<MusicVolumeRemoved>},
+    {"mode_wave_demo", SetSwitch<WaveDemoMode>},
+    {"nodv", SetSwitch<DvVoiceFormOff>},
+    {"mode_ext", SetSwitch<AutoModeAllowed>},
+    {"automode", SetSwitch<AutoModeAllowed>},
+    {"zenkakko", SetSwitch<BracketTags>},
+    {"pagetag", SetSwitch<PageTags>},
+    {"dllfont", CommandFontLibrary},
+    {"settextspeed", CommandSetTextSpeed},
+    {"audiokegplgin", CommandAudioPlugin},
+    {"createdummy", CommandCreateDummy},
     {"createdebugwindow", CommandCreateDebugWindow},
     {"kidokuskip", CommandKidokuSkip},
     {"rgosub", CommandRightClickGosub},
@@ -658,6 +714,7 @@ void ClearDefinitionBindings() {
     Dispatcher().userCommands.clear();
     LuaMaps().callbacks.clear();
     LuaMaps().commands.clear();
+    UseFontLibrary(nullptr);
 }
 
 }  // namespace zent

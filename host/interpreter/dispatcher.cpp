@@ -13,6 +13,7 @@
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/sound/sound_services.h"
+#include "host/sound/sound_settings.h"
 
 namespace zent {
 namespace {
@@ -68,7 +69,7 @@ void RunVoiceForm(std::string_view word) {
     if (StartsWithIgnoringCase(word, "v")) {
         WavePlay(Format("voice\\%s.wav", std::string(word.substr(1)).c_str()), false);
         Voices().waveVoicePlaying = true;
-    } else if (StartsWithIgnoringCase(word, "dv")) {
+    } else if (StartsWithIgnoringCase(word, "dv") && !SoundPrefs().dvVoiceFormOff) {
         DWavePlay(kVoiceChannel, Format("voice\\%s.wav", std::string(word.substr(2)).c_str()), false);
     } else if (StartsWithIgnoringCase(word, "mv")) {
         PlayVoiceAsMusic(Format("voice\\%s.mp3", std::string(word.substr(2)).c_str()));

@@ -115,6 +115,9 @@ bool HandleTextLine(bool defineMode) {
         if (LuaCallbackFor(":tag")) {
             CallLuaWithTextOrFail(":tag", "", "タグ処理コールバックでエラーになりました。");
         } else {
+            // The line counts as carrying an empty tag, or the return would call again forever.
+            SetHistoryTag("");
+            state.tagJustRead = true;
             CallTextGosub(s.position);
             return false;
         }

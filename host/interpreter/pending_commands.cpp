@@ -43,22 +43,6 @@ constexpr CommandRow kCommonRows[] = {
     {"exec_dll", NotYetBuiltCommand},
 };
 
-constexpr CommandRow kDefineRows[] = {
-    // definition-block switches
-    {"mode_wave_demo", NotYetBuiltCommand},
-    {"nodv", NotYetBuiltCommand},
-    {"mode_ext", NotYetBuiltCommand},
-    {"automode", NotYetBuiltCommand},
-    {"zenkakko", NotYetBuiltCommand},
-
-    // definition-block settings
-    {"dllfont", NotYetBuiltCommand},
-    {"pagetag", NotYetBuiltCommand},
-    {"settextspeed", NotYetBuiltCommand},
-    {"audiokegplgin", NotYetBuiltCommand},
-    {"createdummy", NotYetBuiltCommand},
-};
-
 constexpr CommandRow kGameRows[] = {
     // volumes
     {"getvoicevol", NotYetBuiltCommand},
@@ -110,7 +94,6 @@ constexpr CommandRow kGameRows[] = {
 
 void RegisterPendingCommands() {
     RegisterCommands(CommandGroup::Common, kCommonRows);
-    RegisterCommands(CommandGroup::Define, kDefineRows);
     RegisterCommands(CommandGroup::Game, kGameRows);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zent {
 
@@ -23,6 +24,10 @@ struct SoundSettings {
     std::string cdDrive;  // the drive root, empty for the default drive
     VolumeSettings volumes;
     int32_t musicDownMode = 0;
+    bool waveDemoMode = false;     // `mode_wave_demo`: sounds play in skip mode too
+    bool dvVoiceFormOff = false;   // `nodv`: a word "dv<name>" is no voice
+    // `audiokegplgin`: "<library>|<extension>" entries that turn other formats into WAV files
+    std::vector<std::string> audioPlugins;
 };
 
 SoundSettings& SoundPrefs();

@@ -76,6 +76,35 @@ TEST(PersistentFilesE2E, ADamagedFileIsReportedAndTheGameGoesOn) {
     EXPECT_TRUE(game.Exists("envdata"));
 }
 
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) out += {digits[b >> 4], digits[b & 15]};
+    return out;
+}
+
+// Every file a small game leaves for the next run, byte for byte: the save folder takes the
+// globals, the read flags and both name logs; the settings stay beside the script.
+TEST(PersistentFilesE2E, EachPersistentFileHasItsExactBytes) {
+    GameFolder game;
+    WriteGame(game, "savedir \"sv\"\nglobalon\nlabellog\nfilelog\nkidokuskip\n",
+              "mov %10, 258 : mov $11, \"あ\"\n"
+              "bg \"white\", 1\n"
+              "goto *next\n"
+              "*next\n");
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Globals 10 to 19: a 32-bit little-endian number and a NUL-ended string each.
+    EXPECT_EQ(game.ReadBytes("sv/gloval.sav"), "\x02\x01\0\0\0"s + "\0\0\0\0\x82\xa0\0"s + std::string(8 * 5, '\0'));
+    // A count line, then each upper-cased name scrambled and quoted.
+    EXPECT_EQ(game.ReadBytes("sv/Zentllog.dat"), "2\n\"\x08\x0f\x1a\x09\x0f\"\"\x15\x1e\x03\x0f\""s);
+    EXPECT_EQ(game.ReadBytes("sv/Zentflog.dat"), "0\n");
+    // One bit per script byte, from the statement behind `kidokuskip` on.
+    EXPECT_EQ(Hex(game.ReadBytes("sv/kidoku.dat")), "00000000000000000c800070001800060008000000000000000000000000");
+    EXPECT_EQ(Hex(game.ReadBytes("envdata")), "00000000010000000100000000000000826c827220835383568362834e00"
+              "010000000000000000000000000000000000000000000000007376009f860100");
+}
+
 TEST(PersistentFilesE2E, DebugLogTracesEachCommandWithItsLine) {
     GameFolder game;
     WriteGame(game, "", "debuglog 1\nmov %1, 2 : add %1, 3\ndebuglog 0\nmov %2, 1\n");

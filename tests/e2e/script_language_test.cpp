@@ -98,5 +98,36 @@ TEST(ScriptLanguage, CallStackFaultsAreStackErrors) {
     }
 }
 
+// The text subroutine of `pretextgosub` hears of every tag: [..] always, 【..】 with
+// `zenkakko`, and a tag behind a page end on the same line with `pagetag`. It adds what
+// `gettag` finds (only a "[[..]]" pair, which 【..】 becomes, has an element there).
+TEST(ScriptLanguage, TextModesDecideWhatCallsTheTextSubroutine) {
+    const char* const kTagRoutine =
+        "*tag\n"
+        "gettag $2\n"
+        "add %1, 1 : mov $9, $9 + $2 + \",\"\n"
+        "return\n";
+    const char* const kLines = "[甲]あ\n【乙】い\\[丙]う\n";
+    struct Case {
+        const char* switches;
+        const char* calls;
+    } const cases[] = {
+        {"", "2:,,"},
+        {"zenkakko\n", "2:,乙,"},
+        {"zenkakko\npagetag\n", "3:,乙,,"},
+    };
+    for (const Case& c : cases) {
+        GameFolder game;
+        game.WriteScript("0.txt", std::string("*define\npretextgosub *tag\n") + c.switches + "game\n*start\n" + kLines +
+                                      "itoa $1, %1 : mov $9, $1 + \":\" + $9\n" + kReportResult + kTagRoutine);
+        game.WriteInput("2000 click 10 10\n");
+        RunOptions options;
+        options.withInput = true;
+        RunResult r = RunEngine(game, options);
+        EXPECT_EQ(r.exitCode, 0) << c.switches << r.err;
+        EXPECT_EQ(platform::Cp932ToUtf8(game.ReadBytes("result.csv")), c.calls) << c.switches;
+    }
+}
+
 }  // namespace
 }  // namespace e2e

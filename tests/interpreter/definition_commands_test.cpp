@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,11 @@
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/effect_args.h"
 #include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/surfaces/bmp_io.h"
+#include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/text_window.h"
+#include "host/interaction/input_state.h"
+#include "host/interpreter/dll_cache.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/lookback.h"
 #include "host/interaction/program_dialogs.h"
@@ -118,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
                         return colours.first == 0x102030u && colours.second == 0x405060u;
                     }},
         SettingCase{"delbgmvol", [] { return ProgramDialogs().musicVolumeRemoved; }},
+        SettingCase{"mode_wave_demo", [] { return SoundPrefs().waveDemoMode; }},
+        SettingCase{"nodv", [] { return SoundPrefs().dvVoiceFormOff; }},
+        SettingCase{"mode_ext", [] { return std::exchange(Input().autoModeAllowed, false); }},
+        SettingCase{"automode", [] { return std::exchange(Input().autoModeAllowed, false); }},
+        SettingCase{"zenkakko", [] { return Interpreter().text.bracketTags; }},
+        SettingCase{"pagetag", [] { return Interpreter().text.statementEnd; }},
+        SettingCase{"pretextgosub *tag", [] { return Interpreter().text.tags && Interpreter().text.textGosubLabel == "tag"; }},
+        SettingCase{"english", [] {
+                        return std::exchange(TextWin().englishMode, false) && Interpreter().text.halfWidthText;
+                    }},
+        SettingCase{"settextspeed 35,7", [] {
+                        const bool set = TextWin().scriptDefaultSpeed == 35 && TextWin().speedIndex == 2;
+                        TextWin().scriptDefaultSpeed = kFollowPlayerSpeed;
+                        TextWin().speedIndex = 1;
+                        return set;
+                    }},
+        SettingCase{"audiokegplgin \"midi.dll|mid\"\naudiokegplgin \"flac.dll|flac\"", [] {
+                        return SoundPrefs().audioPlugins == std::vector<std::string>{"midi.dll|mid", "flac.dll|flac"};
+                    }},
         SettingCase{"createdebugwindow", [] { return DebugWindowOpen(); }},
         SettingCase{"loadgosub *afterload", [] { return SaveGames().loadGosubLabel == "afterload"; }},
         SettingCase{"windowchip 12\nwindowchip 3",
@@ -264,6 +289,53 @@ TEST_F(DefinitionCommandsTest, PluginNamesAreHeldToFifty) {
     for (int i = 0; i <= 50; ++i) lines += "spi \"p" + std::to_string(i) + ".dll\"\n";
     EXPECT_EQ(DefineFatal(lines).text, "SPI設定が多すぎます。");
     EXPECT_EQ(ImageLoader().plugins.size(), 50u);
+}
+
+TEST_F(DefinitionCommandsTest, NoDvLeavesDvWordsUnknown) {
+    Define("nodv");
+    EXPECT_EQ(RunFatal("dvhello").text, "不正な命令\"dvhello\"です。");
+}
+
+TEST_F(DefinitionCommandsTest, AudioPluginsAreHeldToFifty) {
+    std::string lines;
+    for (int i = 0; i <= 50; ++i) lines += "audiokegplgin \"a" + std::to_string(i) + ".dll|x\"\n";
+    EXPECT_EQ(DefineFatal(lines).text, "Audio keg plug-in設定が多すぎます。");
+    EXPECT_EQ(SoundPrefs().audioPlugins.size(), 50u);
+}
+
+TEST_F(DefinitionCommandsTest, AFontLibraryDrawsTheCellsUntilTheBlockRunsAgain) {
+    const GlyphFont font{"Face", 16, 12, true, false, GlyphStyle::Smooth};
+    Define("dllfont \"zent_test_plugin.dll\"");
+    const GlyphCell& cell = RasteriseCell(font, "A");
+    ASSERT_EQ(cell.width, 16);
+    EXPECT_EQ(cell.At(7, 11), 255);
+    EXPECT_EQ(cell.At(8, 0), 0);
+    const auto lastParams = reinterpret_cast<const char* (*)()>(GetDllProc("zent_test_plugin.dll", "ZentTestLastFontParams"));
+    ASSERT_NE(lastParams, nullptr);
+    EXPECT_STREQ(lastParams(), "8,12,Face,b,A");
+
+    ClearDefinitionBindings();
+    EXPECT_EQ(RasteriseCell(font, "A").At(7, 11), 0) << "the installed font draws no 'A' that fills its corner";
+    EXPECT_EQ(DefineFatal("dllfont \"missing.dll\"").text, "フォントDLL\"missing.dll\"が読み込めません。");
+}
+
+TEST_F(DefinitionCommandsTest, CreateDummyWritesItsNameOnAWhitePicture) {
+    Define("createdummy \"dummy.bmp\"");
+    DIBDescriptor picture;
+    ASSERT_TRUE(ReadBMPFile("dummy.bmp", picture));
+    std::filesystem::remove("dummy.bmp");
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    auto darkest = [&](int top, int bottom) {
+        int value = 255;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 640; ++x) value = std::min<int>(value, picture.bits[SurfaceRowAddress(picture, y) + 3 * static_cast<size_t>(x)]);
+        return value;
+    };
+    EXPECT_EQ(darkest(0, 180), 255) << "nothing above the name";
+    EXPECT_EQ(darkest(280, 480), 255) << "nothing below the letters";
+    EXPECT_LT(darkest(180, 280), 64) << "black letters";
+    ReleaseDIB(picture);
 }
 
 TEST_F(DefinitionCommandsTest, MenuKeywordsAreFoundInAnyCase) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "host/interpreter/fatal_error.h"
 #include "platform/gdi/fonts.h"
 
 namespace zent {
@@ -25,6 +26,7 @@ struct KeptFont {
 struct GlyphCache {
     std::vector<std::unique_ptr<KeptFont>> fonts;  // most recently used last
     size_t cellCount = 0;
+    FontLibraryEntry library = nullptr;
 };
 
 GlyphCache& Cache() {
@@ -105,6 +107,43 @@ void RenderOutline(const GlyphFont& key, const platform::Font& font, std::string
     Draw(font, text, cell.coverage, cell.width, cell.height, pen + 1, 1);
 }
 
+// The library's parameter string splits on every comma, so a comma cell stays with the
+// installed fonts.
+bool LibraryDraws(std::string_view text) { return Cache().library && text.find(',') == std::string_view::npos; }
+
+// The coverage a font library leaves in the alpha of a transparent picture of the font's size.
+std::vector<uint8_t> LibraryCoverage(const GlyphFont& key, std::string_view text) {
+    const size_t pixels = static_cast<size_t>(key.width) * static_cast<size_t>(key.height);
+    std::vector<uint8_t> picture(4 * pixels, 0);
+    const std::string params = Format("%d,%d,%s,%s,%s", key.width / 2, key.height, key.face.c_str(),
+                                      key.bold ? "b" : "", std::string(text).c_str());
+    Cache().library(picture.data(), key.width, key.height, params.c_str());
+    std::vector<uint8_t> coverage(pixels);
+    for (size_t i = 0; i < pixels; ++i) coverage[i] = picture[4 * i + 3];
+    return coverage;
+}
+
+// Lays a font-sized coverage into a cell plane at an offset, keeping the larger value.
+void Stamp(const std::vector<uint8_t>& coverage, const GlyphFont& key, std::vector<uint8_t>& plane, int32_t planeWidth,
+           int32_t dx, int32_t dy) {
+    for (int32_t y = 0; y < key.height; ++y)
+        for (int32_t x = 0; x < key.width; ++x) {
+            uint8_t& out = plane[static_cast<size_t>(y + dy) * static_cast<size_t>(planeWidth) + static_cast<size_t>(x + dx)];
+            out = std::max(out, coverage[static_cast<size_t>(y) * static_cast<size_t>(key.width) + static_cast<size_t>(x)]);
+        }
+}
+
+void RenderThroughLibrary(const GlyphFont& key, std::string_view text, GlyphCell& cell) {
+    const std::vector<uint8_t> coverage = LibraryCoverage(key, text);
+    if (key.style != GlyphStyle::Outline) {
+        Stamp(coverage, key, cell.coverage, cell.width, 0, 0);
+        return;
+    }
+    static constexpr int32_t kRing[4][2] = {{1, 0}, {0, 1}, {2, 1}, {1, 2}};
+    for (const auto& offset : kRing) Stamp(coverage, key, cell.outline, cell.width, offset[0], offset[1]);
+    Stamp(coverage, key, cell.coverage, cell.width, 1, 1);
+}
+
 GlyphCell Render(const GlyphFont& key, const platform::Font* font, std::string_view text) {
     GlyphCell cell;
     const int32_t margin = key.style == GlyphStyle::Outline ? kOutlineMargin : 0;
@@ -112,9 +151,12 @@ GlyphCell Render(const GlyphFont& key, const platform::Font* font, std::string_v
     cell.height = std::clamp(key.height, 0, kMaxGlyphSide) + margin;
     cell.coverage.assign(static_cast<size_t>(cell.width) * cell.height, 0);
     if (key.style == GlyphStyle::Outline) cell.outline.assign(cell.coverage.size(), 0);
-    const bool drawable = font && key.width > 0 && key.height > 0 && key.width <= kMaxGlyphSide &&
-                          key.height <= kMaxGlyphSide;
-    if (!drawable) return cell;
+    const bool sized = key.width > 0 && key.height > 0 && key.width <= kMaxGlyphSide && key.height <= kMaxGlyphSide;
+    if (sized && LibraryDraws(text)) {
+        RenderThroughLibrary(key, text, cell);
+        return cell;
+    }
+    if (!sized || !font) return cell;
     switch (key.style) {
         case GlyphStyle::Smooth: RenderSmooth(key, *font, text, cell); break;
         case GlyphStyle::Plain: RenderPlain(key, *font, text, cell); break;
@@ -161,6 +203,15 @@ void ReduceThreeToOne(const uint8_t* work, int32_t width, int32_t height, uint8_
     }
 }
 
-void ClearGlyphCache() { Cache() = GlyphCache{}; }
+void UseFontLibrary(FontLibraryEntry entry) {
+    ClearGlyphCache();
+    Cache().library = entry;
+}
+
+void ClearGlyphCache() {
+    const FontLibraryEntry library = Cache().library;
+    Cache() = GlyphCache{};
+    Cache().library = library;
+}
 
 }  // namespace zent

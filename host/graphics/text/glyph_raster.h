@@ -46,6 +46,15 @@ const GlyphCell& RasteriseCell(const GlyphFont& font, std::string_view cellBytes
 // corners, over 16. `work` holds 3 * width by 3 * height bytes, top row first.
 void ReduceThreeToOne(const uint8_t* work, int32_t width, int32_t height, uint8_t* out);
 
+// The `Font` entry of a font library (`dllfont`): draws the text the parameter string
+// "half-width,height,face,style,text" names into a picture of blue-green-red-alpha pixels, top
+// row first; the alpha it leaves is the letter's coverage.
+using FontLibraryEntry = void (*)(uint8_t* pixels, int32_t width, int32_t height, const char* params);
+
+// From now on cells are drawn by the library instead of the installed fonts (nullptr: back to
+// the installed fonts). Kept cells are forgotten.
+void UseFontLibrary(FontLibraryEntry entry);
+
 // Forgets every kept cell and font (the face list changed, or a test wants a cold start).
 void ClearGlyphCache();
 

@@ -8,6 +8,7 @@
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/transitions/picture_ops.h"
+#include "host/interpreter/sjis_text.h"
 #include "platform/gdi/fonts.h"
 
 namespace zent {
@@ -17,6 +18,12 @@ constexpr int32_t kTextWindowPicture = -1;
 constexpr std::string_view kFontSheetCharacters = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ'.?!+-=*/<>[]^\\%&$\":";
 static_assert(kFontSheetCharacters.size() == 57);
 constexpr int32_t kFontSheetWeight = 100;
+// `createdummy` stands in for a missing picture: its own name on a white screen.
+constexpr int32_t kDummyWidth = 640;
+constexpr int32_t kDummyHeight = 480;
+constexpr int32_t kDummyTextTop = 180;
+constexpr int32_t kDummyLetterWidth = 50;
+constexpr int32_t kDummyLetterHeight = 100;
 
 struct KeyRows {
     int first;
@@ -53,6 +60,42 @@ uint8_t GradedChannel(uint32_t start, uint32_t end, int shift, int k, int span) 
     return static_cast<uint8_t>(((span - k) * from + k * to) / span);
 }
 
+// Letters drawn with a plain text call: coverage first, then black letters on opaque white.
+class CoveragePlane {
+public:
+    explicit CoveragePlane(const DIBSurface& picture)
+        : width_(picture.desc.width), height_(picture.desc.height),
+          coverage_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0) {}
+
+    void Draw(const platform::Font& font, std::string_view cp932Text, int32_t x, int32_t y) {
+        const platform::CoverageCanvas canvas{coverage_.data(), width_, height_, static_cast<ptrdiff_t>(width_)};
+        font.DrawText(cp932Text, canvas, x, y);
+    }
+
+    void PaintBlackOnWhite(DIBSurface& picture) const {
+        for (int32_t y = 0; y < height_; ++y) {
+            uint8_t* row = RowPixels(picture, y);
+            const uint8_t* cover = coverage_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+            for (int32_t x = 0; x < width_; ++x) std::fill_n(row + 3 * x, 3, static_cast<uint8_t>(255 - cover[x]));
+        }
+    }
+
+private:
+    int32_t width_;
+    int32_t height_;
+    std::vector<uint8_t> coverage_;
+};
+
+platform::FontRequest LetterFont(std::string_view cp932Face, int32_t width, int32_t height, int32_t weight) {
+    platform::FontRequest request;
+    request.face = std::string(cp932Face);
+    request.height = height;
+    request.width = width;
+    request.weight = weight;
+    request.pitchAndFamily = platform::kFixedPitch;
+    return request;
+}
+
 }  // namespace
 
 void SpriteRgbGradation(int32_t sprite, const GradationColours& colours, int32_t maskValue) {
@@ -84,28 +127,25 @@ void Font2Bmp(std::string_view cp932Face, int32_t cellWidth, int32_t cellHeight)
     DIBSurface sheet;
     if (cellWidth < 1 || cellHeight < 1 || width > kMaxImageSide) return;
     if (!SurfaceCreateBlank(sheet, static_cast<int>(width), cellHeight)) return;
-    platform::FontRequest request;
-    request.face = std::string(cp932Face);
-    request.height = cellHeight;
-    request.width = cellWidth;
-    request.weight = kFontSheetWeight;
-    request.pitchAndFamily = platform::kFixedPitch;
-    const std::unique_ptr<platform::Font> font = platform::Font::Create(request);
+    const std::unique_ptr<platform::Font> font =
+        platform::Font::Create(LetterFont(cp932Face, cellWidth, cellHeight, kFontSheetWeight));
     if (!font) return;
-
-    std::vector<uint8_t> coverage(static_cast<size_t>(width) * static_cast<size_t>(cellHeight));
-    const platform::CoverageCanvas canvas{coverage.data(), static_cast<int32_t>(width), cellHeight,
-                                          static_cast<ptrdiff_t>(width)};
-    for (size_t i = 0; i < kFontSheetCharacters.size(); ++i) {
-        font->DrawText(kFontSheetCharacters.substr(i, 1), canvas, static_cast<int32_t>(i) * cellWidth, 0);
-    }
-    // A plain TextOut: black letters in opaque white character cells.
-    for (int y = 0; y < cellHeight; ++y) {
-        uint8_t* row = RowPixels(sheet, y);
-        const uint8_t* cover = coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) std::fill_n(row + 3 * x, 3, static_cast<uint8_t>(255 - cover[x]));
-    }
+    CoveragePlane plane(sheet);
+    for (size_t i = 0; i < kFontSheetCharacters.size(); ++i)
+        plane.Draw(*font, kFontSheetCharacters.substr(i, 1), static_cast<int32_t>(i) * cellWidth, 0);
+    plane.PaintBlackOnWhite(sheet);
     WriteBMPFile(sheet.desc, "testfont.bmp");
+}
+
+void CreateDummyPicture(std::string_view cp932Name) {
+    DIBSurface picture;
+    if (!SurfaceCreateBlank(picture, kDummyWidth, kDummyHeight)) return;
+    CoveragePlane plane(picture);
+    const std::unique_ptr<platform::Font> font =
+        platform::Font::Create(LetterFont(SJ("ＭＳ ゴシック"), kDummyLetterWidth, kDummyLetterHeight, 0));
+    if (font) plane.Draw(*font, cp932Name, 0, kDummyTextTop);
+    plane.PaintBlackOnWhite(picture);
+    WriteBMPFile(picture.desc, cp932Name);
 }
 
 }  // namespace zent

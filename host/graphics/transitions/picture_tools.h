@@ -20,4 +20,8 @@ void SpriteRgbGradation(int32_t sprite, const GradationColours& colours, int32_t
 // at the cell size, written to "testfont.bmp".
 void Font2Bmp(std::string_view cp932Face, int32_t cellWidth, int32_t cellHeight);
 
+// `createdummy`: a 640 x 480 white picture with its own file name written on it in black,
+// saved under that name.
+void CreateDummyPicture(std::string_view cp932Name);
+
 }  // namespace zent
