@@ -29,10 +29,7 @@ const char kReport[] =
 
 RunResult RunButtons(const GameFolder& game, const std::string& body, const std::string& input) {
     game.WriteScript("0.txt", kPrologue + body + "goto *report\n" + kReport);
-    RunOptions options;
-    options.withInput = !input.empty();
-    if (options.withInput) game.WriteInput(input);
-    return RunEngine(game, options);
+    return RunEngineWithInput(game, input);
 }
 
 struct ButtonCase {

@@ -44,10 +44,7 @@ TEST(FileCommandsE2E, MessageBoxesShowTheirTextsAndTakeTheScriptedAnswers) {
               "csvopen \"answers.csv\",\"w\"\n"
               "csvwrite %0,%1\n"
               "csvclose\n");
-    game.WriteInput("0 answer ok\n0 answer no\n");
-    RunOptions options;
-    options.withInput = true;
-    RunResult run = RunEngine(game, options);
+    RunResult run = RunEngineWithInput(game, "0 answer ok\n0 answer no\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("お知らせ: 本文です\n確認: 続けますか\n確認: よろしいですか\n"), std::string::npos) << run.err;
     // No, then the headless default for OK/Cancel.

@@ -74,4 +74,10 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     return result;
 }
 
+RunResult RunEngineWithInput(const GameFolder& game, const std::string& inputLines, RunOptions options) {
+    options.withInput = !inputLines.empty();
+    if (options.withInput) game.WriteInput(inputLines);
+    return RunEngine(game, options);
+}
+
 }  // namespace e2e

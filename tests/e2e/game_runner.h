@@ -39,5 +39,7 @@ struct RunOptions {
 };
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});
+// Gives the run these input lines (none when empty) and runs it.
+RunResult RunEngineWithInput(const GameFolder& game, const std::string& inputLines, RunOptions options = {});
 
 }  // namespace e2e

@@ -28,10 +28,7 @@ std::string InputLines(const std::vector<Step>& steps) {
 RunResult RunAsking(const GameFolder& game, const std::string& body, const std::vector<Step>& steps) {
     game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer " + std::to_string(kAskedAt) + "\n" + body +
                                   "csvopen \"out.csv\",\"w\"\ncsvwrite %0,$0\ncsvclose\nend\n");
-    game.WriteInput(InputLines(steps));
-    RunOptions options;
-    options.withInput = true;
-    return RunEngine(game, options);
+    return RunEngineWithInput(game, InputLines(steps));
 }
 
 // The message boxes of a run, one "caption: text" a line, as the headless engine prints them.

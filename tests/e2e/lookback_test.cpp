@@ -55,10 +55,7 @@ const char kPagesInput[] =
 TEST(LookbackE2E, WheelOpensTheHistoryAndPagesTurnBothWays) {
     GameFolder game;
     game.WriteScript("0.txt", kPagesScript);
-    game.WriteInput(kPagesInput);
-    RunOptions options;
-    options.withInput = true;
-    RunResult run = RunEngine(game, options);
+    RunResult run = RunEngineWithInput(game, kPagesInput);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const uint64_t before = ChecksumOf(game, "before");

@@ -98,10 +98,7 @@ TEST(PictureCommands, BackgroundStandingImageAndSpriteAppearWithTheirTransitions
     GameFolder game;
     WritePictures(game);
     game.WriteScript("0.txt", kScript);
-    game.WriteInput("1500 shot background\n3000 shot fading\n5200 shot scene\n7200 shot filtered\n");
-    RunOptions options;
-    options.withInput = true;
-    RunResult r = RunEngine(game, options);
+    RunResult r = RunEngineWithInput(game, "1500 shot background\n3000 shot fading\n5200 shot scene\n7200 shot filtered\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     Shot background(game.Path() + "/background.png");

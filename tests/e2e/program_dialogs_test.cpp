@@ -44,10 +44,7 @@ TEST(ProgramDialogsE2E, TextSpeedDialogChangesHowFastTextIsTyped) {
                          "waittimer 2000\n"
                          "あいうえおかきくけこ\\\n"
                          "end\n");
-        game.WriteInput(std::string(c.dialogLines) + "2150 shot typing\n3500 click 10 10\n");
-        RunOptions options;
-        options.withInput = true;
-        RunResult run = RunEngine(game, options);
+        RunResult run = RunEngineWithInput(game, std::string(c.dialogLines) + "2150 shot typing\n3500 click 10 10\n");
         ASSERT_EQ(run.exitCode, 0) << c.name << run.err;
         ShotPicture shot(game.Path() + "/typing.png");
         ASSERT_TRUE(shot.Loaded()) << c.name;
@@ -73,10 +70,7 @@ TEST(ProgramDialogsE2E, StepBoxStopsAfterEachCommand) {
                      "mov %0, 1\n"
                      "mov %1, 2\n"
                      "end\n");
-    game.WriteInput("1000 type d\n1100 set 1009 1\n");
-    RunOptions options;
-    options.withInput = true;
-    RunResult run = RunEngine(game, options);
+    RunResult run = RunEngineWithInput(game, "1000 type d\n1100 set 1009 1\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // `waittimer` and the two `mov`s; `end` does not come back.
     EXPECT_EQ(Occurrences(run.err, "ステップ実行: ステップ実行中"), 3u) << run.err;

@@ -120,10 +120,7 @@ TEST(ScriptLanguage, TextModesDecideWhatCallsTheTextSubroutine) {
         GameFolder game;
         game.WriteScript("0.txt", std::string("*define\npretextgosub *tag\n") + c.switches + "game\n*start\n" + kLines +
                                       "itoa $1, %1 : mov $9, $1 + \":\" + $9\n" + kReportResult + kTagRoutine);
-        game.WriteInput("2000 click 10 10\n");
-        RunOptions options;
-        options.withInput = true;
-        RunResult r = RunEngine(game, options);
+        RunResult r = RunEngineWithInput(game, "2000 click 10 10\n");
         EXPECT_EQ(r.exitCode, 0) << c.switches << r.err;
         EXPECT_EQ(platform::Cp932ToUtf8(game.ReadBytes("result.csv")), c.calls) << c.switches;
     }

@@ -92,8 +92,7 @@ TEST(Startup, TimeLimitEndsWithExitCodeThree) {
 TEST(Startup, ShotsCaptureTheWindowAtTheirTime) {
     GameFolder game;
     game.WriteScript("0.txt", ";mode400\n*define\ngame\n*start\nend\n");
-    game.WriteInput("100 shot first\n");
-    RunResult r = RunEngine(game, {.withInput = true});
+    RunResult r = RunEngineWithInput(game, "100 shot first\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string png = game.ReadBytes("first.png");
     ASSERT_GT(png.size(), 24u);

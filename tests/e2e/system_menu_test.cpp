@@ -21,10 +21,7 @@ RunResult RunGame(const GameFolder& game, const std::string& definitions, const 
                   const std::string& input) {
     game.WriteScript("0.txt", "*define\n" + definitions + "game\n*start\nwaittimer 2000\n" + body + "goto *report\n" +
                                   kReport);
-    game.WriteInput(input);
-    RunOptions options;
-    options.withInput = true;
-    return RunEngine(game, options);
+    return RunEngineWithInput(game, input);
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -140,10 +137,7 @@ TEST(SystemMenuE2E, CloseIsAskedAndAnsweredNoThenYes) {
                      "csvopen \"out.csv\",\"w\"\ncsvwrite %200\ncsvclose\n"
                      "wait 100\n"
                      "goto *loop\n");
-    game.WriteInput("2500 menu 40001\n2500 answer no\n3500 menu 40001\n3500 answer yes\n");
-    RunOptions options;
-    options.withInput = true;
-    const RunResult run = RunEngine(game, options);
+    const RunResult run = RunEngineWithInput(game, "2500 menu 40001\n2500 answer no\n3500 menu 40001\n3500 answer yes\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Count(run.err, "終了確認: 終了しますか？"), 2u) << run.err;
     EXPECT_GE(std::stoi(game.ReadBytes("out.csv")), 14);  // counting went on past 2500 up to 3500

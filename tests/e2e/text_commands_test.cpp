@@ -84,10 +84,7 @@ const char kInput[] =
 TEST(TextCommands, WindowTypesWaitsClearsHidesAndShowsAgain) {
     GameFolder game;
     game.WriteScript("0.txt", kScript);
-    game.WriteInput(kInput);
-    RunOptions options;
-    options.withInput = true;
-    RunResult run = RunEngine(game, options);
+    RunResult run = RunEngineWithInput(game, kInput);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     // The first click wait: the window darkens the sky, the first line is typed.

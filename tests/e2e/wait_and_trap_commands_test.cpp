@@ -22,12 +22,7 @@ const char kReport[] =
 
 RunResult RunGame(const GameFolder& game, const std::string& body, const std::string& input = {}) {
     game.WriteScript("0.txt", "*define\ngame\n*start\n" + std::string(kSynchronise) + body + "goto *report\n" + kReport);
-    RunOptions options;
-    if (!input.empty()) {
-        game.WriteInput(input);
-        options.withInput = true;
-    }
-    return RunEngine(game, options);
+    return RunEngineWithInput(game, input);
 }
 
 TEST(WaitAndTrapCommandsE2E, TimerTrapJumpsAtTheFirstStatementAfterItsTime) {
