@@ -20,6 +20,7 @@
 #include "host/interpreter/startup.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
+#include "tests/support/timed_actions.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {
@@ -53,8 +54,7 @@ protected:
 
     // Every case of a table starts from here.
     static void Reset() {
-        for (const auto& [id, action] : Scheduled()) platform::KillTimer(static_cast<uint32_t>(id));
-        Scheduled().clear();
+        zent_test::ForgetTimedActions();
         for (int key = 1; key < 256; ++key)  // keys a case left held
             if (platform::AsyncKeyState(key)) Key(key, false);
         Move(0, 0);
@@ -79,12 +79,7 @@ protected:
     }
 
     // Runs `action` `ms` after now, from inside whatever wait pumps the messages then.
-    static void After(uint32_t ms, std::function<void()> action) {
-        static uintptr_t nextId = 1000;
-        const uintptr_t id = nextId++;
-        Scheduled()[id] = std::move(action);
-        platform::SetTimer(static_cast<uint32_t>(id), ms);
-    }
+    static void After(uint32_t ms, std::function<void()> action) { zent_test::After(ms, std::move(action)); }
 
     // A `width` x `height` sprite of `cells` cells at (x, y); with `keyLeftHalf` every cell's left
     // half is the transparent colour of its top-left pixel.
@@ -133,20 +128,10 @@ protected:
     }
 
 private:
-    static std::map<uintptr_t, std::function<void()>>& Scheduled() {
-        static std::map<uintptr_t, std::function<void()>> actions;
-        return actions;
-    }
-
     static intptr_t Procedure(const platform::Message& message) {
         if (message.id == platform::msg::Destroy) return 0;
         if (message.id == platform::msg::Timer) {
-            auto found = Scheduled().find(message.wParam);
-            if (found == Scheduled().end()) return 0;
-            platform::KillTimer(static_cast<uint32_t>(message.wParam));
-            std::function<void()> action = std::move(found->second);
-            Scheduled().erase(found);
-            action();
+            zent_test::RunTimedAction(message);
             return 0;
         }
         return MainWndProc(message);

@@ -71,7 +71,7 @@ protected:
     }
 
     void SetUp() override {
-        ForgetScheduledInput();
+        zent_test::ForgetTimedActions();
         platform::WarpPointer(0, 0);
         while (platform::ProcessOneMessage()) {
         }

@@ -22,34 +22,15 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
+#include "tests/support/timed_actions.h"
 
 namespace zent {
 namespace {
 
-// Actions that run at a set time inside the menu under test, through window timers.
-std::map<uintptr_t, std::function<void()>>& Scheduled() {
-    static std::map<uintptr_t, std::function<void()>> actions;
-    return actions;
-}
-
-void After(uint32_t ms, std::function<void()> action) {
-    static uintptr_t nextId = 100;
-    const uintptr_t id = nextId++;
-    Scheduled()[id] = std::move(action);
-    platform::SetTimer(static_cast<uint32_t>(id), ms);
-}
+using zent_test::After;
 
 intptr_t TestWindowProcedure(const platform::Message& message) {
-    if (message.id == platform::msg::Destroy) return 0;
-    if (message.id == platform::msg::Timer) {
-        auto found = Scheduled().find(message.wParam);
-        if (found == Scheduled().end()) return MainWndProc(message);
-        platform::KillTimer(static_cast<uint32_t>(message.wParam));
-        std::function<void()> action = std::move(found->second);
-        Scheduled().erase(found);
-        action();
-        return 0;
-    }
+    if (message.id == platform::msg::Destroy || zent_test::RunTimedAction(message)) return 0;
     return MainWndProc(message);
 }
 
@@ -89,8 +70,7 @@ protected:
     }
 
     void SetUp() override {
-        for (const auto& [id, action] : Scheduled()) platform::KillTimer(static_cast<uint32_t>(id));
-        Scheduled().clear();
+        zent_test::ForgetTimedActions();
         platform::WarpPointer(0, 0);
         while (platform::ProcessOneMessage()) {
         }

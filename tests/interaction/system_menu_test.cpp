@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         ScriptFixture::SetUp();
         if (!platform::MainWindowExists()) OpenWindow();
-        ForgetScheduledInput();
+        zent_test::ForgetTimedActions();
         platform::WarpPointer(0, 0);
         while (platform::ProcessOneMessage()) {
         }

@@ -19,32 +19,18 @@
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
+#include "tests/support/timed_actions.h"
 
 namespace zent {
 namespace {
 
-// Actions that run at a set time inside the wait under test, through window timers.
-std::map<uintptr_t, std::function<void()>>& Scheduled() {
-    static std::map<uintptr_t, std::function<void()>> actions;
-    return actions;
-}
+using zent_test::After;
 
-void After(uint32_t ms, std::function<void()> action) {
-    static uintptr_t nextId = 100;
-    const uintptr_t id = nextId++;
-    Scheduled()[id] = std::move(action);
-    platform::SetTimer(static_cast<uint32_t>(id), ms);
-}
-
+// The engine's own timers stay out of the waits under test.
 intptr_t TestWindowProcedure(const platform::Message& message) {
     if (message.id == platform::msg::Destroy) return 0;
     if (message.id == platform::msg::Timer) {
-        auto found = Scheduled().find(message.wParam);
-        if (found == Scheduled().end()) return 0;
-        platform::KillTimer(static_cast<uint32_t>(message.wParam));
-        std::function<void()> action = std::move(found->second);
-        Scheduled().erase(found);
-        action();
+        zent_test::RunTimedAction(message);
         return 0;
     }
     return MainWndProc(message);
@@ -62,8 +48,7 @@ protected:
     }
 
     void SetUp() override {
-        for (const auto& [id, action] : Scheduled()) platform::KillTimer(static_cast<uint32_t>(id));
-        Scheduled().clear();
+        zent_test::ForgetTimedActions();
         while (platform::ProcessOneMessage()) {
         }
         Input() = PlayerInput{};
