@@ -13,6 +13,7 @@
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "platform/automation/scripted_input.h"
+#include "platform/sound/sound_device.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 #include "platform/system/instance_lock.h"
@@ -33,6 +34,7 @@ struct Options {
     std::string inputFile;
     std::string shotFolder = ".";
     std::optional<uint32_t> timeLimit;
+    std::string audioOut;
 };
 
 const char kUsage[] =
@@ -44,6 +46,7 @@ const char kUsage[] =
     "                     wheel up|down | key NAME [HOLD_MS] | shot NAME | answer yes|no|ok|cancel |\n"
     "                     type TEXT | menu ID | set ID VALUE\n"
     "  --shots DIR        where shot lines write NAME.png (default: the current folder)\n"
+    "  --audio-out FILE   write everything the sound mixer plays to FILE as WAV\n"
     "  --time-limit MS    end with exit code 3 once the engine's clock passes MS\n"
     "  --help, --version\n";
 
@@ -76,6 +79,8 @@ Options ParseOptions(int argc, char** argv) {
             o.inputFile = ValueOf(argc, argv, i);
         } else if (arg == "--shots") {
             o.shotFolder = ValueOf(argc, argv, i);
+        } else if (arg == "--audio-out") {
+            o.audioOut = ValueOf(argc, argv, i);
         } else if (arg == "--time-limit") {
             std::string value = ValueOf(argc, argv, i);
             char* end = nullptr;
@@ -101,6 +106,7 @@ void ApplyAutomation(const Options& o) {
     platform::UseVirtualClock(o.virtualClock);
     platform::SetTimeLimit(o.timeLimit);
     platform::SetShotFolder(o.shotFolder);
+    platform::SetSoundOutputOptions({o.headless, o.audioOut});
     if (!o.inputFile.empty())
         if (std::optional<std::string> error = platform::LoadScriptedInput(o.inputFile)) UsageError(*error);
 }
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
     std::free(start);
     options.shotFolder = AbsoluteFrom(startFolder, options.shotFolder);
     options.inputFile = AbsoluteFrom(startFolder, options.inputFile);
+    options.audioOut = AbsoluteFrom(startFolder, options.audioOut);
     ApplyAutomation(options);
     if (!platform::InitDisplay(options.headless)) {
         std::fprintf(stderr, "zent: cannot open the display (try --headless)\n");

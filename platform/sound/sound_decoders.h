@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/sound/sound_device.h"
+
+namespace platform {
+
+// Decoders turn file bytes into PCM the mixer plays. Malformed input gives an error text,
+// never a crash; output is bounded so a lying header cannot ask for unbounded memory.
+
+// A RIFF WAVE format record as the "fmt " chunk holds it.
+struct WaveFormatRecord {
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint32_t samplesPerSecond = 0;
+    uint32_t bytesPerSecond = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    std::vector<uint8_t> extra;  // the bytes after the size field (codec parameters)
+};
+constexpr uint16_t kWaveTagPcm = 1;
+constexpr uint16_t kWaveTagMsAdpcm = 2;
+constexpr uint16_t kWaveTagImaAdpcm = 0x11;
+constexpr uint16_t kWaveTagMpegLayer3 = 0x55;
+
+// Reads the fields of a "fmt " chunk body (16 bytes or more); nothing when too short.
+std::optional<WaveFormatRecord> ParseWaveFormatRecord(std::span<const uint8_t> chunk);
+
+// Decoded output larger than this is refused (about 50 minutes of CD-quality sound).
+constexpr uint64_t kMaxDecodedBytes = 512ull << 20;
+
+struct DecodedSound {
+    PcmFormat format;
+    std::vector<uint8_t> pcm;  // whole blocks
+};
+
+struct DecodeResult {
+    std::optional<DecodedSound> sound;
+    std::string error;  // why not, when `sound` is empty
+};
+
+// A pull decoder for streaming: PCM comes out in the reader's format.
+class PcmReader {
+public:
+    virtual ~PcmReader() = default;
+    virtual PcmFormat Format() const = 0;
+    virtual uint64_t LengthFrames() const = 0;  // 0 when the file does not say
+    // Fills up to `out.size()` bytes (whole blocks); 0 at the end or on a decode error.
+    virtual size_t Read(std::span<uint8_t> out) = 0;
+    virtual bool SeekFrame(uint64_t frame) = 0;
+    // Set when a decode error cut the sound short (Read then gives 0).
+    virtual const std::string& Error() const = 0;
+};
+
+// Each reader keeps its own copy of the bytes. Nothing (and `error` set) when they do not parse.
+std::unique_ptr<PcmReader> OpenWaveReader(std::vector<uint8_t> file, std::string* error);
+std::unique_ptr<PcmReader> OpenOggReader(std::vector<uint8_t> file, std::string* error);
+std::unique_ptr<PcmReader> OpenMp3Reader(std::vector<uint8_t> file, std::string* error);
+
+// Whole-file decoding. DecodeSoundFile picks the decoder by the bytes (RIFF, OggS, else MP3).
+DecodeResult DecodeWaveFile(std::span<const uint8_t> file);
+DecodeResult DecodeOggFile(std::span<const uint8_t> file);
+DecodeResult DecodeMp3File(std::span<const uint8_t> file);
+DecodeResult DecodeSoundFile(std::span<const uint8_t> file);
+
+// The data of a WAVE file whose chunks were found by the caller: PCM is copied (a partial last
+// block dropped), IMA and MS ADPCM are decoded to 16-bit PCM, MPEG layer 3 goes to mpg123.
+DecodeResult DecodeWaveData(const WaveFormatRecord& format, std::span<const uint8_t> data);
+
+// Reads everything a reader gives, within kMaxDecodedBytes.
+DecodeResult ReadAll(PcmReader& reader);
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Everything the engine and its plug-ins play goes through one software mixer into a
+// 44100 Hz 16-bit stereo output. All calls below may come from any thread.
+
+constexpr uint32_t kMixRate = 44100;
+constexpr int32_t kSilentVolume = -10000;  // hundredths of a decibel; this and below is silence
+constexpr int32_t kFullVolume = 0;
+constexpr int32_t kPanLeft = -10000;  // hundredths of a decibel taken off the other side
+constexpr int32_t kPanRight = 10000;
+
+struct PcmFormat {
+    uint16_t channels = 2;        // 1 or 2
+    uint32_t sampleRate = kMixRate;
+    uint16_t bitsPerSample = 16;  // 8 (unsigned) or 16 (signed little-endian)
+
+    uint32_t BlockBytes() const { return uint32_t{channels} * (bitsPerSample / 8u); }
+    uint32_t BytesPerSecond() const { return BlockBytes() * sampleRate; }
+    bool operator==(const PcmFormat&) const = default;
+};
+
+// Rates outside this range are refused: they come from files, and a rate of 0 would stall.
+constexpr uint32_t kMinSampleRate = 100;
+constexpr uint32_t kMaxSampleRate = 200000;
+bool IsPlayableFormat(const PcmFormat& format);
+
+// A signal the mixer raises for a buffer's owner: at a play position, at the end of play, or
+// when a stream runs low. Auto-reset events clear as one wait succeeds; manual ones stay set.
+class SoundEvent {
+public:
+    explicit SoundEvent(bool autoReset = true);
+    ~SoundEvent();
+    SoundEvent(const SoundEvent&) = delete;
+    SoundEvent& operator=(const SoundEvent&) = delete;
+
+    void Set();
+    void Reset();
+    // True when the event was set within `timeoutMs` real milliseconds (0 only looks).
+    bool Wait(uint32_t timeoutMs);
+    static constexpr uint32_t kForever = 0xFFFFFFFFu;
+    // Index of the first set event of `events` (consumed if auto-reset), or -1 on time-out.
+    static int WaitAny(std::span<SoundEvent* const> events, uint32_t timeoutMs);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// What every playing sound has: start, stop, level, side and speed.
+class SoundVoice {
+public:
+    virtual ~SoundVoice() = default;
+    virtual PcmFormat Format() const = 0;
+    // Plays from the current position; `loop` repeats a buffer from its start (streams ignore it).
+    virtual void Play(bool loop) = 0;
+    // Stops where it is: a later Play resumes there. Raises the end event if it was playing.
+    virtual void Stop() = 0;
+    virtual bool IsPlaying() const = 0;
+    // Hundredths of a decibel, -10000 (silence) .. 0; values outside are clamped.
+    virtual void SetVolume(int32_t hundredthsDb) = 0;
+    virtual int32_t Volume() const = 0;
+    // Hundredths of a decibel taken off the right side (negative) or left side (positive).
+    virtual void SetPan(int32_t hundredthsDb) = 0;
+    virtual int32_t Pan() const = 0;
+    // Playback rate in Hz; 0 goes back to the format's own rate.
+    virtual void SetFrequency(uint32_t hz) = 0;
+    virtual uint32_t Frequency() const = 0;
+    // Raised every time the voice stops: at the end of its data or by Stop.
+    virtual void SetEndEvent(std::shared_ptr<SoundEvent> event) = 0;
+};
+
+// A sound held whole in memory (the engine's channels, short effects, music parts).
+// Releasing the last reference stops it.
+class SoundBuffer : public SoundVoice {
+public:
+    virtual uint32_t Size() const = 0;  // bytes, a whole number of blocks
+    // Copies `bytes` in at `offset`, wrapping at the end like a ring; false when the range
+    // does not fit in the buffer at all.
+    virtual bool Write(uint32_t offset, std::span<const uint8_t> bytes) = 0;
+    // Byte offset of the next block to play; SetPosition rounds down to a block and clamps.
+    virtual uint32_t Position() const = 0;
+    virtual void SetPosition(uint32_t offset) = 0;
+    // Events raised when play passes each offset (replaces earlier ones).
+    struct Notification {
+        uint32_t offset;
+        std::shared_ptr<SoundEvent> event;
+    };
+    virtual void SetNotifications(std::vector<Notification> notifications) = 0;
+};
+
+// A sound fed by its owner while it plays (long music): the owner's thread appends PCM as
+// room frees up, woken by the low-water event. Running dry plays silence until more comes;
+// once Finish was called, running dry ends the stream (end event, not playing).
+class SoundStream : public SoundVoice {
+public:
+    virtual uint32_t Capacity() const = 0;
+    virtual uint32_t Queued() const = 0;  // bytes appended and not yet played
+    // Appends whole blocks while room lasts; returns the bytes taken.
+    virtual uint32_t Append(std::span<const uint8_t> bytes) = 0;
+    // No more data will come (until Restart).
+    virtual void Finish() = 0;
+    // Drops what is queued, forgets Finish and the played count; keeps playing state.
+    virtual void Restart() = 0;
+    virtual uint64_t PlayedBytes() const = 0;  // source bytes played since the last Restart
+    // Raised each time the queue drops to `bytes` or below while playing.
+    virtual void SetLowWater(uint32_t bytes, std::shared_ptr<SoundEvent> event) = 0;
+};
+
+struct SoundOutputOptions {
+    bool headless = false;    // no audio hardware: the mixer follows the engine's clock
+    std::string captureFile;  // when set, everything mixed is written there as a WAV file
+};
+
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+    // Sizes are rounded up to whole blocks (zero-filled). Nothing when the format is not
+    // playable or the size is 0.
+    virtual std::shared_ptr<SoundBuffer> CreateBuffer(const PcmFormat& format, uint32_t bytes) = 0;
+    virtual std::shared_ptr<SoundStream> CreateStream(const PcmFormat& format, uint32_t capacityBytes) = 0;
+    // Headless: mixes everything due up to the clock's present. Real output: nothing to do.
+    virtual void CatchUp() = 0;
+    // Frames mixed since the device opened.
+    virtual uint64_t MixedFrames() const = 0;
+};
+
+// The one device of the process, shared with plug-ins (they receive this pointer).
+// Set the options before the first open; the capture file is finished by CloseSoundDevice.
+void SetSoundOutputOptions(const SoundOutputOptions& options);
+// Opens the device on first use; later calls return it. Without audio hardware the mixer
+// follows the clock instead, so playing sounds still end and raise their events.
+SoundDevice* OpenSoundDevice();
+SoundDevice* CurrentSoundDevice();  // nothing until opened
+void CloseSoundDevice();
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/sound/mixer.h"
+#include "platform/sound/wav_capture.h"
+#include "platform/system/clock.h"
+
+namespace platform {
+
+namespace {
+
+constexpr Uint16 kSdlBufferFrames = 1024;
+// How often the clock-driven mixer looks at the clock when nobody calls into it.
+constexpr auto kClockPollInterval = std::chrono::milliseconds(5);
+
+// Milliseconds since the device's origin on the engine's wrapping 32-bit clock.
+class ClockFollower {
+public:
+    explicit ClockFollower(uint32_t originTick) : lastTick_(originTick) {}
+    uint64_t DueFrames() {
+        uint32_t now = TickCount();
+        elapsedMs_ += static_cast<uint32_t>(now - lastTick_);
+        lastTick_ = now;
+        return elapsedMs_ * (kMixRate / 100) / 10;
+    }
+
+private:
+    uint32_t lastTick_;
+    uint64_t elapsedMs_ = 0;
+};
+
+class MixerDevice final : public SoundDevice {
+public:
+    MixerDevice(const SoundOutputOptions& options, uint32_t originTick) : core_(std::make_shared<MixerCore>()) {
+        if (!options.captureFile.empty()) StartCapture(options.captureFile);
+        bool clockDriven = options.headless || IsVirtualClock() || !OpenSdlOutput();
+        if (clockDriven) StartClockDrivenMixing(originTick);
+    }
+
+    ~MixerDevice() override {
+        if (sdlDevice_) SDL_CloseAudioDevice(sdlDevice_);
+        if (clockThread_.joinable()) {
+            stopClockThread_ = true;
+            clockThread_.join();
+        }
+        core_->Lock();  // mixes up to the clock's present so the capture covers the whole run
+        core_->SetClock(nullptr);
+        core_->SetSink(nullptr);
+        if (capture_) capture_->Finish();
+    }
+
+    std::shared_ptr<SoundBuffer> CreateBuffer(const PcmFormat& format, uint32_t bytes) override {
+        return MakeSoundBuffer(core_, format, bytes);
+    }
+    std::shared_ptr<SoundStream> CreateStream(const PcmFormat& format, uint32_t capacityBytes) override {
+        return MakeSoundStream(core_, format, capacityBytes);
+    }
+    void CatchUp() override { core_->Lock(); }
+    uint64_t MixedFrames() const override { return core_->MixedFrames(); }
+
+private:
+    void StartCapture(const std::string& path) {
+        capture_ = WavCapture::Create(path);
+        if (!capture_) return;
+        WavCapture* capture = capture_.get();
+        core_->SetSink([capture](std::span<const int16_t> samples) { capture->Append(samples); });
+    }
+
+    bool OpenSdlOutput() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        SDL_AudioSpec want{};
+        want.freq = static_cast<int>(kMixRate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kSdlBufferFrames;
+        want.callback = [](void* core, Uint8* stream, int bytes) {
+            static_cast<MixerCore*>(core)->Render({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 2});
+        };
+        want.userdata = core_.get();
+        sdlDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (sdlDevice_ == 0) return false;
+        SDL_PauseAudioDevice(sdlDevice_, 0);
+        return true;
+    }
+
+    void StartClockDrivenMixing(uint32_t originTick) {
+        auto follower = std::make_shared<ClockFollower>(originTick);
+        core_->SetClock([follower] { return follower->DueFrames(); });
+        // Ends and low-water marks must come even while no one calls in (a streaming thread waits).
+        clockThread_ = std::thread([this] {
+            while (!stopClockThread_) {
+                std::this_thread::sleep_for(kClockPollInterval);
+                core_->Lock();
+            }
+        });
+    }
+
+    std::shared_ptr<MixerCore> core_;
+    std::unique_ptr<WavCapture> capture_;
+    SDL_AudioDeviceID sdlDevice_ = 0;
+    std::thread clockThread_;
+    std::atomic<bool> stopClockThread_{false};
+};
+
+struct SoundOutputState {
+    std::mutex mutex;
+    SoundOutputOptions options;
+    uint32_t originTick = 0;
+    bool closeAtExit = false;
+    bool opened = false;  // a device closed before exit has already finished the capture
+    std::unique_ptr<MixerDevice> device;
+};
+
+SoundOutputState& Output() {
+    static SoundOutputState state;
+    return state;
+}
+
+// A capture is written even when nothing ever played: it then holds the run's silence,
+// mixed by the clock since there is nothing to hear.
+void FinishCaptureAtExit() {
+    SoundOutputState& s = Output();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.opened && !s.options.captureFile.empty()) {
+            s.options.headless = true;
+            s.device = std::make_unique<MixerDevice>(s.options, s.originTick);
+        }
+    }
+    CloseSoundDevice();
+}
+
+}  // namespace
+
+void SetSoundOutputOptions(const SoundOutputOptions& options) {
+    SoundOutputState& s = Output();
+    std::lock_guard lock(s.mutex);
+    s.options = options;
+    s.originTick = TickCount();
+    if (!options.captureFile.empty() && !s.closeAtExit) {
+        s.closeAtExit = true;
+        std::atexit(FinishCaptureAtExit);
+    }
+}
+
+SoundDevice* OpenSoundDevice() {
+    SoundOutputState& s = Output();
+    std::lock_guard lock(s.mutex);
+    if (!s.device) s.device = std::make_unique<MixerDevice>(s.options, s.originTick);
+    s.opened = true;
+    return s.device.get();
+}
+
+SoundDevice* CurrentSoundDevice() {
+    SoundOutputState& s = Output();
+    std::lock_guard lock(s.mutex);
+    return s.device.get();
+}
+
+void CloseSoundDevice() {
+    std::unique_ptr<MixerDevice> closing;
+    {
+        SoundOutputState& s = Output();
+        std::lock_guard lock(s.mutex);
+        closing = std::move(s.device);
+    }
+}
+
+}  // namespace platform

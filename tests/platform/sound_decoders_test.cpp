@@ -1,0 +1,330 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sound/sound_decoders.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put(Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Tag(Bytes& b, const char* t) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
+
+Bytes FormatChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t blockAlign,
+                  const Bytes& extra = {}) {
+    Bytes f;
+    Put(f, tag, 2);
+    Put(f, channels, 2);
+    Put(f, rate, 4);
+    Put(f, rate * blockAlign, 4);
+    Put(f, blockAlign, 2);
+    Put(f, bits, 2);
+    if (!extra.empty() || tag != 1) {
+        Put(f, uint32_t(extra.size()), 2);
+        f.insert(f.end(), extra.begin(), extra.end());
+    }
+    return f;
+}
+
+// Chunks in order: (id, body, size written in the header).
+struct Chunk {
+    const char* id;
+    Bytes body;
+    std::optional<uint32_t> statedSize = std::nullopt;
+};
+Bytes Riff(const std::vector<Chunk>& chunks) {
+    Bytes b;
+    Tag(b, "RIFF");
+    Put(b, 0, 4);
+    Tag(b, "WAVE");
+    for (const Chunk& c : chunks) {
+        Tag(b, c.id);
+        Put(b, c.statedSize.value_or(uint32_t(c.body.size())), 4);
+        b.insert(b.end(), c.body.begin(), c.body.end());
+        if (c.body.size() % 2) b.push_back(0);
+    }
+    uint32_t riffSize = uint32_t(b.size() - 8);
+    std::memcpy(&b[4], &riffSize, 4);
+    return b;
+}
+
+Bytes Samples16(const std::vector<int16_t>& s) {
+    Bytes b;
+    for (int16_t v : s) Put(b, uint16_t(v), 2);
+    return b;
+}
+std::vector<int16_t> As16(const Bytes& b) {
+    std::vector<int16_t> s(b.size() / 2);
+    std::memcpy(s.data(), b.data(), s.size() * 2);
+    return s;
+}
+
+TEST(SoundWaveDecoder, PcmComesOutAsStoredPastOtherAndOddSizedChunks) {
+    Bytes pcm = Samples16({1, -1, 300, -300, 32767, -32768});
+    Bytes file = Riff({{"fmt ", FormatChunk(1, 2, 22050, 16, 4)}, {"LIST", Bytes(5, 'x')}, {"data", pcm}});
+    DecodeResult r = DecodeSoundFile(file);
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(r.sound->format, (PcmFormat{2, 22050, 16}));
+    EXPECT_EQ(r.sound->pcm, pcm);
+}
+
+TEST(SoundWaveDecoder, DataLongerThanTheFileIsCutAndAPartialBlockDropped) {
+    Bytes file = Riff({{"fmt ", FormatChunk(1, 1, 8000, 8, 1)}, {"data", {1, 2, 3}, 1000}});
+    DecodeResult r = DecodeWaveFile(file);
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(r.sound->pcm.size(), 4u) << "three bytes and the pad byte the writer added";
+    Bytes stereo = Riff({{"fmt ", FormatChunk(1, 2, 8000, 16, 4)}, {"data", Bytes(7, 0)}});
+    EXPECT_EQ(DecodeWaveFile(stereo).sound->pcm.size(), 4u);
+}
+
+TEST(SoundWaveDecoder, MalformedFilesGiveErrors) {
+    Bytes good = Riff({{"fmt ", FormatChunk(1, 1, 8000, 8, 1)}, {"data", Bytes(16, 0x80)}});
+    struct Case {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"no data chunk", Riff({{"fmt ", FormatChunk(1, 1, 8000, 8, 1)}})},
+        {"short fmt", Riff({{"fmt ", Bytes(10, 0)}, {"data", Bytes(4, 0)}})},
+        {"three channels", Riff({{"fmt ", FormatChunk(1, 3, 8000, 16, 6)}, {"data", Bytes(12, 0)}})},
+        {"rate zero", Riff({{"fmt ", FormatChunk(1, 1, 0, 16, 2)}, {"data", Bytes(12, 0)}})},
+        {"unknown tag", Riff({{"fmt ", FormatChunk(0x31, 1, 8000, 0, 65)}, {"data", Bytes(65, 0)}})},
+        {"12-bit pcm", Riff({{"fmt ", FormatChunk(1, 1, 8000, 12, 2)}, {"data", Bytes(12, 0)}})},
+    };
+    for (const Case& c : cases) {
+        DecodeResult r = DecodeWaveFile(c.file);
+        EXPECT_FALSE(r.sound) << c.what;
+        EXPECT_FALSE(r.error.empty()) << c.what;
+    }
+    for (size_t cut = 0; cut < good.size(); ++cut)  // every truncation parses or fails cleanly
+        DecodeWaveFile(std::span(good).first(cut));
+}
+
+TEST(SoundWaveDecoder, WideAndCompandedSamplesBecomeSixteenBits) {
+    Bytes s24 = {0x00, 0x34, 0x12, 0xFF, 0xFF, 0xFF};
+    DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(1, 1, 8000, 24, 3)}, {"data", s24}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{0x1234, -1}));
+
+    float f[] = {0.5f, -2.0f};
+    Bytes floats(8);
+    std::memcpy(floats.data(), f, 8);
+    r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(3, 1, 8000, 32, 4)}, {"data", floats}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{16384, -32768}));
+
+    r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(7, 1, 8000, 8, 1)}, {"data", {0xFF, 0x00, 0x80}}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{0, -32124, 32124}));
+    r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(6, 1, 8000, 8, 1)}, {"data", {0xD5, 0x55, 0x2A}}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{8, -8, -32256}));
+}
+
+// ---- ADPCM ----
+
+// A reference IMA encoder (the usual one), to check decoding against the signal it came from.
+Bytes EncodeImaMono(const std::vector<int16_t>& samples, uint16_t blockAlign) {
+    static const int steps[89] = {7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60,
+                                  66, 73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371,
+                                  408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878,
+                                  2066, 2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845,
+                                  8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086,
+                                  29794, 32767};
+    static const int moves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    size_t perBlock = (blockAlign - 4) * 2 + 1;
+    Bytes out;
+    for (size_t start = 0; start + perBlock <= samples.size(); start += perBlock) {
+        int predictor = samples[start], index = 0;
+        Put(out, uint16_t(predictor), 2);
+        out.push_back(0);
+        out.push_back(0);
+        uint8_t pending = 0;
+        for (size_t i = 1; i < perBlock; ++i) {
+            int step = steps[index], diff = samples[start + i] - predictor, code = 0;
+            if (diff < 0) code = 8, diff = -diff;
+            int delta = step >> 3;
+            if (diff >= step) code |= 4, diff -= step, delta += step;
+            if (diff >= step >> 1) code |= 2, diff -= step >> 1, delta += step >> 1;
+            if (diff >= step >> 2) code |= 1, delta += step >> 2;
+            predictor = std::clamp(code & 8 ? predictor - delta : predictor + delta, -32768, 32767);
+            index = std::clamp(index + moves[code & 7], 0, 88);
+            if (i % 2) pending = uint8_t(code);
+            else out.push_back(uint8_t(pending | code << 4));
+        }
+    }
+    return out;
+}
+
+TEST(SoundWaveDecoder, ImaAdpcmFollowsTheSignalItWasEncodedFrom) {
+    const uint16_t blockAlign = 36;  // 65 samples a block
+    std::vector<int16_t> sine(65 * 4);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(8000 * std::sin(i * 0.2));
+    Bytes extra;
+    Put(extra, 65, 2);
+    Bytes file = Riff({{"fmt ", FormatChunk(0x11, 1, 11025, 4, blockAlign, extra)}, {"data", EncodeImaMono(sine, blockAlign)}});
+    DecodeResult r = DecodeWaveFile(file);
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(r.sound->format, (PcmFormat{1, 11025, 16}));
+    std::vector<int16_t> decoded = As16(r.sound->pcm);
+    ASSERT_EQ(decoded.size(), sine.size());
+    for (size_t i = 0; i < sine.size(); ++i) {
+        if (i % 65 == 0) {
+            EXPECT_EQ(decoded[i], sine[i]) << "block headers carry exact samples";
+        } else if (i % 65 > 20) {  // every block starts at step index 0, so its first samples catch up
+            ASSERT_NEAR(decoded[i], sine[i], 400) << i;
+        }
+    }
+}
+
+TEST(SoundWaveDecoder, MsAdpcmKnownBlockAndBadPredictor) {
+    // Predictor 0 (256, 0), delta 16, sample1 100, sample2 50; nibbles 1, 2, then -1 and 7.
+    Bytes block = {0};
+    Put(block, 16, 2);
+    Put(block, 100, 2);
+    Put(block, 50, 2);
+    block.insert(block.end(), {0x12, 0xF7});
+    Bytes extra;
+    Put(extra, 6, 2);  // samples a block
+    Put(extra, 7, 2);  // coefficient count
+    for (int c : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232}) Put(extra, uint16_t(c), 2);
+    DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(2, 1, 8000, 4, 9, extra)}, {"data", block}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{50, 100, 116, 148, 132, 244}));
+
+    block[0] = 7;
+    r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(2, 1, 8000, 4, 9, extra)}, {"data", block}}));
+    EXPECT_FALSE(r.sound);
+    Bytes shortTable = extra;
+    shortTable.resize(10);
+    r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(2, 1, 8000, 4, 9, shortTable)}, {"data", block}}));
+    EXPECT_FALSE(r.sound);
+}
+
+// ---- Ogg Vorbis, encoded in the test with the system's encoder when it is installed ----
+
+struct VorbisEncoder {
+    void* enc = dlopen("libvorbisenc.so.2", RTLD_NOW);
+    void* vorbis = dlopen("libvorbis.so.0", RTLD_NOW);
+    void* ogg = dlopen("libogg.so.0", RTLD_NOW);
+    bool Available() const { return enc && vorbis && ogg; }
+    template <class F>
+    F* Get(void* lib, const char* name) {
+        return reinterpret_cast<F*>(dlsym(lib, name));
+    }
+
+    Bytes EncodeSine(int channels, long rate, int frames) {
+        vorbis_info vi;
+        vorbis_comment vc;
+        vorbis_dsp_state vd;
+        vorbis_block vb;
+        ogg_stream_state os;
+        ogg_page page;
+        ogg_packet packet, comment, code;
+        Get<void(vorbis_info*)>(vorbis, "vorbis_info_init")(&vi);
+        Get<int(vorbis_info*, long, long, float)>(enc, "vorbis_encode_init_vbr")(&vi, channels, rate, 0.4f);
+        Get<void(vorbis_comment*)>(vorbis, "vorbis_comment_init")(&vc);
+        Get<int(vorbis_dsp_state*, vorbis_info*)>(vorbis, "vorbis_analysis_init")(&vd, &vi);
+        Get<int(vorbis_dsp_state*, vorbis_block*)>(vorbis, "vorbis_block_init")(&vd, &vb);
+        Get<int(ogg_stream_state*, int)>(ogg, "ogg_stream_init")(&os, 1);
+        auto packetIn = Get<int(ogg_stream_state*, ogg_packet*)>(ogg, "ogg_stream_packetin");
+        auto pageOut = Get<int(ogg_stream_state*, ogg_page*)>(ogg, "ogg_stream_pageout");
+        auto flush = Get<int(ogg_stream_state*, ogg_page*)>(ogg, "ogg_stream_flush");
+        Bytes out;
+        auto append = [&] {
+            out.insert(out.end(), page.header, page.header + page.header_len);
+            out.insert(out.end(), page.body, page.body + page.body_len);
+        };
+        Get<int(vorbis_dsp_state*, vorbis_comment*, ogg_packet*, ogg_packet*, ogg_packet*)>(vorbis, "vorbis_analysis_headerout")(
+            &vd, &vc, &packet, &comment, &code);
+        packetIn(&os, &packet);
+        packetIn(&os, &comment);
+        packetIn(&os, &code);
+        while (flush(&os, &page)) append();
+        auto buffer = Get<float**(vorbis_dsp_state*, int)>(vorbis, "vorbis_analysis_buffer");
+        auto wrote = Get<int(vorbis_dsp_state*, int)>(vorbis, "vorbis_analysis_wrote");
+        auto blockOut = Get<int(vorbis_dsp_state*, vorbis_block*)>(vorbis, "vorbis_analysis_blockout");
+        auto analyse = Get<int(vorbis_block*, ogg_packet*)>(vorbis, "vorbis_analysis");
+        auto addBlock = Get<int(vorbis_block*)>(vorbis, "vorbis_bitrate_addblock");
+        auto flushPacket = Get<int(vorbis_dsp_state*, ogg_packet*)>(vorbis, "vorbis_bitrate_flushpacket");
+        float** in = buffer(&vd, frames);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i) in[c][i] = 0.5f * std::sin(i * 0.05f);
+        wrote(&vd, frames);
+        wrote(&vd, 0);
+        while (blockOut(&vd, &vb) == 1) {
+            analyse(&vb, nullptr);
+            addBlock(&vb);
+            while (flushPacket(&vd, &packet)) {
+                packetIn(&os, &packet);
+                while (pageOut(&os, &page)) append();
+            }
+        }
+        while (flush(&os, &page)) append();
+        Get<int(ogg_stream_state*)>(ogg, "ogg_stream_clear")(&os);
+        Get<int(vorbis_block*)>(vorbis, "vorbis_block_clear")(&vb);
+        Get<void(vorbis_dsp_state*)>(vorbis, "vorbis_dsp_clear")(&vd);
+        Get<void(vorbis_comment*)>(vorbis, "vorbis_comment_clear")(&vc);
+        Get<void(vorbis_info*)>(vorbis, "vorbis_info_clear")(&vi);
+        return out;
+    }
+};
+
+TEST(SoundOggDecoder, DecodesAnEncodedSineWithItsLengthAndSeeks) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    Bytes file = encoder.EncodeSine(2, 22050, 11025);
+    DecodeResult r = DecodeSoundFile(file);
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(r.sound->format, (PcmFormat{2, 22050, 16}));
+    ASSERT_EQ(r.sound->pcm.size(), 11025u * 4);
+    std::vector<int16_t> s = As16(r.sound->pcm);
+    for (int i = 2000; i < 2100; ++i) ASSERT_NEAR(s[2 * i], 16384 * std::sin(i * 0.05), 800) << i;
+
+    std::string error;
+    auto reader = OpenOggReader(file, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->LengthFrames(), 11025u);
+    ASSERT_TRUE(reader->SeekFrame(2000));
+    Bytes frame(4);
+    ASSERT_EQ(reader->Read(frame), 4u);
+    EXPECT_EQ(As16(frame)[0], s[4000]);
+}
+
+TEST(SoundOggDecoder, DamagedStreamsFailWithoutCrashing) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    Bytes file = encoder.EncodeSine(1, 44100, 4410);
+    for (size_t cut : {size_t(0), size_t(4), size_t(30), file.size() / 3, file.size() - 1}) {
+        DecodeResult r = DecodeOggFile(std::span(file).first(cut));
+        if (!r.sound) {
+            EXPECT_FALSE(r.error.empty()) << cut;
+        }
+    }
+    Bytes scribbled = file;
+    for (size_t i = scribbled.size() / 2; i < scribbled.size(); i += 7) scribbled[i] ^= 0x5A;
+    DecodeOggFile(scribbled);
+}
+
+TEST(SoundMp3Decoder, NonMpegBytesGiveAnError) {
+    for (Bytes bytes : {Bytes{}, Bytes(3, 0xFF), Bytes(4096, 0), Bytes{'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F}}) {
+        DecodeResult r = DecodeMp3File(bytes);
+        EXPECT_FALSE(r.sound);
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace platform
