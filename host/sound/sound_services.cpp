@@ -1,38 +1,33 @@
 #include "host/sound/sound_services.h"
 
-#include <array>
+#include "host/sound/ogg_player.h"
+#include "host/sound/sound_settings.h"
 
 namespace zent {
-namespace {
 
-struct SoundState {
-    bool deviceReady = false;
-    std::array<int32_t, kSoundChannelCount> attenuations{};
-    bool threadStarted = false;
-};
-
-SoundState& Sound() {
-    static SoundState state;
-    return state;
+// Of the players only the channels and the two-part music are built; the rest stop nothing yet.
+void StopAllSound(bool all) {
+    LoopBgmStop();
+    if (!all) return;
+    for (int channel = 0; channel < kSoundChannelCount; ++channel) {
+        if (OggPlayerOwns(channel)) SoundChannelStop(channel);
+        else if (Channels().loop[static_cast<size_t>(channel)]) DSoundStopChannel(channel);
+    }
 }
 
-}  // namespace
-
-int DSoundInit() { return Sound().deviceReady ? 1 : 0; }
-
-void StopAllSound(bool) {}
-
-void StartSoundThread() { Sound().threadStarted = true; }
+// Only the channel pair carries music so far.
+void SetMusicVolume(int32_t attenuation) {
+    std::lock_guard guard(SoundLock());
+    SoundPrefs().volumes.currentMusic = attenuation;
+    DSoundSetChannelVolume(attenuation, kMusicIntroChannel);
+    DSoundSetChannelVolume(attenuation, kMusicLoopChannel);
+}
 
 void CdProbeMixers() {}
-
-int SoundChannelStop(int) { return 1; }
 
 void SendMciCommand(std::string_view) {}
 
 void WavePlay(const std::string&, bool) {}
-
-void DWavePlay(int, const std::string&, bool) {}
 
 void PlayVoiceAsMusic(const std::string&) {}
 
@@ -46,33 +41,17 @@ VoiceState& Voices() {
     return state;
 }
 
-int DSoundPollChannelEnd(int) { return 0; }
-
 bool Mp3VoiceCompleted() {
     Voices().mp3VoicePlaying = false;
     return true;
 }
 
-bool OggPlayerBound() { return false; }
-
-int OggIsPlaying(int) { return 0; }
-
 void WaveStopAndClean() {}
-
-void PlayMenuSound(const std::string& fileName) {
-    if (fileName.empty()) return;
-    if (Sound().deviceReady) DWavePlay(kMenuSoundChannel, fileName, false);
-    else WavePlay(fileName, false);
-}
 
 PlaybackState& Playback() {
     static PlaybackState state;
     return state;
 }
-
-void DSoundShutdown() { Sound().deviceReady = false; }
-
-void SetMusicVolume(int32_t) {}
 
 int CdIsPlaying() { return 0; }
 
@@ -103,8 +82,6 @@ int WaveStop() {
     return 1;
 }
 
-void FinalizeOggPlayer() {}
-
 bool MovieReachedEnd() { return false; }
 
 void RewindMovie() {}
@@ -119,17 +96,5 @@ void ReleaseMovie() {
     playback.movieAsync = false;
     playback.movieLoop = false;
 }
-
-void DSoundSetChannelVolume(int32_t attenuation, int channel) {
-    if (channel >= 0 && channel < kSoundChannelCount) Sound().attenuations[static_cast<size_t>(channel)] = attenuation;
-}
-
-int32_t ChannelAttenuation(int channel) {
-    return channel >= 0 && channel < kSoundChannelCount ? Sound().attenuations[static_cast<size_t>(channel)] : 0;
-}
-
-bool OggPlayerTakesVolume(int) { return OggPlayerBound(); }
-
-void OggSetVolume(int, int32_t) {}
 
 }  // namespace zent

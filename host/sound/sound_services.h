@@ -3,26 +3,22 @@
 #include <string>
 #include <string_view>
 
+#include "host/sound/dwave.h"
+#include "host/sound/music_thread.h"
+#include "host/sound/sound_channels.h"
+
 namespace zent {
 
-// The sound services the interpreter, the start-up and the error reporter call. Until the
-// sound device is built nothing plays, so stopping finds nothing to stop.
+// The sound services the interpreter, the start-up and the error reporter call: the channels,
+// the two-part music and its thread come from the headers above; the wave, MIDI, CD, MP3 and
+// movie players below do nothing yet.
 
-constexpr int kSoundChannelCount = 200;
-
-// 1 when the device was created; start-up goes on without sound on 0.
-int DSoundInit();
 // Stops the looped music, CD audio and MIDI; with `all` also waves, every channel, MP3 and movies.
 void StopAllSound(bool all);
-void StartSoundThread();
 void CdProbeMixers();
-int SoundChannelStop(int channel);
-constexpr int kVoiceChannel = 0;
 
 // Plays a wave file once (or looping) through the wave player.
 void WavePlay(const std::string& fileName, bool loop);
-// Loads a file into a sound channel and plays it.
-void DWavePlay(int channel, const std::string& fileName, bool loop);
 // Plays a file through the music player at the voice volume.
 void PlayVoiceAsMusic(const std::string& fileName);
 
@@ -41,9 +37,6 @@ struct VoiceState {
 };
 VoiceState& Voices();
 
-// 1 while a playing, non-looping channel has not reached its end; a channel found at its end
-// is stopped. Idle and looping channels give 0.
-int DSoundPollChannelEnd(int channel);
 // Whether the voice on the music player has completed (it is then released); a 1 ms look.
 bool Mp3VoiceCompleted();
 // The outside Ogg player, when one was bound at start-up, and its IsPlaying(slot).
@@ -51,11 +44,6 @@ bool OggPlayerBound();
 int OggIsPlaying(int slot);
 // Stops the wave device and removes its temporary file.
 void WaveStopAndClean();
-// Menu and click sounds play on this channel once the device is ready.
-constexpr int kMenuSoundChannel = 10;
-// Plays a menu or click sound once (nothing for an empty name): on the menu channel when the
-// device is ready, else through the wave player.
-void PlayMenuSound(const std::string& fileName);
 
 // Sends one MCI-style command string ("stop zentwave" and the like).
 void SendMciCommand(std::string_view command);
@@ -77,8 +65,6 @@ struct PlaybackState {
 };
 PlaybackState& Playback();
 
-// Stops the streaming worker and releases every channel and the device.
-void DSoundShutdown();
 // The music at an attenuation 0..100, whichever way it plays.
 void SetMusicVolume(int32_t attenuation);
 // 1 while the CD plays a track (or cannot tell), 0 when it is off or stopped.
@@ -106,9 +92,6 @@ void PauseMovie();
 void ResumeMovie();
 void ReleaseMovie();
 
-// Stores a channel's attenuation 0..100 and applies it while the channel holds a sound.
-void DSoundSetChannelVolume(int32_t attenuation, int channel);
-int32_t ChannelAttenuation(int channel);
 // Whether the outside Ogg player takes a channel's volume: the newer player takes every
 // channel, the older one those it plays.
 bool OggPlayerTakesVolume(int channel);

@@ -1,0 +1,216 @@
+#include "host/sound/dwave.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "host/graphics/archives/archives.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/interpreter/dll_cache.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/interpreter.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/sound/ogg_player.h"
+#include "host/sound/sound_channels.h"
+#include "host/sound/sound_services.h"
+#include "host/sound/sound_settings.h"
+#include "platform/system/files.h"
+
+namespace zent {
+namespace {
+
+extern "C" typedef int (*AudioExpandProc)(const char* source, const char* destination);
+
+constexpr const char* kPluginOutputName = "Zenttmp.wav";
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return lower;
+}
+
+std::string LowerExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : AsciiLower(name.substr(dot + 1));
+}
+
+bool Skipped(const std::string& fileName) {
+    const SoundSettings& prefs = SoundPrefs();
+    return fileName.empty() || !prefs.soundOn || (Interpreter().skipMode && !prefs.waveDemoMode);
+}
+
+// The load error a script sees, or 1 (done) when the script silenced load errors.
+int CannotOpen(const std::string& name) {
+    if (ImageLoader().noLoadError) return 1;
+    FatalScriptError(SJ("ロードエラー"), Format(SJ("ファイル%sを開けません。").c_str(), name.c_str()));
+}
+
+// A "(n)" before the name is the Ogg player's loop point.
+struct PlayRequest {
+    std::string fileName;
+    std::optional<double> loopPoint;
+};
+
+std::optional<PlayRequest> SplitLoopPoint(const std::string& name) {
+    if (!name.starts_with('(')) return PlayRequest{name, std::nullopt};
+    const size_t close = name.find(')');
+    if (close == std::string::npos) return std::nullopt;
+    return PlayRequest{name.substr(close + 1), std::strtod(name.substr(1, close - 1).c_str(), nullptr)};
+}
+
+// --- The outside Ogg player -----------------------------------------------------------------
+
+int OpenArchived(int channel, const std::string& name) {
+    const OggLibraries& libs = OggLibs();
+    auto open = [&](const std::string& archive, int64_t offset, int32_t size) {
+        const std::optional<std::string> path = platform::FindPath(archive);
+        return path ? libs.open(channel, path->c_str(), static_cast<int>(offset), size) : 0;
+    };
+    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) return open(entry->archiveName, entry->offset, entry->size);
+    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
+        return open(entry->archivePath, entry->dataPosition, entry->storedSize);
+    return 0;
+}
+
+bool OpenInOggPlayer(int channel, const std::string& name) {
+    OggLibraries& libs = OggLibs();
+    const std::optional<std::string> path = platform::FileExists(name) ? platform::FindPath(name) : std::nullopt;
+    const int opened = path ? libs.open(channel, path->c_str(), 0, 0) : OpenArchived(channel, name);
+    libs.owned[static_cast<size_t>(channel)] = opened != 0;
+    return opened != 0;
+}
+
+// A voice lowers the player's music by 10 dB until the window's tick sees the voice end.
+void DuckPlayerMusicForVoice() {
+    const int32_t music = SoundPrefs().volumes.currentMusic;
+    const int32_t level = music >= 100 ? -10000 : std::max(-10000, -25 * music - 1000);
+    OggLibs().volume(OggLibs().musicChannel, level);
+    Playback().musicDown = true;
+}
+
+void SetPlayerChannelVolume(int channel) {
+    const VolumeSettings& volumes = SoundPrefs().volumes;
+    OggLibs().volume(channel, AttenuationToLevel(channel == kVoiceChannel ? volumes.voice : volumes.soundEffects));
+}
+
+void StartInOggPlayer(int channel, const PlayRequest& request, bool loop) {
+    const OggLibraries& libs = OggLibs();
+    if (request.loopPoint) libs.play2(channel, *request.loopPoint);
+    else libs.play(channel, loop ? 1 : 0);
+    if (channel == kVoiceChannel && SoundPrefs().musicDownMode != 0) DuckPlayerMusicForVoice();
+    SetPlayerChannelVolume(channel);
+    Channels().loop[static_cast<size_t>(channel)] = loop;
+}
+
+// --- Files the channels can read ------------------------------------------------------------
+
+// Temporary files made on the way to a loadable WAV, removed once the channel holds the sound.
+struct PreparedFile {
+    std::string name;
+    std::vector<std::string> temporaries;
+    ~PreparedFile() {
+        for (const std::string& temp : temporaries) platform::RemoveFile(temp);
+    }
+};
+
+// Runs the audio plug-in for the extension; false when the library has no `expand`.
+bool ExpandWithPlugin(const std::string& library, PreparedFile& file) {
+    const auto expand = reinterpret_cast<AudioExpandProc>(GetDllProc(library, "expand"));
+    if (!expand) return false;
+    const std::string output = platform::TempFolder() + kPluginOutputName;
+    platform::RemoveFile(output);
+    const std::optional<std::string> source = platform::FindPath(file.name);
+    expand(source ? source->c_str() : file.name.c_str(), platform::PathForWriting(output).c_str());
+    file.temporaries.push_back(output);
+    file.name = output;
+    return true;
+}
+
+// 1 loaded, 0 failed quietly, or the silenced load error's 1.
+int LoadIntoChannel(int channel, const std::string& name, bool oggLoadsDirectly) {
+    PreparedFile file{name, {}};
+    if (!platform::FileExists(name)) {
+        if (!ExtractToTempFile(file.name)) return CannotOpen(name);
+        file.temporaries.push_back(file.name);
+    }
+    const std::string extension = LowerExtension(name);
+    if (extension != "wav" && !(oggLoadsDirectly && extension == "ogg")) {
+        const std::string library = AudioPluginFor(extension);
+        if (library.empty()) return CannotOpen(name);
+        if (!ExpandWithPlugin(library, file)) return 0;
+    }
+    return DSoundLoadChannel(file.name, channel);
+}
+
+// Where a command's load left the sound.
+enum class LoadOutcome { Done, Failed, InChannel, InOggPlayer };
+
+LoadOutcome LoadForCommand(int channel, const PlayRequest& request, bool playing) {
+    SoundChannelStop(channel);
+    if (Skipped(request.fileName)) return LoadOutcome::Done;
+    if (OggPlayerBound() && OpenInOggPlayer(channel, request.fileName)) return LoadOutcome::InOggPlayer;
+    if (LoadIntoChannel(channel, request.fileName, playing) == 0) return LoadOutcome::Failed;
+    return Channels().buffer[static_cast<size_t>(channel)] ? LoadOutcome::InChannel : LoadOutcome::Done;
+}
+
+}  // namespace
+
+std::string AudioPluginFor(const std::string& extension) {
+    for (const std::string& entry : SoundPrefs().audioPlugins) {
+        const size_t bar = entry.find('|');
+        if (bar != std::string::npos && AsciiLower(entry.substr(bar + 1)) == AsciiLower(extension))
+            return entry.substr(0, bar);
+    }
+    return {};
+}
+
+int DWaveLoad(int channel, const std::string& fileName) {
+    if (!IsSoundChannel(channel)) return 0;
+    return LoadForCommand(channel, {fileName, std::nullopt}, false) == LoadOutcome::Failed ? 0 : 1;
+}
+
+int DWavePlay(int channel, const std::string& fileName, bool loop) {
+    if (!IsSoundChannel(channel)) return 0;
+    const std::optional<PlayRequest> request = SplitLoopPoint(fileName);
+    if (!request) return 0;
+    switch (LoadForCommand(channel, *request, true)) {
+        case LoadOutcome::Failed: return 0;
+        case LoadOutcome::InOggPlayer: StartInOggPlayer(channel, *request, loop); break;
+        case LoadOutcome::InChannel: DSoundPlayChannel(channel, loop); break;
+        case LoadOutcome::Done: break;
+    }
+    return 1;
+}
+
+int SoundChannelPlay(bool loop, int channel) {
+    if (!IsSoundChannel(channel)) return 1;
+    if (!OggPlayerOwns(channel)) {
+        DSoundPlayChannel(channel, loop);
+        return 1;
+    }
+    SetPlayerChannelVolume(channel);
+    OggLibs().play(channel, loop ? 1 : 0);
+    Channels().loop[static_cast<size_t>(channel)] = loop;
+    return 1;
+}
+
+int SoundChannelStop(int channel) {
+    if (!IsSoundChannel(channel)) return 1;
+    if (OggPlayerOwns(channel)) {
+        OggLibs().close(channel);
+        OggLibs().owned[static_cast<size_t>(channel)] = 0;
+    } else {
+        DSoundStopChannel(channel);
+    }
+    return 1;
+}
+
+void PlayMenuSound(const std::string& fileName) {
+    if (fileName.empty()) return;
+    if (Channels().initialised) DWavePlay(kMenuSoundChannel, fileName, false);
+    else WavePlay(fileName, false);
+}
+
+}  // namespace zent

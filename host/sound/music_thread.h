@@ -1,0 +1,46 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace zent {
+
+// The sound thread starts the looping part of two-part music the moment its intro ends, and
+// lowers the music while a voice plays once on channel 0 when the music-down mode is on.
+// Everything it touches is guarded by SoundLock().
+
+enum class LoopMusicStage : int { Idle = 0, Intro = 1, Loop = 2 };
+
+struct SoundThreadState {
+    ~SoundThreadState();
+
+    std::atomic<bool> stopRequested = false;
+    std::thread worker;
+    bool startable = true;  // the thread starts once per process
+    std::atomic<LoopMusicStage> loopMusic = LoopMusicStage::Idle;
+    std::atomic<bool> musicFadeRunning = false;  // a music fade-out runs: no ducking meanwhile
+    uint32_t lastDuckTime = 0;
+    // The current two-part music (its intro's name) and the temporary files made for it.
+    std::string loopMusicName;
+    std::string introTempFile;
+    std::string loopTempFile;
+};
+
+SoundThreadState& SoundThread();
+
+// Starts the thread on the first call; later calls do nothing.
+void StartSoundThread();
+// Asks the thread to end and waits for it.
+void StopSoundThread();
+
+// Plays `introFile` once on channel 198, then `loopFile` looping on 199; an empty intro only
+// stops the current two-part music. Returns 1 (also when a silenced load error skipped it).
+int LoopBgmPlay(const std::string& introFile, const std::string& loopFile);
+// Stops the two-part music, fading it out when a music fade-out time is set.
+int LoopBgmStop();
+
+// One pass of the thread's work; returns how long the thread rests before the next.
+uint32_t SoundThreadPass();
+
+}  // namespace zent

@@ -1,0 +1,91 @@
+#include "host/sound/ogg_player.h"
+
+#include "host/interpreter/dll_cache.h"
+#include "host/sound/sound_services.h"
+
+namespace zent {
+namespace {
+
+template <typename Proc>
+void Bind(Proc& entry, const char* library, const char* name) {
+    entry = reinterpret_cast<Proc>(GetDllProc(library, name));
+}
+
+bool BindPlayer(const char* library, OggPlayerKind kind) {
+    OggLibraries& libs = OggLibs();
+    Bind(libs.initialize, library, "Initialize");
+    if (!libs.initialize) return false;
+    Bind(libs.finalize, library, "Finalize");
+    Bind(libs.open, library, "Open");
+    Bind(libs.close, library, "Close");
+    Bind(libs.play, library, "Play");
+    Bind(libs.play2, library, "Play2");
+    Bind(libs.isPlaying, library, "IsPlaying");
+    Bind(libs.volume, library, "Volume");
+    Bind(libs.fade, library, "Fade");
+    // A player missing any entry the channels call is no player at all.
+    const bool fadeMissing = kind == OggPlayerKind::Newer && !libs.fade;
+    if (!libs.finalize || !libs.open || !libs.close || !libs.play || !libs.play2 || !libs.isPlaying || !libs.volume ||
+        fadeMissing) {
+        libs = OggLibraries{.bound = true};
+        return false;
+    }
+    libs.player = kind;
+    libs.owned.fill(0);
+    // The player mixes on the platform's shared device itself, so it gets no device of ours.
+    libs.initialize(nullptr);
+    return true;
+}
+
+void BindDecoder() {
+    OggLibraries& libs = OggLibs();
+    Bind(libs.decoderOpen, "oggdec.dll", "OggOpen");
+    Bind(libs.decoderDecode, "oggdec.dll", "OggDecode");
+    Bind(libs.decoderClose, "oggdec.dll", "OggClose");
+}
+
+}  // namespace
+
+OggLibraries& OggLibs() {
+    static OggLibraries libs;
+    return libs;
+}
+
+void BindOggLibraries() {
+    if (OggLibs().bound) return;
+    OggLibs().bound = true;
+    if (BindPlayer("dll\\ztogg2.dll", OggPlayerKind::Newer) || BindPlayer("ztogg2.dll", OggPlayerKind::Newer) ||
+        BindPlayer("ztogg.dll", OggPlayerKind::Older))
+        return;
+    BindDecoder();
+}
+
+bool OggPlayerOwns(int channel) {
+    const OggLibraries& libs = OggLibs();
+    if (libs.player == OggPlayerKind::Newer) return true;
+    return libs.player == OggPlayerKind::Older && channel >= 0 && channel < kSoundChannelCount &&
+           libs.owned[static_cast<size_t>(channel)] != 0;
+}
+
+bool OggDecoderBound() {
+    const OggLibraries& libs = OggLibs();
+    return libs.decoderOpen && libs.decoderDecode && libs.decoderClose;
+}
+
+int32_t AttenuationToLevel(int32_t attenuation) { return attenuation >= 100 ? -10000 : -25 * attenuation; }
+
+bool OggPlayerBound() { return OggLibs().player != OggPlayerKind::None; }
+
+int OggIsPlaying(int slot) { return OggPlayerBound() && OggLibs().isPlaying(slot) ? 1 : 0; }
+
+bool OggPlayerTakesVolume(int channel) { return OggPlayerOwns(channel); }
+
+void OggSetVolume(int channel, int32_t level) {
+    if (OggPlayerBound()) OggLibs().volume(channel, level);
+}
+
+void FinalizeOggPlayer() {
+    if (OggPlayerBound()) OggLibs().finalize();
+}
+
+}  // namespace zent

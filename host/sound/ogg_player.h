@@ -1,0 +1,60 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace zent {
+
+// The outside Ogg libraries: a player with its own channels ("ztogg2.dll", or the older
+// "ztogg.dll" without Fade), else the plain decoder "oggdec.dll" that fills the engine's own
+// buffers. Bound once, the first time the sound device is set up. Open, Play and OggOpen
+// return non-zero on success.
+extern "C" {
+typedef int (*OggPlayerInitializeProc)(void* device);
+typedef int (*OggPlayerFinalizeProc)();
+typedef int (*OggPlayerOpenProc)(int channel, const char* path, int offset, int size);
+typedef int (*OggPlayerCloseProc)(int channel);
+typedef int (*OggPlayerPlayProc)(int channel, int loop);
+typedef int (*OggPlayerPlay2Proc)(int channel, double loopPoint);
+typedef bool (*OggPlayerIsPlayingProc)(int channel);
+typedef int (*OggPlayerVolumeProc)(int channel, int volume);
+typedef int (*OggPlayerFadeProc)(int channel, int startVolume, int endVolume, int time, int closeWhenDone);
+
+typedef int (*OggDecoderOpenProc)(const char* file, int* channels, int* samplesPerSecond, int* pcmBytes);
+typedef int (*OggDecoderDecodeProc)(void* pcm, int size);
+typedef int (*OggDecoderCloseProc)();
+}
+
+enum class OggPlayerKind : uint8_t { None, Older, Newer };
+
+struct OggLibraries {
+    bool bound = false;  // the binding was tried
+    OggPlayerKind player = OggPlayerKind::None;
+    int musicChannel = 199;
+    OggPlayerInitializeProc initialize = nullptr;
+    OggPlayerFinalizeProc finalize = nullptr;
+    OggPlayerOpenProc open = nullptr;
+    OggPlayerCloseProc close = nullptr;
+    OggPlayerPlayProc play = nullptr;
+    OggPlayerPlay2Proc play2 = nullptr;
+    OggPlayerIsPlayingProc isPlaying = nullptr;
+    OggPlayerVolumeProc volume = nullptr;
+    OggPlayerFadeProc fade = nullptr;
+    OggDecoderOpenProc decoderOpen = nullptr;
+    OggDecoderDecodeProc decoderDecode = nullptr;
+    OggDecoderCloseProc decoderClose = nullptr;
+    std::array<uint8_t, 200> owned{};  // the older player plays the channel
+};
+
+OggLibraries& OggLibs();
+
+// Binds the first Ogg library found, once per process.
+void BindOggLibraries();
+
+// The player takes every channel when it is the newer one, else the channels it plays.
+bool OggPlayerOwns(int channel);
+bool OggDecoderBound();
+
+// DirectSound's level for an attenuation: -25 a step, -10000 (silence) at 100.
+int32_t AttenuationToLevel(int32_t attenuation);
+
+}  // namespace zent
