@@ -1,7 +1,13 @@
 #include "host/bridge/lua_bridge.h"
 
+#include <array>
+#include <span>
+
+#include "host/bridge/lua_api_support.h"
 #include "host/bridge/lua_maps.h"
 #include "host/graphics/archives/archives.h"
+#include "host/interpreter/dll_cache.h"
+#include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"
 #include "platform/system/program_exit.h"
 
@@ -9,8 +15,10 @@ namespace zent {
 namespace {
 
 struct LuaBridgeState {
+    LuaBridgeEntries entries;
     bool bound = false;
     bool startScriptRan = false;
+    std::optional<int> heldExitCode;  // the program ended inside a host function called from Lua
 };
 
 LuaBridgeState& Bridge() {
@@ -18,15 +26,98 @@ LuaBridgeState& Bridge() {
     return state;
 }
 
+template <typename Entry>
+bool Bind(std::string_view file, const char* name, Entry& entry) {
+    entry = reinterpret_cast<Entry>(GetDllProc(file, name));
+    return entry != nullptr;
+}
+
+// Every entry but Finalize and ZL_isnil must be there, or the library is not used at all.
+bool BindEntries(std::string_view file, LuaBridgeEntries& e) {
+    bool all = Bind(file, "Initialize", e.initialize) & Bind(file, "ZL_GetL", e.getL);
+    Bind(file, "Finalize", e.finalize);
+    all &= Bind(file, "ZL_call", e.call) & Bind(file, "ZL_error", e.error) & Bind(file, "ZL_settop", e.settop) &
+           Bind(file, "ZL_gettop", e.gettop) & Bind(file, "ZL_isnumber", e.isnumber) &
+           Bind(file, "ZL_istable", e.istable) & Bind(file, "ZL_isstring", e.isstring) &
+           Bind(file, "ZL_isboolean", e.isboolean);
+    Bind(file, "ZL_isnil", e.isnil);
+    all &= Bind(file, "ZL_tonumber", e.tonumber) & Bind(file, "ZL_tointeger", e.tointeger) &
+           Bind(file, "ZL_tostring", e.tostring) & Bind(file, "ZL_toboolean", e.toboolean) &
+           Bind(file, "ZL_pushnumber", e.pushnumber) & Bind(file, "ZL_pushinteger", e.pushinteger) &
+           Bind(file, "ZL_pushstring", e.pushstring) & Bind(file, "ZL_pushboolean", e.pushboolean) &
+           Bind(file, "ZL_gettable", e.gettable) & Bind(file, "ZL_pop", e.pop) &
+           Bind(file, "ZL_dostring", e.dostring) & Bind(file, "ZL_register", e.registerFunction) &
+           Bind(file, "ZL_getglobal", e.getglobal) & Bind(file, "ZL_paramcall", e.paramcall);
+    return all;
+}
+
+// Lua is on for a game that ships the library; the one loaded for it is ours.
+std::optional<std::string_view> LuaLibraryFile() {
+    for (std::string_view file : {"ztlua.dll", "dll\\ztlua.dll"})
+        if (platform::GameShipsLibrary(file) && platform::FindLibrary(file)) return file;
+    return std::nullopt;
+}
+
+// Runs one call into Lua with the stack top put back afterwards, whatever the call left;
+// then the end of the program, if it came inside the call, goes on.
+template <typename Call>
+bool CallIntoLua(Call call) {
+    if (!Bridge().bound) return false;
+    const LuaBridgeEntries& zl = LuaEntries();
+    LuaStateHandle L = zl.getL();
+    if (!L) return false;
+    const int top = zl.gettop(L);
+    const bool ok = call(L);
+    if (Bridge().bound && zl.getL() == L) zl.settop(L, top);
+    ResumeHeldProgramEnd();
+    return ok;
+}
+
+template <typename Push>
+bool CallWithOneArgument(std::string_view name, Push push) {
+    return CallIntoLua([&](LuaStateHandle L) {
+        LuaEntries().getglobal(L, std::string(name).c_str());
+        push(L);
+        return LuaEntries().paramcall(1, 0) != 0;
+    });
+}
+
 }  // namespace
 
 void BindLuaBridge() {
-    // The outside Lua library is not part of this build yet, so the bridge stays unbound and
-    // games run without their Lua callbacks.
-    Bridge().bound = false;
+    LuaBridgeState& bridge = Bridge();
+    if (bridge.bound) return;
+    std::optional<std::string_view> file = LuaLibraryFile();
+    if (!file) return;
+    LuaBridgeEntries entries;
+    if (!BindEntries(*file, entries)) return;
+    bridge.entries = entries;
+    bridge.entries.initialize();
+    if (!bridge.entries.getL()) return;
+    bridge.bound = true;
+    RegisterLuaFunctions();
 }
 
 bool IsLuaBound() { return Bridge().bound; }
+
+const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
+
+void RegisterLuaFunctions() {
+    // The sprite, screen, input and timing family, the Ogg, file and Lua-loading family, the
+    // interpolation functions and the texture layer add their tables here as they are built.
+    const std::array<std::span<const LuaFunctionRow>, 3> families = {
+        LuaFlowFunctions(), LuaScriptReadingFunctions(), LuaVariableFunctions()};
+    for (std::span<const LuaFunctionRow> family : families)
+        for (const LuaFunctionRow& row : family) LuaEntries().registerFunction(row.name, row.function);
+    LuaAnimation() = LuaAnimationSwitch{};
+}
+
+void FinalizeLuaBridge() {
+    LuaBridgeState& bridge = Bridge();
+    if (!bridge.bound) return;
+    bridge.bound = false;
+    if (bridge.entries.finalize) bridge.entries.finalize();
+}
 
 std::optional<std::string> LuaCallbackFor(std::string_view key) {
     if (!Bridge().bound) return std::nullopt;
@@ -46,16 +137,25 @@ std::optional<std::string> ReadLuaStartScript() {
 bool RunLuaStartScriptOnce() {
     if (!Bridge().bound || Bridge().startScriptRan) return true;
     Bridge().startScriptRan = true;
-    return true;
+    std::optional<std::string> script = ReadLuaStartScript();
+    return !script || LuaDoString(*script);
 }
 
-bool CallLuaFunction(std::string_view) { return false; }
+bool CallLuaFunction(std::string_view name) {
+    return CallIntoLua([&](LuaStateHandle) { return LuaEntries().call(std::string(name).c_str(), 0) != 0; });
+}
 
-bool CallLuaFunctionWithString(std::string_view, const std::string&) { return false; }
+bool CallLuaFunctionWithString(std::string_view name, const std::string& argument) {
+    return CallWithOneArgument(name, [&](LuaStateHandle L) { LuaEntries().pushstring(L, argument.c_str()); });
+}
 
-bool CallLuaFunctionWithInteger(std::string_view, int32_t) { return false; }
+bool CallLuaFunctionWithInteger(std::string_view name, int32_t argument) {
+    return CallWithOneArgument(name, [&](LuaStateHandle L) { LuaEntries().pushinteger(L, argument); });
+}
 
-bool LuaDoString(const std::string&) { return false; }
+bool LuaDoString(const std::string& text) {
+    return CallIntoLua([&](LuaStateHandle) { return LuaEntries().dostring(text.c_str()) != 0; });
+}
 
 bool CallLuaCommand(const std::string& word) {
     const auto& commands = LuaMaps().commands;
@@ -65,7 +165,29 @@ bool CallLuaCommand(const std::string& word) {
     return true;
 }
 
-std::optional<bool> CallLuaFunctionForBoolean(std::string_view) { return std::nullopt; }
+std::optional<bool> CallLuaFunctionForBoolean(std::string_view name) {
+    bool isTrue = false;
+    const bool ok = CallIntoLua([&](LuaStateHandle L) {
+        const LuaBridgeEntries& zl = LuaEntries();
+        if (!zl.call(std::string(name).c_str(), 1)) return false;
+        const int result = zl.gettop(L);
+        isTrue = zl.isboolean(L, result) && zl.toboolean(L, result);
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return isTrue;
+}
+
+void HoldProgramEnd(int exitCode) {
+    if (!Bridge().heldExitCode) Bridge().heldExitCode = exitCode;
+}
+
+void ResumeHeldProgramEnd() {
+    std::optional<int> code = Bridge().heldExitCode;
+    if (!code) return;
+    Bridge().heldExitCode.reset();
+    platform::EndProgram(*code);
+}
 
 LuaAnimationSwitch& LuaAnimation() {
     static LuaAnimationSwitch state;

@@ -4,14 +4,53 @@
 #include <string>
 #include <string_view>
 
+#include "include/zent/ztlua.h"
+
 namespace zent {
 
 // The Lua bridge as the interpreter sees it. It stays unbound until an outside Lua library is
 // present; while unbound every callback lookup yields nothing.
 
-// Looks for the outside Lua library ("ztlua.dll", else "dll\ztlua.dll") and binds it.
+// The entries of the outside Lua library; all set while the bridge is bound (`finalize` and
+// `isnil` may be missing from a library without them).
+struct LuaBridgeEntries {
+    ZlInitializeProc initialize = nullptr;
+    ZlGetLProc getL = nullptr;
+    ZlFinalizeProc finalize = nullptr;
+    ZlCallProc call = nullptr;
+    ZlErrorProc error = nullptr;
+    ZlSetTopProc settop = nullptr;
+    ZlGetTopProc gettop = nullptr;
+    ZlIsProc isnumber = nullptr;
+    ZlIsProc istable = nullptr;
+    ZlIsProc isstring = nullptr;
+    ZlIsProc isboolean = nullptr;
+    ZlIsProc isnil = nullptr;
+    ZlToNumberProc tonumber = nullptr;
+    ZlToIntegerProc tointeger = nullptr;
+    ZlToStringProc tostring = nullptr;
+    ZlToBooleanProc toboolean = nullptr;
+    ZlPushNumberProc pushnumber = nullptr;
+    ZlPushIntegerProc pushinteger = nullptr;
+    ZlPushStringProc pushstring = nullptr;
+    ZlPushBooleanProc pushboolean = nullptr;
+    ZlGetTableProc gettable = nullptr;
+    ZlPopProc pop = nullptr;
+    ZlDoStringProc dostring = nullptr;
+    ZlRegisterProc registerFunction = nullptr;
+    ZlGetGlobalProc getglobal = nullptr;
+    ZlParamCallProc paramcall = nullptr;
+};
+
+// Looks for the outside Lua library ("ztlua.dll", else "dll\ztlua.dll"), binds it, starts the
+// interpreter and registers the host's Lua functions. Binds once per process.
 void BindLuaBridge();
 bool IsLuaBound();
+const LuaBridgeEntries& LuaEntries();
+// Registers every built Lua function of the host (done by BindLuaBridge).
+void RegisterLuaFunctions();
+// Ends the interpreter when the program ends; the bridge is unbound afterwards.
+void FinalizeLuaBridge();
 
 // The Lua function bound to a callback key (":reset", ":tag", ...), or nothing.
 std::optional<std::string> LuaCallbackFor(std::string_view key);
@@ -32,6 +71,12 @@ bool CallLuaCommand(const std::string& word);
 // Calls a Lua function by name with no arguments and one result, keeping the Lua stack as it
 // was; whether it returned boolean true, or nothing when the call failed.
 std::optional<bool> CallLuaFunctionForBoolean(std::string_view name);
+
+// The end of the program is a C++ exception, which must not pass through Lua's frames: a
+// host function called from Lua holds it here and raises a Lua error instead, and the host
+// throws it again once the Lua call it made has returned.
+void HoldProgramEnd(int exitCode);
+void ResumeHeldProgramEnd();
 
 // The Lua animation call of the animation step, switched by the Lua API.
 struct LuaAnimationSwitch {

@@ -235,6 +235,7 @@ void StopEverySound() {
     if (std::optional<std::string> callback = LuaCallbackFor(":end"); callback && !CallLuaFunction(*callback))
         Fail("終了時のコールバック関数がエラーを返しています。");
     if (OggPlayerBound()) FinalizeOggPlayer();
+    FinalizeLuaBridge();
     DSoundShutdown();
     SaveGlobalVariables();
     platform::AttachWindowMenu(false);

@@ -305,9 +305,13 @@ int CommandSplitNum() {
     return 0;
 }
 
-// Without a Lua library the text cannot run, which is the same failure as a Lua error.
+// A bare word alone is never a Lua statement, so a quoted text or a string variable is read as
+// the Lua text itself. Without a Lua library the text cannot run, which is the same failure as
+// a Lua error.
 int CommandLuaString() {
-    if (!LuaDoString(ReadToken())) Fatal("エラー", "luastrが呼び出したLuaスクリプト内でエラーが発生しました。");
+    const char next = SkipBlanks();
+    const std::string text = next == '"' || next == '$' ? ReadStrExpr() : ReadToken();
+    if (!LuaDoString(text)) Fatal("エラー", "luastrが呼び出したLuaスクリプト内でエラーが発生しました。");
     return 0;
 }
 

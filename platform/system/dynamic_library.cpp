@@ -52,6 +52,8 @@ std::optional<std::string> FindLibrary(std::string_view name) {
     return std::nullopt;
 }
 
+bool GameShipsLibrary(std::string_view name) { return FileExists(name) || FileExists(SharedObjectName(name)); }
+
 void* LoadLibrary(std::string_view name) {
     std::optional<std::string> path = FindLibrary(name);
     if (!path) return nullptr;

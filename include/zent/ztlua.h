@@ -1,0 +1,50 @@
+#pragma once
+/* Entries of the outside Lua bridge ztlua, bound by name ("ztlua.dll", else "dll\ztlua.dll").
+ *
+ * One Lua 5.1 interpreter per process, started by Initialize and ended by Finalize. The host
+ * and the plug-ins reach it only through these entries. Stack indexes follow Lua: positive
+ * from the bottom of the current function's frame (1 = first argument inside a C function),
+ * negative from the top.
+ *
+ * The calling entries (ZL_call, ZL_paramcall, ZL_dostring) run protected: a Lua error is
+ * reported on the standard error stream as "Luaエラー: <message>" (an empty message is not
+ * reported), its message is taken off the stack, and the entry returns 0. ZL_error does not return: it raises a Lua error that
+ * unwinds to the innermost protected call.
+ *
+ * Texts are handed through as bytes (code page 932); ZL_tostring's text belongs to the
+ * interpreter and stays valid while its value stays on the stack. ZL_tointeger rounds to the
+ * nearest integer and holds values beyond 32 bits at the nearest limit (0 for NaN). */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct lua_State* LuaStateHandle;
+typedef int (*LuaHostFunction)(LuaStateHandle L);
+
+typedef void (*ZlInitializeProc)(void);
+typedef void (*ZlFinalizeProc)(void);
+typedef LuaStateHandle (*ZlGetLProc)(void);
+typedef int (*ZlCallProc)(const char* globalName, int resultCount);
+typedef int (*ZlParamCallProc)(int argCount, int resultCount);
+typedef int (*ZlDoStringProc)(const char* chunk);
+typedef void (*ZlErrorProc)(LuaStateHandle L, const char* format, ...);
+typedef void (*ZlSetTopProc)(LuaStateHandle L, int index);
+typedef int (*ZlGetTopProc)(LuaStateHandle L);
+typedef int (*ZlIsProc)(LuaStateHandle L, int index);
+typedef double (*ZlToNumberProc)(LuaStateHandle L, int index);
+typedef int (*ZlToIntegerProc)(LuaStateHandle L, int index);
+typedef const char* (*ZlToStringProc)(LuaStateHandle L, int index);
+typedef int (*ZlToBooleanProc)(LuaStateHandle L, int index);
+typedef void (*ZlPushNumberProc)(LuaStateHandle L, double value);
+typedef void (*ZlPushIntegerProc)(LuaStateHandle L, int value);
+typedef void (*ZlPushStringProc)(LuaStateHandle L, const char* text);
+typedef void (*ZlPushBooleanProc)(LuaStateHandle L, int value);
+typedef void (*ZlGetTableProc)(LuaStateHandle L, int tableIndex);
+typedef void (*ZlPopProc)(LuaStateHandle L, int count);
+typedef void (*ZlRegisterProc)(const char* luaName, LuaHostFunction function);
+typedef void (*ZlGetGlobalProc)(LuaStateHandle L, const char* name);
+
+#ifdef __cplusplus
+}
+#endif

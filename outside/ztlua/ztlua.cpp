@@ -1,0 +1,178 @@
+// The ZL_ entries over LuaJIT: one interpreter per process, reached by name from the engine
+// and its plug-ins.
+#include <iconv.h>
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "include/zent/ztlua.h"
+
+#define ZTLUA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct Interpreter {
+    lua_State* state = nullptr;
+    int callDepth = 0;           // protected calls under way
+    bool closeRequested = false;  // Finalize came while Lua was running
+};
+
+Interpreter& Lua() {
+    static Interpreter interpreter;
+    return interpreter;
+}
+
+// Lua's messages carry the game's code page 932 text; the terminal wants UTF-8.
+std::string ToUtf8(const char* cp932) {
+    iconv_t converter = ::iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return cp932;
+    std::string in(cp932);
+    std::string out(in.size() * 3 + 1, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = in.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    const size_t result = ::iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv_close(converter);
+    if (result == static_cast<size_t>(-1)) return cp932;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// An empty message is an error raised only to unwind (the host ends the program that way).
+void ReportError(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    if (!message || *message) {
+        std::fprintf(stderr, "Luaエラー: %s\n", ToUtf8(message ? message : "(no message)").c_str());
+        std::fflush(stderr);
+    }
+    lua_pop(L, 1);
+}
+
+void CloseInterpreter() {
+    Interpreter& lua = Lua();
+    lua_close(lua.state);
+    lua.state = nullptr;
+    lua.closeRequested = false;
+}
+
+// Runs the function under its `argCount` arguments on the top; a Finalize that came from
+// inside it closes the interpreter only once the outermost call is over.
+bool ProtectedCall(int argCount, int resultCount) {
+    Interpreter& lua = Lua();
+    ++lua.callDepth;
+    const bool ok = lua_pcall(lua.state, argCount, resultCount, 0) == 0;
+    if (!ok) ReportError(lua.state);
+    if (--lua.callDepth == 0 && lua.closeRequested) CloseInterpreter();
+    return ok;
+}
+
+bool ClosedDuringCall() { return Lua().state == nullptr; }
+
+}  // namespace
+
+ZTLUA_EXPORT void Initialize() {
+    Interpreter& lua = Lua();
+    if (lua.state) return;
+    lua.state = luaL_newstate();
+    if (lua.state) luaL_openlibs(lua.state);
+}
+
+ZTLUA_EXPORT void Finalize() {
+    Interpreter& lua = Lua();
+    if (!lua.state) return;
+    if (lua.callDepth > 0) {
+        lua.closeRequested = true;
+        return;
+    }
+    CloseInterpreter();
+}
+
+ZTLUA_EXPORT LuaStateHandle ZL_GetL() { return Lua().state; }
+
+ZTLUA_EXPORT int ZL_call(const char* globalName, int resultCount) {
+    lua_State* L = Lua().state;
+    if (!L || !globalName) return 0;
+    lua_getglobal(L, globalName);
+    const bool ok = ProtectedCall(0, resultCount);
+    return ok && !ClosedDuringCall() ? 1 : 0;
+}
+
+ZTLUA_EXPORT int ZL_paramcall(int argCount, int resultCount) {
+    lua_State* L = Lua().state;
+    if (!L || argCount < 0 || lua_gettop(L) < argCount + 1) return 0;
+    const bool ok = ProtectedCall(argCount, resultCount);
+    return ok && !ClosedDuringCall() ? 1 : 0;
+}
+
+ZTLUA_EXPORT int ZL_dostring(const char* chunk) {
+    lua_State* L = Lua().state;
+    if (!L || !chunk) return 0;
+    if (luaL_loadstring(L, chunk) != 0) {
+        ReportError(L);
+        return 0;
+    }
+    const bool ok = ProtectedCall(0, 0);
+    return ok && !ClosedDuringCall() ? 1 : 0;
+}
+
+ZTLUA_EXPORT void ZL_error(LuaStateHandle L, const char* format, ...) {
+    {
+        va_list args;
+        va_start(args, format);
+        va_list copy;
+        va_copy(copy, args);
+        const int size = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string message(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+        if (size > 0) std::vsnprintf(message.data(), message.size() + 1, format, args);
+        va_end(args);
+        // Raised on behalf of a C function, which has no script position to put in front.
+        lua_pushlstring(L, message.data(), message.size());
+    }
+    lua_error(L);  // does not return; nothing of ours is left on this frame
+}
+
+ZTLUA_EXPORT void ZL_settop(LuaStateHandle L, int index) { lua_settop(L, index); }
+ZTLUA_EXPORT int ZL_gettop(LuaStateHandle L) { return lua_gettop(L); }
+
+ZTLUA_EXPORT int ZL_isnumber(LuaStateHandle L, int index) { return lua_isnumber(L, index); }
+ZTLUA_EXPORT int ZL_istable(LuaStateHandle L, int index) { return lua_istable(L, index); }
+ZTLUA_EXPORT int ZL_isstring(LuaStateHandle L, int index) { return lua_isstring(L, index); }
+ZTLUA_EXPORT int ZL_isboolean(LuaStateHandle L, int index) { return lua_isboolean(L, index); }
+ZTLUA_EXPORT int ZL_isnil(LuaStateHandle L, int index) { return lua_isnil(L, index); }
+
+ZTLUA_EXPORT double ZL_tonumber(LuaStateHandle L, int index) { return lua_tonumber(L, index); }
+
+ZTLUA_EXPORT int ZL_tointeger(LuaStateHandle L, int index) {
+    const double value = lua_tonumber(L, index);
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    return static_cast<int>(std::nearbyint(value));
+}
+
+ZTLUA_EXPORT const char* ZL_tostring(LuaStateHandle L, int index) { return lua_tostring(L, index); }
+ZTLUA_EXPORT int ZL_toboolean(LuaStateHandle L, int index) { return lua_toboolean(L, index); }
+
+ZTLUA_EXPORT void ZL_pushnumber(LuaStateHandle L, double value) { lua_pushnumber(L, value); }
+ZTLUA_EXPORT void ZL_pushinteger(LuaStateHandle L, int value) { lua_pushinteger(L, value); }
+ZTLUA_EXPORT void ZL_pushstring(LuaStateHandle L, const char* text) { lua_pushstring(L, text ? text : ""); }
+ZTLUA_EXPORT void ZL_pushboolean(LuaStateHandle L, int value) { lua_pushboolean(L, value); }
+
+ZTLUA_EXPORT void ZL_gettable(LuaStateHandle L, int tableIndex) { lua_gettable(L, tableIndex); }
+ZTLUA_EXPORT void ZL_pop(LuaStateHandle L, int count) {
+    if (count > 0) lua_pop(L, count);
+}
+
+ZTLUA_EXPORT void ZL_register(const char* luaName, LuaHostFunction function) {
+    lua_State* L = Lua().state;
+    if (!L || !luaName || !function) return;
+    lua_register(L, luaName, function);
+}
+
+ZTLUA_EXPORT void ZL_getglobal(LuaStateHandle L, const char* name) { lua_getglobal(L, name); }

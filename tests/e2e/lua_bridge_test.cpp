@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/system/codepage.h"
+#include "tests/e2e/game_runner.h"
+
+namespace e2e {
+namespace {
+
+// The games speak through Lua's print, so a run's standard output is what the Lua side saw.
+std::string Printed(const RunResult& r) { return platform::Cp932ToUtf8(r.out); }
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// A game turns Lua on by shipping the library; the engine then loads its own build of it.
+class LuaGame : public GameFolder {
+public:
+    LuaGame() { WriteBytes("ztlua.dll", ""); }
+};
+
+TEST(LuaBridge, LuaCommandsReadTheirLineAndWorkOnTheScriptsVariables) {
+    LuaGame game;
+    game.WriteScript("system.lua",
+                     "function ZTCOM_pick()\n"
+                     "  local n = ZTPopInt() ZTPopComma() local s = ZTPopStr()\n"
+                     "  local extra = 0\n"
+                     "  if ZTCheckComma() then ZTPopComma() extra = ZTPopInt() end\n"
+                     "  ZTSetIntValue(ZTGetIntValue(0), n + extra)\n"
+                     "  ZTSetStrValue(1, s .. '！')\n"
+                     "end\n"
+                     "function ZTCOM_show()\n"
+                     "  local v = ZTPopIntRef() ZTPopComma() local t = ZTPopStrRef()\n"
+                     "  print(v, ZTGetIntValue(v), t, ZTGetStrValue(t))\n"
+                     "end\n");
+    game.WriteScript("0.txt",
+                     "*define\nluasub pick\nluasub show\ngame\n*start\n"
+                     "mov %0, 7\n"
+                     "pick 3 * 4, \"あい\" : show %7, $1\n"
+                     "pick 1, \"う\"  ,  5 : show %7, $1\n"
+                     "luastr \"ZTExec('mov %8, ' .. ZTGetIntValue(7) * 2)\"\n"
+                     "itoa $2, %8 : luastr \"print('eight', ZTGetStrValue(2))\"\n"
+                     "end\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Printed(r), "7\t12\t1\tあい！\n7\t6\t1\tう！\neight\t12\n");
+}
+
+TEST(LuaBridge, TagTextAndResetEventsReachTheirLuaFunctions) {
+    LuaGame game;
+    game.WriteScript("system.lua",
+                     "function ZTCALL_reset() print('reset') end\n"
+                     "function ZTCALL_tag(t) print('tag[' .. t .. ']') end\n"
+                     "function ZTCALL_text(t) print('text[' .. t .. ']') end\n");
+    game.WriteScript("0.txt",
+                     "*define\nluacall tag\nluacall text\nluacall reset\npretextgosub *unused\ngame\n*start\n"
+                     "mov %1, 25\n"
+                     "[声 ゆき]今日は%1度\n"
+                     "二行目\n"
+                     "end\n*unused\nreturn\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Printed(r), "reset\ntag[声 ゆき]\ntext[今日は２５度]\ntag[]\ntext[二行目]\n");
+}
+
+TEST(LuaBridge, Text0TakesTheRawLine) {
+    LuaGame game;
+    game.WriteScript("system.lua", "function ZTCALL_text0(t) print('raw[' .. t .. ']') end\n");
+    game.WriteScript("0.txt", "*define\nluacall text0\ngame\n*start\n今日は%1度\nend\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Printed(r), "raw[今日は%1度]\n");
+}
+
+TEST(LuaBridge, AWrongArgumentIsALuaErrorThatEndsTheGame) {
+    LuaGame game;
+    game.WriteScript("system.lua", "function ZTCOM_jump() ZTGoto({}) print('went on') end\n");
+    game.WriteScript("0.txt", "*define\nluasub jump\ngame\n*start\njump\nend\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, "Luaエラー: ZTGotoの引数が間違っています。ZTGoto(labelstr)\n");
+    EXPECT_EQ(Printed(r), "");
+}
+
+TEST(LuaBridge, AScriptErrorInsideLuaIsReportedOnceAsTheScriptsOwn) {
+    LuaGame game;
+    game.WriteScript("system.lua", "function ZTCOM_bad() pcall(ZTGetStrValue, 99999) print('went on') end\n");
+    game.WriteScript("0.txt", "*define\nluasub bad\ngame\n*start\nbad\nend\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(FirstLine(r.err), "エラー: 文字列変数番号が範囲外です。");
+    EXPECT_EQ(r.err.find("Luaエラー"), std::string::npos) << r.err;
+    // Lua may go on after catching the error, but the program ends once control is back.
+    EXPECT_EQ(Printed(r), "went on\n");
+}
+
+// A folder without script files is a game written in Lua alone: "system.lua" defines the
+// command `main` that the built-in script hands the game to.
+TEST(LuaBridge, ALuaOnlyGameRunsFromSystemLua) {
+    LuaGame game;
+    game.WriteScript("system.lua",
+                     "function ZTCOM_main()\n"
+                     "  print('main')\n"
+                     "  ZTClick()\n"
+                     "  ZTSetIntValue(3, 4)\n"
+                     "  print('clicked', ZTGetIntValue(3))\n"
+                     "  ZTEnd()\n"
+                     "  print('not reached')\n"
+                     "end\n");
+    RunResult r = RunEngineWithInput(game, "1000 click 10 10\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Printed(r), "main\nclicked\t4\n");
+}
+
+TEST(LuaBridge, GosubReturnAndGotoMoveTheScript) {
+    LuaGame game;
+    game.WriteScript("system.lua",
+                     "function ZTCOM_call() ZTGosub(ZTPopLabel()) end\n"
+                     "function ZTCOM_back() ZTReturn() end\n"
+                     "function ZTCOM_jump() ZTGoto('*finish') end\n");
+    game.WriteScript("0.txt",
+                     "*define\nluasub call\nluasub back\nluasub jump\ngame\n*start\n"
+                     "call *sub : luastr \"print('back', ZTGetIntValue(1))\"\n"
+                     "jump\n"
+                     "luastr \"print('skipped')\"\n"
+                     "*finish\nluastr \"print('finish')\"\nend\n"
+                     "*sub\nmov %1, 5\nback\n");
+    RunResult r = RunEngine(game);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Printed(r), "back\t5\nfinish\n");
+}
+
+}  // namespace
+}  // namespace e2e
