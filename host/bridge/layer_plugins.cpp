@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 namespace zent {
 
@@ -20,8 +21,10 @@ std::optional<int> LayerSlotOfTag(std::string_view tag) {
 }
 
 void FinalizeLayerPlugins() {
+    // The hook is taken out before the call: a Finalize that ends in a fatal error comes back
+    // here through the error reporter and must not run again.
     for (LayerPluginRecord& slot : LayerPlugins())
-        if (slot.finalize) slot.finalize();
+        if (LayerFinalizeEntry finalize = std::exchange(slot.finalize, nullptr)) finalize();
 }
 
 }  // namespace zent

@@ -5,24 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "include/zent/plugin_entries.h"
+
 namespace zent {
 
 constexpr int kLayerPluginSlotCount = 32;
 
-// The composition rectangle a layer's Draw hook receives: left, top, right + 1, bottom + 1.
-struct LayerDrawArea {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-
-// Entry points of a layer plug-in, bound by name from the DLL `setlayer` names.
-using LayerInitializeEntry = void (*)(const char* argText);
-using LayerFinalizeEntry = void (*)();
-using LayerTimerEntry = int (*)();
-using LayerDrawEntry = void (*)(void* sourceBits, LayerDrawArea* area);
-using LayerMessageEntry = int (*)(const char* text, int* returnValue, char* returnText);
+// The plug-in conventions under the names the engine's call sites use.
+using LayerDrawArea = ::DrawArea;
+using LayerInitializeEntry = ::LayerInitializeProc;
+using LayerFinalizeEntry = ::LayerFinalizeProc;
+using LayerTimerEntry = ::LayerTimerProc;
+using LayerDrawEntry = ::LayerDrawProc;
+using LayerMessageEntry = ::LayerMessageProc;
 
 // One layer slot; a null hook is skipped wherever the host would call it.
 struct LayerPluginRecord {
@@ -42,7 +37,8 @@ std::array<LayerPluginRecord, kLayerPluginSlotCount>& LayerPlugins();
 // The slot a sprite tag "*n" names; nothing for other tags and for numbers without a slot.
 std::optional<int> LayerSlotOfTag(std::string_view tag);
 
-// Calls the Finalize hook of every slot that has one, slot 0 first.
+// Calls the Finalize hook of every slot that has one, slot 0 first. Each hook runs at most
+// once per binding, so a fatal error raised while the program ends cannot finalize twice.
 void FinalizeLayerPlugins();
 
 }  // namespace zent

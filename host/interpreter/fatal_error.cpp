@@ -34,8 +34,13 @@ FatalErrorState& State() {
     return state;
 }
 
-// The file and line the reporter and the debug title name: those of the read position.
-ScriptPlace ReadPositionPlace(const ScriptCursor& s) { return LocateScriptPosition(std::min(s.position, s.length)); }
+// The position the reporter and the debug title name: the read position, or while a host
+// export runs a command behind the text, the script line that called it.
+int32_t ReportedPosition(const ScriptCursor& s) {
+    return std::min(s.execCallerPosition >= 0 ? s.execCallerPosition : s.position, s.length);
+}
+
+ScriptPlace ReadPositionPlace(const ScriptCursor& s) { return LocateScriptPosition(ReportedPosition(s)); }
 
 std::string FileAndLine(const ScriptCursor& s) {
     const ScriptPlace place = ReadPositionPlace(s);
@@ -100,7 +105,7 @@ std::string BuildFatalErrorText(std::string_view message) {
         return text + SJ("ZTExec呼び出し:") + std::string(s.Data() + State().ztExecCommandStart);
     }
     if (s.text.empty()) return text;
-    return text + FileAndLine(s) + Excerpt(s, std::min(s.position, s.length));
+    return text + FileAndLine(s) + Excerpt(s, ReportedPosition(s));
 }
 
 void ShowDebugPosition() {

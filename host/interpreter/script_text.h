@@ -18,6 +18,7 @@ struct ScriptCursor {
     int32_t length = 0;
     int32_t appendLimit = 0;
     int32_t position = 0;
+    int32_t execCallerPosition = -1;  // while a host export runs a command: the caller's position
     bool leaveDefinition = false;
     std::array<int32_t, kScriptFileCount> fileEnds{};  // offset of the newline closing file i
     int32_t statementStart = 0;

@@ -24,6 +24,11 @@ public:
             hash = (hash ^ pixels_[i]) * 1099511628211ull;
         return hash;
     }
+    // The pixel as 0xRRGGBB, y from the top.
+    uint32_t Rgb(int x, int y) const {
+        const unsigned char* p = pixels_ + 3 * (static_cast<size_t>(y) * width_ + x);
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
     // All three channels above the middle: a letter, not the darkened window.
     bool Bright(int x, int y) const {
         const unsigned char* p = pixels_ + 3 * (static_cast<size_t>(y) * width_ + x);
