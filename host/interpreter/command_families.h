@@ -26,5 +26,7 @@ void RegisterTextWindowCommands();
 void RegisterTextLogCommands();
 void RegisterStringSpriteCommands();
 void RegisterSelectionCommands();
+void RegisterMediaToolCommands();
+void RegisterPluginCommands();
 
 }  // namespace zent

@@ -26,6 +26,8 @@ void RegisterAllCommands() {
     RegisterTextLogCommands();
     RegisterStringSpriteCommands();
     RegisterSelectionCommands();
+    RegisterMediaToolCommands();
+    RegisterPluginCommands();
 }
 
 }  // namespace zent

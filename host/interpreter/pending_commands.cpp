@@ -28,19 +28,6 @@ constexpr CommandRow kCommonRows[] = {
     {"setcdrestorevol", NotYetBuiltCommand},
     {"resetcdrestorevol", NotYetBuiltCommand},
     {"restorecdvol", NotYetBuiltCommand},
-    {"aviwriteopen", NotYetBuiltCommand},
-    {"aviwrite", NotYetBuiltCommand},
-    {"aviwriteclose", NotYetBuiltCommand},
-    {"grptest", NotYetBuiltCommand},
-    {"bw2a", NotYetBuiltCommand},
-    {"bw2a2", NotYetBuiltCommand},
-    {"bw2a3", NotYetBuiltCommand},
-    {"convgif", NotYetBuiltCommand},
-    {"font2bmp", NotYetBuiltCommand},
-    {"bmpcut", NotYetBuiltCommand},
-    {"chainbmp", NotYetBuiltCommand},
-    {"addztadir", NotYetBuiltCommand},
-    {"exec_dll", NotYetBuiltCommand},
 };
 
 constexpr CommandRow kGameRows[] = {
