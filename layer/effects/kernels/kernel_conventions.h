@@ -1,0 +1,159 @@
+// What every pixel kernel of the effect plug-in shares: the 24-bit buffer layout, the clip
+// rectangle, the area mask, the start-up tables, the work split and the arithmetic idioms.
+// Kernel results are fixed to the last bit, so the idioms below are the only way kernels
+// truncate, divide by 255 and mix by strength.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zent::kernels {
+
+// ---------------------------------------------------------------------------------------------
+// Pixel layout
+
+// Rows of B, G, R bytes, bottom row first, each row padded to a multiple of 4 bytes.
+constexpr int32_t Stride24(int32_t width) { return (width * 3 + 3) & ~3; }
+
+// Byte offset of pixel (x, y); wide enough for any buffer the host can hand over.
+constexpr std::ptrdiff_t PixelOffset(int32_t x, int32_t y, int32_t stride) {
+  return static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 3;
+}
+
+// Cells lie side by side; with a mask each cell is 2w wide (colour columns, then mask columns).
+constexpr int32_t CellLeft(int32_t cell, int32_t cellWidth, bool hasMask) {
+  return cell * cellWidth * (hasMask ? 2 : 1);
+}
+
+// Offset from a colour pixel to its mask pixel: the mask value (255 - alpha) is the first byte.
+constexpr std::ptrdiff_t MaskOffset(int32_t cellWidth) {
+  return static_cast<std::ptrdiff_t>(cellWidth) * 3;
+}
+
+// A view of a 24-bit image as the host and the plug-in hand it over. Kernels themselves take
+// plain byte addresses and strides; the view is for the code that prepares them.
+struct PixelBuffer24 {
+  uint8_t* bytes = nullptr;
+  int32_t width = 0;      // pixels per row, all cells (and masks) included
+  int32_t height = 0;
+  int32_t stride = 0;     // bytes per row
+  int32_t cellWidth = 0;
+  int32_t cellCount = 1;
+  bool hasMask = false;
+
+  uint8_t* Pixel(int32_t x, int32_t y) const { return bytes + PixelOffset(x, y, stride); }
+  uint8_t* MaskPixel(int32_t x, int32_t y) const { return Pixel(x, y) + MaskOffset(cellWidth); }
+  std::size_t ByteCount() const { return static_cast<std::size_t>(stride) * height; }
+};
+
+// Inclusive rectangle in buffer coordinates (row 0 is the bottom row).
+struct ClipRect {
+  int32_t firstColumn = 0;
+  int32_t lastColumn = -1;
+  int32_t firstRow = 0;
+  int32_t lastRow = -1;
+
+  constexpr bool IsEmpty() const { return lastColumn < firstColumn || lastRow < firstRow; }
+  constexpr bool Contains(int32_t x, int32_t y) const {
+    return x >= firstColumn && x <= lastColumn && y >= firstRow && y <= lastRow;
+  }
+};
+
+// The area mask holds one byte per buffer byte; a non-zero byte at a pixel's first byte locks
+// that pixel and its mask pixel. A kernel launched without a map (nullptr) locks nothing.
+inline bool IsAreaLocked(const uint8_t* areaMask, std::ptrdiff_t pixelOffset) {
+  return areaMask != nullptr && areaMask[pixelOffset] != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables filled once and only read by kernels
+
+constexpr float kInv255 = 0.003921569f;  // the float nearest 1/255, used instead of dividing
+
+struct KernelTables {
+  std::array<float, 256> maskWeight{};  // opacity fraction of mask value i
+  std::array<float, 256> lumaR{};
+  std::array<float, 256> lumaG{};
+  std::array<float, 256> lumaB{};
+  std::array<float, 256> sqrtTable{};
+  // One roughly normal value (-6 .. 6) per screen pixel, row x width + column.
+  std::vector<double> gaussianNoiseField;
+  int32_t noiseWidth = 0;
+  int32_t noiseHeight = 0;
+};
+
+// The 256-entry tables are ready on first use; the noise field after FillGaussianNoiseField.
+const KernelTables& Tables();
+
+// Builds the noise field for a screen of this size (once; later calls with the same size keep
+// it). Deterministic for a seed whatever the thread count.
+void FillGaussianNoiseField(int32_t screenWidth, int32_t screenHeight, uint32_t seed);
+
+// Noise value for any index: readers wrap modulo the field's size; 0.0 before it is filled.
+double GaussianNoiseAt(std::ptrdiff_t index);
+
+// ---------------------------------------------------------------------------------------------
+// Arithmetic idioms
+
+// Integer divisions truncate toward zero: 200 * 200 / 255 is 156, never the rounded 157.
+constexpr int32_t Div255(int32_t x) { return x / 255; }
+constexpr int32_t Div65025(int32_t x) { return x / 65025; }
+
+// Float to byte truncates toward zero (254.99 -> 254, -0.5 -> 0). Out-of-range results, which
+// only strengths outside 0..1 produce, saturate instead of wrapping to their low 8 bits.
+inline uint8_t TruncToByte(double v) {
+  if (!(v > 0.0)) return 0;  // negatives and NaN
+  if (v >= 255.0) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(v));
+}
+inline uint8_t TruncToByte(float v) { return TruncToByte(static_cast<double>(v)); }
+inline uint8_t ClampToByte(int32_t v) {
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Strength mix of the blend-style kernels: effect x s is rounded once, then one fused step.
+inline float StrengthMix(float before, float effect, float s) {
+  const float scaledEffect = effect * s;
+  return std::fma(1.0f - s, before, scaledEffect);
+}
+
+// Strength mix of the filter kernels: before - s x before fused first, then s x effect fused in.
+// Differs from StrengthMix in the last bit, so each kernel keeps the form it was given.
+inline float FilterStrengthMix(float before, float effect, float s) {
+  return std::fma(s, effect, std::fma(-s, before, before));
+}
+
+// Weight of a source pixel that carries a mask value m.
+inline float MaskedStrength(float s, uint8_t maskValue) {
+  return s * Tables().maskWeight[maskValue];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work split: OpenMP's parallel for with schedule(static), no chunk. Each thread gets one
+// contiguous block of iterations (n / T each, the first n mod T threads one more), so every
+// iteration owns its rows, columns or tiles and no two threads write the same byte. The call
+// returns after every thread has finished. An empty range returns at once.
+
+template <class Body>
+void ParallelFor(int32_t first, int32_t last, Body&& body) {
+  if (first > last) return;
+#pragma omp parallel for schedule(static)
+  for (int32_t i = first; i <= last; ++i) body(i);
+}
+
+template <class Body>
+void ParallelForStep(int32_t first, int32_t last, int32_t step, Body&& body) {
+  if (first > last || step < 1) return;
+  const int32_t count = 1 + (last - first) / step;
+#pragma omp parallel for schedule(static)
+  for (int32_t n = 0; n < count; ++n) body(first + n * step);
+}
+
+// Thread count of the kernels' group; tests pin it to compare results across counts.
+void SetKernelThreadCount(int32_t threads);  // 0 restores the runtime default
+int32_t KernelThreadCount();
+
+}  // namespace zent::kernels

@@ -1,0 +1,95 @@
+// The frame that the generator, tone and colour kernels share: the target, its lock map, the
+// clip and area rectangles and the strength, plus the loops that walk the unlocked pixels.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "layer/effects/kernels/kernel_conventions.h"
+
+namespace zent::kernels {
+
+struct KernelFrame {
+    uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    uint8_t* areaMask = nullptr;  // may be null: nothing is locked
+    int32_t width = 0;            // W: the cell width for a sprite, the screen width otherwise
+    int32_t height = 0;           // H
+    ClipRect clip;                // where kernels may write
+    ClipRect area;                // the effect area before clipping to the drawing area
+    int32_t cellLeft = 0;         // first buffer column of the target's cell
+    float strength = 1.0f;
+};
+
+// Halves away from zero, as the luma rounding of the old kernels did.
+inline int32_t Nearest(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// Truncation toward zero that saturates instead of overflowing for absurd script numbers.
+inline int32_t TruncToInt(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+inline float ClampLevel(float v) { return v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v); }
+
+inline float LumaRgb(const uint8_t* pixel) {
+    const KernelTables& t = Tables();
+    return t.lumaR[pixel[2]] + t.lumaG[pixel[1]] + t.lumaB[pixel[0]];
+}
+
+// The colour kernels sum green first; the float sum differs in the last bit from LumaRgb.
+inline int32_t RoundedLumaGrb(const uint8_t* pixel) {
+    const KernelTables& t = Tables();
+    return Nearest(t.lumaG[pixel[1]] + t.lumaR[pixel[2]] + t.lumaB[pixel[0]]);
+}
+
+// c - s*c fused first, then s*effect fused in: the mix of every kernel here that blends with a
+// value it computed itself.
+inline float FusedBlend(float s, float effect, float before) {
+    return std::fma(s, effect, std::fma(-s, before, before));
+}
+
+// (1 - s) * before + s * target with s * target rounded to float and the fused step in double.
+inline double DoubleFusedMix(float s, float before, float target) {
+    return std::fma(static_cast<double>(1.0f - s), static_cast<double>(before),
+                    static_cast<double>(s * target));
+}
+
+// Kernels whose loop runs over columns: each column of the clip rectangle is one iteration.
+template <class PixelFn>
+void ForEachOpenPixelByColumn(const KernelFrame& frame, PixelFn&& fn) {
+    const ClipRect clip = frame.clip;
+    if (clip.IsEmpty()) return;
+    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
+        for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
+            const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
+            if (!IsAreaLocked(frame.areaMask, offset)) fn(frame.pixels + offset, x, y);
+        }
+    });
+}
+
+// Kernels whose loop runs over rows.
+template <class PixelFn>
+void ForEachOpenPixelByRow(const KernelFrame& frame, PixelFn&& fn) {
+    const ClipRect clip = frame.clip;
+    if (clip.IsEmpty()) return;
+    ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
+        for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
+            const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
+            if (!IsAreaLocked(frame.areaMask, offset)) fn(frame.pixels + offset, x, y);
+        }
+    });
+}
+
+// One iteration per chunk, handed out as threads come free: for work of very uneven size.
+template <class Body>
+void ParallelForDynamic(int32_t first, int32_t last, Body&& body) {
+    if (first > last) return;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int32_t i = first; i <= last; ++i) body(i);
+}
+
+}  // namespace zent::kernels
