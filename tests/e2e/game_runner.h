@@ -32,10 +32,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::vector<std::string> extraArgs;
+    std::vector<std::string> extraArgs{};
     unsigned timeLimitMs = 60000;
     bool withInput = false;
-    std::string lockFolder;  // empty: a private one inside the game folder
+    std::string lockFolder{};  // empty: a private one inside the game folder
 };
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});
