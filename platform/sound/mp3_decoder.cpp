@@ -124,11 +124,6 @@ std::unique_ptr<PcmReader> OpenMp3Reader(std::vector<uint8_t> file, std::string*
     return reader;
 }
 
-DecodeResult DecodeMp3File(std::span<const uint8_t> file) {
-    std::string error;
-    std::unique_ptr<PcmReader> reader = OpenMp3Reader({file.begin(), file.end()}, &error);
-    if (!reader) return {std::nullopt, error};
-    return ReadAll(*reader);
-}
+DecodeResult DecodeMp3File(std::span<const uint8_t> file) { return DecodeWithReader(OpenMp3Reader, file); }
 
 }  // namespace platform

@@ -110,11 +110,6 @@ std::unique_ptr<PcmReader> OpenOggReader(std::vector<uint8_t> file, std::string*
     return reader;
 }
 
-DecodeResult DecodeOggFile(std::span<const uint8_t> file) {
-    std::string error;
-    std::unique_ptr<PcmReader> reader = OpenOggReader({file.begin(), file.end()}, &error);
-    if (!reader) return {std::nullopt, error};
-    return ReadAll(*reader);
-}
+DecodeResult DecodeOggFile(std::span<const uint8_t> file) { return DecodeWithReader(OpenOggReader, file); }
 
 }  // namespace platform

@@ -65,6 +65,14 @@ DecodeResult ReadAll(PcmReader& reader) {
     return {std::move(sound), {}};
 }
 
+DecodeResult DecodeWithReader(std::unique_ptr<PcmReader> (*open)(std::vector<uint8_t>, std::string*),
+                              std::span<const uint8_t> file) {
+    std::string error;
+    std::unique_ptr<PcmReader> reader = open({file.begin(), file.end()}, &error);
+    if (!reader) return {std::nullopt, error};
+    return ReadAll(*reader);
+}
+
 DecodeResult DecodeSoundFile(std::span<const uint8_t> file) {
     auto startsWith = [&](const char* tag) { return file.size() >= 4 && std::memcmp(file.data(), tag, 4) == 0; };
     if (startsWith("RIFF")) return DecodeWaveFile(file);

@@ -74,5 +74,8 @@ DecodeResult DecodeWaveData(const WaveFormatRecord& format, std::span<const uint
 
 // Reads everything a reader gives, within kMaxDecodedBytes.
 DecodeResult ReadAll(PcmReader& reader);
+// Opens a reader of that kind over a copy of the file and reads it whole.
+DecodeResult DecodeWithReader(std::unique_ptr<PcmReader> (*open)(std::vector<uint8_t>, std::string*),
+                              std::span<const uint8_t> file);
 
 }  // namespace platform
