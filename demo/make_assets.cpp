@@ -1,11 +1,14 @@
-// Paints the demo game's pictures and writes them as BMP files into the folder given as the
-// only argument, so that no picture is kept in the repository.
+// Paints the demo game's pictures and synthesises its sounds, and writes them as BMP and WAV
+// files into the folder given as the only argument, so that no asset is kept in the repository.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/dib_surface.h"
@@ -80,9 +83,50 @@ uint32_t SeaButton(int x, int y) { return ButtonCell(x, y, 0x2A5AB0, 0xF0F0E0, f
 
 }  // namespace
 
+constexpr int kSoundRate = 22050;
+
+// A plain 16-bit mono PCM WAVE file.
+bool WriteSound(const std::string& path, const std::vector<int16_t>& samples) {
+    auto le32 = [](std::string& out, uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> 8 * i); };
+    auto le16 = [](std::string& out, uint16_t v) { out += static_cast<char>(v); out += static_cast<char>(v >> 8); };
+    const uint32_t dataBytes = static_cast<uint32_t>(2 * samples.size());
+    std::string out = "RIFF";
+    le32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    le32(out, 16);
+    le16(out, 1);  // PCM
+    le16(out, 1);  // mono
+    le32(out, kSoundRate);
+    le32(out, 2 * kSoundRate);
+    le16(out, 2);
+    le16(out, 16);
+    out += "data";
+    le32(out, dataBytes);
+    for (int16_t s : samples) le16(out, static_cast<uint16_t>(s));
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Bell-like notes one after another, each dying away.
+std::vector<int16_t> Chime(std::initializer_list<double> notesHz, double noteSeconds, double loudness) {
+    std::vector<int16_t> samples;
+    const int perNote = static_cast<int>(noteSeconds * kSoundRate);
+    for (double hz : notesHz) {
+        for (int i = 0; i < perNote; ++i) {
+            const double t = static_cast<double>(i) / kSoundRate;
+            const double envelope = std::exp(-t * 9.0 / noteSeconds) * std::min(1.0, t * 400.0);
+            const double wave = std::sin(2 * M_PI * hz * t) + 0.3 * std::sin(4 * M_PI * hz * t);
+            samples.push_back(static_cast<int16_t>(loudness * 32767.0 / 1.3 * envelope * wave));
+        }
+    }
+    return samples;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures FOLDER\n");
+        std::fprintf(stderr, "usage: make_assets FOLDER\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -90,7 +134,9 @@ int main(int argc, char** argv) {
                          WritePicture(folder + "/demo_chara.bmp", 240, 420, Figure) &&
                          WritePicture(folder + "/demo_button_forest.bmp", 2 * kButtonCellWidth, kButtonHeight,
                                       ForestButton) &&
-                         WritePicture(folder + "/demo_button_sea.bmp", 2 * kButtonCellWidth, kButtonHeight, SeaButton);
-    if (!written) std::fprintf(stderr, "make_pictures: cannot write the pictures into %s\n", folder.c_str());
+                         WritePicture(folder + "/demo_button_sea.bmp", 2 * kButtonCellWidth, kButtonHeight, SeaButton) &&
+                         WriteSound(folder + "/demo_click.wav", Chime({1320.0}, 0.12, 0.25)) &&
+                         WriteSound(folder + "/demo_select.wav", Chime({660.0, 990.0}, 0.18, 0.4));
+    if (!written) std::fprintf(stderr, "make_assets: cannot write the pictures and sounds into %s\n", folder.c_str());
     return written ? 0 : 1;
 }
