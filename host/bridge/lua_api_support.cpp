@@ -46,6 +46,8 @@ std::string LuaStringArgument(LuaStateHandle L, int index) {
     return text ? std::string(text) : std::string();
 }
 
+bool LuaBooleanArgument(LuaStateHandle L, int index) { return LuaEntries().toboolean(L, index) != 0; }
+
 int ReturnNothing(LuaStateHandle L) {
     LuaEntries().settop(L, 0);
     return 0;
@@ -55,6 +57,12 @@ int ReturnInteger(LuaStateHandle L, int32_t value) {
     LuaEntries().settop(L, 0);
     LuaEntries().pushinteger(L, value);
     return 1;
+}
+
+int ReturnIntegers(LuaStateHandle L, std::initializer_list<int32_t> values) {
+    LuaEntries().settop(L, 0);
+    for (int32_t value : values) LuaEntries().pushinteger(L, value);
+    return static_cast<int>(values.size());
 }
 
 int ReturnString(LuaStateHandle L, const std::string& text) {

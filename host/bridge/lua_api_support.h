@@ -22,10 +22,12 @@ void CheckLuaArguments(LuaStateHandle L, std::initializer_list<LuaArg> kinds, co
 
 int32_t LuaIntegerArgument(LuaStateHandle L, int index);
 std::string LuaStringArgument(LuaStateHandle L, int index);
+bool LuaBooleanArgument(LuaStateHandle L, int index);
 
 // The last step of the convention: the stack is cleared and the results pushed.
 int ReturnNothing(LuaStateHandle L);
 int ReturnInteger(LuaStateHandle L, int32_t value);
+int ReturnIntegers(LuaStateHandle L, std::initializer_list<int32_t> values);
 int ReturnString(LuaStateHandle L, const std::string& text);
 int ReturnBoolean(LuaStateHandle L, bool value);
 
@@ -52,5 +54,7 @@ struct LuaFunctionRow {
 std::span<const LuaFunctionRow> LuaScriptReadingFunctions();
 std::span<const LuaFunctionRow> LuaFlowFunctions();
 std::span<const LuaFunctionRow> LuaVariableFunctions();
+std::span<const LuaFunctionRow> LuaSpriteFunctions();
+std::span<const LuaFunctionRow> LuaScreenInputFunctions();
 
 }  // namespace zent

@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+#include "host/bridge/lua_api_files.h"
+#include "host/bridge/lua_api_interpolation.h"
 #include "host/bridge/lua_api_support.h"
 #include "host/bridge/lua_maps.h"
 #include "host/graphics/archives/archives.h"
@@ -105,8 +107,9 @@ const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
 void RegisterLuaFunctions() {
     // The sprite, screen, input and timing family, the Ogg, file and Lua-loading family, the
     // interpolation functions and the texture layer add their tables here as they are built.
-    const std::array<std::span<const LuaFunctionRow>, 3> families = {
-        LuaFlowFunctions(), LuaScriptReadingFunctions(), LuaVariableFunctions()};
+    const std::array<std::span<const LuaFunctionRow>, 8> families = {
+        LuaFlowFunctions(), LuaScriptReadingFunctions(), LuaVariableFunctions(), LuaSpriteFunctions(),
+        LuaScreenInputFunctions(), LuaOggFunctions(), LuaFileFunctions(), LuaInterpolationFunctions()};
     for (std::span<const LuaFunctionRow> family : families)
         for (const LuaFunctionRow& row : family) LuaEntries().registerFunction(row.name, row.function);
     LuaAnimation() = LuaAnimationSwitch{};
@@ -128,10 +131,10 @@ std::optional<std::string> LuaCallbackFor(std::string_view key) {
 }
 
 std::optional<std::string> ReadLuaStartScript() {
-    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua")) return onDisk;
+    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua")) return FilterLuaSource(*onDisk);
     std::optional<std::vector<uint8_t>> archived = ReadArchivedFile("system.lua");
     if (!archived) return std::nullopt;
-    return std::string(archived->begin(), archived->end());
+    return FilterLuaSource(std::string(archived->begin(), archived->end()));
 }
 
 bool RunLuaStartScriptOnce() {

@@ -18,12 +18,19 @@ TEST_F(LuaBridgeTest, RegistersTheBuiltFunctionsAndNoOthers) {
         "ZTSavePoint", "ZTExec",        "ZTGoto",        "ZTGosub",       "ZTReturn",    "ZTSystemCall",
         "ZTEnd",       "ZTClick",       "ZTPopInt",      "ZTPopIntRef",   "ZTPopStr",    "ZTPopStrRef",
         "ZTPopID",     "ZTPopLabel",    "ZTPopComma",    "ZTCheckComma",  "ZTSetIntValue", "ZTSetStrValue",
-        "ZTGetIntValue", "ZTGetStrValue"};
+        "ZTGetIntValue", "ZTGetStrValue",
+        "ZTOggLoad", "ZTOggPlay", "ZTOggPlay2", "ZTOggClose", "ZTOggVolume", "ZTOggFade", "ZTOggIsPlaying",
+        "ZTGetFileInfo", "ZL_dofile", "ZL_dostring", "ZL_require", "ZL_bind", "ZTLinear", "ZTDefSpline", "ZTSpline",
+        "ZTSpLoad", "ZTSpMove", "ZTSpClear", "ZTSpVisible", "ZTSpCell", "ZTSpGetInfo", "ZTSpGetPos",
+        "ZTSp2Load", "ZTSp2Move", "ZTSp2Clear", "ZTSp2Visible", "ZTSp2GetInfo", "ZTSp2GetPos",
+        "ZTInvalidate", "ZTUpdate", "ZTGetWindowSize", "ZTGetKey", "ZTGetMouse", "ZTGetClick", "ZTGetSkip",
+        "ZTDoEvents", "ZTMouseMode", "ZTTimer", "ZTSleep", "ZTOkBox", "ZTYesNoBox", "ZTLuaAnimationMode",
+        "ZTLuaAnimationInterval", "ZTExecAnimation"};
     for (const std::string& name : built) {
         Lua("zt_test_kind = type(" + name + ")");
         EXPECT_EQ(GlobalText("zt_test_kind"), "function") << name;
     }
-    for (const char* later : {"ZTSpLoad", "ZTOggPlay", "ZTLinear", "ZTDLoad", "ZL_dofile", "ZTGetWindowSize"}) {
+    for (const char* later : {"ZTDLoad", "ZTDGetScreen"}) {
         Lua(std::string("zt_test_kind = type(") + later + ")");
         EXPECT_EQ(GlobalText("zt_test_kind"), "nil") << later;
     }
