@@ -28,5 +28,7 @@ void RegisterStringSpriteCommands();
 void RegisterSelectionCommands();
 void RegisterMediaToolCommands();
 void RegisterPluginCommands();
+void RegisterMusicAndMovieCommands();
+void RegisterVolumeAndMciCommands();
 
 }  // namespace zent

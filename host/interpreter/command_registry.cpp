@@ -28,6 +28,8 @@ void RegisterAllCommands() {
     RegisterSelectionCommands();
     RegisterMediaToolCommands();
     RegisterPluginCommands();
+    RegisterMusicAndMovieCommands();
+    RegisterVolumeAndMciCommands();
 }
 
 }  // namespace zent

@@ -287,6 +287,7 @@ void OnTick() {
         App().mciCommand = "play zentwave from 0";
         SendMciCommand(App().mciCommand);
     }
+    if (playback.movieActive && playback.movieAsync) ShowMovieFrameDue();
     if (playback.movieLoop && playback.movieActive && playback.movieAsync && MovieReachedEnd()) RewindMovie();
 }
 

@@ -17,47 +17,15 @@ int NotYetBuiltCommand() {
 // One row per line: a family that gets built takes its rows out of here.
 constexpr CommandRow kCommonRows[] = {
     // sound settings, media tools and plug-in calls
-    {"mp3fadeout", NotYetBuiltCommand},
-    {"bgmfadeout", NotYetBuiltCommand},
-    {"mp3fadein", NotYetBuiltCommand},
-    {"bgmfadein", NotYetBuiltCommand},
-    {"cdfadeout", NotYetBuiltCommand},
     {"bgmdownmode", NotYetBuiltCommand},
-    {"getcdvol", NotYetBuiltCommand},
-    {"setcdvol", NotYetBuiltCommand},
-    {"setcdrestorevol", NotYetBuiltCommand},
-    {"resetcdrestorevol", NotYetBuiltCommand},
-    {"restorecdvol", NotYetBuiltCommand},
 };
 
 constexpr CommandRow kGameRows[] = {
-    // volumes
-    {"getvoicevol", NotYetBuiltCommand},
-    {"getsevol", NotYetBuiltCommand},
-    {"getmp3vol", NotYetBuiltCommand},
-    {"getbgmvol", NotYetBuiltCommand},
-    {"voicevol", NotYetBuiltCommand},
-    {"sevol", NotYetBuiltCommand},
-    {"mp3vol", NotYetBuiltCommand},
-    {"bgmvol", NotYetBuiltCommand},
-    {"chvol", NotYetBuiltCommand},
-
     // sprites
 
     // sound, music and movies
-    {"mp3", NotYetBuiltCommand},
-    {"bgmonce", NotYetBuiltCommand},
-    {"mp3save", NotYetBuiltCommand},
-    {"bgmsave", NotYetBuiltCommand},
-    {"mp3loop", NotYetBuiltCommand},
-    {"bgm", NotYetBuiltCommand},
-    {"mp3stop", NotYetBuiltCommand},
-    {"bgmstop", NotYetBuiltCommand},
     {"loopbgm", NotYetBuiltCommand},
     {"loopbgmstop", NotYetBuiltCommand},
-    {"wave", NotYetBuiltCommand},
-    {"waveloop", NotYetBuiltCommand},
-    {"wavestop", NotYetBuiltCommand},
     {"dwave", NotYetBuiltCommand},
     {"dwaveloop", NotYetBuiltCommand},
     {"dwaveload", NotYetBuiltCommand},
@@ -65,16 +33,6 @@ constexpr CommandRow kGameRows[] = {
     {"dwaveplayloop", NotYetBuiltCommand},
     {"dwavestop", NotYetBuiltCommand},
     {"dwave_dd", NotYetBuiltCommand},
-    {"play", NotYetBuiltCommand},
-    {"playonce", NotYetBuiltCommand},
-    {"playstop", NotYetBuiltCommand},
-    {"stop", NotYetBuiltCommand},
-    {"mpegplay", NotYetBuiltCommand},
-    {"mpegplay2", NotYetBuiltCommand},
-    {"movie", NotYetBuiltCommand},
-    {"avi", NotYetBuiltCommand},
-    {"swf", NotYetBuiltCommand},
-    {"voltest", NotYetBuiltCommand},
 };
 
 }  // namespace

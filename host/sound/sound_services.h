@@ -79,7 +79,7 @@ void MidiRestart();
 // Whether the music graph has played to its end (a look without waiting).
 bool Mp3GraphCompleted();
 void Mp3Play(const std::string& fileName, bool loop, bool loopPoint, double loopSeconds);
-// 0 when the wave device reads "stopped", else 1.
+// 1 while the wave device plays, 0 when it reads "stopped" or has nothing open.
 int WavePlaying();
 int WaveStop();
 // The outside Ogg player's own shutdown.
@@ -87,6 +87,8 @@ void FinalizeOggPlayer();
 // One look at the movie's events (1 ms): whether it completed or was aborted.
 bool MovieReachedEnd();
 void RewindMovie();
+// Shows the asynchronous movie's picture due now (the window's tick).
+void ShowMovieFrameDue();
 // Around a display switch the movie is paused and hidden, then shown and run again.
 void PauseMovie();
 void ResumeMovie();

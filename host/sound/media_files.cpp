@@ -1,0 +1,74 @@
+#include "host/sound/media_files.h"
+
+#include "host/graphics/archives/archives.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/interpreter/dll_cache.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/sound/dwave.h"
+#include "platform/system/files.h"
+
+namespace zent {
+namespace {
+
+extern "C" typedef int (*AudioExpandProc)(const char* source, const char* destination);
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return lower;
+}
+
+// After the last dot: a name like "..\bgm\a.mid" has dots before its extension.
+std::string LowerExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : AsciiLower(name.substr(dot + 1));
+}
+
+MediaFile CannotOpen(const std::string& name) {
+    if (ImageLoader().noLoadError) return {MediaFileStatus::Skipped, {}, {}};
+    FatalScriptError(SJ("ロードエラー"), Format(SJ("ファイル%sを開けません。").c_str(), name.c_str()));
+}
+
+// The plug-in's output replaces the file it was made from.
+bool Convert(const std::string& library, const char* convertedName, MediaFile& file) {
+    const auto expand = reinterpret_cast<AudioExpandProc>(GetDllProc(library, "expand"));
+    if (!expand) return false;
+    const std::string output = platform::TempFolder() + convertedName;
+    platform::RemoveFile(output);
+    const std::string source = platform::FindPath(file.path).value_or(file.path);
+    expand(source.c_str(), platform::PathForWriting(output).c_str());
+    RemoveTemporary(file.temporary);
+    file.path = file.temporary = output;
+    return true;
+}
+
+}  // namespace
+
+MediaFile PrepareMediaFile(const std::string& name, std::string_view playable, const char* convertedName) {
+    MediaFile file{MediaFileStatus::Ready, name, {}};
+    if (!platform::FileExists(name)) {
+        if (!ExtractToTempFile(file.path)) return CannotOpen(name);
+        file.temporary = file.path;
+    }
+    const std::string extension = LowerExtension(name);
+    if (extension == playable) return file;
+    const std::string library = AudioPluginFor(extension);
+    if (library.empty()) {
+        RemoveTemporary(file.temporary);
+        return CannotOpen(name);
+    }
+    if (!Convert(library, convertedName, file)) {
+        RemoveTemporary(file.temporary);
+        return {MediaFileStatus::NoExpandEntry, {}, {}};
+    }
+    return file;
+}
+
+void RemoveTemporary(std::string& temporary) {
+    if (!temporary.empty()) platform::RemoveFile(temporary);
+    temporary.clear();
+}
+
+}  // namespace zent

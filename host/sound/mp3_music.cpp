@@ -1,0 +1,302 @@
+#include "host/sound/mp3_music.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "host/graphics/archives/archives.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/interaction/input_state.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/sound/media_files.h"
+#include "host/sound/movies.h"
+#include "host/sound/music_thread.h"
+#include "host/sound/ogg_player.h"
+#include "host/sound/sound_channels.h"
+#include "host/sound/sound_services.h"
+#include "host/sound/sound_settings.h"
+#include "host/sound/step_fade.h"
+#include "platform/media/music_decoder.h"
+#include "platform/system/clock.h"
+#include "platform/system/files.h"
+#include "platform/window/window.h"
+
+namespace zent {
+namespace {
+
+constexpr int32_t kSilent = 100;
+constexpr int32_t kGraphSilentLevel = -9999;
+constexpr int32_t kPlayerFadeStartLevel = -2500;
+constexpr int32_t kDefaultFadeStepMs = 10;
+
+int32_t CurrentMusic() { return SoundPrefs().volumes.currentMusic; }
+
+// The extension after the first '.', as the newer player's test reads it.
+bool NamesMp3(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return extension == "mp3";
+}
+
+// --- Through the outside Ogg player ---------------------------------------------------------
+
+bool OpenInPlayer(int channel, const std::string& name) {
+    const OggLibraries& libs = OggLibs();
+    auto openPart = [&](const std::string& archive, int64_t offset, int32_t size) {
+        const std::optional<std::string> path = platform::FindPath(archive);
+        return path && libs.open(channel, path->c_str(), static_cast<int>(offset), size) != 0;
+    };
+    if (platform::FileExists(name)) {
+        const std::optional<std::string> path = platform::FindPath(name);
+        return path && libs.open(channel, path->c_str(), 0, 0) != 0;
+    }
+    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) return openPart(entry->archiveName, entry->offset, entry->size);
+    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
+        return openPart(entry->archivePath, entry->dataPosition, entry->storedSize);
+    return false;
+}
+
+void StartInPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+    if (loopPoint) OggLibs().play2(channel, *loopPoint);
+    else OggLibs().play(channel, loop ? 1 : 0);
+}
+
+// The newer player fades in by itself, from -25 dB.
+void PlayInNewerPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+    const int32_t fadeMs = EffectiveFadeMs(Mp3Music().fadeInMs);
+    if (fadeMs == 0) {
+        StartInPlayer(channel, loop, loopPoint);
+        SetMusicVolume(CurrentMusic());
+        return;
+    }
+    SetMusicVolume(CurrentMusic());
+    StartInPlayer(channel, loop, loopPoint);
+    OggLibs().fade(channel, kPlayerFadeStartLevel, AttenuationToLevel(CurrentMusic()), fadeMs, 0);
+}
+
+void PlayInOlderPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+    if (Mp3Music().fadeInMs == 0) {
+        SetMusicVolume(CurrentMusic());
+        StartInPlayer(channel, loop, loopPoint);
+        return;
+    }
+    const int32_t target = CurrentMusic();
+    SetMusicVolume(0);
+    StartInPlayer(channel, loop, loopPoint);
+    MusicFadeIn(target);
+    SetMusicVolume(CurrentMusic());
+}
+
+// True when the player took the music.
+bool PlayThroughPlayer(const std::string& name, bool loop, std::optional<double> loopPoint) {
+    OggLibraries& libs = OggLibs();
+    const bool newer = libs.player == OggPlayerKind::Newer;
+    if (libs.player == OggPlayerKind::None || (newer && NamesMp3(name))) return false;
+    const int channel = newer ? libs.musicChannel : kMusicLoopChannel;
+    Mp3Music().oggMusic = OpenInPlayer(channel, name);
+    if (!Mp3Music().oggMusic) return false;
+    if (newer) PlayInNewerPlayer(channel, loop, loopPoint);
+    else PlayInOlderPlayer(channel, loop, loopPoint);
+    return true;
+}
+
+// The stepped fade of whatever carries the music, down to silence; returns the attenuation it
+// started from. The sound thread does not duck meanwhile.
+int32_t FadeMusicToSilence() {
+    const int32_t start = CurrentMusic();
+    SoundThread().musicFadeRunning = true;
+    RunFadeOut(start, Playback().musicFadeOutMs, [](int32_t level) { SetMusicVolume(level); });
+    SoundThread().musicFadeRunning = false;
+    return start;
+}
+
+void FadeOutPlayerMusic() {
+    OggLibraries& libs = OggLibs();
+    const int32_t fadeMs = EffectiveFadeMs(Playback().musicFadeOutMs);
+    if (libs.player == OggPlayerKind::Newer) {
+        if (fadeMs > 0) libs.fade(libs.musicChannel, AttenuationToLevel(CurrentMusic()), platform::kSilentVolume, fadeMs, 1);
+        else libs.close(libs.musicChannel);
+        // The next music starts on the other channel while this one fades.
+        libs.musicChannel = libs.musicChannel == kMusicLoopChannel ? kMusicIntroChannel : kMusicLoopChannel;
+    } else {
+        const int32_t start = FadeMusicToSilence();
+        libs.close(kMusicLoopChannel);
+        SoundPrefs().volumes.currentMusic = start;
+    }
+    Mp3Music().oggMusic = false;
+    Playback().mp3File.clear();
+}
+
+// --- Decoded by the media libraries ---------------------------------------------------------
+
+void ReleaseGraph() {
+    std::lock_guard guard(SoundLock());
+    Mp3MusicState& music = Mp3Music();
+    Playback().mp3Loop = false;
+    if (music.graph) music.graph->Stop();
+    music.graph.reset();
+    RemoveTemporary(music.tempFile);
+    Playback().mp3File.clear();
+}
+
+void FadeOutGraph() {
+    SetMusicVolume(FadeMusicToSilence());
+    ReleaseGraph();
+}
+
+// The decoded music for a name: the last one again from its start (a looping music comes back
+// to the same name each time it completes), else the file decoded anew.
+std::shared_ptr<platform::SoundBuffer> MusicSound(const std::string& name) {
+    Mp3MusicState& music = Mp3Music();
+    if (music.lastDecoded && music.lastDecodedName == name) {
+        music.lastDecoded->SetPosition(0);
+        return music.lastDecoded;
+    }
+    const std::optional<std::string> file = ResolveMediaFile(name, music.tempFile);
+    if (!file) return nullptr;
+    music.lastDecoded = LoadMediaSound(*file);
+    music.lastDecodedName = name;
+    return music.lastDecoded;
+}
+
+void PlayThroughGraph(const std::string& name, bool loop) {
+    Mp3MusicState& music = Mp3Music();
+    std::shared_ptr<platform::SoundBuffer> sound = MusicSound(name);
+    if (!sound) return;
+    {
+        std::lock_guard guard(SoundLock());
+        music.graph = std::move(sound);
+    }
+    if (music.fadeInMs != 0) {
+        const int32_t target = CurrentMusic();
+        SetMusicVolume(0);
+        if (music.graph) music.graph->Play(false);
+        MusicFadeIn(target);
+    } else {
+        SetMusicVolume(music.voiceMusic ? SoundPrefs().volumes.voice : CurrentMusic());
+        if (music.graph) music.graph->Play(false);
+    }
+    Playback().mp3Loop = loop;
+}
+
+}  // namespace
+
+Mp3MusicState& Mp3Music() {
+    static Mp3MusicState state;
+    return state;
+}
+
+std::optional<std::string> ResolveMediaFile(const std::string& name, std::string& tempFile) {
+    RemoveTemporary(tempFile);
+    if (platform::FileExists(name)) return name;
+    std::string expanded = name;
+    if (ExtractToTempFile(expanded)) return tempFile = expanded;
+    if (ImageLoader().noLoadError) return std::nullopt;
+    FatalScriptError(SJ("ロードエラー"), Format(SJ("ファイル%sを開けません。").c_str(), name.c_str()));
+}
+
+std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file) {
+    platform::DecodeResult decoded = platform::DecodeMediaAudio(file);
+    if (!decoded.sound || DSoundInit() == 0) return nullptr;
+    const std::vector<uint8_t>& pcm = decoded.sound->pcm;
+    std::shared_ptr<platform::SoundBuffer> buffer =
+        Channels().device->CreateBuffer(decoded.sound->format, static_cast<uint32_t>(pcm.size()));
+    if (buffer) buffer->Write(0, pcm);
+    return buffer;
+}
+
+// The name is copied first: the window's tick passes the current music's own name, which the
+// stop clears.
+void Mp3Play(const std::string& requestedName, bool loop, bool hasNumber, double number) {
+    const std::string fileName = requestedName;
+    Mp3Stop();
+    Playback().mp3Loop = false;
+    if (fileName.empty()) return;
+    Playback().mp3File = fileName;
+    Mp3Music().loopPointGiven = hasNumber;
+    if (PlayThroughPlayer(fileName, loop, hasNumber ? std::optional<double>(number) : std::nullopt)) {
+        Playback().mp3Loop = loop;
+        return;
+    }
+    PlayThroughGraph(fileName, loop);
+}
+
+int Mp3Stop() {
+    Mp3MusicState& music = Mp3Music();
+    music.loopPointGiven = false;
+    if (music.oggMusic) {
+        if (!Playback().mp3File.empty()) Mp3FadeOut();
+        return 1;
+    }
+    if (Playback().mp3File.empty() || !music.graph) return 1;
+    if (Playback().musicFadeOutMs == 0 || music.voiceMusic) ReleaseGraph();
+    else Mp3FadeOut();
+    return 1;
+}
+
+void Mp3FadeOut() {
+    if (Mp3Music().oggMusic) FadeOutPlayerMusic();
+    else if (Mp3Music().graph) FadeOutGraph();
+}
+
+// The stepped rule of every fade, downwards; a late machine doubles the step.
+void MusicFadeIn(int32_t target) {
+    if (Mp3Music().oggMusic && OggLibs().player == OggPlayerKind::Newer) return;
+    const int32_t fadeMs = EffectiveFadeMs(Mp3Music().fadeInMs);
+    int32_t stepMs = target < kSilent && fadeMs != 0 ? fadeMs / (kSilent - target) : kDefaultFadeStepMs;
+    int32_t step = 1;
+    for (int32_t level = kSilent; level > target; level -= step) {
+        const uint32_t began = platform::TickCount();
+        SetMusicVolume(level);
+        platform::ProcessOneMessage();
+        if (Input().ending) return;
+        int32_t remaining = stepMs - static_cast<int32_t>(platform::TickCount() - began);
+        if (remaining <= 0) {
+            step *= 2;
+            stepMs *= 2;
+            remaining = 1;
+        }
+        platform::SleepMs(static_cast<uint32_t>(std::max(0, std::min(stepMs, remaining))));
+    }
+    SetMusicVolume(target);
+}
+
+int32_t GraphVolumeLevel(int32_t attenuation) { return attenuation >= kSilent ? kGraphSilentLevel : -25 * attenuation; }
+
+bool SetPlayerMusicVolume(int32_t attenuation) {
+    if (!Mp3Music().oggMusic || !OggPlayerBound()) return false;
+    SoundPrefs().volumes.currentMusic = attenuation;
+    const OggLibraries& libs = OggLibs();
+    libs.volume(libs.player == OggPlayerKind::Newer ? libs.musicChannel : kMusicLoopChannel,
+                AttenuationToLevel(attenuation));
+    return true;
+}
+
+void SetGraphVolumes(int32_t attenuation) {
+    std::lock_guard guard(SoundLock());
+    if (Mp3Music().graph) Mp3Music().graph->SetVolume(GraphVolumeLevel(attenuation));
+    SetMovieVolume(GraphVolumeLevel(attenuation));
+}
+
+bool Mp3GraphCompleted() {
+    std::lock_guard guard(SoundLock());
+    return Mp3Music().graph && !Mp3Music().graph->IsPlaying();
+}
+
+void PlayVoiceAsMusic(const std::string& fileName) {
+    Mp3Music().voiceMusic = true;
+    SetMusicVolume(SoundPrefs().volumes.voice);
+    Mp3Play(fileName, false, false, 0.0);
+    Voices().mp3VoicePlaying = Mp3Music().graph != nullptr;
+}
+
+bool Mp3VoiceCompleted() {
+    if (!Mp3GraphCompleted() && Mp3Music().graph) return false;
+    ReleaseGraph();
+    Voices().mp3VoicePlaying = false;
+    return true;
+}
+
+}  // namespace zent

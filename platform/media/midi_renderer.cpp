@@ -1,0 +1,130 @@
+#include "platform/media/midi_renderer.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr const char* kSoundFontCandidates[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+};
+constexpr size_t kBlockFrames = 4096;
+constexpr double kSynthGain = 0.8;
+// Notes still sounding when the last event has passed ring out for at most this long.
+constexpr size_t kMaxTailFrames = kMixRate;
+
+// A synthesiser of its own for each file: one that played before keeps timing state that
+// would shift the events of the next file by parts of a millisecond.
+struct Synthesiser {
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* synth = nullptr;
+
+    Synthesiser() {
+        fluid_settings_setnum(settings, "synth.sample-rate", kMixRate);
+        fluid_settings_setstr(settings, "player.timing-source", "sample");
+        // The library's own gain leaves a single note 30 dB below full scale, far under the
+        // wave sounds it plays beside; a whole arrangement still stays clear of clipping.
+        fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+        synth = new_fluid_synth(settings);
+        if (synth && fluid_synth_sfload(synth, GeneralMidiSoundFont().c_str(), 1) == FLUID_FAILED) {
+            delete_fluid_synth(synth);
+            synth = nullptr;
+        }
+    }
+    ~Synthesiser() {
+        if (synth) delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+    }
+    Synthesiser(const Synthesiser&) = delete;
+    Synthesiser& operator=(const Synthesiser&) = delete;
+};
+
+void SilenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+int16_t ToSample(float value) {
+    return static_cast<int16_t>(std::clamp<long>(std::lround(value * 32767.0f), -32768, 32767));
+}
+
+// Appends one block; true when it was all silence.
+bool AppendBlock(fluid_synth_t* synth, std::vector<uint8_t>& pcm) {
+    float left[kBlockFrames], right[kBlockFrames];
+    fluid_synth_write_float(synth, kBlockFrames, left, 0, 1, right, 0, 1);
+    bool silent = true;
+    for (size_t i = 0; i < kBlockFrames; ++i) {
+        for (int16_t sample : {ToSample(left[i]), ToSample(right[i])}) {
+            silent = silent && sample == 0;
+            pcm.push_back(static_cast<uint8_t>(sample & 0xFF));
+            pcm.push_back(static_cast<uint8_t>((sample >> 8) & 0xFF));
+        }
+    }
+    return silent;
+}
+
+DecodeResult Failure(std::string why) { return {std::nullopt, std::move(why)}; }
+
+// The player stays busy while released notes fade, for seconds; the file ends at its last event.
+bool EventsRemain(fluid_player_t* player) {
+    return fluid_player_get_status(player) == FLUID_PLAYER_PLAYING &&
+           fluid_player_get_current_tick(player) < fluid_player_get_total_ticks(player);
+}
+
+DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
+    fluid_player_t* player = new_fluid_player(synth);
+    if (!player) return Failure("no MIDI player");
+    std::vector<uint8_t> pcm;
+    bool tooLong = false;
+    if (fluid_player_add_mem(player, file.data(), file.size()) == FLUID_OK && fluid_player_play(player) == FLUID_OK) {
+        // The file is read at the first block, only then are its ticks known.
+        AppendBlock(synth, pcm);
+        while (EventsRemain(player) && !tooLong) {
+            AppendBlock(synth, pcm);
+            tooLong = pcm.size() > kMaxDecodedBytes;
+        }
+    }
+    const bool hasEvents = fluid_player_get_total_ticks(player) > 0;
+    delete_fluid_player(player);
+    if (tooLong) return Failure("the MIDI file plays too long");
+    if (!hasEvents) return Failure("no MIDI events to play");
+    fluid_synth_all_notes_off(synth, -1);
+    for (size_t tail = 0; tail < kMaxTailFrames && !AppendBlock(synth, pcm); tail += kBlockFrames) {
+    }
+    return {DecodedSound{PcmFormat{2, kMixRate, 16}, std::move(pcm)}, {}};
+}
+
+}  // namespace
+
+const std::string& GeneralMidiSoundFont() {
+    static const std::string path = [] {
+        for (const char* candidate : kSoundFontCandidates) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(candidate, error)) return std::string(candidate);
+        }
+        return std::string();
+    }();
+    return path;
+}
+
+DecodeResult RenderMidiFile(std::span<const uint8_t> file) {
+    if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return Failure("not a standard MIDI file");
+    if (GeneralMidiSoundFont().empty()) return Failure("no General MIDI sound font");
+    SilenceLibraryLog();
+    const Synthesiser synthesiser;
+    if (!synthesiser.synth) return Failure("the sound font cannot be loaded");
+    return Render(synthesiser.synth, file);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/sound/sound_decoders.h"
+
+namespace platform {
+
+// Renders a standard MIDI file whole into 44100 Hz 16-bit stereo with FluidSynth and the
+// system's General MIDI sound font. Rendering runs in float and is rounded here, so the same
+// file gives the same samples on every run.
+DecodeResult RenderMidiFile(std::span<const uint8_t> file);
+
+// The sound font used, empty when none is installed.
+const std::string& GeneralMidiSoundFont();
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/media/music_decoder.h"
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+#include "platform/media/movie_input.h"
+
+namespace platform {
+namespace {
+
+using media::FramePtr;
+using media::PacketPtr;
+
+struct ResamplerFreer {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
+
+constexpr int kOutputChannels = 2;
+constexpr int kOutputBlock = 4;
+
+ResamplerPtr MakeResampler(const AVCodecContext* codec, std::string* error) {
+    AVChannelLayout input{};
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&codec->ch_layout) == 0)
+        av_channel_layout_default(&input, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1);
+    else
+        av_channel_layout_copy(&input, &codec->ch_layout);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    SwrContext* raw = nullptr;
+    int result = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
+                                     codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&input);
+    ResamplerPtr resampler(raw);
+    if (result >= 0) result = swr_init(resampler.get());
+    if (result < 0) {
+        *error = media::ErrorText(result);
+        return nullptr;
+    }
+    return resampler;
+}
+
+// Converts `frame` (nullptr: what the resampler still holds) and appends it; false when the
+// output would pass the decoding limit.
+bool AppendConverted(SwrContext* resampler, const AVFrame* frame, std::vector<uint8_t>& pcm) {
+    const int inputSamples = frame ? frame->nb_samples : 0;
+    const int room = swr_get_out_samples(resampler, inputSamples);
+    if (room <= 0) return true;
+    const size_t start = pcm.size();
+    if (start + static_cast<size_t>(room) * kOutputBlock > kMaxDecodedBytes) return false;
+    pcm.resize(start + static_cast<size_t>(room) * kOutputBlock);
+    uint8_t* out = pcm.data() + start;
+    const int converted = swr_convert(resampler, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                                      inputSamples);
+    pcm.resize(start + static_cast<size_t>(std::max(converted, 0)) * kOutputBlock);
+    return true;
+}
+
+}  // namespace
+
+DecodeResult DecodeMediaAudio(std::string_view name) {
+    DecodeResult result;
+    media::FormatPtr format = media::OpenMediaFile(name, &result.error);
+    if (!format) return result;
+    int stream = -1;
+    media::CodecPtr codec = media::OpenStreamDecoder(format.get(), AVMEDIA_TYPE_AUDIO, &stream, &result.error);
+    if (!codec) return result;
+    ResamplerPtr resampler = MakeResampler(codec.get(), &result.error);
+    if (!resampler) return result;
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    DecodedSound sound;
+    sound.format = PcmFormat{kOutputChannels, kMixRate, 16};
+    while (media::DecodeNextFrame(format.get(), codec.get(), stream, packet.get(), frame.get())) {
+        if (!AppendConverted(resampler.get(), frame.get(), sound.pcm)) {
+            result.error = "the decoded sound is too long";
+            return result;
+        }
+    }
+    AppendConverted(resampler.get(), nullptr, sound.pcm);
+    if (sound.pcm.empty()) {
+        result.error = "no sound in the file";
+        return result;
+    }
+    result.sound = std::move(sound);
+    return result;
+}
+
+}  // namespace platform

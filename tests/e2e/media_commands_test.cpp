@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/bmp_file.h"
+#include "tests/e2e/game_runner.h"
+#include "tests/e2e/shot.h"
+#include "tests/sound/media_fixtures.h"
+#include "tests/sound/wave_fixtures.h"
+
+namespace e2e {
+namespace {
+
+using zent::test::PictureTrack;
+using zent::test::ToneTrack;
+using zent::test::WriteMediaFile;
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+
+// The loudest sample of the captured mix (44100 Hz 16-bit stereo) between two clock times.
+int Peak(const std::string& wav, uint32_t fromMs, uint32_t toMs) {
+    int peak = 0;
+    for (size_t at = 44 + size_t{fromMs} * 441 / 10 * 4; at + 1 < wav.size() && at < 44 + size_t{toMs} * 441 / 10 * 4; at += 2) {
+        const auto sample = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+bool Near(uint32_t rgb, uint32_t want) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 24) return false;
+    return true;
+}
+
+// A 64 x 48 black game whose script body starts at clock 2000.
+void WriteGame(const GameFolder& game, const std::string& body) {
+    game.WriteBytes("black.bmp", Bmp24(64, 48, [](int, int) { return 0u; }));
+    game.WriteScript("0.txt", ";$S64,48\n*define\ngame\n*start\nbg \"black.bmp\", 1\nwaittimer 2000\n" + body + "end\n");
+}
+
+// Two seconds of pictures, red then green, over a tone.
+void WriteMovie(const GameFolder& game, const std::string& name) {
+    ASSERT_TRUE(WriteMediaFile(game.Path() + "/" + name, "avi", ToneTrack{"pcm_s16le", 2000}, PictureTrack{32, 24, 1, {kRed, kGreen}}));
+}
+
+TEST(MediaCommandsE2E, AnAsynchronousMovieIsDrawnInItsRectangleWhileTheScriptGoesOn) {
+    GameFolder game;
+    WriteMovie(game, "op.avi");
+    WriteGame(game, "movie \"op.avi\", pos, 16, 12, 32, 24, async\n"
+                    "waittimer 5000\nmovie stop\nwaittimer 5500\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngineWithInput(game, "2500 shot first\n3500 shot second\n4500 shot last\n5200 shot after\n", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct Expected {
+        const char* shot;
+        uint32_t inside;
+    };
+    for (const Expected& e : {Expected{"first", kRed}, Expected{"second", kGreen}, Expected{"last", kGreen}, Expected{"after", 0u}}) {
+        const ShotPicture shot(game.Path() + "/" + e.shot + ".png");
+        ASSERT_TRUE(shot.Loaded()) << e.shot;
+        EXPECT_TRUE(Near(shot.Rgb(32, 24), e.inside)) << e.shot << " " << std::hex << shot.Rgb(32, 24);
+        EXPECT_TRUE(Near(shot.Rgb(20, 14), e.inside)) << e.shot;
+        EXPECT_EQ(shot.Rgb(8, 6), 0u) << e.shot;   // outside the rectangle the game shows
+        EXPECT_EQ(shot.Rgb(60, 40), 0u) << e.shot;
+    }
+    const std::string mix = game.ReadBytes("mix.wav");
+    EXPECT_LT(Peak(mix, 1000, 1990), 10);
+    EXPECT_GT(Peak(mix, 2100, 3900), 5000);
+    EXPECT_LT(Peak(mix, 4100, 5400), 10);
+}
+
+TEST(MediaCommandsE2E, AClickEndsAMovieAndTheScriptReadsWhy) {
+    GameFolder game;
+    WriteMovie(game, "op.avi");
+    // Played out, then cut short by a click.
+    WriteGame(game, "mpegplay2 %0, \"op.avi\", 0\ngetret %1\nmpegplay2 %2, \"op.avi\", 1\ngetret %3\n"
+                    "csvopen \"out.csv\", \"w\"\ncsvwrite %0, %1, %2, %3\ncsvclose\n");
+    const RunResult run = RunEngineWithInput(game, "2300 shot playing\n4500 click 5 5\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("out.csv").substr(0, 8), "1,-1,1,1");
+    const ShotPicture shot(game.Path() + "/playing.png");
+    ASSERT_TRUE(shot.Loaded());
+    EXPECT_TRUE(Near(shot.Rgb(2, 2), kRed));  // the whole screen
+    EXPECT_TRUE(Near(shot.Rgb(61, 45), kRed));
+}
+
+// The video device's movie takes 800 x 600 from the top left on any screen but a 640-wide one,
+// so a small screen sees only the picture's top-left part; a click ends it.
+TEST(MediaCommandsE2E, AVideoDeviceMovieCoversTheScreenUntilAClick) {
+    GameFolder game;
+    WriteMovie(game, "op.avi");
+    WriteGame(game, "avi \"op.avi\", 1\ngettimer %0\ncsvopen \"out.csv\", \"w\"\ncsvwrite %0\ncsvclose\n");
+    const RunResult run = RunEngineWithInput(game, "2300 shot avi\n2600 click 5 5\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ShotPicture avi(game.Path() + "/avi.png");
+    ASSERT_TRUE(avi.Loaded());
+    EXPECT_TRUE(Near(avi.Rgb(2, 2), kRed));
+    EXPECT_TRUE(Near(avi.Rgb(61, 45), kRed));
+    const int endedAt = std::stoi(game.ReadBytes("out.csv"));
+    EXPECT_GE(endedAt, 2600);
+    EXPECT_LT(endedAt, 2800);  // polled every 50 ms, long before the movie's own end at 4000
+}
+
+TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnceTheTickFindsItStopped) {
+    GameFolder game;
+    game.WriteBytes("cd/track02.wav", zent::test::ToneWave(100));
+    game.WriteBytes("cd/track03.wav", zent::test::ToneWave(200));
+    WriteGame(game, "play \"*3\"\nwaittimer 3000\nplaystop\nwaittimer 3200\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string mix = game.ReadBytes("mix.wav");
+    EXPECT_GT(Peak(mix, 2000, 2190), 5000);
+    EXPECT_LT(Peak(mix, 2210, 2400), 10);  // ten ticks and more without the track
+    EXPECT_GT(Peak(mix, 2400, 2800), 5000);
+    EXPECT_LT(Peak(mix, 3050, 3200), 10);
+}
+
+TEST(MediaCommandsE2E, MusicFilesAndCdTracksReachTheMixUntilStopped) {
+    GameFolder game;
+    std::filesystem::create_directories(game.Path() + "/bgm");
+    ASSERT_TRUE(WriteMediaFile(game.Path() + "/bgm/theme.mp3", "mp3", ToneTrack{"libmp3lame", 3000}, std::nullopt));
+    game.WriteBytes("cd/track02.wav", zent::test::ToneWave(3000));
+    game.WriteBytes("cd/track03.wav", zent::test::ToneWave(100));
+    WriteGame(game, "bgm \"bgm\\theme.mp3\"\nwaittimer 2500\nmp3stop\nwaittimer 3000\n"
+                    "play \"*2\"\nwaittimer 3500\nplaystop\nwaittimer 4000\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string mix = game.ReadBytes("mix.wav");
+    EXPECT_GT(Peak(mix, 2100, 2450), 5000);
+    EXPECT_LT(Peak(mix, 2550, 2950), 10);
+    EXPECT_GT(Peak(mix, 3050, 3450), 5000);
+    EXPECT_LT(Peak(mix, 3550, 3950), 10);
+}
+
+}  // namespace
+}  // namespace e2e

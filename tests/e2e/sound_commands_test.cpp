@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/game_runner.h"
+#include "tests/sound/midi_fixtures.h"
+#include "tests/sound/wave_fixtures.h"
+
+namespace e2e {
+namespace {
+
+// The captured mix: 44100 Hz 16-bit stereo after a 44-byte header.
+class CapturedMix {
+public:
+    explicit CapturedMix(std::string bytes) : bytes_(std::move(bytes)) {}
+    size_t Frames() const { return bytes_.size() < 44 ? 0 : (bytes_.size() - 44) / 4; }
+    // The loudest sample between two times.
+    int Peak(uint32_t fromMs, uint32_t toMs) const {
+        int peak = 0;
+        for (size_t frame = fromMs * 441 / 10; frame < toMs * 441 / 10 && frame < Frames(); ++frame) {
+            const size_t at = 44 + frame * 4;
+            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes_[at]) | static_cast<uint8_t>(bytes_[at + 1]) << 8);
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        return peak;
+    }
+
+private:
+    std::string bytes_;
+};
+
+constexpr int kTonePeak = 12000;  // the fixtures' tone
+constexpr int kSilence = 10;
+
+CapturedMix RunCapturing(const GameFolder& game, const std::string& body) {
+    game.WriteScript("0.txt", "*define\ngame\n*start\n" + body + "end\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return CapturedMix(game.ReadBytes("mix.wav"));
+}
+
+// A wave once, then a short wave the window's tick keeps looping until `wavestop`.
+TEST(SoundCommandsE2E, TheWavePlayerPlaysOnceLoopsAndStops) {
+    GameFolder game;
+    game.WriteBytes("se/tone.wav", zent::test::ToneWave(300));
+    game.WriteBytes("short.wav", zent::test::ToneWave(100));
+    const CapturedMix mix = RunCapturing(game,
+        "waittimer 1000\nwave \"se\\tone.wav\"\n"
+        "waittimer 1500\nwaveloop \"short.wav\"\n"
+        "waittimer 2000\nwavestop\n"
+        "waittimer 2300\n");
+    ASSERT_GT(mix.Frames(), 44100u * 2);
+    EXPECT_LT(mix.Peak(0, 950), kSilence);
+    EXPECT_GT(mix.Peak(1000, 1300), kTonePeak * 9 / 10);
+    EXPECT_LT(mix.Peak(1350, 1480), kSilence);
+    // Played out after 100 ms, the loop is started again within a tick.
+    EXPECT_GT(mix.Peak(1650, 1700), kTonePeak * 9 / 10);
+    EXPECT_GT(mix.Peak(1900, 1990), kTonePeak * 9 / 10);
+    EXPECT_LT(mix.Peak(2050, 2300), kSilence);
+}
+
+// The voice channel at the voice volume: 25 is an attenuation of 75, -18.75 dB.
+TEST(SoundCommandsE2E, TheVoiceVolumeLowersTheVoiceAndReadsBack) {
+    GameFolder game;
+    game.WriteBytes("voice/tone.wav", zent::test::ToneWave(300));
+    const CapturedMix mix = RunCapturing(game,
+        "waittimer 1000\ndvtone\n"
+        "waittimer 1500\nvoicevol 25\ndvtone\n"
+        "waittimer 2000\ngetvoicevol %0\ncsvopen \"out.csv\",\"w\"\ncsvwrite %0\ncsvclose\n");
+    const int full = mix.Peak(1000, 1300);
+    const int lowered = mix.Peak(1500, 1800);
+    EXPECT_GT(full, kTonePeak * 9 / 10);
+    EXPECT_NEAR(lowered, full * std::pow(10.0, -1875 / 2000.0), 60);
+    EXPECT_EQ(std::stoi(game.ReadBytes("out.csv")), 25);
+}
+
+// A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.
+TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    GameFolder game;
+    game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(2000));
+    const CapturedMix mix = RunCapturing(game,
+        "waittimer 1000\nplay \"bgm\\song.mid\"\n"
+        "waittimer 1600\nplaystop\n"
+        "waittimer 2000\n");
+    EXPECT_LT(mix.Peak(0, 950), kSilence);
+    EXPECT_GT(mix.Peak(1000, 1500), 1000);
+    EXPECT_LT(mix.Peak(1650, 2000), kSilence);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/media/mci.h"
+#include "platform/media/midi_renderer.h"
+#include "platform/sound/sound_device.h"
+#include "platform/system/clock.h"
+#include "platform/window/window.h"
+#include "tests/sound/midi_fixtures.h"
+#include "tests/sound/wave_fixtures.h"
+
+namespace platform {
+namespace {
+
+// The players on the headless mixer under the virtual clock, in a folder of their own.
+class MciTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("zent_mci_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        UseVirtualClock(true);
+        SetSoundOutputOptions({true, {}});
+        ASSERT_NE(OpenSoundDevice(), nullptr);
+        while (RemoveMessage(kMciNotifyMessage, kMciNotifyMessage)) {
+        }
+    }
+    void TearDown() override {
+        MciSendString("close all");
+        CloseSoundDevice();
+        UseVirtualClock(false);
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(folder_);
+    }
+    static void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    static std::string Send(const std::string& command) {
+        std::string reply;
+        const uint32_t error = MciSendString(command, &reply);
+        return error ? "error " + std::to_string(error) : reply;
+    }
+
+private:
+    std::filesystem::path folder_, previous_;
+};
+
+TEST_F(MciTest, AWavePlaysOnceAndReportsItsModeLengthAndPosition) {
+    Write("Tone.WAV", zent::test::ToneWave(200));
+    EXPECT_EQ(MciSendString("open \"tone.wav\" type waveaudio alias W1"), 0u);
+    EXPECT_EQ(Send("status w1 length"), "200");
+    EXPECT_EQ(Send("status w1 mode"), "stopped");
+    EXPECT_EQ(Send("play w1"), "");
+    AdvanceVirtualClock(120);
+    EXPECT_EQ(Send("status w1 mode"), "playing");
+    EXPECT_EQ(Send("status w1 position"), "120");
+    AdvanceVirtualClock(100);
+    EXPECT_EQ(Send("status w1 mode"), "stopped");
+    EXPECT_EQ(Send("play w1 from 150"), "");
+    AdvanceVirtualClock(60);
+    EXPECT_EQ(Send("status w1 mode"), "stopped");
+}
+
+TEST_F(MciTest, ANotifiedPlayPostsOneNoticeWithItsOutcome) {
+    Write("a.wav", zent::test::ToneWave(100));
+    const std::string id = Send("open a.wav alias a");
+    ASSERT_EQ(id.find("error"), std::string::npos);
+    auto takeNotice = [] { return RemoveMessage(kMciNotifyMessage, kMciNotifyMessage); };
+    Send("play a notify");
+    Send("play a from 0 notify");  // the first play is superseded
+    std::optional<Message> notice = takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->wParam, kMciNotifySuperseded);
+    EXPECT_EQ(std::to_string(notice->lParam), id);
+    AdvanceVirtualClock(150);
+    EXPECT_FALSE(takeNotice());
+    DeliverMciNotices();
+    notice = takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->wParam, kMciNotifySuccessful);
+    DeliverMciNotices();
+    EXPECT_FALSE(takeNotice());
+    Send("play a notify");
+    Send("stop a");
+    notice = takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->wParam, kMciNotifyAborted);
+}
+
+TEST_F(MciTest, BadCommandsGiveTheirErrors) {
+    Write("a.wav", zent::test::ToneWave(100));
+    Write("junk.wav", "not a wave file");
+    ASSERT_EQ(MciSendString("open a.wav type waveaudio alias a"), 0u);
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"", mcierr::kMissingCommandString},
+        {"play nothing", mcierr::kInvalidDeviceName},
+        {"open a.wav type waveaudio alias A", mcierr::kDuplicateAlias},
+        {"open missing.wav type waveaudio alias m", mcierr::kFileNotFound},
+        {"open junk.wav alias j", mcierr::kInvalidFile},
+        {"open a.xyz alias x", mcierr::kInvalidDeviceName},
+        {"play a from 101", mcierr::kOutOfRange},
+        {"play a from x", mcierr::kBadInteger},
+        {"status a volume", mcierr::kUnrecognizedKeyword},
+        {"set a time format tmsf", mcierr::kBadTimeFormat},
+        {"eject a", mcierr::kUnrecognizedCommand},
+    };
+    for (const auto& [command, error] : cases) EXPECT_EQ(MciSendString(command), error) << command;
+    EXPECT_EQ(MciSendString("set a time format ms"), 0u);
+    EXPECT_EQ(MciSendString("close a"), 0u);
+    EXPECT_EQ(MciSendString("close a"), mcierr::kInvalidDeviceName);
+}
+
+TEST_F(MciTest, PauseKeepsThePlaceAndResumeGoesOn) {
+    Write("a.wav", zent::test::ToneWave(300));
+    ASSERT_EQ(MciSendString("open a.wav alias a"), 0u);
+    Send("play a");
+    AdvanceVirtualClock(100);
+    Send("pause a");
+    EXPECT_EQ(Send("status a mode"), "paused");
+    AdvanceVirtualClock(500);
+    EXPECT_EQ(Send("status a position"), "100");
+    Send("resume a");
+    AdvanceVirtualClock(150);
+    EXPECT_EQ(Send("status a mode"), "playing");
+    Send("seek a to start");
+    EXPECT_EQ(Send("status a mode"), "stopped");
+    EXPECT_EQ(Send("status a position"), "0");
+}
+
+TEST_F(MciTest, TheSequencerPlaysAMidiFileAsSound) {
+    if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    Write("song.mid", zent::test::SingleNoteMidi(400));
+    ASSERT_EQ(MciSendString("open song.mid type sequencer alias m"), 0u);
+    EXPECT_EQ(Send("set m time format milliseconds"), "");
+    const int length = std::stoi(Send("status m length"));
+    EXPECT_GE(length, 400);
+    EXPECT_LE(length, 1500);  // the note rings out for at most a second
+    Send("play m");
+    AdvanceVirtualClock(200);
+    EXPECT_EQ(Send("status m mode"), "playing");
+    AdvanceVirtualClock(static_cast<uint32_t>(length));
+    EXPECT_EQ(Send("status m mode"), "stopped");
+}
+
+TEST(MidiRendererTest, RendersTheSameSamplesEveryTimeAndRefusesOtherFiles) {
+    if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    const std::string midi = zent::test::SingleNoteMidi(300);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(midi.data()), midi.size());
+    const DecodeResult first = RenderMidiFile(bytes);
+    const DecodeResult second = RenderMidiFile(bytes);
+    ASSERT_TRUE(first.sound) << first.error;
+    ASSERT_TRUE(second.sound);
+    EXPECT_EQ(first.sound->pcm, second.sound->pcm);
+    int peak = 0;
+    for (size_t i = 0; i + 1 < first.sound->pcm.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int16_t>(first.sound->pcm[i] | first.sound->pcm[i + 1] << 8)));
+    EXPECT_GT(peak, 1000);
+    const std::string truncated = midi.substr(0, 20);
+    EXPECT_FALSE(RenderMidiFile({reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size()}).sound);
+    EXPECT_FALSE(RenderMidiFile({reinterpret_cast<const uint8_t*>("RIFF0000"), 8}).sound);
+}
+
+}  // namespace
+}  // namespace platform
