@@ -1,0 +1,33 @@
+// The plug-in's entries that the host binds by name: the layer hooks, and the functions a Lua
+// script binds with ZL_bind (each takes the Lua state and returns how many results it pushed).
+#pragma once
+
+#include "include/zent/plugin_entries.h"
+#include "include/zent/ztlua.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void Initialize(const char* argText);
+void Draw(void* sourceBits, DrawArea* area);
+
+// Memory sprites and palettes
+int ZTZTmemoryexist(LuaStateHandle L);
+int ZTZTmemorygetinfo(LuaStateHandle L);
+int ZTZTloadblendsource(LuaStateHandle L);
+int ZTZTloadpallete(LuaStateHandle L);
+
+// Sprite queries and the redraw switch
+int ZTZTspexist(LuaStateHandle L);
+int ZTZTgettrans(LuaStateHandle L);
+int ZTZTsetredraw(LuaStateHandle L);
+
+// Merging and shadows on host sprites
+int ZTZTweakmerge(LuaStateHandle L);
+int ZTZTmakesimpleshadow(LuaStateHandle L);
+int ZTZTmakeshadow(LuaStateHandle L);
+
+#ifdef __cplusplus
+}
+#endif

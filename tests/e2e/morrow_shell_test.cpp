@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/game_runner.h"
+#include "tests/e2e/shot.h"
+
+namespace e2e {
+namespace {
+
+// The effects plug-in sits in layer slot 0 and its Lua functions are bound by a script in a
+// game that ships the Lua library. Sprite 5 is a red 40 x 20 box, sprite 6 a hidden blue 10 x
+// 10 box; sprite 9 shows the plug-in's layer, which draws nothing while no message has
+// recorded effects.
+const char kGame[] =
+    "*define\n"
+    "setlayer 0, 0, \"ZTMorrow.dll\"\n"
+    "game\n"
+    "*start\n"
+    "waittimer 2000\n"
+    "bg black, 1\n"
+    "lsp 5, \":c;>40,20,#ff0000\", 100, 100\n"
+    "lsp 6, \":c;>10,10,#0000ff\", 0, 0 : vsp 6, 0\n"
+    "lsp 9, \"*0\"\n"
+    "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTspexist', 'spexist') ZL_bind('ZTMorrow.dll', 'ZTZTgettrans', 'gettrans')\"\n"
+    "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTweakmerge', 'weakmerge')\"\n"
+    "luastr \"print(spexist(5, 6), spexist(5, 7), gettrans(5, 39, 19), gettrans(5, 40, 0))\"\n"
+    "luastr \"weakmerge(5, 6, 5, 5)\"\n"
+    "print 1\n"
+    "wait 500\n"
+    "end\n";
+
+TEST(MorrowShellE2E, LuaBindsThePluginsFunctionsAndTheyWorkOnTheEnginesSprites) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteScript("0.txt", kGame);
+    RunResult run = RunEngineWithInput(game, "2250 shot merged\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "true\tfalse\t255\t0\n");
+
+    // Sprite 6 pasted into sprite 5's own pixels at (5, 5), shown once the screen is composed.
+    ShotPicture merged(game.Path() + "/merged.png");
+    ASSERT_TRUE(merged.Loaded());
+    EXPECT_EQ(merged.Rgb(100, 100), 0xFF0000u);
+    EXPECT_EQ(merged.Rgb(105, 105), 0x0000FFu);
+    EXPECT_EQ(merged.Rgb(114, 114), 0x0000FFu);
+    EXPECT_EQ(merged.Rgb(115, 115), 0xFF0000u);
+    EXPECT_EQ(merged.Rgb(5, 5), 0x000000u) << "sprite 6 itself stays hidden";
+}
+
+}  // namespace
+}  // namespace e2e
