@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "audio/sound_buffers.h"
+
+namespace zentrel {
+
+namespace {
+// Segments kept written ahead of the play position; the mixer wakes the refill thread as soon
+// as one more segment has room.
+constexpr uint32_t kSegmentsAhead = CStreamSoundBuffer::kSegments - 1;
+}  // namespace
+
+uint32_t StreamSegmentBytes(const WaveFormat& format) {
+    const uint32_t block = format.blockAlign;
+    const uint32_t bytes = block * format.sampleRate * 3 / 16;
+    return (bytes + block - 1) / block * block;
+}
+
+CStreamSoundBuffer::~CStreamSoundBuffer() {
+    // The refill thread may be waiting for the lock: it must not be held while it ends.
+    stopEvent_.Set();
+    if (refill_.joinable()) refill_.join();
+    std::lock_guard guard(lock_);
+    if (stream_) stream_->Stop();
+}
+
+bool CStreamSoundBuffer::Create(CDirectSound& device, CAudio_WaveReader& reader) {
+    if (!device.Device()) return false;
+    format_ = reader.GetFormat();
+    if (format_.blockAlign == 0) return false;
+    segmentBytes_ = StreamSegmentBytes(format_);
+    stream_ = device.Device()->CreateStream({format_.channels, format_.sampleRate, format_.bitsPerSample}, RingBytes());
+    if (!stream_ || segmentBytes_ == 0) return false;
+    notify_ = std::make_shared<platform::SoundEvent>(true);
+    stream_->SetLowWater((kSegmentsAhead - 1) * segmentBytes_, notify_);
+    reader_ = &reader;
+    refill_ = std::thread([this] { StreamRefillThread(); });
+    return true;
+}
+
+bool CStreamSoundBuffer::Play(bool rewind, bool loop) {
+    std::lock_guard guard(lock_);
+    if (!stream_) return false;
+    stream_->Stop();
+    if (rewind) {
+        stream_->Restart();
+        reader_->Seek(0);
+        const uint64_t block = format_.blockAlign;
+        readPosition_ = 0;
+        loopStart_ = reader_->GetLoopStart() * block;
+        loopEnd_ = reader_->GetLoopEnd() * block;
+        totalLength_ = reader_->GetLength() * block;
+        looping_ = loop;
+        finished_ = false;
+        TopUp();
+    }
+    stream_->Play(true);
+    return true;
+}
+
+bool CStreamSoundBuffer::Stop() {
+    std::lock_guard guard(lock_);
+    if (stream_) stream_->Stop();
+    return stream_ != nullptr;
+}
+
+bool CStreamSoundBuffer::IsPlaying() {
+    std::lock_guard guard(lock_);
+    return stream_ && stream_->IsPlaying();
+}
+
+bool CStreamSoundBuffer::SetRawVolume(int32_t v) {
+    std::lock_guard guard(lock_);
+    if (stream_) stream_->SetVolume(v);
+    return stream_ != nullptr;
+}
+
+bool CStreamSoundBuffer::GetRawVolume(int32_t* out) {
+    std::lock_guard guard(lock_);
+    if (stream_) *out = stream_->Volume();
+    return stream_ != nullptr;
+}
+
+bool CStreamSoundBuffer::SetRawPan(int32_t v) {
+    std::lock_guard guard(lock_);
+    if (stream_) stream_->SetPan(v);
+    return stream_ != nullptr;
+}
+
+bool CStreamSoundBuffer::GetRawPan(int32_t* out) {
+    std::lock_guard guard(lock_);
+    if (stream_) *out = stream_->Pan();
+    return stream_ != nullptr;
+}
+
+uint32_t CStreamSoundBuffer::RefillSegment() {
+    std::lock_guard guard(lock_);
+    std::vector<uint8_t> segment(segmentBytes_);
+    uint32_t sum = 0;
+    while (sum < segmentBytes_) {
+        uint64_t limit = totalLength_;
+        if (looping_) {
+            if (readPosition_ == loopEnd_ || reader_->IsEnd()) {
+                // A loop that does not run forward plays its data once, then silence.
+                if (loopStart_ >= loopEnd_ || !reader_->Seek(static_cast<uint32_t>(loopStart_ / format_.blockAlign))) break;
+                readPosition_ = loopStart_;
+            }
+            limit = loopEnd_;
+        } else if (reader_->IsEnd()) {
+            break;
+        }
+        const uint64_t left = limit > readPosition_ ? limit - readPosition_ : 0;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(left, segmentBytes_ - sum));
+        uint32_t got = 0;
+        if (n == 0 || !reader_->Read(segment.data() + sum, n, &got) || got == 0) break;
+        readPosition_ += got;
+        sum += got;
+    }
+    sum -= sum % format_.blockAlign;
+    if (sum > 0) stream_->Append({segment.data(), sum});
+    return sum;
+}
+
+// Keeps the stream written ahead; a sound that will play no more is finished, so the stream
+// ends (and stops playing) once what was written has been heard.
+void CStreamSoundBuffer::TopUp() {
+    while (!finished_ && stream_->Queued() + segmentBytes_ <= kSegmentsAhead * segmentBytes_) {
+        if (RefillSegment() > 0) continue;
+        if (!looping_) {
+            stream_->Finish();
+            finished_ = true;
+        }
+        break;
+    }
+}
+
+void CStreamSoundBuffer::StreamRefillThread() {
+    const std::array<platform::SoundEvent*, 2> events{notify_.get(), &stopEvent_};
+    while (platform::SoundEvent::WaitAny(events, platform::SoundEvent::kForever) == 0) {
+        std::lock_guard guard(lock_);
+        if (stopEvent_.Wait(0)) return;
+        TopUp();
+    }
+}
+
+}  // namespace zentrel

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "audio/audio_readers.h"
+#include "audio/byte_source.h"
+#include "tests/audio/audio_fixture.h"
+
+namespace zentrel {
+namespace {
+
+class ReaderTest : public test::AudioFolderFixture {
+protected:
+    std::unique_ptr<CAudio_WaveReader> Open(std::unique_ptr<CAudio_WaveReader> reader, const std::string& file) {
+        auto source = std::make_shared<CFileAdapter>();
+        if (!source->Open(file, 0, 0) || !reader->Open(source)) return nullptr;
+        return reader;
+    }
+};
+
+TEST_F(ReaderTest, AFileRegionReadsAndSeeksWithinItsBounds) {
+    std::string bytes(2000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+    WriteBytes("arc.bin", bytes);
+    CFileAdapter region;
+    ASSERT_TRUE(region.Open("arc.bin", 1000, 500));
+    EXPECT_EQ(region.Tell(), 0u);
+    EXPECT_EQ(region.GetSize(), 500u);
+    ASSERT_TRUE(region.Seek(300, false));
+    std::string got(800, '\0');
+    ASSERT_EQ(region.Read(got.data(), 800), 200u);
+    EXPECT_EQ(got.substr(0, 200), bytes.substr(1300, 200));
+    ASSERT_TRUE(region.Seek(600, false));
+    EXPECT_EQ(region.Tell(), 500u);
+    ASSERT_TRUE(region.Seek(100, true));  // past the end from the current place: nothing to read
+    EXPECT_EQ(region.Read(got.data(), 10), 0u);
+}
+
+int LookupEverywhere(const char*, const char*, int* offset, int* size) {
+    *offset = 4, *size = 6;
+    return 1;
+}
+
+TEST_F(ReaderTest, SourcesComeFromTheDiskBeforeTheArchives) {
+    WriteBytes("arc.zta", "....archived..");
+    WriteBytes("both.txt", "on disk");
+    EXPECT_EQ(ReadWholeSource(*OpenSourceFile("both.txt", LookupEverywhere)), "on disk");
+    EXPECT_EQ(ReadWholeSource(*OpenSourceFile("only.txt", LookupEverywhere)), "archiv");
+    EXPECT_EQ(OpenSourceFile("only.txt", nullptr), nullptr);
+}
+
+TEST_F(ReaderTest, LoopFilesSetEndFromFromAndStartFromTo) {
+    struct Case {
+        std::string text;
+        uint32_t start, end;
+    } cases[] = {
+        {"Link{From=2646000;To=441000;}", 441000, 2646000},
+        {"Link\r\n{\r\n  From = 88200 ;\r\n  To = 44100 ;\r\n}\r\n", 44100, 88200},
+        {"Link{From=-5;}", 7, 5},           // the minus sign is skipped
+        {"From=1;To=2;", 7, 9},             // no "Link": nothing changes
+        {"Link{From=1;To=2;", 7, 9},        // no "}": nothing changes
+        {"Link{To=3}", 7, 9},               // no ";" after "=": that value is left alone
+    };
+    WriteBytes("tone.wav", test::ToneFrames(100));
+    for (const Case& c : cases) {
+        auto reader = Open(MakePlainWavReader(), "tone.wav");
+        ASSERT_TRUE(reader);
+        reader->SetLoopStart(7);
+        reader->SetLoopEnd(9);
+        ParseLoopFile(c.text, *reader);
+        EXPECT_EQ(reader->GetLoopStart(), c.start) << c.text;
+        EXPECT_EQ(reader->GetLoopEnd(), c.end) << c.text;
+    }
+}
+
+TEST_F(ReaderTest, OggLoopCommentsSetTheLoopPoints) {
+    struct Case {
+        std::vector<std::string> comments;
+        uint32_t start, end;
+    } cases[] = {
+        {{"LOOPSTART=1000", "LoopLength=500"}, 1000, 1500},
+        {{"loopin=2000", "LOOPOUT=3000"}, 2000, 3000},
+        {{"TITLE=x"}, 0, 8000},
+        {{"LOOPSTART=-30"}, 0, 8000},
+    };
+    for (const Case& c : cases) {
+        WriteBytes("loop.ogg", test::EncodeOgg(8000, c.comments));
+        auto reader = Open(MakeOggReader(), "loop.ogg");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->GetLength(), 8000u);
+        EXPECT_EQ(reader->GetLoopStart(), c.start) << c.comments[0];
+        EXPECT_EQ(reader->GetLoopEnd(), c.end) << c.comments[0];
+    }
+}
+
+TEST_F(ReaderTest, PlainWavesSkipOtherChunksAndTrustNoLyingDataSize) {
+    std::string pcm(400, '\x10');
+    std::string data = zent::test::Chunk("data", pcm);
+    data[4] = '\xFF', data[5] = '\xFF', data[6] = '\xFF', data[7] = '\x7F';  // claims 2 GB
+    WriteBytes("odd.wav", zent::test::RiffWave(zent::test::Chunk("fmt ", zent::test::PcmFormatBody()) +
+                                               zent::test::Chunk("LIST", "abcd") + data));
+    auto reader = Open(MakePlainWavReader(), "odd.wav");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetLength(), 100u);
+    EXPECT_EQ(reader->GetLoopEnd(), 100u);
+    std::string out(1000, '\0');
+    uint32_t got = 0;
+    EXPECT_TRUE(reader->Read(out.data(), 1000, &got));
+    EXPECT_EQ(got, 400u);
+    EXPECT_TRUE(reader->IsEnd());
+    EXPECT_FALSE(reader->Seek(101));
+}
+
+TEST_F(ReaderTest, ANonPcmWaveIsRefusedByThePlainReaderAndTakenByTheCompressedOne) {
+    std::string body = zent::test::PcmFormatBody();
+    body[0] = 3;  // 32-bit float: neither reader plays it
+    WriteBytes("float.wav", zent::test::RiffWave(zent::test::Chunk("fmt ", body) + zent::test::Chunk("data", std::string(64, '\0'))));
+    EXPECT_FALSE(Open(MakePlainWavReader(), "float.wav"));
+    EXPECT_FALSE(Open(MakeCompressedReader(), "float.wav"));
+    EXPECT_FALSE(Open(MakeOggReader(), "float.wav"));
+    WriteBytes("tone.wav", test::ToneFrames(441));
+    auto reader = Open(MakeCompressedReader(), "tone.wav");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->GetLength(), 441u);
+}
+
+TEST_F(ReaderTest, BareDataWithoutAnMpegFrameIsRefused) {
+    WriteBytes("noise.mp3", "ID3\x03\x00\x00\x00\x00\x00\x02zz" + std::string(300, '\x55'));
+    EXPECT_FALSE(Open(MakeCompressedReader(), "noise.mp3"));
+}
+
+}  // namespace
+}  // namespace zentrel
