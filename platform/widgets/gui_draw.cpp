@@ -54,7 +54,9 @@ void DrawCommand(SDL_Renderer* renderer, const ImDrawList& list, const ImDrawCmd
     const ImDrawVert* vertices = list.VtxBuffer.Data + command.VtxOffset;
     const char* base = reinterpret_cast<const char*>(vertices);
     const int stride = static_cast<int>(sizeof(ImDrawVert));
-    SDL_RenderGeometryRaw(renderer, static_cast<SDL_Texture*>(command.GetTexID()),
+    // A frame built before the font had a texture (headless, before the first shot) names none.
+    SDL_Texture* texture = command.GetTexID() ? static_cast<SDL_Texture*>(command.GetTexID()) : Draw().fontTexture;
+    SDL_RenderGeometryRaw(renderer, texture,
                           reinterpret_cast<const float*>(base + offsetof(ImDrawVert, pos)), stride,
                           reinterpret_cast<const SDL_Color*>(base + offsetof(ImDrawVert, col)), stride,
                           reinterpret_cast<const float*>(base + offsetof(ImDrawVert, uv)), stride,

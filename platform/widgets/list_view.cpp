@@ -52,6 +52,8 @@ void ListView::SetColors(uint32_t text, uint32_t background) {
     backgroundColour_ = background;
 }
 
+void ListView::Redraw() { gui::RunFrame(); }
+
 void ListView::Build() {
     if (!visible_) return;
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(place_.x), static_cast<float>(place_.y)));
@@ -65,9 +67,10 @@ void ListView::Build() {
                                    ImGuiWindowFlags_NoCollapse;
     if (ImGui::Begin(ImGuiName().c_str(), nullptr, flags)) {
         if (fontHeight_ > 0) ImGui::SetWindowFontScale(gui::FontScaleFor(fontHeight_));
+        const ImVec2 rowSize(columnWidth_ > 0 ? static_cast<float>(columnWidth_) : 0.0f, 0.0f);
         for (int i = 0; i < RowCount(); ++i) {
             ImGui::PushID(i);
-            if (ImGui::Selectable(Cp932ToUtf8(rows_[static_cast<size_t>(i)]).c_str(), i == selected_)) {
+            if (ImGui::Selectable(Cp932ToUtf8(rows_[static_cast<size_t>(i)]).c_str(), i == selected_, 0, rowSize)) {
                 selected_ = i;
                 if (onSelect) {
                     gui::Defer([callback = onSelect, i] { callback(i); });

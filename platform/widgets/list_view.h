@@ -36,6 +36,13 @@ public:
     void SetColors(uint32_t text, uint32_t background);
     void SetGridLines(bool on) { gridLines_ = on; }
     void SetFontHeight(int pixels) { fontHeight_ = pixels; }
+    // The rows' width, as a report column's; below 1 they span the list.
+    void SetColumnWidth(int pixels) { columnWidth_ = pixels; }
+    int ColumnWidth() const { return columnWidth_; }
+
+    // Builds the picture of every widget now, so that a change made by a command shows without
+    // waiting for input.
+    static void Redraw();
 
     // The player chose a row.
     std::function<void(int row)> onSelect;
@@ -52,6 +59,7 @@ private:
     uint32_t backgroundColour_ = 0xFFFFFF;
     bool gridLines_ = false;
     int fontHeight_ = 0;
+    int columnWidth_ = -1;
 };
 
 }  // namespace platform

@@ -50,6 +50,7 @@ struct WindowState {
     int pointerY = 0;
     std::vector<uint8_t> frame;  // top-down RGB of what the window shows
     WindowHooks hooks;
+    SDL_Renderer* shotRenderer = nullptr;  // headless: draws the widgets into shots
 };
 
 WindowState& Window() {
@@ -268,6 +269,34 @@ void RenderFrame() {
     SDL_RenderPresent(w.renderer);
 }
 
+// Headless there is no window to draw the widgets over the picture, yet a shot must show what
+// the player would see. One software renderer lives as long as the program, since the widget
+// layer keeps its font texture per renderer.
+void DrawWidgetsOver(std::vector<uint8_t>& picture) {
+    WindowState& w = Window();
+    if (!w.hooks.drawOverlay) return;
+    if (!w.shotRenderer) {
+        SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 24, SDL_PIXELFORMAT_RGB24);
+        w.shotRenderer = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+        if (!w.shotRenderer) {
+            SDL_FreeSurface(canvas);
+            return;
+        }
+    }
+    SDL_Renderer* r = w.shotRenderer;
+    SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_TARGET, w.width, w.height);
+    SDL_Texture* game = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, w.width, w.height);
+    if (target && game && SDL_SetRenderTarget(r, target) == 0) {
+        SDL_UpdateTexture(game, nullptr, picture.data(), w.width * 3);
+        SDL_RenderCopy(r, game, nullptr, nullptr);
+        w.hooks.drawOverlay(r);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, picture.data(), w.width * 3);
+        SDL_SetRenderTarget(r, nullptr);
+    }
+    if (game) SDL_DestroyTexture(game);
+    if (target) SDL_DestroyTexture(target);
+}
+
 }  // namespace
 
 bool InitDisplay(bool headless) {
@@ -453,7 +482,9 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
 
 bool SaveWindowPicture(const std::string& utf8Path) {
     const WindowState& w = Window();
-    return stbi_write_png(utf8Path.c_str(), w.width, w.height, 3, w.frame.data(), w.width * 3) != 0;
+    std::vector<uint8_t> picture = w.frame;
+    if (!w.renderer) DrawWidgetsOver(picture);
+    return stbi_write_png(utf8Path.c_str(), w.width, w.height, 3, picture.data(), w.width * 3) != 0;
 }
 
 void InjectInput(const Message& message) { Enqueue(message); }
