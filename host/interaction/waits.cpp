@@ -12,6 +12,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/persistent_files.h"
 #include "host/interpreter/startup.h"
+#include "host/sound/mci_wave.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
@@ -42,7 +43,10 @@ ReturnKeyStep WatchReturnKey(int& state) {
 bool VoiceHasEnded() {
     VoiceState& voices = Voices();
     if (voices.mp3VoicePlaying) return Mp3VoiceCompleted();
-    if (voices.waveVoicePlaying) return false;
+    if (voices.waveVoicePlaying) {
+        if (WaveOncePlaying() != 0) return false;
+        voices.waveVoicePlaying = false;  // played out
+    }
     if (OggPlayerBound()) return OggIsPlaying(0) == 0;
     return DSoundPollChannelEnd(kVoiceChannel) == 0;
 }

@@ -45,6 +45,7 @@
 #include "host/interpreter/variables.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
+#include "host/sound/volumes.h"
 #include "platform/system/files.h"
 
 namespace zent {
@@ -359,25 +360,19 @@ int CommandLookbackVoice() {
 
 // --- Volumes --------------------------------------------------------------------------------
 
-int32_t ReadVolumeAsAttenuation() {
-    const int32_t volume = ReadIntExpr();
-    if (volume < 0 || volume > kMaxVolume) Fail("ボリュームは０～１００です。");
-    return kMaxVolume - volume;
-}
-
+// The defaults take effect at once, on whatever already plays.
 int CommandDefaultVoiceVolume() {
-    SoundPrefs().volumes.voice = ReadVolumeAsAttenuation();
+    SetVoiceAttenuation(VolumeToAttenuation(ReadIntExpr()));
     return 0;
 }
 
 int CommandDefaultEffectVolume() {
-    SoundPrefs().volumes.soundEffects = ReadVolumeAsAttenuation();
+    SetEffectAttenuation(VolumeToAttenuation(ReadIntExpr()), kSoundChannelCount - 1);
     return 0;
 }
 
 int CommandDefaultMusicVolume() {
-    VolumeSettings& volumes = SoundPrefs().volumes;
-    volumes.music = volumes.currentMusic = ReadVolumeAsAttenuation();
+    SetMusicAttenuation(VolumeToAttenuation(ReadIntExpr()));
     return 0;
 }
 

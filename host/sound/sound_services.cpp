@@ -1,6 +1,7 @@
 #include "host/sound/sound_services.h"
 
 #include "host/sound/cd_audio.h"
+#include "host/sound/midi.h"
 #include "host/sound/movies.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/ogg_player.h"
@@ -11,10 +12,13 @@ namespace zent {
 // The looped music and CD audio always stop; `all` also takes the channels, music files and movies.
 void StopAllSound(bool all) {
     LoopBgmStop();
-    Playback().cdLoop = false;
-    Playback().mp3Loop = false;
+    PlaybackState& playback = Playback();
+    const bool waveLooped = playback.waveLoop;
+    playback.cdLoop = playback.midiLoop = playback.waveLoop = playback.mp3Loop = false;
     CdStopWithFade();
+    MidiStop();
     if (!all) return;
+    if (waveLooped) WaveStopAndClean();
     for (int channel = 0; channel < kSoundChannelCount; ++channel) {
         if (OggPlayerOwns(channel)) SoundChannelStop(channel);
         else if (Channels().loop[static_cast<size_t>(channel)]) DSoundStopChannel(channel);

@@ -62,6 +62,18 @@ pid_t StartSavingGame(const GameFolder& game) {
     return pid;
 }
 
+std::filesystem::file_time_type LastWrite(const std::string& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    return error ? std::filesystem::file_time_type::min() : time;
+}
+
+void WaitForNewWrite(const std::string& path, std::filesystem::file_time_type previous) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LastWrite(path) == previous && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 // Killed at any moment, also in the middle of writing a slot, the game leaves a slot that
 // loads whole: every save replaces the file in one step.
 TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
@@ -69,14 +81,19 @@ TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
     game.WriteScript("0.txt", SavingGame());
     game.WriteInput(ClickEvery10Ms(60000));
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> killAfterMs(40, 400);
+    std::uniform_int_distribution<int> killAfterMs(0, 360);
     int checked = 0;
     int lastTurns = -1;
     int differentTurns = 0;
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
+        const std::string slot = game.Path() + "/save1.dat";
+        const auto previousSave = LastWrite(slot);
         const pid_t pid = StartSavingGame(game);
         ASSERT_GT(pid, 0);
+        // A loaded machine may take a while to start the game: the clock of the kill starts
+        // once this run has saved, so every run is killed while it is saving again and again.
+        WaitForNewWrite(slot, previousSave);
         std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
         ::kill(pid, SIGKILL);
         int status = 0;

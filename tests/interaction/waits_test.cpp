@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
+#include "tests/sound/wave_fixtures.h"
 #include "tests/support/timed_actions.h"
 
 namespace zent {
@@ -251,9 +253,12 @@ TEST_F(WaitsTest, AutoModeWaitsForTheTimeAndTheVoice) {
         Input().autoMode = true;
         ClickWait().autoTimeMs = -50;
         ClickWait().messageCharacters = 20;
+        const std::string voice = "voice" + std::to_string(c.voiceEndsAt) + ".wav";
+        std::ofstream(voice, std::ios::binary) << test::ToneWave(c.voiceEndsAt);
+        WavePlay(voice, false);
         Voices().waveVoicePlaying = true;
-        After(c.voiceEndsAt, [] { Voices().waveVoicePlaying = false; });
         const uint32_t elapsed = Timed([] { WaitClick(); });
+        WaveStopAndClean();
         EXPECT_GE(elapsed, c.endsAt);
         EXPECT_LE(elapsed, c.endsAt + 4);
         EXPECT_TRUE(Input().autoMode);
