@@ -2,9 +2,7 @@
 
 namespace zent {
 
-// Each command family registers its keyword rows; pending keywords are registered first so
-// that a built family replaces them.
-void RegisterPendingCommands();
+// Each command family registers its keyword rows.
 void RegisterProgramCommands();
 void RegisterControlFlowCommands();
 void RegisterVariableCommands();
@@ -30,5 +28,6 @@ void RegisterMediaToolCommands();
 void RegisterPluginCommands();
 void RegisterMusicAndMovieCommands();
 void RegisterVolumeAndMciCommands();
+void RegisterChannelCommands();
 
 }  // namespace zent

@@ -4,7 +4,6 @@
 namespace zent {
 
 void RegisterAllCommands() {
-    RegisterPendingCommands();
     RegisterProgramCommands();
     RegisterControlFlowCommands();
     RegisterVariableCommands();
@@ -30,6 +29,7 @@ void RegisterAllCommands() {
     RegisterPluginCommands();
     RegisterMusicAndMovieCommands();
     RegisterVolumeAndMciCommands();
+    RegisterChannelCommands();
 }
 
 }  // namespace zent

@@ -225,6 +225,7 @@ int LoadGame(int slot, std::string_view fileName) {
     ApplyGameState(loaded.record);
     if (loaded.record.background == kCopiedBackgroundName) LoadCopiedBackground(name);
     RestoreHistory(loaded.trailer);
+    RestartSavedMusic();
     Script().position = loaded.position;
     // The loaded game is the save point until the script passes another.
     MarkSavePoint();

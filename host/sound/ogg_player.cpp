@@ -2,13 +2,16 @@
 
 #include "host/interpreter/dll_cache.h"
 #include "host/sound/sound_services.h"
+#include "platform/system/dynamic_library.h"
 
 namespace zent {
 namespace {
 
+// A game that ships one of these libraries asks for it; ours beside the engine stand in for it
+// then, and only then, so a game that never shipped one keeps the sound it was made with.
 template <typename Proc>
 void Bind(Proc& entry, const char* library, const char* name) {
-    entry = reinterpret_cast<Proc>(GetDllProc(library, name));
+    entry = platform::GameShipsLibrary(library) ? reinterpret_cast<Proc>(GetDllProc(library, name)) : nullptr;
 }
 
 bool BindPlayer(const char* library, OggPlayerKind kind) {

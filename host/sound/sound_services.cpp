@@ -4,6 +4,7 @@
 #include "host/sound/midi.h"
 #include "host/sound/movies.h"
 #include "host/sound/mp3_music.h"
+#include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_settings.h"
 
@@ -30,6 +31,12 @@ void StopAllSound(bool all) {
 MusicState& Music() {
     static MusicState state;
     return state;
+}
+
+void RestartSavedMusic() {
+    const MusicState& music = Music();
+    if (!music.loopIntro.empty()) LoopBgmPlay(music.loopIntro, music.loopPart);
+    else if (music.savedMusic != 0 && !music.musicFile.empty()) Mp3Play(music.musicFile, true, false, 0.0);
 }
 
 VoiceState& Voices() {

@@ -30,6 +30,9 @@ struct MusicState {
     std::string musicFile;
 };
 MusicState& Music();
+// After a load: the two-part loop music the saved game played, else its saved music file
+// (looping, as `bgm` plays it: the save data does not tell a `mp3save` apart).
+void RestartSavedMusic();
 
 struct VoiceState {
     bool waveVoicePlaying = false;  // the wave device's voice; cleared when it has played out

@@ -4,31 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/audio/sound_files.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/sound/wave_fixtures.h"
 
 namespace e2e {
 namespace {
-
-// The captured mix: 44100 Hz 16-bit stereo after a 44-byte header.
-class CapturedMix {
-public:
-    explicit CapturedMix(std::string bytes) : bytes_(std::move(bytes)) {}
-    size_t Frames() const { return bytes_.size() < 44 ? 0 : (bytes_.size() - 44) / 4; }
-    // The loudest sample between two times.
-    int Peak(uint32_t fromMs, uint32_t toMs) const {
-        int peak = 0;
-        for (size_t frame = fromMs * 441 / 10; frame < toMs * 441 / 10 && frame < Frames(); ++frame) {
-            const size_t at = 44 + frame * 4;
-            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes_[at]) | static_cast<uint8_t>(bytes_[at + 1]) << 8);
-            peak = std::max(peak, std::abs(static_cast<int>(sample)));
-        }
-        return peak;
-    }
-
-private:
-    std::string bytes_;
-};
 
 // A 300 ms voice on channel 0 through the "dv" voice form, written into the game folder.
 void WriteVoiceGame(const GameFolder& game, const std::string& body) {
@@ -66,6 +48,31 @@ TEST(SoundChannelsE2E, TheCapturedMixHoldsTheVoiceUntilItsEnd) {
     EXPECT_LT(mix.Peak(0, 1900), 10);
     EXPECT_GT(mix.Peak(2000, 2300), 5000);
     EXPECT_LT(mix.Peak(2450, 2500), 10);
+}
+
+// An Ogg voice plays through the decoder library the game ships; without it the game stops
+// with the message that names the library.
+TEST(SoundChannelsE2E, OggVoicesNeedTheDecoderTheGameShips) {
+    for (const bool ships : {true, false}) {
+        SCOPED_TRACE(ships ? "with oggdec.dll" : "without oggdec.dll");
+        GameFolder game;
+        game.WriteBytes("voice/chime.ogg", zentrel::test::EncodeOgg(44100 / 5));
+        if (ships) game.WriteBytes("oggdec.dll", "");
+        game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 1000\ndwave 0, \"voice\\\\chime.ogg\"\nwait 500\nend\n");
+        RunOptions options;
+        options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        const RunResult run = RunEngine(game, options);
+        if (!ships) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find("エラー: oggdec.dllがありません。"), std::string::npos) << run.err;
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const CapturedMix mix(game.ReadBytes("mix.wav"));
+        EXPECT_LT(mix.Peak(0, 950), 10);
+        EXPECT_GT(mix.Peak(1000, 1200), 3000);
+        EXPECT_LT(mix.Peak(1250, 1450), 10);
+    }
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/save_folder.h"
 #include "host/interpreter/save_game.h"
+#include "host/sound/music_thread.h"
 #include "host/sound/sound_services.h"
 #include "platform/window/window.h"
 #include "tests/interpreter/command_fixture.h"
+#include "tests/sound/wave_fixtures.h"
 
 namespace zent::test {
 namespace {
@@ -185,7 +187,8 @@ void SetSavedScene() {
     Composition().nega = kNegaAfterMonochrome;
     Composition().allSprite2Hidden = true;
     Transitions().effectSpeed = 1;
-    Music().loopIntro = "intro.ogg";
+    Music().loopIntro = "intro.wav";
+    Music().loopPart = "loop.wav";
     Music().musicFile = "bgm01.ogg";
     Music().savedMusic = 1;
     Screen().quarter = 100;
@@ -245,7 +248,7 @@ void ExpectSavedScene() {
     EXPECT_EQ(Composition().nega, kNegaAfterMonochrome);
     EXPECT_TRUE(Composition().allSprite2Hidden);
     EXPECT_EQ(Transitions().effectSpeed, 1);
-    EXPECT_EQ(Music().loopIntro, "intro.ogg");
+    EXPECT_EQ(Music().loopIntro, "intro.wav");
     EXPECT_EQ(Music().musicFile, "bgm01.ogg");
     EXPECT_EQ(Music().savedMusic, 1);
     EXPECT_EQ(Screen().quarter, 100);
@@ -279,7 +282,12 @@ TEST_F(SaveGameTest, ALoadedGameIsTheSavedOneAndSavesTheSameBytes) {
     ChangeEverything();
     EmptyScene();
     Script().position = 0;
+    for (const char* part : {"intro.wav", "loop.wav"}) std::ofstream(part, std::ios::binary) << test::ToneWave(100);
     ASSERT_EQ(LoadGame(1), 0);
+    // The saved two-part music plays again.
+    EXPECT_EQ(SoundThread().loopMusic, LoopMusicStage::Intro);
+    LoopBgmStop();
+    for (const char* part : {"intro.wav", "loop.wav"}) std::filesystem::remove(part);
 
     ExpectSavedScene();
     EXPECT_EQ(NumberVariable(12), 55);  // globals stay with the running game
