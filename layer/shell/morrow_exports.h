@@ -28,6 +28,14 @@ int ZTZTweakmerge(LuaStateHandle L);
 int ZTZTmakesimpleshadow(LuaStateHandle L);
 int ZTZTmakeshadow(LuaStateHandle L);
 
+// Picture glyphs, image files as host sprites and the layer-state list
+int ZTZTloademojisprite(LuaStateHandle L);
+int ZTZTloadbmp(LuaStateHandle L);
+int ZTZTchangescreen(LuaStateHandle L);
+
+// Text drawn by the plug-in's own glyph renderer into a host sprite
+int ZTZTdrawfont(LuaStateHandle L);
+
 #ifdef __cplusplus
 }
 #endif
