@@ -1,0 +1,59 @@
+// System commands: the command line, the run-time locale, the file and colour dialogs, dropped
+// files and results set by the script itself.
+#include <clocale>
+#include <string>
+
+#include "fennick/colour_list.h"
+#include "fennick/commands.h"
+#include "fennick/plugin_state.h"
+#include "platform/system/codepage.h"
+#include "platform/system/command_line.h"
+
+namespace fennick {
+namespace {
+
+// Everything after the second comma up to the first line break; empty with fewer commas.
+std::string_view TextAfterSecondComma(std::string_view text) {
+    size_t position = 0;
+    for (int comma = 0; comma < 2; ++comma) {
+        const size_t found = text.find(',', position);
+        if (found == std::string_view::npos) return {};
+        position = found + 1;
+    }
+    const std::string_view tail = text.substr(position);
+    return tail.substr(0, tail.find_first_of("\r\n"));
+}
+
+}  // namespace
+
+void CommandGetCommandLine(const Command& c) {
+    WriteReturnText(c.returnText, platform::Utf8ToCp932(platform::ProgramCommandLine()));
+}
+
+// A name the run-time does not know leaves the locale as it was; the script learns nothing.
+void CommandSetLocale(const Command& c) {
+    std::setlocale(LC_ALL, c.Field(1).c_str());
+    *c.returnValue = 1;
+}
+
+// The platform offers no file chooser, so the dialog always ends as if cancelled: the result
+// text keeps the name it was opened with.
+void CommandOpenFile(const Command& c) { *c.returnValue = 1; }
+
+// The game window takes dropped files whatever the flag says; the list tables and the text
+// field that will honour it read it from here.
+void CommandDropFile(const Command& c) { State().acceptDroppedFiles = c.FlagSet(1) ? 1 : 0; }
+
+// Without a colour chooser on the platform the dialog ends as if cancelled, on its initial
+// colour.
+void CommandChooseColor(const Command& c) {
+    const ColourDialogColours colours = ParseColourList(c.parts.rest);
+    WriteReturnText(c.returnText, "#" + ColourHex(colours.initial));
+}
+
+void CommandSetReturn(const Command& c) {
+    *c.returnValue = ReadNumber(c.Field(1));
+    WriteReturnText(c.returnText, TextAfterSecondComma(c.text));
+}
+
+}  // namespace fennick

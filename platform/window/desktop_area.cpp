@@ -1,0 +1,48 @@
+#include "platform/window/desktop_area.h"
+
+#include <SDL.h>
+
+#include "platform/window/window_hooks.h"
+
+namespace platform {
+namespace {
+
+constexpr AreaSize kHeadlessDesktop{1920, 1080};
+constexpr int kHeadlessPanelHeight = 40;
+
+bool WindowedDisplay(int& displayIndex) {
+    SDL_Window* window = MainSdlWindow();
+    if (!window) return false;
+    displayIndex = SDL_GetWindowDisplayIndex(window);
+    return displayIndex >= 0;
+}
+
+}  // namespace
+
+AreaSize DesktopSize() {
+    int display = 0;
+    SDL_Rect bounds;
+    if (!WindowedDisplay(display) || SDL_GetDisplayBounds(display, &bounds) != 0) return kHeadlessDesktop;
+    return {bounds.w, bounds.h};
+}
+
+AreaSize UsableDesktopArea() {
+    int display = 0;
+    SDL_Rect bounds;
+    if (!WindowedDisplay(display) || SDL_GetDisplayUsableBounds(display, &bounds) != 0)
+        return {kHeadlessDesktop.width, kHeadlessDesktop.height - kHeadlessPanelHeight};
+    return {bounds.w, bounds.h};
+}
+
+void ScaleMainWindow(double scale) {
+    SDL_Window* window = MainSdlWindow();
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    int width = 0;
+    int height = 0;
+    MainClientSize(width, height);
+    SDL_SetWindowSize(window, static_cast<int>(width * scale), static_cast<int>(height * scale));
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    RepaintMainWindow();
+}
+
+}  // namespace platform

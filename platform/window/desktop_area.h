@@ -1,0 +1,20 @@
+#pragma once
+
+namespace platform {
+
+struct AreaSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The display the main window is on, and the part of it windows may use (without panels and
+// taskbars). Headless, and before there is a window: a 1920 × 1080 desktop with a 40-pixel
+// panel, so that automated runs lay windows out the same everywhere.
+AreaSize DesktopSize();
+AreaSize UsableDesktopArea();
+
+// Gives the main window's client area the picture's size times `scale` and centres it; the
+// picture is scaled with it. Nothing in full screen or headless.
+void ScaleMainWindow(double scale);
+
+}  // namespace platform
