@@ -11,6 +11,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/sjis_text.h"
+#include "host/sound/media_files.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
@@ -20,31 +21,11 @@
 namespace zent {
 namespace {
 
-extern "C" typedef int (*AudioExpandProc)(const char* source, const char* destination);
-
 constexpr const char* kPluginOutputName = "Zenttmp.wav";
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return lower;
-}
-
-std::string LowerExtension(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : AsciiLower(name.substr(dot + 1));
-}
 
 bool Skipped(const std::string& fileName) {
     const SoundSettings& prefs = SoundPrefs();
     return fileName.empty() || !prefs.soundOn || (Interpreter().skipMode && !prefs.waveDemoMode);
-}
-
-// The load error a script sees, or 1 (done) when the script silenced load errors.
-int CannotOpen(const std::string& name) {
-    if (ImageLoader().noLoadError) return 1;
-    FatalScriptError(SJ("ロードエラー"), Format(SJ("ファイル%sを開けません。").c_str(), name.c_str()));
 }
 
 // A "(n)" before the name is the Ogg player's loop point.
@@ -106,42 +87,16 @@ void StartInOggPlayer(int channel, const PlayRequest& request, bool loop) {
 
 // --- Files the channels can read ------------------------------------------------------------
 
-// Temporary files made on the way to a loadable WAV, removed once the channel holds the sound.
-struct PreparedFile {
-    std::string name;
-    std::vector<std::string> temporaries;
-    ~PreparedFile() {
-        for (const std::string& temp : temporaries) platform::RemoveFile(temp);
-    }
-};
-
-// Runs the audio plug-in for the extension; false when the library has no `expand`.
-bool ExpandWithPlugin(const std::string& library, PreparedFile& file) {
-    const auto expand = reinterpret_cast<AudioExpandProc>(GetDllProc(library, "expand"));
-    if (!expand) return false;
-    const std::string output = platform::TempFolder() + kPluginOutputName;
-    platform::RemoveFile(output);
-    const std::optional<std::string> source = platform::FindPath(file.name);
-    expand(source ? source->c_str() : file.name.c_str(), platform::PathForWriting(output).c_str());
-    file.temporaries.push_back(output);
-    file.name = output;
-    return true;
-}
-
-// 1 loaded, 0 failed quietly, or the silenced load error's 1.
+// 1 loaded, 0 failed quietly, or 1 when a silenced load error skipped it. Temporary files made
+// on the way to a loadable WAV go once the channel holds the sound.
 int LoadIntoChannel(int channel, const std::string& name, bool oggLoadsDirectly) {
-    PreparedFile file{name, {}};
-    if (!platform::FileExists(name)) {
-        if (!ExtractToTempFile(file.name)) return CannotOpen(name);
-        file.temporaries.push_back(file.name);
-    }
-    const std::string extension = LowerExtension(name);
-    if (extension != "wav" && !(oggLoadsDirectly && extension == "ogg")) {
-        const std::string library = AudioPluginFor(extension);
-        if (library.empty()) return CannotOpen(name);
-        if (!ExpandWithPlugin(library, file)) return 0;
-    }
-    return DSoundLoadChannel(file.name, channel);
+    MediaFile file = oggLoadsDirectly ? PrepareMediaFile(name, {"wav", "ogg"}, kPluginOutputName)
+                                      : PrepareMediaFile(name, {"wav"}, kPluginOutputName);
+    if (file.status == MediaFileStatus::Skipped) return 1;
+    if (file.status == MediaFileStatus::NoExpandEntry) return 0;
+    const int loaded = DSoundLoadChannel(file.path, channel);
+    RemoveTemporary(file.temporary);
+    return loaded;
 }
 
 // Where a command's load left the sound.
@@ -156,15 +111,6 @@ LoadOutcome LoadForCommand(int channel, const PlayRequest& request, bool playing
 }
 
 }  // namespace
-
-std::string AudioPluginFor(const std::string& extension) {
-    for (const std::string& entry : SoundPrefs().audioPlugins) {
-        const size_t bar = entry.find('|');
-        if (bar != std::string::npos && AsciiLower(entry.substr(bar + 1)) == AsciiLower(extension))
-            return entry.substr(0, bar);
-    }
-    return {};
-}
 
 int DWaveLoad(int channel, const std::string& fileName) {
     if (!IsSoundChannel(channel)) return 0;

@@ -21,8 +21,4 @@ int SoundChannelStop(int channel);
 // device is there, else through the wave player.
 void PlayMenuSound(const std::string& fileName);
 
-// The library of the first "<library>|<extension>" entry for the extension (compared without
-// ASCII case); empty when none names it.
-std::string AudioPluginFor(const std::string& extension);
-
 }  // namespace zent

@@ -46,7 +46,7 @@ void SendMciCommand(std::string_view command) { platform::MciSendString(command)
 void WavePlay(const std::string& fileName, bool loop) {
     WaveStopAndClean();
     if (Skipped(fileName)) return;
-    MediaFile file = PrepareMediaFile(fileName, "wav", kConvertedWave);
+    MediaFile file = PrepareMediaFile(fileName, {"wav"}, kConvertedWave);
     if (file.status != MediaFileStatus::Ready) return;
     MciWaveRecord& record = MciWave();
     record.fileName = file.path;

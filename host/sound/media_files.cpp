@@ -5,7 +5,7 @@
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/sjis_text.h"
-#include "host/sound/dwave.h"
+#include "host/sound/sound_settings.h"
 #include "platform/system/files.h"
 
 namespace zent {
@@ -46,14 +46,16 @@ bool Convert(const std::string& library, const char* convertedName, MediaFile& f
 
 }  // namespace
 
-MediaFile PrepareMediaFile(const std::string& name, std::string_view playable, const char* convertedName) {
+MediaFile PrepareMediaFile(const std::string& name, std::initializer_list<std::string_view> playable,
+                           const char* convertedName) {
     MediaFile file{MediaFileStatus::Ready, name, {}};
     if (!platform::FileExists(name)) {
         if (!ExtractToTempFile(file.path)) return CannotOpen(name);
         file.temporary = file.path;
     }
     const std::string extension = LowerExtension(name);
-    if (extension == playable) return file;
+    for (std::string_view readable : playable)
+        if (extension == readable) return file;
     const std::string library = AudioPluginFor(extension);
     if (library.empty()) {
         RemoveTemporary(file.temporary);
@@ -64,6 +66,25 @@ MediaFile PrepareMediaFile(const std::string& name, std::string_view playable, c
         return {MediaFileStatus::NoExpandEntry, {}, {}};
     }
     return file;
+}
+
+std::optional<std::string> FindOrExtractMediaFile(const std::string& name, std::string& tempFile) {
+    RemoveTemporary(tempFile);
+    if (platform::FileExists(name)) return name;
+    std::string expanded = name;
+    if (ExtractToTempFile(expanded)) return tempFile = expanded;
+    CannotOpen(name);  // returns only when the script silenced it
+    return std::nullopt;
+}
+
+std::string AudioPluginFor(std::string_view extension) {
+    const std::string wanted = AsciiLower(extension);
+    for (const std::string& entry : SoundPrefs().audioPlugins) {
+        const size_t bar = entry.find('|');
+        if (bar != std::string::npos && AsciiLower(std::string_view(entry).substr(bar + 1)) == wanted)
+            return entry.substr(0, bar);
+    }
+    return {};
 }
 
 void RemoveTemporary(std::string& temporary) {

@@ -42,7 +42,7 @@ int MidiPlay(const std::string& fileName, bool loop) {
     if (fileName.empty()) return 1;
     MidiState& midi = Midi();
     midi.currentName = fileName;
-    MediaFile file = PrepareMediaFile(fileName, "mid", kConvertedMidi);
+    MediaFile file = PrepareMediaFile(fileName, {"mid"}, kConvertedMidi);
     if (file.status == MediaFileStatus::Skipped) return 1;
     if (file.status == MediaFileStatus::NoExpandEntry) return 0;
     midi.temporary = file.temporary;

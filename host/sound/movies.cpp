@@ -116,7 +116,7 @@ bool StartMovie(MoviePlayer& player, const std::string& file, const MovieRect& r
 bool StartGraphMovie(const std::string& name, const MovieRect& rect) {
     MoviePlayer& player = Movies().movie;
     ReleaseMovie();
-    const std::optional<std::string> file = ResolveMediaFile(name, player.tempFile);
+    const std::optional<std::string> file = FindOrExtractMediaFile(name, player.tempFile);
     std::string error;
     return file && StartMovie(player, *file, rect, &error);
 }
@@ -255,7 +255,7 @@ int MovieCommand() {
 int AviPlay(const std::string& fileName, bool clickToStop) {
     MoviePlayer& player = Movies().avi;
     const MovieRect rect = ScreenWidth() == kSmallAviScreenWidth ? MovieRect{0, 0, 640, 480} : MovieRect{0, 0, 800, 600};
-    const std::optional<std::string> file = ResolveMediaFile(fileName, player.tempFile);
+    const std::optional<std::string> file = FindOrExtractMediaFile(fileName, player.tempFile);
     if (!file) return 1;
     std::string error;
     if (!StartMovie(player, *file, rect, &error)) FatalScriptError("AVI Error 1", error);

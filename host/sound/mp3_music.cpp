@@ -154,7 +154,7 @@ std::shared_ptr<platform::SoundBuffer> MusicSound(const std::string& name) {
         music.lastDecoded->SetPosition(0);
         return music.lastDecoded;
     }
-    const std::optional<std::string> file = ResolveMediaFile(name, music.tempFile);
+    const std::optional<std::string> file = FindOrExtractMediaFile(name, music.tempFile);
     if (!file) return nullptr;
     music.lastDecoded = LoadMediaSound(*file);
     music.lastDecodedName = name;
@@ -186,15 +186,6 @@ void PlayThroughGraph(const std::string& name, bool loop) {
 Mp3MusicState& Mp3Music() {
     static Mp3MusicState state;
     return state;
-}
-
-std::optional<std::string> ResolveMediaFile(const std::string& name, std::string& tempFile) {
-    RemoveTemporary(tempFile);
-    if (platform::FileExists(name)) return name;
-    std::string expanded = name;
-    if (ExtractToTempFile(expanded)) return tempFile = expanded;
-    if (ImageLoader().noLoadError) return std::nullopt;
-    FatalScriptError(SJ("ロードエラー"), Format(SJ("ファイル%sを開けません。").c_str(), name.c_str()));
 }
 
 std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file) {

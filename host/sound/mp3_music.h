@@ -42,10 +42,6 @@ void SetGraphVolumes(int32_t attenuation);
 // Their level for an attenuation: -25 a step, and -9999 rather than -10000 for silence.
 int32_t GraphVolumeLevel(int32_t attenuation);
 
-// The file the decoders read for `name`: on disk as named, else expanded from the archives
-// into a temporary file named in `tempFile` (a previous one is removed first). Nothing when a
-// silenced load error skips it.
-std::optional<std::string> ResolveMediaFile(const std::string& name, std::string& tempFile);
 // Decodes a file whole into a stopped sound of the shared device; nothing when the file
 // holds no sound the media libraries read, or no device is there.
 std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file);

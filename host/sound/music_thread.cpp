@@ -1,5 +1,7 @@
 #include "host/sound/music_thread.h"
 
+#include "host/sound/media_files.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -69,18 +71,6 @@ void HandOverToLoopPart() {
     DSoundStopChannel(kMusicIntroChannel);
     DSoundPlayChannel(kMusicLoopChannel, true);
     SoundThread().loopMusic = LoopMusicStage::Loop;
-}
-
-bool WarningsSilenced() { return ImageLoader().noLoadError; }
-
-// The file to load for a music part: on disk as named, else expanded from the archives into a
-// temporary file remembered in `tempFile`. Nothing when a silenced load error skips the music.
-std::optional<std::string> ResolveMusicPart(const std::string& name, std::string& tempFile) {
-    if (platform::FileExists(name)) return name;
-    std::string expanded = name;
-    if (ExtractToTempFile(expanded)) return tempFile = expanded;
-    if (WarningsSilenced()) return std::nullopt;
-    FatalScriptError(SJ("ロードエラー"), Format(SJ("ファイル%sを開けません。").c_str(), name.c_str()));
 }
 
 void ForgetLoopMusic() {
@@ -160,8 +150,8 @@ int LoopBgmPlay(const std::string& introFile, const std::string& loopFile) {
     if (introFile.empty()) return 1;
     SoundThreadState& thread = SoundThread();
     thread.loopMusicName = introFile;
-    const std::optional<std::string> intro = ResolveMusicPart(introFile, thread.introTempFile);
-    const std::optional<std::string> loop = intro ? ResolveMusicPart(loopFile, thread.loopTempFile) : std::nullopt;
+    const std::optional<std::string> intro = FindOrExtractMediaFile(introFile, thread.introTempFile);
+    const std::optional<std::string> loop = intro ? FindOrExtractMediaFile(loopFile, thread.loopTempFile) : std::nullopt;
     if (!loop) return 1;
     DSoundLoadChannel(*intro, kMusicIntroChannel);
     DSoundLoadChannel(*loop, kMusicLoopChannel);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/sound/media_files.h"
 #include "host/sound/ogg_player.h"
 #include "tests/sound/sound_fixture.h"
 
