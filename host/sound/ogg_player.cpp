@@ -7,11 +7,19 @@
 namespace zent {
 namespace {
 
-// A game that ships one of these libraries asks for it; ours beside the engine stand in for it
+// A game that ships one of these libraries asks for Ogg sound; ours beside the engine stand in
 // then, and only then, so a game that never shipped one keeps the sound it was made with.
+constexpr const char* kShippedOggLibraries[] = {"dll\\ztogg2.dll", "ztogg2.dll", "ztogg.dll", "oggdec.dll"};
+
+bool GameShipsOggLibrary() {
+    for (const char* library : kShippedOggLibraries)
+        if (platform::GameShipsLibrary(library)) return true;
+    return false;
+}
+
 template <typename Proc>
 void Bind(Proc& entry, const char* library, const char* name) {
-    entry = platform::GameShipsLibrary(library) ? reinterpret_cast<Proc>(GetDllProc(library, name)) : nullptr;
+    entry = reinterpret_cast<Proc>(GetDllProc(library, name));
 }
 
 bool BindPlayer(const char* library, OggPlayerKind kind) {
@@ -57,6 +65,7 @@ OggLibraries& OggLibs() {
 void BindOggLibraries() {
     if (OggLibs().bound) return;
     OggLibs().bound = true;
+    if (!GameShipsOggLibrary()) return;
     if (BindPlayer("dll\\ztogg2.dll", OggPlayerKind::Newer) || BindPlayer("ztogg2.dll", OggPlayerKind::Newer) ||
         BindPlayer("ztogg.dll", OggPlayerKind::Older))
         return;

@@ -50,19 +50,19 @@ TEST(SoundChannelsE2E, TheCapturedMixHoldsTheVoiceUntilItsEnd) {
     EXPECT_LT(mix.Peak(2450, 2500), 10);
 }
 
-// An Ogg voice plays through the decoder library the game ships; without it the game stops
-// with the message that names the library.
-TEST(SoundChannelsE2E, OggVoicesNeedTheDecoderTheGameShips) {
-    for (const bool ships : {true, false}) {
-        SCOPED_TRACE(ships ? "with oggdec.dll" : "without oggdec.dll");
+// A game that ships an Ogg library (the decoder or a player) has its Ogg sounds decoded by
+// ours; without one the game stops with the message that names the decoder.
+TEST(SoundChannelsE2E, OggSoundsNeedAnOggLibraryTheGameShips) {
+    for (const char* shipped : {"oggdec.dll", "ztogg2.dll", ""}) {
+        SCOPED_TRACE(std::string("shipping ") + shipped);
         GameFolder game;
         game.WriteBytes("voice/chime.ogg", zentrel::test::EncodeOgg(44100 / 5));
-        if (ships) game.WriteBytes("oggdec.dll", "");
+        if (*shipped) game.WriteBytes(shipped, "");
         game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 1000\ndwave 0, \"voice\\\\chime.ogg\"\nwait 500\nend\n");
         RunOptions options;
         options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
         const RunResult run = RunEngine(game, options);
-        if (!ships) {
+        if (!*shipped) {
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_NE(run.err.find("エラー: oggdec.dllがありません。"), std::string::npos) << run.err;
             continue;
