@@ -34,6 +34,7 @@ constexpr CommandRow kCommands[] = {
     {"setmousecursor", CommandSetMouseCursor},
     {"full_hidetaskbar", CommandFullHideTaskbar},
     {"getcommandline", CommandGetCommandLine},
+    {"grillo", CommandGrillo},
     {"setcapture", CommandSetCapture},
     {"setlocale", CommandSetLocale},
     {"openfile", CommandOpenFile},

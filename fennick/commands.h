@@ -28,4 +28,7 @@ void CommandDropFile(const Command& c);
 void CommandChooseColor(const Command& c);
 void CommandSetReturn(const Command& c);
 
+// List tables (list_tables.cpp).
+void CommandGrillo(const Command& c);
+
 }  // namespace fennick

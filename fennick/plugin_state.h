@@ -78,6 +78,15 @@ struct UtilityPluginState {
     int32_t acceptDroppedFiles = 0;
     AreaCursors cursors;
 
+    // Clicks and wheel turns since `ZTGetClick_ztfennick` last read them.
+    bool leftClicked = false;
+    bool rightClicked = false;
+    bool leftDown = false;
+    bool rightDown = false;
+    int32_t wheel = 0;  // -1 or +1 by the last turn's direction
+
+    std::string fileTimePath;  // `getfiletime` without a path asks about this one again
+
     int32_t textFieldState = 0;  // 1 while a text field is open
 };
 

@@ -465,6 +465,15 @@ bool SetClipboardText(std::string_view cp932Text) {
     return Window().sdlReady && SDL_SetClipboardText(Cp932ToUtf8(cp932Text).c_str()) == 0;
 }
 
+std::string ClipboardText() {
+    if (!Window().sdlReady) return {};
+    char* utf8 = SDL_GetClipboardText();  // SDL hands out an empty text when there is none
+    if (!utf8) return {};
+    std::string text = Utf8ToCp932(utf8);
+    SDL_free(utf8);
+    return text;
+}
+
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
     WindowState& w = Window();
     if (width != w.width || height != w.height) return;

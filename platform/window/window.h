@@ -61,6 +61,8 @@ void WarpPointer(int x, int y);
 
 // Puts code page 932 text on the system clipboard; false when the clipboard cannot be had.
 bool SetClipboardText(std::string_view cp932Text);
+// The clipboard's text as code page 932, empty when it holds none.
+std::string ClipboardText();
 
 // Shows a bottom-up 24-bit BGR picture of the game's size; also what `shot` captures.
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride);

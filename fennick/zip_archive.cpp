@@ -1,0 +1,176 @@
+#include "fennick/zip_archive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/system/codepage.h"
+#include "platform/system/files.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kLevelMask = 0xF;
+constexpr int kHighestLevel = 10;
+constexpr size_t kLongestFolder = 1024;
+constexpr size_t kCopyChunk = 8192;
+constexpr zip_uint8_t kUnixCreator = 3;
+constexpr zip_uint8_t kMacCreator = 19;
+constexpr zip_uint32_t kSymbolicLinkBit = 0x20000000;
+constexpr zip_uint32_t kReadOnlyBit = 1;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
+
+struct EntryCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+zip_t* OpenForMode(std::string_view archiveName, ZipMode mode) {
+    int error = 0;
+    if (mode == ZipMode::Write)
+        return zip_open(platform::PathForWriting(archiveName).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const std::optional<std::string> path = platform::FindPath(archiveName);
+    return path ? zip_open(path->c_str(), 0, &error) : nullptr;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An archive made elsewhere may name "../x" or "/x": unpacking must stay inside the target.
+bool StaysInsideFolder(std::string_view name) {
+    std::vector<size_t> ends = SeparatorPositions(name);
+    if (name.empty() || (!ends.empty() && ends.front() == 0)) return false;
+    ends.push_back(name.size());
+    size_t start = 0;
+    for (size_t end : ends) {
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsSymbolicLink(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t creator = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &creator, &attributes) != 0) return false;
+    return (creator == kUnixCreator || creator == kMacCreator) && (attributes & kSymbolicLinkBit) != 0;
+}
+
+bool CopyEntryToFile(zip_file_t* entry, FILE* out) {
+    char buffer[kCopyChunk];
+    for (;;) {
+        const zip_int64_t got = zip_fread(entry, buffer, sizeof buffer);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) return false;
+    }
+}
+
+}  // namespace
+
+std::vector<size_t> SeparatorPositions(std::string_view cp932) {
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < cp932.size(); ++i) {
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(cp932[i]))) ++i;
+        else if (IsSeparator(cp932[i])) positions.push_back(i);
+    }
+    return positions;
+}
+
+size_t LastSeparator(std::string_view cp932) {
+    const std::vector<size_t> positions = SeparatorPositions(cp932);
+    return positions.empty() ? std::string_view::npos : positions.back();
+}
+
+std::string EntryNameOf(std::string_view name) {
+    std::string entry(name);
+    for (size_t at : SeparatorPositions(name)) entry[at] = '/';
+    return entry;
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view archiveName, int level, ZipMode mode) {
+    if (archiveName.empty() || (level & kLevelMask) > kHighestLevel) return nullptr;
+    zip_t* archive = OpenForMode(archiveName, mode);
+    if (!archive) return nullptr;
+    return std::unique_ptr<ZipArchive>(new ZipArchive(archive, level & kLevelMask));
+}
+
+ZipArchive::~ZipArchive() {
+    if (zip_close(archive_) != 0) zip_discard(archive_);
+}
+
+bool ZipArchive::AddFile(std::string_view entryName, std::string_view fileName) {
+    const std::optional<std::string> path = platform::FindPath(fileName);
+    struct stat status {};
+    if (!path || ::stat(path->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    // The archive reads its files only when it is closed: an unreadable one is refused now,
+    // rather than spoiling every entry then.
+    if (!OwnedFile(std::fopen(path->c_str(), "rb"))) return false;
+    zip_source_t* source = zip_source_file(archive_, path->c_str(), 0, -1);
+    if (!source) return false;
+    // Names are kept as the script's bytes, without claiming UTF-8.
+    const zip_int64_t index =
+        zip_file_add(archive_, EntryNameOf(entryName).c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    const zip_uint32_t attributes = static_cast<zip_uint32_t>(status.st_mode) << 16 |
+                                    (::access(path->c_str(), W_OK) == 0 ? 0 : kReadOnlyBit);
+    zip_set_file_compression(archive_, at, level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             static_cast<zip_uint32_t>(level_));
+    zip_file_set_mtime(archive_, at, status.st_mtime, 0);
+    zip_file_set_external_attributes(archive_, at, 0, kUnixCreator, attributes);
+    return true;
+}
+
+bool ZipArchive::ExtractEntry(std::string_view entryName, std::string_view targetFile) {
+    const zip_int64_t index = zip_name_locate(archive_, EntryNameOf(entryName).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    return index >= 0 && ExtractIndex(index, targetFile);
+}
+
+bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
+    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    const char* name = zip_get_name(archive_, at, ZIP_FL_ENC_RAW);
+    if (!name) return false;
+    if (std::string_view(name).ends_with('/')) return true;  // a folder holds no bytes
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, at, 0));
+    if (!entry) return false;
+    OwnedFile out(platform::OpenFile(targetFile, "wb"));
+    return out && CopyEntryToFile(entry.get(), out.get());
+}
+
+bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {
+    if (targetFolder.size() >= kLongestFolder) return false;
+    std::string folder(targetFolder);
+    if (folder.empty() || LastSeparator(folder) != folder.size() - 1) folder += '\\';
+    std::unique_ptr<ZipArchive> archive = ZipArchive::Open(archiveName, 0, ZipMode::Read);
+    if (!archive) return false;
+    const zip_int64_t count = zip_get_num_entries(archive->archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t at = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(archive->archive_, at, ZIP_FL_ENC_RAW);
+        if (!name) return false;
+        if (!StaysInsideFolder(name)) continue;
+        const std::string target = folder + name;
+        if (!CreateFolderChain(target)) return false;
+        if (target.ends_with('/') || IsSymbolicLink(archive->archive_, at)) continue;
+        if (!archive->ExtractIndex(i, target)) return false;
+    }
+    return true;
+}
+
+bool CreateFolderChain(std::string_view path) {
+    if (path.size() > kLongestFolder) return false;
+    const size_t last = LastSeparator(path);
+    if (last == std::string_view::npos || last == 0) return true;
+    return platform::CreateFolders(path.substr(0, last));
+}
+
+}  // namespace fennick

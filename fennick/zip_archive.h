@@ -1,0 +1,55 @@
+#pragma once
+// A thin handle over one zip archive: entries written from files, found by name and extracted,
+// and whole archives unpacked into a folder. Names are code page 932 bytes as scripts give them.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace fennick {
+
+enum class ZipMode { Write, Append, Read };
+
+class ZipArchive {
+public:
+    // Null for an empty name, a level above 10 (in its low four bits), or a file that cannot
+    // be opened or created. Level 0 stores the entries, any other deflates them at that level.
+    static std::unique_ptr<ZipArchive> Open(std::string_view archiveName, int level, ZipMode mode);
+    ~ZipArchive();  // a writer gets its central directory here
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // A writer's new entry from a file, keeping its time and mode; '\' in the name becomes '/'.
+    bool AddFile(std::string_view entryName, std::string_view fileName);
+    // A reader's entry, its name matched regardless of ASCII case, written to `targetFile`.
+    // Folders are not extracted.
+    bool ExtractEntry(std::string_view entryName, std::string_view targetFile);
+
+private:
+    ZipArchive(zip* archive, int level) : archive_(archive), level_(level) {}
+    bool ExtractIndex(long long index, std::string_view targetFile);
+    friend bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
+
+    zip* archive_;
+    int level_;
+};
+
+// Every entry under the folder, its folders recreated. Folders, symbolic links and names that
+// would leave the folder are passed over; the first failing entry ends it with false.
+bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
+
+// Creates every folder named before the path's last separator; false when one cannot be made.
+bool CreateFolderChain(std::string_view path);
+
+// Where '/' and '\' stand in code page 932 text; a trail byte that looks like '\' is no
+// separator.
+std::vector<size_t> SeparatorPositions(std::string_view cp932);
+// The last separator, or npos.
+size_t LastSeparator(std::string_view cp932);
+
+// The entry name as stored: '\' turned into '/'.
+std::string EntryNameOf(std::string_view name);
+
+}  // namespace fennick

@@ -1,0 +1,75 @@
+#include "fennick/zip_command.h"
+
+#include <string_view>
+
+#include "fennick/lua_calls.h"
+#include "fennick/zip_archive.h"
+#include "platform/system/files.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kWriteLevel = 6;
+
+void AddFiles(ZipArchive& archive, const std::vector<std::string>& arguments) {
+    for (size_t i = 2; i < arguments.size(); ++i) archive.AddFile(arguments[i], arguments[i]);
+}
+
+std::string_view FileNamePart(std::string_view name) {
+    const size_t separator = LastSeparator(name);
+    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
+
+std::string TargetPath(const std::string& folder, std::string_view entry, bool flat) {
+    std::string target = folder;
+    if (folder != "./") target += '\\';
+    target += flat ? FileNamePart(entry) : entry;
+    return target;
+}
+
+void ExtractNamed(const std::vector<std::string>& arguments, bool flat) {
+    const std::string& folder = arguments[2];
+    platform::CreateFolders(folder);
+    std::unique_ptr<ZipArchive> archive = ZipArchive::Open(arguments[1], 0, ZipMode::Read);
+    if (!archive) return;
+    for (size_t i = 3; i < arguments.size(); ++i) {
+        const std::string target = TargetPath(folder, arguments[i], flat);
+        if (!flat) CreateFolderChain(target);
+        archive->ExtractEntry(arguments[i], target);
+    }
+}
+
+void Extract(const std::vector<std::string>& arguments, bool flat) {
+    if (arguments.size() == 3) ExtractAll(arguments[1], arguments[2]);
+    else if (arguments.size() > 3) ExtractNamed(arguments, flat);
+}
+
+void LuaMakeZip(LuaCall& call) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i <= call.ArgumentCount(); ++i) arguments.push_back(call.Text(i));
+    MakeZip(arguments);
+}
+
+}  // namespace
+
+void MakeZip(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) return;
+    const std::string& mode = arguments[0];
+    std::unique_ptr<ZipArchive> archive;
+    if (mode == "make") {
+        archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Write);
+    } else if (mode == "add") {
+        archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Append);
+        if (!archive) archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Write);
+    } else {
+        Extract(arguments, mode == "unzipflat");
+        return;
+    }
+    if (archive) AddFiles(*archive, arguments);
+}
+
+}  // namespace fennick
+
+extern "C" __attribute__((visibility("default"))) int makezip(LuaStateHandle L) {
+    return fennick::CallFromLua(L, fennick::LuaMakeZip);
+}

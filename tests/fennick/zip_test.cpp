@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fennick/zip_archive.h"
+#include "fennick/zip_command.h"
+#include "platform/system/files.h"
+
+namespace fennick_test {
+namespace {
+
+namespace fs = std::filesystem;
+using fennick::MakeZip;
+
+// Each test works in a folder of its own, made the current one as a game folder is.
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/fennick-zip-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        previous_ = fs::current_path();
+        ASSERT_TRUE(platform::EnterGameFolder(folder_.string()));
+    }
+    void TearDown() override {
+        platform::EnterGameFolder(previous_.string());
+        fs::remove_all(folder_);
+    }
+
+    static void Write(const std::string& name, const std::string& bytes) {
+        fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static std::string Read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    struct Entry {
+        std::string name;
+        uint16_t method;
+    };
+    static std::vector<Entry> Entries(const std::string& archive) {
+        std::vector<Entry> entries;
+        int error = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+        if (!z) return entries;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+            zip_stat_t st;
+            zip_stat_index(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st);
+            entries.push_back({st.name, st.comp_method});
+        }
+        zip_close(z);
+        return entries;
+    }
+
+    fs::path folder_;
+    fs::path previous_;
+};
+
+TEST_F(ZipTest, MakeStoresDeflatedEntriesWithForwardSlashesAndUnpacksTheTree) {
+    const std::string big(20000, 'z');  // compresses, and spans several read chunks
+    Write("data/sub/a.txt", "alpha");
+    Write("data/b.bin", big);
+    MakeZip({"make", "out.zip", "data\\sub\\a.txt", "data\\b.bin", "missing.txt"});
+
+    const std::vector<Entry> entries = Entries("out.zip");
+    ASSERT_EQ(entries.size(), 2u) << "a file that cannot be read is left out, the rest kept";
+    EXPECT_EQ(entries[0].name, "data/sub/a.txt");
+    EXPECT_EQ(entries[1].name, "data/b.bin");
+    EXPECT_EQ(entries[1].method, ZIP_CM_DEFLATE);
+
+    MakeZip({"unzip", "out.zip", "copy"});
+    EXPECT_EQ(Read("copy/data/sub/a.txt"), "alpha");
+    EXPECT_EQ(Read("copy/data/b.bin"), big);
+}
+
+TEST_F(ZipTest, AddCreatesAMissingArchiveAndKeepsEarlierEntries) {
+    Write("one.txt", "1");
+    Write("two.txt", "2");
+    MakeZip({"add", "grown.zip", "one.txt"});
+    MakeZip({"add", "grown.zip", "two.txt"});
+    const std::vector<Entry> entries = Entries("grown.zip");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "one.txt");
+    EXPECT_EQ(entries[1].name, "two.txt");
+}
+
+TEST_F(ZipTest, NamedEntriesMatchAnyCaseAndUnzipFlatDropsTheirFolders) {
+    Write("d/e/deep.txt", "deep");
+    Write("top.txt", "top");
+    MakeZip({"make", "n.zip", "d/e/deep.txt", "top.txt"});
+
+    MakeZip({"unzipflat", "n.zip", "./", "D/E/DEEP.TXT", "nothere.txt", "TOP.txt"});
+    EXPECT_EQ(Read("DEEP.TXT"), "deep") << "named as given, in the current folder, without its folders";
+
+    MakeZip({"unzip", "n.zip", "kept", "d/E/deep.txt"});
+    EXPECT_EQ(Read("kept/d/E/deep.txt"), "deep") << "named as the script gave it, folders made";
+}
+
+TEST_F(ZipTest, UnpackingStaysInsideTheTargetFolder) {
+    int error = 0;
+    zip_t* z = zip_open("evil.zip", ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const char* name : {"../escaped.txt", "/abs.txt", "ok/in.txt"}) {
+        static const char kBytes[] = "x";
+        zip_file_add(z, name, zip_source_buffer(z, kBytes, 1, 0), 0);
+    }
+    zip_dir_add(z, "emptydir", 0);
+    ASSERT_EQ(zip_close(z), 0);
+
+    fs::create_directory("target");
+    EXPECT_TRUE(fennick::ExtractAll("evil.zip", "target"));
+    EXPECT_TRUE(fs::exists("target/ok/in.txt"));
+    EXPECT_FALSE(fs::exists("escaped.txt"));
+    EXPECT_FALSE(fs::exists("target/abs.txt"));
+    EXPECT_TRUE(fs::is_directory("target/emptydir")) << "a folder entry makes only its folder";
+}
+
+TEST_F(ZipTest, RefusedArchivesDoNothing) {
+    Write("f.txt", "f");
+    MakeZip({"make"});
+    MakeZip({"unzip", "none.zip", "t"});
+    EXPECT_FALSE(fs::exists("t"));
+    EXPECT_EQ(fennick::ZipArchive::Open("", 6, fennick::ZipMode::Write), nullptr);
+    EXPECT_EQ(fennick::ZipArchive::Open("x.zip", 11, fennick::ZipMode::Write), nullptr);
+    EXPECT_EQ(fennick::ZipArchive::Open("absent.zip", 0, fennick::ZipMode::Read), nullptr);
+    EXPECT_FALSE(fennick::ExtractAll("absent.zip", std::string(1024, 'a')));
+}
+
+TEST(ZipNames, BackslashesBecomeSlashesButNeverInsideALetter) {
+    EXPECT_EQ(fennick::EntryNameOf("a\\b\\c.txt"), "a/b/c.txt");
+    EXPECT_EQ(fennick::EntryNameOf("plain"), "plain");
+    // The second byte of this letter is the backslash's; it stays part of the letter.
+    const std::string so = "\x83\x5C";
+    EXPECT_EQ(fennick::EntryNameOf(so + "\\" + so + ".txt"), so + "/" + so + ".txt");
+    EXPECT_EQ(fennick::LastSeparator(so + "/" + so), 2u);
+    EXPECT_EQ(fennick::LastSeparator(so), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fennick_test
