@@ -6,6 +6,7 @@
 #include "host/bridge/lua_api_files.h"
 #include "host/bridge/lua_api_interpolation.h"
 #include "host/bridge/lua_api_support.h"
+#include "host/bridge/lua_api_texture.h"
 #include "host/bridge/lua_maps.h"
 #include "host/graphics/archives/archives.h"
 #include "host/interpreter/dll_cache.h"
@@ -105,14 +106,15 @@ bool IsLuaBound() { return Bridge().bound; }
 const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
 
 void RegisterLuaFunctions() {
-    // The sprite, screen, input and timing family, the Ogg, file and Lua-loading family, the
-    // interpolation functions and the texture layer add their tables here as they are built.
-    const std::array<std::span<const LuaFunctionRow>, 8> families = {
+    // Every family of the host's Lua functions, each table in its own registration order.
+    const std::array<std::span<const LuaFunctionRow>, 9> families = {
         LuaFlowFunctions(), LuaScriptReadingFunctions(), LuaVariableFunctions(), LuaSpriteFunctions(),
-        LuaScreenInputFunctions(), LuaOggFunctions(), LuaFileFunctions(), LuaInterpolationFunctions()};
+        LuaScreenInputFunctions(), LuaOggFunctions(), LuaFileFunctions(), LuaInterpolationFunctions(),
+        LuaTextureFunctions()};
     for (std::span<const LuaFunctionRow> family : families)
         for (const LuaFunctionRow& row : family) LuaEntries().registerFunction(row.name, row.function);
     LuaAnimation() = LuaAnimationSwitch{};
+    ClearTextureProcedures();
 }
 
 void FinalizeLuaBridge() {

@@ -6,6 +6,7 @@
 
 #include "host/bridge/layer_plugins.h"
 #include "host/bridge/lua_bridge.h"
+#include "host/bridge/texture_layer.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/input_dialog.h"
@@ -236,6 +237,7 @@ void StopEverySound() {
         Fail("終了時のコールバック関数がエラーを返しています。");
     if (OggPlayerBound()) FinalizeOggPlayer();
     FinalizeLuaBridge();
+    FinalizeTextureLibrary();
     DSoundShutdown();
     SaveGlobalVariables();
     platform::AttachWindowMenu(false);

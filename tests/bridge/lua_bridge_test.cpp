@@ -25,14 +25,13 @@ TEST_F(LuaBridgeTest, RegistersTheBuiltFunctionsAndNoOthers) {
         "ZTSp2Load", "ZTSp2Move", "ZTSp2Clear", "ZTSp2Visible", "ZTSp2GetInfo", "ZTSp2GetPos",
         "ZTInvalidate", "ZTUpdate", "ZTGetWindowSize", "ZTGetKey", "ZTGetMouse", "ZTGetClick", "ZTGetSkip",
         "ZTDoEvents", "ZTMouseMode", "ZTTimer", "ZTSleep", "ZTOkBox", "ZTYesNoBox", "ZTLuaAnimationMode",
-        "ZTLuaAnimationInterval", "ZTExecAnimation"};
+        "ZTLuaAnimationInterval", "ZTExecAnimation",
+        "ZTDLoad", "ZTDBlt", "ZTDClear", "ZTDFill", "ZTDSp", "ZTDSpAdd", "ZTDSp2", "ZTDSp2Add", "ZTDSp3", "ZTDSp3Add",
+        "ZTDPresent", "ZTDPresentRect", "ZTDCopyToBg", "ZTDOffMode", "ZTDTransition", "ZTDTransitionF", "ZTDDLL",
+        "ZTDCall", "ZTDSetSprite", "ZTDDelete", "ZTDGetSize", "ZTDGetScreen", "ZTDDirectX"};
     for (const std::string& name : built) {
         Lua("zt_test_kind = type(" + name + ")");
         EXPECT_EQ(GlobalText("zt_test_kind"), "function") << name;
-    }
-    for (const char* later : {"ZTDLoad", "ZTDGetScreen"}) {
-        Lua(std::string("zt_test_kind = type(") + later + ")");
-        EXPECT_EQ(GlobalText("zt_test_kind"), "nil") << later;
     }
 }
 
