@@ -477,6 +477,7 @@ void RunSimpleShadow(EffectRun& run) {
   job.cellWidth = run.width;
   job.height = run.height;
   job.cellLeft = run.cellLeft;
+  job.areaMask = run.effectMask;
   job.clip = run.working;
   job.work = maskCopy.data();
   job.dx = DecimalField(fields, 4, 2);

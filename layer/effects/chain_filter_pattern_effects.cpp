@@ -31,12 +31,6 @@ FilterSource WholeCopyOf(const EffectRun& run) {
   return copy;
 }
 
-// Windows wider than the cell see nothing more than the whole cell, so a larger radius from a
-// script only costs memory and time.
-int32_t LimitRadius(int32_t radius, const EffectRun& run) {
-  return std::clamp(radius, 0, std::max(run.width, run.height));
-}
-
 // ---------------------------------------------------------------------------------------------
 // tilt, tiltv, paint, oil
 
@@ -60,7 +54,7 @@ TiltFields ReadTiltFields(const EffectRun& run) {
 
 void RunTiltShift(EffectRun& run, bool focusColumn) {
   const TiltFields tilt = ReadTiltFields(run);
-  const int32_t radius = LimitRadius(tilt.radius, run);
+  const int32_t radius = LimitToTargetSize(tilt.radius, run);
   const std::vector<float> sameWeights(static_cast<std::size_t>(2 * radius + 1), 1.0f);
   const int32_t low = focusColumn ? run.area.firstColumn : run.area.firstRow;
   const int32_t high = focusColumn ? run.area.lastColumn : run.area.lastRow;
@@ -80,15 +74,9 @@ void RunTilt(EffectRun& run) { RunTiltShift(run, false); }
 void RunTiltVertical(EffectRun& run) { RunTiltShift(run, true); }
 
 void RunPaint(EffectRun& run) {
-  static const std::regex pattern(R"(^([\d]*),?([\d]*))");
-  int32_t radius = 4;
-  int32_t detail = 100;
-  std::smatch fields;
-  if (SearchArguments(run.args, pattern, fields)) {
-    radius = DecimalField(fields, 1, radius);
-    detail = DecimalField(fields, 2, detail);
-  }
-  radius = LimitRadius(radius, run);
+  const DecimalPair fields = ReadDecimalPair(run.args, {4, 100});
+  const int32_t radius = LimitToTargetSize(fields.first, run);
+  const int32_t detail = fields.second;
   const FilterSource edgeMap = TakeFilterSource(run);
   const kernels::FilterTarget target = run.Filter();
   kernels::PaintEdgeMapKernel(target, edgeMap.image);
@@ -99,17 +87,10 @@ void RunPaint(EffectRun& run) {
 }
 
 void RunOil(EffectRun& run) {
-  static const std::regex pattern(R"(^([\d]*),?([\d]*))");
-  int32_t radius = 2;
-  int32_t levels = 80;
-  std::smatch fields;
-  if (SearchArguments(run.args, pattern, fields)) {
-    radius = DecimalField(fields, 1, radius);
-    levels = DecimalField(fields, 2, levels);
-  }
+  const DecimalPair fields = ReadDecimalPair(run.args, {2, 80});  // radius, levels
   const FilterSource copy = TakeFilterSource(run);
-  kernels::OilKernel(run.Filter(), copy.image, LimitRadius(radius, run),
-                     static_cast<float>(std::clamp(levels, 0, 255)));
+  kernels::OilKernel(run.Filter(), copy.image, LimitToTargetSize(fields.first, run),
+                     static_cast<float>(std::clamp(fields.second, 0, 255)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +130,7 @@ void RunSketch(EffectRun& run) {
     tint[1] = 1.0f - static_cast<float>(sketch.green) / 255.0f;
     tint[2] = 1.0f - static_cast<float>(sketch.red) / 255.0f;
   }
-  const int32_t radius = LimitRadius(sketch.radius, run);
+  const int32_t radius = LimitToTargetSize(sketch.radius, run);
   const std::vector<float> weights = kernels::GaussWeights(radius);
   std::vector<uint8_t> grey(run.ImageBytes() + 1, 0);
   std::vector<uint8_t> inverted(run.ImageBytes() + 1, 0);
@@ -191,7 +172,7 @@ void RunBump(EffectRun& run) {
 
   const kernels::FilterTarget target = FilterUpToAreaRight(run);
   const FilterSource heights = WholeCopyOf(run);
-  radius = LimitRadius(radius, run);
+  radius = LimitToTargetSize(radius, run);
   if (radius > 0) {
     const std::vector<float> weights = kernels::GaussWeights(radius);
     const FilterSource rows = TakeFilterSource(run);

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <regex>
 
+#include "layer/effects/chain_colour_fields.h"
 #include "layer/effects/effect_keywords.h"
 #include "layer/effects/kernels/bilateral_glow.h"
 #include "layer/effects/kernels/blur.h"
@@ -22,16 +23,6 @@ constexpr int32_t kProfileReach = 7;
 
 // How far the glow's blur area reaches past the effect area, in reduced pixels.
 constexpr int32_t kGlowMargin = 5;
-
-int32_t HexField(const std::smatch& fields, int group, int32_t fallback) {
-  return fields[group].length() == 0 ? fallback : std::stoi(fields[group].str(), nullptr, 16);
-}
-
-// A step as wide as the target already leaves only the centre tap; wider ones would only
-// overflow the sample arithmetic.
-int32_t BoundedStep(int32_t step, const EffectRun& run) {
-  return std::min(step, std::max(run.width, run.height));
-}
 
 // Motion-blur taps: the pixel itself, then the taps behind it, then those ahead, each pair a
 // column and a row offset. Offsets are held to +-limit (limit at least the target's size), which
@@ -70,7 +61,7 @@ using BlurPass = void (*)(const kernels::FilterTarget&, const kernels::WorkImage
 void RunSeparableBlur(EffectRun& run, BlurPass rows, BlurPass columns) {
   const RadiusStep fields = ReadRadiusStep(run.args, {4, 1});
   const int32_t radius = std::min(fields.radius, kProfileReach);
-  const int32_t step = BoundedStep(fields.step, run);
+  const int32_t step = LimitToTargetSize(fields.step, run);
   const std::vector<float> weights = kernels::GaussWeights(radius);
   const FilterSource copy = TakeFilterSource(run);
   const kernels::FilterTarget target = FilterUpToAreaRight(run);
@@ -141,11 +132,16 @@ MoveArguments ReadMoveArguments(const std::string& args) {
   return move;
 }
 
-RadiusStep ReadRadiusStep(const std::string& args, RadiusStep defaults) {
+DecimalPair ReadDecimalPair(const std::string& args, DecimalPair defaults) {
   static const std::regex pattern(R"(^([\d]*),?([\d]*))");
   std::smatch fields;
   if (!SearchArguments(args, pattern, fields)) return defaults;
-  return {DecimalField(fields, 1, defaults.radius), DecimalField(fields, 2, defaults.step)};
+  return {DecimalField(fields, 1, defaults.first), DecimalField(fields, 2, defaults.second)};
+}
+
+RadiusStep ReadRadiusStep(const std::string& args, RadiusStep defaults) {
+  const DecimalPair fields = ReadDecimalPair(args, {defaults.radius, defaults.step});
+  return {fields.first, fields.second};
 }
 
 BlushArguments ReadBlushArguments(const std::string& args) {
@@ -174,6 +170,10 @@ FilterSource TakeFilterSource(const EffectRun& run) {
     copy.image = {copy.bytes.data(), run.stride, 0};
   }
   return copy;
+}
+
+int32_t LimitToTargetSize(int32_t reach, const EffectRun& run) {
+  return std::min(reach, std::max(run.width, run.height));
 }
 
 kernels::FilterTarget FilterUpToAreaRight(const EffectRun& run) {
@@ -211,7 +211,7 @@ void RunKernel(EffectRun& run) {
   const std::vector<float> matrix = kernels::DiagonalMatrix7();
   const FilterSource copy = TakeFilterSource(run);
   kernels::MatrixKernel(run.Filter(), copy.image, matrix.data(), fields.radius,
-                        BoundedStep(fields.step, run));
+                        LimitToTargetSize(fields.step, run));
 }
 
 void RunGauss(EffectRun& run) {

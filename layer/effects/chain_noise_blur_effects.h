@@ -31,6 +31,14 @@ struct MoveArguments {
 };
 MoveArguments ReadMoveArguments(const std::string& args);
 
+// Two optional unsigned decimal fields "a,b", each keeping its default when left out: the
+// argument form of the blurs, "paint" and "oil".
+struct DecimalPair {
+  int32_t first;
+  int32_t second;
+};
+DecimalPair ReadDecimalPair(const std::string& args, DecimalPair defaults);
+
 // "kernel", "gauss" and "realgauss": a radius and a sample step, each keeping its default
 // when left out.
 struct RadiusStep {
@@ -52,6 +60,11 @@ struct FilterSource {
   kernels::WorkImage image;
 };
 FilterSource TakeFilterSource(const EffectRun& run);
+
+// A window radius or sample step as wide as the target already sees the whole target, so a
+// script's larger number is cut to that size: it would only cost time and overflow the
+// position arithmetic. Negative numbers pass through for the kernels to refuse.
+int32_t LimitToTargetSize(int32_t reach, const EffectRun& run);
 
 // The run's filter target with row samples cut at the area's right edge (never left of the
 // pixels being written), as the row blurs sample.

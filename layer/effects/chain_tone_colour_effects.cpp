@@ -30,24 +30,12 @@ namespace {
 
 constexpr RgbColour kAbsentColour{-1, -1, -1};
 
-// An absent colour's -1 components go through the same formulas and end up next to black.
-double LinearLevel(int32_t level) {
-  const double v = level / 255.0;
-  return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
-}
-
-double LabCurve(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
-
 // L from the exact formula; chroma and hue from the start-up tables, as the ramp reads them back.
+// An absent colour's -1 components go through the same formulas and end up next to black.
 kernels::Lch LchOfColour(const RgbColour& colour) {
-  const double r = LinearLevel(colour.red);
-  const double g = LinearLevel(colour.green);
-  const double b = LinearLevel(colour.blue);
-  const double fx = LabCurve((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
-  const double fy = LabCurve(0.2126 * r + 0.7152 * g + 0.0722 * b);
-  const double fz = LabCurve((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
-  const int32_t i = std::clamp(kernels::TruncToInt(500.0 * (fx - fy) + 127.0), 0, 255);
-  const int32_t j = std::clamp(kernels::TruncToInt(200.0 * (fy - fz) + 127.0), 0, 255);
+  const kernels::Triple lab = kernels::LabOfSrgb(colour.red, colour.green, colour.blue);
+  const int32_t i = std::clamp(kernels::TruncToInt(lab[1] + 127.0), 0, 255);
+  const int32_t j = std::clamp(kernels::TruncToInt(lab[2] + 127.0), 0, 255);
   const kernels::ColourGrids& grids = kernels::Grids();
   double hue = grids.hueAngle[i * 256 + j];
   if (hue >= 360.0) {
@@ -55,7 +43,7 @@ kernels::Lch LchOfColour(const RgbColour& colour) {
   } else if (hue < 0.0) {
     hue += 360.0;
   }
-  return {116.0 * fy - 16.0, grids.chroma[i * 256 + j], std::clamp(hue, 0.0, 359.0)};
+  return {lab[0], grids.chroma[i * 256 + j], std::clamp(hue, 0.0, 359.0)};
 }
 
 // The gradient is the first stored row of the source's first cell. It is copied out because

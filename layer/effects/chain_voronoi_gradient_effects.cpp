@@ -16,6 +16,7 @@
 #include "layer/effects/chain_filter_pattern_effects.h"
 #include "layer/effects/effect_keywords.h"
 #include "layer/effects/kernels/gradient_fills.h"
+#include "layer/effects/kernels/lab_lch.h"
 #include "layer/effects/kernels/voronoi_cells.h"
 #include "layer/effects/voronoi_generator.h"
 #include "layer/shell/memory_sprites.h"
@@ -265,25 +266,13 @@ GradientFields ReadGradientFields(const EffectRun& run) {
   return gradient;
 }
 
-double LinearLevel(int32_t level) {
-  const double v = level / 255.0;
-  return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
-}
-
-double LabCurve(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
-
 // CIE L*a*b* under D65, with chroma and hue in degrees for the LCh ramp.
 kernels::GradientLabColour LabColourOf(const kernels::GradientColour& colour) {
-  const double r = LinearLevel(colour.red);
-  const double g = LinearLevel(colour.green);
-  const double b = LinearLevel(colour.blue);
-  const double fx = LabCurve((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
-  const double fy = LabCurve(0.2126 * r + 0.7152 * g + 0.0722 * b);
-  const double fz = LabCurve((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+  const kernels::Triple exact = kernels::LabOfSrgb(colour.red, colour.green, colour.blue);
   kernels::GradientLabColour lab;
-  lab.l = 116.0 * fy - 16.0;
-  lab.a = 500.0 * (fx - fy);
-  lab.b = 200.0 * (fy - fz);
+  lab.l = exact[0];
+  lab.a = exact[1];
+  lab.b = exact[2];
   lab.c = std::hypot(lab.a, lab.b);
   lab.h = std::atan2(lab.b, lab.a) * 180.0 / std::numbers::pi;
   if (lab.h < 0.0) lab.h += 360.0;

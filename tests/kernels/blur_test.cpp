@@ -19,6 +19,17 @@ TEST(Blur, BoxAverageInTheFirstColumnTakesOnlyColumnsInsideTheCell) {
   EXPECT_EQ(image.At(4, 0)[0], (10 + 20 + 30 + 40 + 50 + 60 + 70) / 7);
 }
 
+TEST(Blur, BoxRadiusAtTheIntLimitAveragesTheWholeCell) {
+  TestImage image(5, 4);
+  image.FillRandom(3);
+  TestImage wide = image;
+  std::vector<uint8_t> storage;
+  BoxBlurKernel(image.Target(), image.CellCopy(storage), 5);
+  std::vector<uint8_t> wideStorage;
+  BoxBlurKernel(wide.Target(), wide.CellCopy(wideStorage), 2147483647);
+  EXPECT_EQ(wide.bytes, image.bytes);
+}
+
 TEST(Blur, GaussWeightsHaveAFixedWidth) {
   const std::vector<float> w = GaussWeights(10);
   ASSERT_EQ(w.size(), 21u);

@@ -30,6 +30,18 @@ TEST(ColourModels, HsvOfPrimariesAndGrey) {
     EXPECT_EQ(NormalisedHue(magenta.h), 330.0f);
 }
 
+TEST(ColourModels, NormalisedHueWrapsEveryFloatIntoWholeDegrees) {
+    const struct {
+        float hue;
+        float expected;
+    } cases[] = {
+        {-30.1f, 330.0f},         {359.9f, 359.0f}, {360.0f, 0.0f},   {-360.5f, 0.0f},
+        {725.0f, 5.0f},           {2147483647.0f, 128.0f},  // 2^31 as a float
+        {-2147483648.0f, 232.0f}, {INFINITY, 0.0f}, {NAN, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NormalisedHue(c.hue), c.expected) << c.hue;
+}
+
 TEST(ColourModels, HsvAndHslRoundTripsStayWithinOneLevel) {
     for (int r = 0; r < 256; r += 15) {
         for (int g = 0; g < 256; g += 17) {

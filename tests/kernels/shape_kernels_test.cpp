@@ -20,6 +20,7 @@ struct SimpleShadowRun {
     job.stride = image.stride;
     job.cellWidth = w;
     job.height = h;
+    job.areaMask = image.areaMask.data();
     job.clip = image.Cell();
     job.work = work.data();
     job.shadowB = 10;
@@ -44,6 +45,21 @@ TEST(SimpleShadow, OpaquePixelCastsTwoRightAndTwoDown) {
   EXPECT_EQ(run.image.Mask(5, 3), 0);
   EXPECT_EQ(run.image.Mask(4, 4), 255);
   EXPECT_EQ(run.image.Pixel(3, 5), (std::vector<uint8_t>{200, 200, 200}));
+}
+
+TEST(SimpleShadow, LockedPixelKeepsColourAndMaskButStillCasts) {
+  SimpleShadowRun run(8, 8);
+  run.image.FillMask(255);
+  run.image.Set(3, 5, 200, 200, 200);
+  run.image.Mask(3, 5) = 0;
+  run.image.Set(4, 6, 200, 200, 200);
+  run.image.Mask(4, 6) = 0;
+  run.image.Lock(3, 5);
+  run.image.Lock(6, 4);
+  run.Run();
+  EXPECT_EQ(run.image.Pixel(5, 3), (std::vector<uint8_t>{10, 20, 30}));  // cast by the locked pixel
+  EXPECT_EQ(run.image.Pixel(6, 4), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_EQ(run.image.Mask(6, 4), 255);
 }
 
 TEST(SimpleShadow, OpaqueSpriteAndZeroOffsetsAreUnchanged) {
@@ -82,11 +98,17 @@ TEST(RoundCorners, RadiusZeroKeepsTheCorner) {
   EXPECT_EQ(sharp.Mask(4, 4), 0);
 }
 
-TEST(OutlineShadow, TransparentNeighboursOfOpaquePixelsTakeTheColour) {
+// A 9 x 9 transparent sprite with one opaque grey pixel in the middle.
+TestImage OneOpaquePixel() {
   TestImage image(9, 9, true);
   image.FillMask(255);
   image.Set(4, 4, 200, 200, 200);
   image.Mask(4, 4) = 0;
+  return image;
+}
+
+// An outline of reach 1 without softness in colour (1, 2, 3).
+void CastOutline(TestImage& image) {
   OutlineShadow shadow;
   shadow.size = 1000;
   shadow.b = 1;
@@ -98,6 +120,22 @@ TEST(OutlineShadow, TransparentNeighboursOfOpaquePixelsTakeTheColour) {
   OutlineShadowMaskCopyKernel(image.Target(), shadow, maskCopy);
   OutlineShadowTablesKernel(shadow, tables);
   OutlineShadowKernel(image.Target(), shadow, maskCopy, tables);
+}
+
+TEST(OutlineShadow, LockedPixelsKeepColourAndMaskButStillCast) {
+  TestImage image = OneOpaquePixel();
+  image.Lock(5, 5);
+  image.Lock(4, 4);
+  CastOutline(image);
+  EXPECT_EQ(image.Pixel(5, 5), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_EQ(image.Mask(5, 5), 255);
+  EXPECT_EQ(image.Pixel(3, 3), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(image.Mask(3, 3), 0);
+}
+
+TEST(OutlineShadow, TransparentNeighboursOfOpaquePixelsTakeTheColour) {
+  TestImage image = OneOpaquePixel();
+  CastOutline(image);
   EXPECT_EQ(image.Pixel(5, 5), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(image.Mask(5, 5), 0);
   EXPECT_EQ(image.Mask(3, 4), 0);

@@ -256,6 +256,16 @@ TEST_F(FilterPatternTest, OilIgnoresProtectionAndStrength) {
   EXPECT_EQ(sprite.At(2, 0)[2], 200);
 }
 
+TEST_F(FilterPatternTest, OilWithLevelsZeroTakesTheMeanOfTheFiveByFiveWindow) {
+  FakeSprite& sprite = MakeSprite(5, 6, 3, 1, false, 0, 0, 0);
+  PaintColumns(sprite, [](int32_t x) { return x * 40; });
+  Record("oil", "2,0");
+  Run(sprite);
+  for (int32_t y = 0; y < 3; ++y) {
+    EXPECT_EQ(Column(sprite, y, 1), (std::vector<uint8_t>{40, 60, 80, 120, 140, 160})) << y;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // sketch, edge, bump, comic, emboss, sharp, unsharp
 

@@ -401,7 +401,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OneColourCase{"hsvmul", "0,0", {200, 100, 50}, {200, 200, 200}},
                       OneColourCase{"hsvmul", "0,100,50", {200, 0, 0}, {100, 0, 0}},
                       OneColourCase{"hsl", "0,0,50", {100, 100, 100}, {150, 150, 150}},
-                      OneColourCase{"hsl", "120", {255, 0, 0}, {0, 255, 0}}));
+                      OneColourCase{"hsl", "120", {255, 0, 0}, {0, 255, 0}},
+                      // Hues at the int limit wrap like any other: 2^31 mod 360 = 128.
+                      OneColourCase{"hsv", "2147483647", {200, 0, 0}, {0, 200, 26}},
+                      OneColourCase{"color", "2147483647", {200, 0, 0}, {0, 200, 27}}));
 
 TEST_F(ToneColourChainTest, LabAndLchMoveLightnessAndHue) {
   // Lightness 0 whatever the grey; the fixed +1 of a and b leaves at most a trace of red.

@@ -83,13 +83,14 @@ std::vector<float> TiltWeights(int32_t radius) { return CurveWeights(radius, fal
 void BoxBlurKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t radius) {
   if (radius < 0) return;
   const CellSpan& cell = target.cell;
+  const int32_t reach = cell.LimitReach(radius);
   ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
-    int32_t sum[3] = {0, 0, 0};
-    int32_t count = 0;
-    const int32_t lastColumn = std::min(x + radius, cell.cellRight);
-    const int32_t lastRow = std::min(y + radius, cell.height - 1);
-    for (int32_t sy = std::max(y - radius, 0); sy <= lastRow; ++sy) {
-      for (int32_t sx = std::max(x - radius, cell.cellLeft); sx <= lastColumn; ++sx) {
+    int64_t sum[3] = {0, 0, 0};  // a whole large cell of 255s passes the int range
+    int64_t count = 0;
+    const int32_t lastColumn = std::min(x + reach, cell.cellRight);
+    const int32_t lastRow = std::min(y + reach, cell.height - 1);
+    for (int32_t sy = std::max(y - reach, 0); sy <= lastRow; ++sy) {
+      for (int32_t sx = std::max(x - reach, cell.cellLeft); sx <= lastColumn; ++sx) {
         const uint8_t* sample = cellCopy.At(sx, sy);
         for (int c = 0; c < 3; ++c) sum[c] += sample[c];
         ++count;

@@ -76,10 +76,13 @@ inline Rgb RgbFromHsl(float h, float s, float l) {
 }
 
 // Whole-degree hue in 0..359, the remainder taking the dividend's sign before the fix-up.
+// Works in double: a script hue near the int limit would overflow an integer conversion, and
+// fmod of a whole number is exact, so in-range hues come out as before.
 inline float NormalisedHue(float h) {
-    float whole = static_cast<float>(static_cast<int>(h) % 360);
-    if (whole < 0) whole += 360.0f;
-    return whole;
+    if (!std::isfinite(h)) return 0.0f;
+    double whole = std::fmod(std::trunc(static_cast<double>(h)), 360.0);
+    if (whole < 0) whole += 360.0;
+    return static_cast<float>(whole);
 }
 
 }  // namespace zent::kernels

@@ -31,7 +31,8 @@ void OutlineShadowTablesKernel(const OutlineShadow& shadow, ShadowTables& tables
 // The mask copy holds cellWidth x 3 bytes per row, height rows; column x at x - cellLeft.
 void OutlineShadowMaskCopyKernel(const FilterTarget& target, const OutlineShadow& shadow,
                           const WorkImage& maskCopy);
-// Paints every pixel of the clip rectangle, whatever its area-mask byte.
+// Paints the unlocked pixels of the clip rectangle; locked ones keep colour and mask, though
+// their mask still casts onto their neighbours.
 void OutlineShadowKernel(const FilterTarget& target, const OutlineShadow& shadow,
                          const WorkImage& maskCopy, const ShadowTables& tables);
 

@@ -19,6 +19,9 @@ struct CellSpan {
   constexpr int32_t Width() const { return cellRight - cellLeft + 1; }
   constexpr int32_t ClampColumn(int32_t x) const { return std::clamp(x, cellLeft, cellRight); }
   constexpr int32_t ClampRow(int32_t y) const { return std::clamp(y, 0, height - 1); }
+  // A window reach past the cell's size sees nothing more, and bounding it keeps position +-
+  // reach inside int for any script radius.
+  constexpr int32_t LimitReach(int32_t radius) const { return std::min(radius, std::max(Width(), height)); }
 };
 
 struct FilterTarget {

@@ -17,18 +17,9 @@ double DecodeSrgb(double level) {
 
 double LabF(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + kSixteenOver116; }
 
-Triple LabOfLevels(double red, double green, double blue) {
-    const double r = DecodeSrgb(red);
-    const double g = DecodeSrgb(green);
-    const double b = DecodeSrgb(blue);
-    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / kWhiteX;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / kWhiteZ;
-    const double fx = LabF(x);
-    const double fy = LabF(y);
-    const double fz = LabF(z);
-    return {std::clamp(116.0 * fy - 16.0, 0.0, 100.0), std::clamp(500.0 * (fx - fy), -128.0, 128.0),
-            std::clamp(200.0 * (fy - fz), -128.0, 128.0)};
+Triple ClampedLabOfLevels(double red, double green, double blue) {
+    const Triple lab = LabOfSrgb(red, green, blue);
+    return {std::clamp(lab[0], 0.0, 100.0), std::clamp(lab[1], -128.0, 128.0), std::clamp(lab[2], -128.0, 128.0)};
 }
 
 double EncodeSrgb(double linear) {
@@ -95,7 +86,7 @@ ColourGrids BuildGrids() {
         for (int32_t g = 0; g <= 32; ++g)
             for (int32_t b = 0; b <= 32; ++b)
                 grids.lab[(r * 33 + g) * 33 + b] =
-                    LabOfLevels(std::min(8 * r, 255), std::min(8 * g, 255), std::min(8 * b, 255));
+                    ClampedLabOfLevels(std::min(8 * r, 255), std::min(8 * g, 255), std::min(8 * b, 255));
     grids.rgb.resize(51 * 33 * 33);
     for (int32_t l = 0; l <= 50; ++l)
         for (int32_t i = 0; i <= 32; ++i)
@@ -193,6 +184,19 @@ double ColourGrids::PolarB(double chromaValue, double hue) const {
 const ColourGrids& Grids() {
     static const ColourGrids grids = BuildGrids();
     return grids;
+}
+
+Triple LabOfSrgb(double red, double green, double blue) {
+    const double r = DecodeSrgb(red);
+    const double g = DecodeSrgb(green);
+    const double b = DecodeSrgb(blue);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / kWhiteX;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / kWhiteZ;
+    const double fx = LabF(x);
+    const double fy = LabF(y);
+    const double fz = LabF(z);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
 Triple SrgbFromLab(double l, double a, double b, LabDecoding decoding) {

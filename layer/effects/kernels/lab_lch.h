@@ -34,6 +34,9 @@ const ColourGrids& Grids();
 // map divides, and the results differ in the last bit.
 enum class LabDecoding { GradientFill, GradientMap };
 
+// Exact L*a*b* (D65) of sRGB levels on 0 .. 255, not clamped: L, a, b.
+Triple LabOfSrgb(double red, double green, double blue);
+
 // Exact L*a*b* (D65) to sRGB levels on 0 .. 255 as doubles.
 Triple SrgbFromLab(double l, double a, double b, LabDecoding decoding);
 

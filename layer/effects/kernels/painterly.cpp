@@ -103,7 +103,8 @@ void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int
 namespace {
 
 struct OilHistogram {
-  std::vector<int32_t> count, sumR, sumG, sumB;
+  std::vector<int32_t> count;
+  std::vector<int64_t> sumR, sumG, sumB;  // a whole large cell of 255s passes the int range
   explicit OilHistogram(std::size_t length) : count(length), sumR(length), sumG(length), sumB(length) {}
   void Clear() {
     std::fill(count.begin(), count.end(), 0);
@@ -113,7 +114,7 @@ struct OilHistogram {
   }
 };
 
-// Pure white reaches the top level, which is counted but never chosen.
+// Only pure white reaches the top level.
 int32_t IntensityLevel(const uint8_t* sample, float levels, int32_t topLevel) {
   const double level = static_cast<double>(sample[0] + sample[1] + sample[2]) *
                        static_cast<double>(0.33333334f) * static_cast<double>(levels) * (1.0 / 255.0);
@@ -128,12 +129,13 @@ void OilKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t ra
   const float clampedLevels = std::clamp(levels, 0.0f, 255.0f);
   const int32_t topLevel = static_cast<int32_t>(clampedLevels);
   const CellSpan& cell = target.cell;
+  const int32_t reach = cell.LimitReach(radius);
   ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
     OilHistogram histogram(static_cast<std::size_t>(topLevel) + 1);
     for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
       histogram.Clear();
-      for (int32_t sy = std::max(y - radius, 0); sy <= std::min(y + radius, cell.height - 1); ++sy) {
-        for (int32_t sx = std::max(x - radius, cell.cellLeft); sx <= std::min(x + radius, cell.cellRight); ++sx) {
+      for (int32_t sy = std::max(y - reach, 0); sy <= std::min(y + reach, cell.height - 1); ++sy) {
+        for (int32_t sx = std::max(x - reach, cell.cellLeft); sx <= std::min(x + reach, cell.cellRight); ++sx) {
           const uint8_t* sample = cellCopy.At(sx, sy);
           const int32_t level = IntensityLevel(sample, clampedLevels, topLevel);
           ++histogram.count[level];
@@ -142,11 +144,13 @@ void OilKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t ra
           histogram.sumR[level] += sample[2];
         }
       }
+      // Every level competes, white included: leaving the top one out would let a few dark
+      // samples repaint a mostly white neighbourhood.
       int32_t winner = 0;
-      for (int32_t level = 1; level < topLevel; ++level) {
+      for (int32_t level = 1; level <= topLevel; ++level) {
         if (histogram.count[level] > histogram.count[winner]) winner = level;
       }
-      const int32_t count = topLevel > 0 ? histogram.count[winner] : 0;
+      const int32_t count = histogram.count[winner];
       if (count <= 0) continue;
       uint8_t* pixel = target.pixels + PixelOffset(x, y, target.stride);
       pixel[0] = static_cast<uint8_t>(histogram.sumB[winner] / count);

@@ -48,13 +48,15 @@ void SimpleShadowKernel(const SimpleShadowJob& job, const ShadowWeights& weights
   const float s = job.strength;
   ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t row) {
     for (int32_t column = clip.firstColumn; column <= clip.lastColumn; ++column) {
+      const std::ptrdiff_t offset = PixelOffset(column, row, job.stride);
+      if (IsAreaLocked(job.areaMask, offset)) continue;
       const uint8_t m0 = job.work[WorkOffset(job, column, row)];
       if (m0 <= 120 || m0 <= job.threshold) continue;
       const int32_t ox = std::min(std::max(-job.dx, job.cellLeft - column), clip.lastColumn - column);
       const int32_t oy = std::min(std::max(job.dy, -row), clip.lastRow - row);
       const uint8_t m1 = job.work[WorkOffset(job, column + ox, row + oy)];
       if (m1 >= m0) continue;
-      uint8_t* pixel = job.target + PixelOffset(column, row, job.stride);
+      uint8_t* pixel = job.target + offset;
       const float w0 = weights[m0];
       pixel[0] = ShadedChannel(pixel[0], job.shadowB, w0);
       pixel[1] = ShadedChannel(pixel[1], job.shadowG, w0);

@@ -18,6 +18,7 @@ struct SimpleShadowJob {
   int32_t cellWidth = 0;  // w: the mask lies w pixels right of the colour
   int32_t height = 0;
   int32_t cellLeft = 0;
+  const uint8_t* areaMask = nullptr;  // locked pixels keep colour and mask
   ClipRect clip;
   // Rows of exactly cellWidth x 3 bytes, height rows, filled with 255 before the copy.
   uint8_t* work = nullptr;
