@@ -36,6 +36,17 @@ int ZTZTchangescreen(LuaStateHandle L);
 // Text drawn by the plug-in's own glyph renderer into a host sprite
 int ZTZTdrawfont(LuaStateHandle L);
 
+// Sprite loads and queued effect commands on the streaming worker
+int ZTZTmorrow_stream(LuaStateHandle L);
+int ZTZTmorrow_stream_spload(LuaStateHandle L);
+int ZTZTmorrow_stream_spload_b(LuaStateHandle L);
+int ZTZTmorrow_stream_isworking(LuaStateHandle L);
+int ZTZTmorrow_stream_end(LuaStateHandle L);
+
+// The command language run directly: from Lua, and on a program's own 32-bit image
+int ZTZTmorrow_bind(LuaStateHandle L);
+void ZTZTmorrow_call(unsigned char* pixels, int width, int height, const char* command);
+
 #ifdef __cplusplus
 }
 #endif
