@@ -97,8 +97,7 @@ int ReadNumberOr(const std::string& field, int fallback) { return ReadOptionalNu
 
 void WriteReturnText(char* returnText, std::string_view cp932Text) {
     const std::string_view fitting = platform::Cp932Head(cp932Text, ZENT_RETURN_TEXT_SIZE - 1);
-    std::memcpy(returnText, fitting.data(), fitting.size());
-    returnText[fitting.size()] = '\0';
+    returnText[fitting.copy(returnText, fitting.size())] = '\0';
 }
 
 int RunCommand(const char* commandText, int* returnValue, char* returnText) {
