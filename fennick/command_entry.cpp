@@ -1,7 +1,6 @@
 #include "fennick/command_entry.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "fennick/commands.h"
