@@ -43,21 +43,7 @@ class BlendOutputTest : public testing::EffectHostTest {
   }
 
   // One fresh run of state 0 over one cell of a sprite (a one-cell command).
-  void RunCell(int32_t cell = 0, int32_t number = 5) {
-    FakeSprite& sprite = Sprites().at(number);
-    const int32_t left = kernels::CellLeft(cell, sprite.cellWidth, sprite.mask);
-    DrawArea area{left, 0, left + sprite.cellWidth - 1, sprite.height - 1};
-    EffectContext context;
-    context.target = number;
-    context.maskBeside = sprite.mask;
-    context.cellWidth = sprite.cellWidth;
-    context.height = sprite.height;
-    context.cellCount = sprite.cellCount;
-    context.cell = context.firstCell = context.lastCell = cell;
-    context.stride = sprite.Stride();
-    context.firstRun = true;
-    ApplyEffectChain(sprite.bits.data(), &area, &context);
-  }
+  void RunCell(int32_t cell = 0, int32_t number = 5) { Run(Sprites().at(number), cell, number); }
 
   // One layer pass over the screen with layer state 1.
   void Draw() {

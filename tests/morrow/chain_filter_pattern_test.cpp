@@ -22,24 +22,6 @@ class FilterPatternTest : public testing::EffectHostTest {
     EffectStateRecord().chainReady = true;
   }
 
-  void Record(const std::string& name, const std::string& args = "", float strength = 1.0f) {
-    EffectStateRecord().states[0].Append(EffectSlot{name, strength, args, -1});
-  }
-
-  // Runs the recorded slots over the sprite's only cell as one fresh command.
-  void Run(FakeSprite& sprite) {
-    DrawArea area{0, 0, sprite.cellWidth - 1, sprite.height - 1};
-    EffectContext context;
-    context.target = 5;
-    context.maskBeside = sprite.mask;
-    context.cellWidth = sprite.cellWidth;
-    context.height = sprite.height;
-    context.cellCount = sprite.cellCount;
-    context.stride = sprite.Stride();
-    context.firstRun = true;
-    ApplyEffectChain(sprite.bits.data(), &area, &context);
-  }
-
   // Sets every channel of the picture's column x to level(x).
   template <class LevelFn>
   static void PaintColumns(FakeSprite& sprite, LevelFn&& level) {

@@ -98,24 +98,6 @@ class NoiseBlurChainTest : public testing::EffectHostTest {
     kernels::FillGaussianNoiseField(Bindings().screenWidth, Bindings().screenHeight, 0);
   }
 
-  void Record(const std::string& name, const std::string& args, float strength = 1.0f) {
-    EffectStateRecord().states[0].Append(EffectSlot{name, strength, args, -1});
-  }
-
-  // Runs state 0 over the whole single-cell sprite as a fresh command does.
-  void Run(FakeSprite& sprite) {
-    DrawArea area{0, 0, sprite.cellWidth - 1, sprite.height - 1};
-    EffectContext context;
-    context.target = 5;
-    context.maskBeside = sprite.mask;
-    context.cellWidth = sprite.cellWidth;
-    context.height = sprite.height;
-    context.cellCount = sprite.cellCount;
-    context.stride = sprite.Stride();
-    context.firstRun = true;
-    ApplyEffectChain(sprite.bits.data(), &area, &context);
-  }
-
   // A grey sprite one row or one column long, values in picture order.
   static FakeSprite& GreyLine(const std::vector<uint8_t>& values, bool vertical) {
     const int32_t n = static_cast<int32_t>(values.size());

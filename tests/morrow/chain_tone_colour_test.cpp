@@ -28,28 +28,15 @@ class ToneColourChainTest : public testing::EffectHostTest {
     EffectHostTest::TearDown();
   }
 
-  void Add(const std::string& name, const std::string& args = "", float strength = 1.0f) {
-    EffectStateRecord().states[0].Append(EffectSlot{name, strength, args, -1});
-  }
-
   // Runs the recorded effects over cell 0 of the sprite as a fresh command, then forgets them.
-  void Run(FakeSprite& sprite) {
-    DrawArea area{0, 0, sprite.cellWidth - 1, sprite.height - 1};
-    EffectContext context;
-    context.target = 5;
-    context.maskBeside = sprite.mask;
-    context.cellWidth = sprite.cellWidth;
-    context.height = sprite.height;
-    context.cellCount = sprite.cellCount;
-    context.stride = sprite.Stride();
-    context.firstRun = true;
-    ApplyEffectChain(sprite.bits.data(), &area, &context);
+  static void Run(FakeSprite& sprite) {
+    EffectHostTest::Run(sprite);
     EffectStateRecord().states[0].ClearSlots();
   }
 
   void Apply(FakeSprite& sprite, const std::string& name, const std::string& args = "",
              float strength = 1.0f) {
-    Add(name, args, strength);
+    Record(name, args, strength);
     Run(sprite);
   }
 
@@ -142,8 +129,8 @@ TEST_F(ToneColourChainTest, QuantSpreadsTheLevelsOverTheValuesInUse) {
 
 TEST_F(ToneColourChainTest, QuantMeasuresTheAreaOnly) {
   FakeSprite& sprite = Row({{0, 0, 0}, {100, 100, 100}, {200, 200, 200}});
-  Add("area", "1,0,2,0");
-  Add("quant", "2");  // range 100..200 though column 0 holds 0
+  Record("area", "1,0,2,0");
+  Record("quant", "2");  // range 100..200 though column 0 holds 0
   Run(sprite);
   EXPECT_EQ(At(sprite, 0), (Rgb{0, 0, 0}));
   EXPECT_EQ(At(sprite, 1), (Rgb{0, 0, 0}));
@@ -327,8 +314,8 @@ TEST_F(GeometryTest, FlipTurnsColumnsRowsOrBoth) {
 
 TEST_F(GeometryTest, FlipInsideAnOddAreaKeepsItsLastColumn) {
   FakeSprite& sprite = Numbered(4, 1);
-  Add("area", "0,0,2,0");
-  Add("flip");
+  Record("area", "0,0,2,0");
+  Record("flip");
   Run(sprite);
   EXPECT_EQ(Blues(sprite), (std::vector<int>{2, 1, 3, 4}));
 }
@@ -467,9 +454,9 @@ TEST_F(ToneColourChainTest, StrengthMixesTheNewLevelsWithTheOld) {
 TEST_F(ToneColourChainTest, ProtectedPixelsAndPixelsOutsideTheAreaStay) {
   for (const char* name : {"poster", "hsv", "color", "mono", "lab"}) {
     FakeSprite& sprite = Row({{200, 30, 30}, {200, 30, 30}, {200, 30, 30}});
-    Add("area", "0,0,1,0");
-    Add("addmask", "0,0,0,0");
-    Add(name, "40");
+    Record("area", "0,0,1,0");
+    Record("addmask", "0,0,0,0");
+    Record(name, "40");
     Run(sprite);
     EXPECT_EQ(At(sprite, 0), (Rgb{200, 30, 30})) << name;
     EXPECT_NE(At(sprite, 1), (Rgb{200, 30, 30})) << name;
@@ -488,8 +475,8 @@ TEST_F(ToneColourChainTest, FieldsThatMustBeNumbersFailOnlyTheirSlot) {
            {"fxaa", "y"},
            {"bricon", "99999999999"}}) {
     FakeSprite& sprite = Grey(100);
-    Add(name, args);
-    Add("invert");
+    Record(name, args);
+    Record("invert");
     ::testing::internal::CaptureStderr();
     Run(sprite);
     const std::string shown = ::testing::internal::GetCapturedStderr();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layer/effects/chain.h"
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/effect_state.h"
 #include "layer/shell/lua_glue.h"
@@ -123,6 +124,27 @@ class EffectHostTest : public ::testing::Test {
   void TearDown() override {
     Bindings() = PluginBindings{};
     SetStreamWorking(false);
+  }
+
+  // Appends an effect slot to state 0, the scratch state of sprite runs.
+  static void Record(const std::string& name, const std::string& args = "", float strength = 1.0f) {
+    EffectStateRecord().states[0].Append(EffectSlot{name, strength, args, -1});
+  }
+
+  // One fresh run of state 0 over one cell of a sprite, as a one-cell command runs it.
+  static void Run(FakeSprite& sprite, int32_t cell = 0, int32_t target = 5) {
+    const int32_t left = kernels::CellLeft(cell, sprite.cellWidth, sprite.mask);
+    DrawArea area{left, 0, left + sprite.cellWidth - 1, sprite.height - 1};
+    EffectContext context;
+    context.target = target;
+    context.maskBeside = sprite.mask;
+    context.cellWidth = sprite.cellWidth;
+    context.height = sprite.height;
+    context.cellCount = sprite.cellCount;
+    context.cell = context.firstCell = context.lastCell = cell;
+    context.stride = sprite.Stride();
+    context.firstRun = true;
+    ApplyEffectChain(sprite.bits.data(), &area, &context);
   }
 };
 
