@@ -1,35 +1,37 @@
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "audio/audio_readers.h"
 #include "audio/text_numbers.h"
+#include "platform/sound/sound_decoders.h"
 
 namespace zentrel {
 namespace {
 
 constexpr size_t kLoopValueBytes = 31;
 
-size_t OggReadCallback(void* ptr, size_t size, size_t count, void* data) {
-    const size_t bytes = std::min<size_t>(size * count, UINT32_MAX);
-    return static_cast<IAudio_ReadFile*>(data)->Read(ptr, static_cast<uint32_t>(bytes));
-}
+// The plug-in's byte source as the platform decoder pulls it.
+class SourceStream final : public platform::ByteStream {
+public:
+    explicit SourceStream(IAudio_ReadFile& source) : source_(source) {}
+    size_t Read(void* out, size_t bytes) override {
+        return source_.Read(out, static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX)));
+    }
+    bool Seek(int64_t offset, int whence) override {
+        if (whence == SEEK_SET) return source_.Seek(offset, false);
+        if (whence == SEEK_CUR) return source_.Seek(offset, true);
+        if (whence == SEEK_END) return source_.Seek(int64_t{source_.GetSize()} + offset, false);
+        return false;
+    }
+    int64_t Tell() const override { return source_.Tell(); }
 
-int OggSeekCallback(void* data, ogg_int64_t offset, int whence) {
-    auto* source = static_cast<IAudio_ReadFile*>(data);
-    bool done = false;
-    if (whence == SEEK_SET) done = source->Seek(offset, false);
-    else if (whence == SEEK_CUR) done = source->Seek(offset, true);
-    else if (whence == SEEK_END) done = source->Seek(int64_t{source->GetSize()} + offset, false);
-    return done ? 0 : -1;
-}
-
-long OggTellCallback(void* data) { return static_cast<long>(static_cast<IAudio_ReadFile*>(data)->Tell()); }
-
-// The source's reference belongs to the reader, which outlives the vorbisfile state.
-int OggCloseCallback(void*) { return 0; }
+private:
+    IAudio_ReadFile& source_;
+};
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -56,40 +58,32 @@ struct LoopComments {
 
 class CAudio_OggFileReader final : public CAudio_WaveReader {
 public:
-    ~CAudio_OggFileReader() override { Close(); }
-
     bool Open(SourcePtr source) override {
-        if (open_ || !source) return false;
+        if (decoder_ || !source) return false;
+        auto stream = std::make_unique<SourceStream>(*source);
+        std::vector<std::string> comments;
+        std::unique_ptr<platform::PcmReader> decoder = platform::OpenOggStream(*stream, &comments, nullptr);
+        if (!decoder || decoder->LengthFrames() == 0 || decoder->LengthFrames() > UINT32_MAX) return false;
         source_ = std::move(source);
-        const ov_callbacks callbacks{OggReadCallback, OggSeekCallback, OggCloseCallback, OggTellCallback};
-        if (ov_open_callbacks(source_.get(), &file_, nullptr, 0, callbacks) != 0) {
-            source_.reset();
-            return false;
-        }
-        open_ = true;
-        const vorbis_info* info = ov_info(&file_, -1);
-        const ogg_int64_t total = ov_pcm_total(&file_, -1);
-        if (!ov_seekable(&file_) || !info || info->channels < 1 || info->channels > 2 || total < 0 || total > UINT32_MAX) {
-            Close();
-            return false;
-        }
-        format_.channels = static_cast<uint16_t>(info->channels);
-        format_.sampleRate = static_cast<uint32_t>(info->rate);
+        stream_ = std::move(stream);
+        decoder_ = std::move(decoder);
+        const platform::PcmFormat pcm = decoder_->Format();
+        format_.channels = pcm.channels;
+        format_.sampleRate = pcm.sampleRate;
         format_.bitsPerSample = 16;
         format_.blockAlign = static_cast<uint16_t>(format_.channels * 2);
         format_.bytesPerSecond = format_.sampleRate * format_.blockAlign;
-        length_ = static_cast<uint32_t>(total);
-        ReadLoopComments();
+        length_ = static_cast<uint32_t>(decoder_->LengthFrames());
+        TakeLoopComments(comments);
         return true;
     }
 
     bool Read(void* buffer, uint32_t bytes, uint32_t* got) override {
         uint32_t delivered = 0;
-        auto* out = static_cast<char*>(buffer);
-        while (open_ && delivered < bytes) {
-            int stream = 0;
-            const long n = ov_read(&file_, out + delivered, static_cast<int>(std::min<uint32_t>(bytes - delivered, 1u << 20)), 0, 2, 1, &stream);
-            if (n < 1) {
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (decoder_ && delivered < bytes) {
+            const size_t n = decoder_->Read(std::span(out + delivered, bytes - delivered));
+            if (n == 0) {
                 end_ = true;
                 break;
             }
@@ -100,7 +94,7 @@ public:
     }
 
     bool Seek(uint32_t frame) override {
-        if (!open_ || ov_pcm_seek(&file_, frame) != 0) return false;
+        if (!decoder_ || !decoder_->SeekFrame(frame)) return false;
         end_ = false;
         return true;
     }
@@ -110,25 +104,18 @@ public:
     uint32_t GetLength() const override { return length_; }
 
 private:
-    void Close() {
-        if (open_) ov_clear(&file_);
-        open_ = false;
-        source_.reset();
-    }
-
-    void ReadLoopComments() {
+    void TakeLoopComments(const std::vector<std::string>& comments) {
         LoopComments loop;
-        if (const vorbis_comment* comments = ov_comment(&file_, -1))
-            for (int i = 0; i < comments->comments; ++i)
-                loop.Take(std::string_view(comments->user_comments[i], static_cast<size_t>(comments->comment_lengths[i])));
+        for (const std::string& comment : comments) loop.Take(comment);
         loopStart_ = static_cast<uint32_t>(loop.start);
         loopEnd_ = loop.length != 0 ? loopStart_ + static_cast<uint32_t>(loop.length) : static_cast<uint32_t>(loop.end);
         if (loopEnd_ == 0) loopEnd_ = length_;
     }
 
+    // Declared in the order they depend on each other, so the decoder goes first.
     SourcePtr source_;
-    OggVorbis_File file_{};
-    bool open_ = false;
+    std::unique_ptr<SourceStream> stream_;
+    std::unique_ptr<platform::PcmReader> decoder_;
     bool end_ = false;
     WaveFormat format_;
     uint32_t length_ = 0;

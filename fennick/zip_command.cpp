@@ -3,11 +3,17 @@
 #include <string_view>
 
 #include "fennick/lua_calls.h"
-#include "fennick/zip_archive.h"
+#include "platform/system/zip_archive.h"
 #include "platform/system/files.h"
 
 namespace fennick {
 namespace {
+
+using platform::CreateFolderChain;
+using platform::ExtractAll;
+using platform::LastSeparator;
+using platform::ZipArchive;
+using platform::ZipMode;
 
 constexpr int kWriteLevel = 6;
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <stb/stb_image_write.h>
 
 #include "layer/effects/effect_keywords.h"
 #include "layer/effects/kernels/blend_modes.h"
@@ -22,7 +21,7 @@
 #include "layer/shell/memory_sprites.h"
 #include "layer/shell/message_command_pass.h"
 #include "layer/shell/plugin_bindings.h"
-#include "platform/system/files.h"
+#include "platform/gdi/png_file.h"
 
 namespace zent::morrow {
 namespace {
@@ -381,16 +380,6 @@ void RetireSlot(EffectRun& run, const char* marker) {
   state.effectText += marker;
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
-void WritePng(const std::string& name, const uint8_t* rgb, int32_t width, int32_t height, int32_t stride) {
-  std::string png;
-  stbi_write_png_to_func(AppendBytes, &png, width, height, 3, rgb, stride);
-  if (!png.empty()) platform::WriteFileAtomic(name, png);
-}
-
 struct ScreenPlace {
   int32_t x;
   int32_t y;
@@ -591,13 +580,13 @@ void RunOutput(EffectRun& run) {
   std::vector<uint8_t> topDown(run.ImageBytes() + 1, 0);
   kernels::OutputConvertKernel(run.Frame(), topDown.data());
   if (size.width == run.width && size.height == run.height) {
-    WritePng(name, topDown.data(), run.width, run.height, run.stride);
+    platform::WritePngFile(name, topDown.data(), run.width, run.height, 3, run.stride);
     return;
   }
   const int32_t stride = kernels::Stride24(size.width);
   std::vector<uint8_t> scaled(static_cast<std::size_t>(stride) * size.height + 1, 0);
   ResizePixels(scaled.data(), size.width, size.height, topDown.data(), run.width, run.height, 3);
-  WritePng(name, scaled.data(), size.width, size.height, stride);
+  platform::WritePngFile(name, scaled.data(), size.width, size.height, 3, stride);
 }
 
 void RunSave(EffectRun& run) {

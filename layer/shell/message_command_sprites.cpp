@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
 
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/lua_glue.h"
@@ -16,7 +15,7 @@
 #include "layer/shell/message_command_pass.h"
 #include "layer/shell/plugin_bindings.h"
 #include "layer/shell/sprite_merge.h"
-#include "platform/system/files.h"
+#include "platform/gdi/png_file.h"
 
 namespace zent::morrow {
 namespace {
@@ -357,10 +356,6 @@ OutputPicture Resized(const OutputPicture& picture, int32_t width, int32_t heigh
   return resized;
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
 void Output(SpritePass& pass, const EffectSlot& slot) {
   static const std::regex nameAndRest(R"(^([^,]+),?(.*))");
   static const std::regex restOnly(R"(^,?(.*))");
@@ -385,10 +380,7 @@ void Output(SpritePass& pass, const EffectSlot& slot) {
       1, fields[3].length() == 0 ? CheckedSide(static_cast<int64_t>(image->height) * width / image->cellWidth)
                                  : SizeField(fields, 3, image->height));
   const OutputPicture picture = Resized(PictureOf(*image), width, height);
-  std::string png;
-  stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, picture.channels,
-                         picture.bytes.data(), picture.Stride());
-  if (!png.empty()) platform::WriteFileAtomic(name, png);
+  platform::WritePngFile(name, picture.bytes.data(), picture.width, picture.height, picture.channels, picture.Stride());
 }
 
 // The cell of the target the following effects work on; -1 = all.

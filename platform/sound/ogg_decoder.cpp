@@ -9,42 +9,51 @@ namespace platform {
 
 namespace {
 
-// The file's bytes as a seekable source for vorbisfile.
-struct MemorySource {
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
+// The file's bytes as a stream.
+class MemoryStream final : public ByteStream {
+public:
+    explicit MemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    size_t Read(void* out, size_t bytes) override {
+        const size_t n = std::min(bytes, bytes_.size() - at_);
+        if (n > 0) std::memcpy(out, bytes_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+    bool Seek(int64_t offset, int whence) override {
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(at_) : int64_t(bytes_.size());
+        if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return false;
+        const int64_t target = base + offset;
+        if (target < 0 || target > int64_t(bytes_.size())) return false;
+        at_ = static_cast<size_t>(target);
+        return true;
+    }
+    int64_t Tell() const override { return static_cast<int64_t>(at_); }
 
-    static size_t Read(void* out, size_t size, size_t count, void* source) {
-        auto* s = static_cast<MemorySource*>(source);
-        if (size == 0) return 0;
-        size_t items = std::min(count, (s->bytes.size() - s->at) / size);
-        if (items == 0) return 0;
-        std::memcpy(out, s->bytes.data() + s->at, items * size);
-        s->at += items * size;
-        return items;
-    }
-    static int Seek(void* source, ogg_int64_t offset, int whence) {
-        auto* s = static_cast<MemorySource*>(source);
-        ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(s->at) : ogg_int64_t(s->bytes.size());
-        if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
-        ogg_int64_t target = base + offset;
-        if (target < 0 || target > ogg_int64_t(s->bytes.size())) return -1;
-        s->at = static_cast<size_t>(target);
-        return 0;
-    }
-    static long Tell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->at); }
+private:
+    std::vector<uint8_t> bytes_;
+    size_t at_ = 0;
 };
+
+size_t StreamRead(void* out, size_t size, size_t count, void* stream) {
+    if (size == 0) return 0;
+    return static_cast<ByteStream*>(stream)->Read(out, size * count) / size;
+}
+int StreamSeek(void* stream, ogg_int64_t offset, int whence) {
+    return static_cast<ByteStream*>(stream)->Seek(offset, whence) ? 0 : -1;
+}
+long StreamTell(void* stream) { return static_cast<long>(static_cast<ByteStream*>(stream)->Tell()); }
 
 class OggReader final : public PcmReader {
 public:
-    explicit OggReader(std::vector<uint8_t> file) : source_{std::move(file)} {}
+    // `owned`, when given, is the stream itself, kept as long as the reader.
+    OggReader(ByteStream& stream, std::unique_ptr<ByteStream> owned) : owned_(std::move(owned)), stream_(stream) {}
     ~OggReader() override {
         if (open_) ov_clear(&file_);
     }
 
     bool Open(std::string* error) {
-        ov_callbacks callbacks{MemorySource::Read, MemorySource::Seek, nullptr, MemorySource::Tell};
-        if (ov_open_callbacks(&source_, &file_, nullptr, 0, callbacks) != 0) return Fail(error, "not an Ogg Vorbis stream");
+        ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
+        if (ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) != 0) return Fail(error, "not an Ogg Vorbis stream");
         open_ = true;
         const vorbis_info* info = ov_info(&file_, -1);
         if (!info || (info->channels != 1 && info->channels != 2)) return Fail(error, "only mono and stereo Vorbis is played");
@@ -78,6 +87,14 @@ public:
         return got / format_.BlockBytes() * format_.BlockBytes();
     }
 
+    std::vector<std::string> Comments() {
+        std::vector<std::string> comments;
+        if (const vorbis_comment* c = ov_comment(&file_, -1))
+            for (int i = 0; i < c->comments; ++i)
+                comments.emplace_back(c->user_comments[i], static_cast<size_t>(c->comment_lengths[i]));
+        return comments;
+    }
+
     bool SeekFrame(uint64_t frame) override {
         if (ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)) != 0) return false;
         error_.clear();
@@ -94,7 +111,8 @@ private:
         return info && info->channels == format_.channels && static_cast<uint32_t>(info->rate) == format_.sampleRate;
     }
 
-    MemorySource source_;
+    std::unique_ptr<ByteStream> owned_;
+    ByteStream& stream_;
     OggVorbis_File file_{};
     bool open_ = false;
     PcmFormat format_;
@@ -105,8 +123,17 @@ private:
 }  // namespace
 
 std::unique_ptr<PcmReader> OpenOggReader(std::vector<uint8_t> file, std::string* error) {
-    auto reader = std::make_unique<OggReader>(std::move(file));
+    auto stream = std::make_unique<MemoryStream>(std::move(file));
+    ByteStream& source = *stream;
+    auto reader = std::make_unique<OggReader>(source, std::move(stream));
     if (!reader->Open(error)) return nullptr;
+    return reader;
+}
+
+std::unique_ptr<PcmReader> OpenOggStream(ByteStream& stream, std::vector<std::string>* comments, std::string* error) {
+    auto reader = std::make_unique<OggReader>(stream, nullptr);
+    if (!reader->Open(error)) return nullptr;
+    if (comments) *comments = reader->Comments();
     return reader;
 }
 

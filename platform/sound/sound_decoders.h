@@ -57,6 +57,20 @@ public:
     virtual const std::string& Error() const = 0;
 };
 
+// Bytes a streaming decoder pulls as it plays, for a sound that is not read whole.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    virtual size_t Read(void* out, size_t bytes) = 0;  // 0 at the end
+    virtual bool Seek(int64_t offset, int whence) = 0;  // whence: SEEK_SET, SEEK_CUR or SEEK_END
+    virtual int64_t Tell() const = 0;
+};
+
+// An Ogg Vorbis reader pulling from `stream`, which must outlive it; the stream's user comments
+// ("LOOPSTART=44100" and the like) go to `comments` when given. Nothing (and `error` set) when
+// the stream is no seekable mono or stereo Vorbis.
+std::unique_ptr<PcmReader> OpenOggStream(ByteStream& stream, std::vector<std::string>* comments, std::string* error);
+
 // Each reader keeps its own copy of the bytes. Nothing (and `error` set) when they do not parse.
 std::unique_ptr<PcmReader> OpenWaveReader(std::vector<uint8_t> file, std::string* error);
 std::unique_ptr<PcmReader> OpenOggReader(std::vector<uint8_t> file, std::string* error);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fennick/zip_archive.h"
+#include "platform/system/zip_archive.h"
 #include "fennick/zip_command.h"
 #include "platform/system/files.h"
 
@@ -119,7 +119,7 @@ TEST_F(ZipTest, UnpackingStaysInsideTheTargetFolder) {
     ASSERT_EQ(zip_close(z), 0);
 
     fs::create_directory("target");
-    EXPECT_TRUE(fennick::ExtractAll("evil.zip", "target"));
+    EXPECT_TRUE(platform::ExtractAll("evil.zip", "target"));
     EXPECT_TRUE(fs::exists("target/ok/in.txt"));
     EXPECT_FALSE(fs::exists("escaped.txt"));
     EXPECT_FALSE(fs::exists("target/abs.txt"));
@@ -131,20 +131,20 @@ TEST_F(ZipTest, RefusedArchivesDoNothing) {
     MakeZip({"make"});
     MakeZip({"unzip", "none.zip", "t"});
     EXPECT_FALSE(fs::exists("t"));
-    EXPECT_EQ(fennick::ZipArchive::Open("", 6, fennick::ZipMode::Write), nullptr);
-    EXPECT_EQ(fennick::ZipArchive::Open("x.zip", 11, fennick::ZipMode::Write), nullptr);
-    EXPECT_EQ(fennick::ZipArchive::Open("absent.zip", 0, fennick::ZipMode::Read), nullptr);
-    EXPECT_FALSE(fennick::ExtractAll("absent.zip", std::string(1024, 'a')));
+    EXPECT_EQ(platform::ZipArchive::Open("", 6, platform::ZipMode::Write), nullptr);
+    EXPECT_EQ(platform::ZipArchive::Open("x.zip", 11, platform::ZipMode::Write), nullptr);
+    EXPECT_EQ(platform::ZipArchive::Open("absent.zip", 0, platform::ZipMode::Read), nullptr);
+    EXPECT_FALSE(platform::ExtractAll("absent.zip", std::string(1024, 'a')));
 }
 
 TEST(ZipNames, BackslashesBecomeSlashesButNeverInsideALetter) {
-    EXPECT_EQ(fennick::EntryNameOf("a\\b\\c.txt"), "a/b/c.txt");
-    EXPECT_EQ(fennick::EntryNameOf("plain"), "plain");
+    EXPECT_EQ(platform::EntryNameOf("a\\b\\c.txt"), "a/b/c.txt");
+    EXPECT_EQ(platform::EntryNameOf("plain"), "plain");
     // The second byte of this letter is the backslash's; it stays part of the letter.
     const std::string so = "\x83\x5C";
-    EXPECT_EQ(fennick::EntryNameOf(so + "\\" + so + ".txt"), so + "/" + so + ".txt");
-    EXPECT_EQ(fennick::LastSeparator(so + "/" + so), 2u);
-    EXPECT_EQ(fennick::LastSeparator(so), std::string::npos);
+    EXPECT_EQ(platform::EntryNameOf(so + "\\" + so + ".txt"), so + "/" + so + ".txt");
+    EXPECT_EQ(platform::LastSeparator(so + "/" + so), 2u);
+    EXPECT_EQ(platform::LastSeparator(so), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "fennick/zip_archive.h"
+#include "platform/system/zip_archive.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 
-namespace fennick {
+namespace platform {
 namespace {
 
 constexpr int kLevelMask = 0xF;
@@ -173,4 +173,4 @@ bool CreateFolderChain(std::string_view path) {
     return platform::CreateFolders(path.substr(0, last));
 }
 
-}  // namespace fennick
+}  // namespace platform

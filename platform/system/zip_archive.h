@@ -8,7 +8,7 @@
 
 struct zip;
 
-namespace fennick {
+namespace platform {
 
 enum class ZipMode { Write, Append, Read };
 
@@ -52,4 +52,4 @@ size_t LastSeparator(std::string_view cp932);
 // The entry name as stored: '\' turned into '/'.
 std::string EntryNameOf(std::string_view name);
 
-}  // namespace fennick
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Encodes a picture of `channels` bytes a pixel (3: red, green, blue; 4: with alpha), rows top
+// first and `stride` bytes apart, as PNG and replaces the named file (code page 932) whole.
+// False when nothing could be encoded or written.
+bool WritePngFile(std::string_view cp932Name, const uint8_t* pixels, int width, int height, int channels,
+                  ptrdiff_t stride);
+
+}  // namespace platform
