@@ -75,7 +75,7 @@ const Texture& LoadedTexture(LuaStateHandle L, int index) {
 
 int32_t AlphaArgument(LuaStateHandle L, int index) { return std::clamp(LuaIntegerArgument(L, index), 0, kFullAlpha); }
 
-// --- Colour specifications: "*w,h" or "*w,h,r,g,b,alpha" ---
+// --- Colour fills: "*w,h" or "*w,h,r,g,b,alpha" ---
 
 struct SpecField {
     std::string_view text;
@@ -108,7 +108,7 @@ uint32_t ColourChannel(LuaStateHandle L, const SpecField& field, bool commaWante
     return value;
 }
 
-void FillFromColourSpec(LuaStateHandle L, Texture& texture, const std::string& name) {
+void FillWithColour(LuaStateHandle L, Texture& texture, const std::string& name) {
     constexpr const char* kBadName = "ZTDCallのファイル名が間違っています。%s";
     constexpr const char* kBadRedGreen = "ファイル名の色指定が間違っています。\"*幅,高さ,r,g,b,α\"です:\r\n> \"%s\"";
     constexpr const char* kBadBlueAlpha =
@@ -185,12 +185,12 @@ void LoadPngTexture(Texture& texture, const std::string& name) {
     FlipRows(texture);
 }
 
-// A texture from a colour specification or a PNG, replacing what the slot held.
+// A texture filled with one colour ("*w,h,...") or loaded from a PNG, replacing what the slot held.
 void FillTexture(LuaStateHandle L, int n, const std::string& name) {
     Texture& texture = TextureAt(n);
     texture = Texture{};
     if (!name.empty() && name[0] == '*')
-        FillFromColourSpec(L, texture, name);
+        FillWithColour(L, texture, name);
     else
         LoadPngTexture(texture, name);
 }

@@ -125,7 +125,7 @@ TEST_F(LuaTextureTest, WrongArgumentsRaiseTheFunctionsOwnText) {
     EXPECT_FALSE(TextureAt(1).Loaded());
 }
 
-TEST_F(LuaTextureTest, ColourSpecificationsMakeFilledTextures) {
+TEST_F(LuaTextureTest, ColourFillNamesMakeFilledTextures) {
     Lua("ZTDLoad(3, '*4,2,255,0,0,128')");
     EXPECT_EQ(TextureAt(3).width, 4);
     EXPECT_EQ(TextureAt(3).height, 2);
@@ -136,7 +136,7 @@ TEST_F(LuaTextureTest, ColourSpecificationsMakeFilledTextures) {
     EXPECT_EQ(Texel(3, 2, 1), 0u);
 }
 
-TEST_F(LuaTextureTest, BadColourSpecificationsAndNumbersRaiseTheirTexts) {
+TEST_F(LuaTextureTest, BadColourFillNamesAndNumbersRaiseTheirTexts) {
     const ArgumentCase cases[] = {
         {"ZTDLoad(3, '*4,2,256,0,0,0')", "ファイル名の色指定が間違っています。色の範囲は0～255です。\r\n> \"*4,2,256,0,0,0\""},
         {"ZTDLoad(3, '*4,2,0,0,-1,0')", "ファイル名の色指定が間違っています。色の範囲は0～255です。\r\n> \"*4,2,0,0,-1,0\""},
