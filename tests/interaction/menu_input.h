@@ -1,6 +1,14 @@
 #pragma once
 #include <cstdint>
 
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/input_state.h"
+#include "host/interaction/system_menu.h"
+#include "host/interpreter/dispatcher.h"
+#include "host/interpreter/interpreter.h"
 #include "host/interpreter/startup.h"
 #include "platform/window/window.h"
 #include "tests/support/timed_actions.h"
@@ -19,6 +27,29 @@ inline intptr_t MenuTestWindowProcedure(const platform::Message& message) {
         return 0;
     }
     return MainWndProc(message);
+}
+
+// The headless window and screen the on-screen menus draw into.
+inline void OpenMenuTestScreen(platform::WindowProcedure procedure) {
+    Screen() = ScreenGeometry{};
+    platform::CreateMainWindow(Screen().width, Screen().height, procedure);
+    RecreateScreenSurfaces();
+    InstallTextRenderers();
+}
+
+// Each case starts with no input pending, the pointer in the corner, and the screen, text
+// window, player input and menus as a fresh game has them.
+inline void ResetMenuTestScreen() {
+    zent_test::ForgetTimedActions();
+    platform::WarpPointer(0, 0);
+    while (platform::ProcessOneMessage()) {
+    }
+    Composition() = CompositionState{};
+    ResetTextWindow();
+    Input() = PlayerInput{};
+    Interpreter().skipMode = false;
+    Dispatcher().resetRequested = false;
+    SystemMenu() = SystemMenuState{};
 }
 
 inline void ClickAt(int x, int y) {

@@ -64,23 +64,11 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
         platform::UseVirtualClock(true);
-        Screen() = ScreenGeometry{};
-        platform::CreateMainWindow(Screen().width, Screen().height, MenuTestWindowProcedure);
-        RecreateScreenSurfaces();
-        InstallTextRenderers();
+        OpenMenuTestScreen(MenuTestWindowProcedure);
     }
 
     void SetUp() override {
-        zent_test::ForgetTimedActions();
-        platform::WarpPointer(0, 0);
-        while (platform::ProcessOneMessage()) {
-        }
-        Composition() = CompositionState{};
-        ResetTextWindow();
-        Input() = PlayerInput{};
-        Interpreter().skipMode = false;
-        Dispatcher().resetRequested = false;
-        SystemMenu() = SystemMenuState{};
+        ResetMenuTestScreen();
         SaveMenu() = SaveMenuSettings{};
         SaveMenu().slotCount = 3;
         folder_ = std::filesystem::temp_directory_path() / ("zent-slots-" + std::to_string(::getpid()));

@@ -22,28 +22,21 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
+#include "tests/interaction/menu_input.h"
 #include "tests/support/timed_actions.h"
 
 namespace zent {
 namespace {
 
-using zent_test::After;
+using test::After;
+using test::ClickAt;
+using test::OpenMenuTestScreen;
+using test::ResetMenuTestScreen;
+using test::RightClick;
 
 intptr_t TestWindowProcedure(const platform::Message& message) {
     if (message.id == platform::msg::Destroy || zent_test::RunTimedAction(message)) return 0;
     return MainWndProc(message);
-}
-
-void ClickAt(int x, int y) {
-    const intptr_t point = platform::MakePointParam(x, y);
-    platform::InjectInput({platform::msg::MouseMove, 0, point});
-    platform::InjectInput({platform::msg::LButtonDown, 0, point});
-    platform::InjectInput({platform::msg::LButtonUp, 0, point});
-}
-
-void RightClick() {
-    platform::InjectInput({platform::msg::RButtonDown, 0, 0});
-    platform::InjectInput({platform::msg::RButtonUp, 0, 0});
 }
 
 std::vector<std::string> Items(std::initializer_list<const char*> utf8) {
@@ -63,24 +56,12 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
         platform::UseVirtualClock(true);
-        Screen() = ScreenGeometry{};
-        platform::CreateMainWindow(Screen().width, Screen().height, TestWindowProcedure);
-        RecreateScreenSurfaces();
-        InstallTextRenderers();
+        OpenMenuTestScreen(TestWindowProcedure);
     }
 
     void SetUp() override {
-        zent_test::ForgetTimedActions();
-        platform::WarpPointer(0, 0);
-        while (platform::ProcessOneMessage()) {
-        }
-        Composition() = CompositionState{};
-        ResetTextWindow();
-        Input() = PlayerInput{};
-        Interpreter().skipMode = false;
-        Dispatcher().resetRequested = false;
+        ResetMenuTestScreen();
         Calls() = CallStack{};
-        SystemMenu() = SystemMenuState{};
         InstallScriptText("*start\nend\n*rclick\nreturn\n");
         BuildLabelTable();
     }
