@@ -112,7 +112,7 @@ bool StartMovie(MoviePlayer& player, const std::string& file, const MovieRect& r
     return true;
 }
 
-// The DirectShow-style movie: a file that cannot be had or shown starts nothing.
+// A movie in the window: a file that cannot be had or shown starts nothing.
 bool StartGraphMovie(const std::string& name, const MovieRect& rect) {
     MoviePlayer& player = Movies().movie;
     ReleaseMovie();

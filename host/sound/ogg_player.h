@@ -54,7 +54,7 @@ void BindOggLibraries();
 bool OggPlayerOwns(int channel);
 bool OggDecoderBound();
 
-// DirectSound's level for an attenuation: -25 a step, -10000 (silence) at 100.
+// A channel's level (hundredths of a decibel) for an attenuation: -25 a step, -10000 (silence) at 100.
 int32_t AttenuationToLevel(int32_t attenuation);
 
 }  // namespace zent
