@@ -74,7 +74,7 @@ void RunTilt(EffectRun& run) { RunTiltShift(run, false); }
 void RunTiltVertical(EffectRun& run) { RunTiltShift(run, true); }
 
 void RunPaint(EffectRun& run) {
-  const DecimalPair fields = ReadDecimalPair(run.args, {4, 100});
+  const DecimalPair fields = ReadDecimalPair(run.args, {4, 0});  // radius, detail
   const int32_t radius = LimitToTargetSize(fields.first, run);
   const int32_t detail = fields.second;
   const FilterSource edgeMap = TakeFilterSource(run);
@@ -82,8 +82,9 @@ void RunPaint(EffectRun& run) {
   kernels::PaintEdgeMapKernel(target, edgeMap.image);
   kernels::PaintStats stats(run.width, run.height, radius);
   kernels::PaintStatsKernel(target, radius, stats);
-  // Calm regions take the detail share of the strength, edges all of it.
-  kernels::PaintChoiceKernel(target, edgeMap.image, radius, stats, static_cast<float>(detail) / 100.0f);
+  // Edges take the whole strength; calm regions keep more of themselves the more detail is asked.
+  const float flatFactor = static_cast<float>(100 - int64_t{detail}) / 100.0f;
+  kernels::PaintChoiceKernel(target, edgeMap.image, radius, stats, flatFactor);
 }
 
 void RunOil(EffectRun& run) {
@@ -160,13 +161,10 @@ void RunBump(EffectRun& run) {
     highlight = static_cast<float>(DecimalField(fields, 3, 100)) / 200.0f;
     shadow = static_cast<float>(DecimalField(fields, 4, 100)) * 1.5f / 200.0f;
   }
-  float lightX = 1.0f;
-  float lightY = 1.0f;
-  if (!run.args.empty()) {
-    const float theta = static_cast<float>(angle) * 3.14f / 180.0f;  // the old 3.14, not pi
-    lightX = -std::cos(theta);
-    lightY = std::sin(theta);
-  }
+  // 3.14, not pi: pictures made before keep their light.
+  const double theta = static_cast<double>(static_cast<float>(angle)) * 3.14 / 180.0;
+  const float lightX = static_cast<float>(std::cos(theta));
+  const float lightY = static_cast<float>(std::sin(theta));
   const float length = std::sqrt(lightX * lightX + lightY * lightY);
   if (!(length > 0.0f)) return;
 

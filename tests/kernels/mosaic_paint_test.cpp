@@ -95,14 +95,23 @@ TEST(Paint, FlatHalvesKeepASharpBorder) {
   EXPECT_EQ(image.bytes, before);
 }
 
-TEST(Oil, WhiteCompetesLikeEveryOtherLevel) {
+TEST(Oil, PureWhiteIsCountedButNeverChosen) {
+  // A mostly white picture: only windows that reach the one dark pixel at (0, 0) change, and
+  // they take its colour, the only level below white that holds a sample.
   TestImage white(5, 5);
   white.Fill(255, 255, 255);
+  white.Set(0, 0, 30, 60, 90);
   std::vector<uint8_t> storage;
   OilKernel(white.Target(), white.CellCopy(storage), 2, 80.0f);
-  EXPECT_EQ(white.Pixel(2, 2), (std::vector<uint8_t>{255, 255, 255}));
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 5; ++x) {
+      const bool reachesDark = x <= 2 && y <= 2;
+      EXPECT_EQ(white.Pixel(x, y), reachesDark ? (std::vector<uint8_t>{30, 60, 90}) : (std::vector<uint8_t>{255, 255, 255}))
+          << x << "," << y;
+    }
+  }
 
-  // One level: everything but pure white in level 0, pure white in level 1.
+  // One level: everything but pure white falls into level 0, the only one chosen.
   TestImage image(5, 1);
   image.Set(0, 0, 10, 0, 0);
   image.Set(1, 0, 40, 0, 0);
@@ -111,40 +120,18 @@ TEST(Oil, WhiteCompetesLikeEveryOtherLevel) {
   image.Set(4, 0, 70, 0, 0);
   image.Lock(0, 0);  // oil does not look at the area mask
   OilKernel(image.Target(), image.CellCopy(storage), 1, 1.0f);
-  EXPECT_EQ(image.At(0, 0)[0], 25);
-  EXPECT_EQ(image.At(1, 0)[0], 25);  // two dark samples outvote one white
-  EXPECT_EQ(image.Pixel(2, 0), (std::vector<uint8_t>{255, 255, 255}));  // two whites outvote 40
-  EXPECT_EQ(image.Pixel(3, 0), (std::vector<uint8_t>{255, 255, 255}));
-  EXPECT_EQ(image.At(4, 0)[0], 70);  // one each: the tie goes to the lower level
+  const std::vector<uint8_t> expected[5] = {{25, 0, 0}, {25, 0, 0}, {40, 0, 0}, {70, 0, 0}, {70, 0, 0}};
+  for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(image.Pixel(x, 0), expected[x]) << x;
 }
 
-// Channel c's mean over the window of the radius around (x, y), cut to the image.
-int32_t WindowMean(TestImage& image, int32_t x, int32_t y, int64_t radius, int c) {
-  int32_t sum = 0;
-  int32_t count = 0;
-  for (int64_t sy = std::max<int64_t>(y - radius, 0); sy <= std::min<int64_t>(y + radius, image.height - 1); ++sy) {
-    for (int64_t sx = std::max<int64_t>(x - radius, 0); sx <= std::min<int64_t>(x + radius, image.cellWidth - 1); ++sx) {
-      sum += image.At(static_cast<int32_t>(sx), static_cast<int32_t>(sy))[c];
-      ++count;
-    }
-  }
-  return sum / count;
-}
-
-TEST(Oil, LevelsZeroGivesTheWindowMean) {
+TEST(Oil, LevelsZeroWritesNothing) {
   for (const int32_t radius : {2, 2147483647}) {  // the int limit sees the whole cell
     TestImage image(7, 6);
     image.FillRandom(5);
-    TestImage original = image;
+    const std::vector<uint8_t> before = image.bytes;
     std::vector<uint8_t> storage;
     OilKernel(image.Target(), image.CellCopy(storage), radius, 0.0f);
-    for (int32_t y = 0; y < 6; ++y) {
-      for (int32_t x = 0; x < 7; ++x) {
-        for (int c = 0; c < 3; ++c) {
-          EXPECT_EQ(image.At(x, y)[c], WindowMean(original, x, y, radius, c)) << radius << " " << x << "," << y;
-        }
-      }
-    }
+    EXPECT_EQ(image.bytes, before) << radius;
   }
 }
 

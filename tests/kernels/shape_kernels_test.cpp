@@ -122,15 +122,16 @@ void CastOutline(TestImage& image) {
   OutlineShadowKernel(image.Target(), shadow, maskCopy, tables);
 }
 
-TEST(OutlineShadow, LockedPixelsKeepColourAndMaskButStillCast) {
+TEST(OutlineShadow, LockedPixelsAreOutlinedLikeTheOthers) {
   TestImage image = OneOpaquePixel();
-  image.Lock(5, 5);
-  image.Lock(4, 4);
+  image.Lock(5, 5);  // a transparent neighbour
+  image.Lock(4, 4);  // the opaque pixel itself, which casts
   CastOutline(image);
-  EXPECT_EQ(image.Pixel(5, 5), (std::vector<uint8_t>{0, 0, 0}));
-  EXPECT_EQ(image.Mask(5, 5), 255);
+  EXPECT_EQ(image.Pixel(5, 5), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(image.Mask(5, 5), 0);
   EXPECT_EQ(image.Pixel(3, 3), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(image.Mask(3, 3), 0);
+  EXPECT_EQ(image.Pixel(4, 4), (std::vector<uint8_t>{200, 200, 200}));
 }
 
 TEST(OutlineShadow, TransparentNeighboursOfOpaquePixelsTakeTheColour) {

@@ -214,18 +214,26 @@ TEST_F(FilterPatternTest, TiltWithStrengthZeroLeavesThePicture) {
   EXPECT_EQ(sprite.bits, before);
 }
 
-TEST_F(FilterPatternTest, PaintDetailZeroKeepsCalmRegionsAndFullDetailSmoothsThem) {
-  FakeSprite& calm = MakeSprite(5, 8, 8, 1, false, 0, 0, 0);
-  PaintColumns(calm, [](int32_t x) { return 50 + 10 * x; });  // gradients of 80, below 168
-  const std::vector<uint8_t> before = calm.bits;
-  Record("paint", "4,0");
-  Run(calm);
-  EXPECT_EQ(calm.bits, before);
-
-  EffectStateRecord().states[0] = SpriteEffectState{};
-  Record("paint", "4,100");
-  Run(calm);
-  EXPECT_NE(calm.bits, before);
+TEST_F(FilterPatternTest, PaintDetailSparesCalmRegions) {
+  // Columns 50 + 10x: every Sobel value is below 168, so the whole picture is calm. Each pixel
+  // takes the mean of the narrower of its two windows (the left one on a tie of ranges).
+  const struct {
+    const char* args;
+    std::vector<uint8_t> row;
+  } cases[] = {
+      {"4,100", {50, 60, 70, 80, 90, 100, 110, 120}},  // detail 100 keeps calm regions
+      {"4", {50, 55, 60, 65, 105, 110, 115, 120}},     // the default detail 0 smooths them fully
+      {"4,0", {50, 55, 60, 65, 105, 110, 115, 120}},
+      {"4,50", {50, 57, 65, 72, 97, 105, 112, 120}},  // halfway: fma(v, 0.5, mean x 0.5)
+  };
+  for (const auto& c : cases) {
+    FakeSprite& calm = MakeSprite(5, 8, 8, 1, false, 0, 0, 0);
+    PaintColumns(calm, [](int32_t x) { return 50 + 10 * x; });
+    EffectStateRecord().states[0] = SpriteEffectState{};
+    Record("paint", c.args);
+    Run(calm);
+    for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(Column(calm, y, 1), c.row) << c.args << " row " << y;
+  }
 }
 
 TEST_F(FilterPatternTest, OilIgnoresProtectionAndStrength) {
@@ -238,14 +246,13 @@ TEST_F(FilterPatternTest, OilIgnoresProtectionAndStrength) {
   EXPECT_EQ(sprite.At(2, 0)[2], 200);
 }
 
-TEST_F(FilterPatternTest, OilWithLevelsZeroTakesTheMeanOfTheFiveByFiveWindow) {
+TEST_F(FilterPatternTest, OilWithLevelsZeroLeavesThePicture) {
   FakeSprite& sprite = MakeSprite(5, 6, 3, 1, false, 0, 0, 0);
   PaintColumns(sprite, [](int32_t x) { return x * 40; });
+  const std::vector<uint8_t> before = sprite.bits;
   Record("oil", "2,0");
   Run(sprite);
-  for (int32_t y = 0; y < 3; ++y) {
-    EXPECT_EQ(Column(sprite, y, 1), (std::vector<uint8_t>{40, 60, 80, 120, 140, 160})) << y;
-  }
+  EXPECT_EQ(sprite.bits, before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,6 +268,37 @@ TEST_F(FilterPatternTest, NeighbourhoodFiltersLeaveFlatPicturesAsTheyAre) {
     Run(sprite);
     EXPECT_EQ(sprite.bits, before) << name;
   }
+}
+
+TEST_F(FilterPatternTest, BumpLightsFromTheAngleGiven) {
+  // Dark on the left, bright on the right: light from angle 0 brightens the step, light from
+  // 180 darkens it, both far enough to saturate.
+  const struct {
+    const char* args;
+    uint8_t level;
+  } cases[] = {{"0", 255}, {"180", 0}};
+  for (const auto& c : cases) {
+    FakeSprite& sprite = MakeSprite(5, 40, 30, 1, false, 0, 0, 0);
+    PaintColumns(sprite, [](int32_t x) { return x < 20 ? 60 : 180; });
+    EffectStateRecord().states[0] = SpriteEffectState{};
+    Record("bump", c.args);
+    Run(sprite);
+    EXPECT_EQ(sprite.At(20, 15)[0], c.level) << c.args;
+    EXPECT_EQ(sprite.At(20, 15)[1], c.level) << c.args;
+    EXPECT_EQ(sprite.At(20, 15)[2], c.level) << c.args;
+  }
+
+  // Without arguments the light comes from 45 degrees, as if "45" were written.
+  std::vector<uint8_t> lit[2];
+  for (const char* args : {"", "45"}) {
+    FakeSprite& sprite = MakeSprite(5, 12, 10, 1, false, 0, 0, 0);
+    for (std::size_t i = 0; i < sprite.bits.size(); ++i) sprite.bits[i] = static_cast<uint8_t>(i * i % 251);
+    EffectStateRecord().states[0] = SpriteEffectState{};
+    Record("bump", args);
+    Run(sprite);
+    lit[*args ? 1 : 0] = sprite.bits;
+  }
+  EXPECT_EQ(lit[0], lit[1]);
 }
 
 TEST_F(FilterPatternTest, EdgeGivesGradientMagnitudesOutsideProtectedPixels) {

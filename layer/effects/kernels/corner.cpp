@@ -93,7 +93,7 @@ void OutlineShadowKernel(const FilterTarget& target, const OutlineShadow& shadow
   const CellSpan& cell = target.cell;
   const std::ptrdiff_t maskOffset = MaskOffset(cell.Width());
   const uint8_t colour[3] = {shadow.b, shadow.g, shadow.r};
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachClipPixel(target, Walk::kByRows, false, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const int32_t m0 = *maskCopy.At(x, y);
     if (shadow.offsetMode ? m0 <= 120 : m0 == 0) return;
     int32_t cur = 255;

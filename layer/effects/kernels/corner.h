@@ -31,8 +31,7 @@ void OutlineShadowTablesKernel(const OutlineShadow& shadow, ShadowTables& tables
 // The mask copy holds cellWidth x 3 bytes per row, height rows; column x at x - cellLeft.
 void OutlineShadowMaskCopyKernel(const FilterTarget& target, const OutlineShadow& shadow,
                           const WorkImage& maskCopy);
-// Paints the unlocked pixels of the clip rectangle; locked ones keep colour and mask, though
-// their mask still casts onto their neighbours.
+// Paints every pixel of the clip rectangle: the outline is drawn over locked pixels too.
 void OutlineShadowKernel(const FilterTarget& target, const OutlineShadow& shadow,
                          const WorkImage& maskCopy, const ShadowTables& tables);
 

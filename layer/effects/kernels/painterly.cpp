@@ -128,6 +128,7 @@ void OilKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t ra
   if (clip.IsEmpty() || radius < 0) return;
   const float clampedLevels = std::clamp(levels, 0.0f, 255.0f);
   const int32_t topLevel = static_cast<int32_t>(clampedLevels);
+  if (topLevel < 1) return;  // no level below white to choose from
   const CellSpan& cell = target.cell;
   const int32_t reach = cell.LimitReach(radius);
   ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
@@ -144,10 +145,10 @@ void OilKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t ra
           histogram.sumR[level] += sample[2];
         }
       }
-      // Every level competes, white included: leaving the top one out would let a few dark
-      // samples repaint a mostly white neighbourhood.
+      // Pure white fills the top level, which is counted but never chosen: a white
+      // neighbourhood keeps its pixels.
       int32_t winner = 0;
-      for (int32_t level = 1; level <= topLevel; ++level) {
+      for (int32_t level = 1; level < topLevel; ++level) {
         if (histogram.count[level] > histogram.count[winner]) winner = level;
       }
       const int32_t count = histogram.count[winner];

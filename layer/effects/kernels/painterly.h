@@ -21,14 +21,14 @@ struct PaintStats {
 // The Sobel magnitudes of the target per channel into the compact cell copy (the edge map).
 void PaintEdgeMapKernel(const FilterTarget& target, const WorkImage& edgeMap);
 void PaintStatsKernel(const FilterTarget& target, int32_t radius, PaintStats& stats);
-// flatFactor scales the strength where the edge map is below 168; the chain passes detail / 100,
-// so detail 0 leaves calm regions alone.
+// flatFactor scales the strength where the edge map is below 168; the chain passes
+// (100 - detail) / 100, so detail 100 leaves calm regions alone.
 void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int32_t radius,
                        const PaintStats& stats, float flatFactor);
 
 // Writes every pixel of the clip rectangle from the cell copy, locked or not, strength unused:
-// the mean of the most frequent of the levels + 1 intensity classes in the window (the lowest
-// class on a tie), so levels 0 gives the plain window mean.
+// the mean of the most frequent intensity class below pure white in the window (the lowest
+// class on a tie). A window of pure white, or levels 0, leaves the pixel as it is.
 void OilKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t radius, float levels);
 
 }  // namespace zent::kernels
