@@ -32,6 +32,10 @@ typedef void (*ZlErrorProc)(LuaStateHandle L, const char* format, ...);
 typedef void (*ZlSetTopProc)(LuaStateHandle L, int index);
 typedef int (*ZlGetTopProc)(LuaStateHandle L);
 typedef int (*ZlIsProc)(LuaStateHandle L, int index);
+/* ZL_type: the Lua type of a value, numbered as Lua numbers them (-1 for no value). The ZL_is
+ * tests convert: ZL_isnumber holds for the string '5' and ZL_isstring for the number 5. */
+typedef int (*ZlTypeProc)(LuaStateHandle L, int index);
+enum { ZL_TNONE = -1, ZL_TNIL = 0, ZL_TBOOLEAN = 1, ZL_TNUMBER = 3, ZL_TSTRING = 4, ZL_TTABLE = 5 };
 typedef double (*ZlToNumberProc)(LuaStateHandle L, int index);
 typedef int (*ZlToIntegerProc)(LuaStateHandle L, int index);
 typedef const char* (*ZlToStringProc)(LuaStateHandle L, int index);

@@ -219,11 +219,13 @@ extern "C" int ZTZTmemoryexist(LuaStateHandle L) {
   const zent::morrow::PluginBindings& b = Bindings();
   if (b.getTop(L) < 1) return 0;
   bool found = false;
-  if (b.isNumber(L, 1)) {
+  // By the value's own type: the string '5' names the memory sprite "5".
+  const int type = b.type(L, 1);
+  if (type == ZL_TNUMBER) {
     char key[64];
     std::snprintf(key, sizeof key, "%f", b.toNumber(L, 1));
     found = zent::morrow::MemorySprites().count(key) > 0;
-  } else if (b.isString(L, 1)) {
+  } else if (type == ZL_TSTRING) {
     found = zent::morrow::MemorySprites().count(zent::morrow::TextArgument(L, 1)) > 0;
   }
   b.pushBoolean(L, found);

@@ -57,6 +57,7 @@ bool BindLuaBridge(PluginBindings& b) {
   bind("ZL_isnumber", b.isNumber);
   bind("ZL_isstring", b.isString);
   bind("ZL_isboolean", b.isBoolean);
+  bind("ZL_type", b.type);
   bind("ZL_pop", b.pop);
   bind("ZL_gettop", b.getTop);
   return bind.complete;

@@ -31,6 +31,7 @@ struct PluginBindings {
   ZlIsProc isNumber = nullptr;
   ZlIsProc isString = nullptr;
   ZlIsProc isBoolean = nullptr;
+  ZlTypeProc type = nullptr;
   ZlPopProc pop = nullptr;
   ZlGetTopProc getTop = nullptr;
 

@@ -90,8 +90,10 @@ namespace {
 // The source of a merge: a host sprite number, or the name of a memory sprite.
 bool DescribeMergeSource(LuaStateHandle L, MergeImage& out) {
   const PluginBindings& b = Bindings();
-  if (b.isNumber(L, 2)) return DescribeHostSprite(b.toInteger(L, 2), out);
-  if (!b.isString(L, 2)) return false;
+  // By the value's own type: the string '5' names the memory sprite "5", not host sprite 5.
+  const int type = b.type(L, 2);
+  if (type == ZL_TNUMBER) return DescribeHostSprite(b.toInteger(L, 2), out);
+  if (type != ZL_TSTRING) return false;
   const auto entry = MemorySprites().find(TextArgument(L, 2));
   if (entry == MemorySprites().end()) return false;
   MemorySprite& sprite = entry->second;

@@ -146,6 +146,10 @@ ZTLUA_EXPORT int ZL_isstring(LuaStateHandle L, int index) { return lua_isstring(
 ZTLUA_EXPORT int ZL_isboolean(LuaStateHandle L, int index) { return lua_isboolean(L, index); }
 ZTLUA_EXPORT int ZL_isnil(LuaStateHandle L, int index) { return lua_isnil(L, index); }
 
+static_assert(ZL_TNONE == LUA_TNONE && ZL_TNIL == LUA_TNIL && ZL_TBOOLEAN == LUA_TBOOLEAN &&
+              ZL_TNUMBER == LUA_TNUMBER && ZL_TSTRING == LUA_TSTRING && ZL_TTABLE == LUA_TTABLE);
+ZTLUA_EXPORT int ZL_type(LuaStateHandle L, int index) { return lua_type(L, index); }
+
 ZTLUA_EXPORT double ZL_tonumber(LuaStateHandle L, int index) { return lua_tonumber(L, index); }
 
 ZTLUA_EXPORT int ZL_tointeger(LuaStateHandle L, int index) {

@@ -99,6 +99,9 @@ TEST_F(FolderLoadersTest, BlendSourcesAreKeyedByTheStemsOfThePngFiles) {
     EXPECT_EQ(LuaValue("select('#', ZTZTmemoryexist())"), "0") << "no argument, no result";
     morrow::MemorySprites()["2.500000"];
     EXPECT_EQ(LuaValue("ZTZTmemoryexist(2.5)"), "true") << "a number is looked up with six decimals";
+    morrow::MemorySprites()["5"];
+    EXPECT_EQ(LuaValue("ZTZTmemoryexist('5')"), "true") << "a string that reads as a number is still a name";
+    EXPECT_EQ(LuaValue("ZTZTmemoryexist(5)"), "false") << "the number 5 looks for \"5.000000\"";
 
     Lua("w, h, n = ZTZTmemorygetinfo('@B')");
     EXPECT_EQ(LuaValue("w .. ',' .. h .. ',' .. n"), "1,2,1");
