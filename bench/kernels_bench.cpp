@@ -1,7 +1,11 @@
 // Effect kernels on an 800 x 600 screen-sized buffer: the separable blur and a blend, each
-// beside a plain single-threaded loop doing the same arithmetic.
+// beside a plain single-threaded loop doing the same arithmetic. The kernels run with every
+// core and with one ("threads" 0 and 1) and report how many times faster than the plain loop
+// they are in the same run ("x_plain").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "layer/effects/kernels/blend_modes.h"
@@ -28,24 +32,37 @@ FilterTarget ScreenTarget(std::vector<uint8_t>& pixels) {
   return {pixels.data(), kStride, nullptr, {0, kWidth - 1, kHeight}, {0, kWidth - 1, 0, kHeight - 1}, 0.8f};
 }
 
-void BM_GaussBlurKernel(benchmark::State& state) {
-  std::vector<uint8_t> pixels = NoiseImage(1);
-  std::vector<uint8_t> copy = pixels;
-  const std::vector<float> weights = GaussWeights(4);
-  const WorkImage cellCopy{copy.data(), kStride, 0};
-  for (auto _ : state) {
-    GaussHorizontalKernel(ScreenTarget(pixels), cellCopy, weights.data(), 4, 1);
-    GaussVerticalKernel(ScreenTarget(pixels), cellCopy, weights.data(), 4, 1);
+// Rounds of work timed on the wall clock, for the ratio the kernel benchmarks report.
+template <class Work>
+double SecondsFor(int rounds, Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    work();
     benchmark::ClobberMemory();
   }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_GaussBlurKernel)->Unit(benchmark::kMillisecond);
 
-// The same horizontal and vertical weighted passes in one thread, without the frame.
-void BM_GaussBlurPlainLoop(benchmark::State& state) {
-  std::vector<uint8_t> pixels = NoiseImage(1);
-  std::vector<uint8_t> copy = pixels;
-  const std::vector<float> weights = GaussWeights(4);
+// Times `kernel` as the benchmark (with the thread count of the argument: 0 = every core, 1 = one
+// core), then the plain loop and the kernel again for the same rounds, and reports pixels a
+// second and how many times faster than the plain loop the kernel is.
+template <class Kernel, class Plain>
+void MeasureAgainstPlain(benchmark::State& state, Kernel&& kernel, Plain&& plain) {
+  SetKernelThreadCount(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) {
+    kernel();
+    benchmark::ClobberMemory();
+  }
+  const int rounds = static_cast<int>(std::clamp<int64_t>(state.iterations(), 3, 20));
+  const double plainSeconds = SecondsFor(rounds, plain);
+  const double kernelSeconds = SecondsFor(rounds, kernel);
+  SetKernelThreadCount(0);
+  state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_plain"] = plainSeconds / kernelSeconds;
+}
+
+// The horizontal and vertical weighted passes in one thread, pixel by pixel, without the frame.
+void PlainGaussBlur(std::vector<uint8_t>& pixels, std::vector<uint8_t>& copy, const std::vector<float>& weights) {
   const float s = 0.8f;
   auto pass = [&](const uint8_t* from, uint8_t* to, bool horizontal) {
     for (int32_t y = 0; y < kHeight; ++y) {
@@ -66,11 +83,34 @@ void BM_GaussBlurPlainLoop(benchmark::State& state) {
       }
     }
   };
+  pass(pixels.data(), copy.data(), true);
+  pass(copy.data(), pixels.data(), false);
+}
+
+void BM_GaussBlurKernel(benchmark::State& state) {
+  std::vector<uint8_t> pixels = NoiseImage(1);
+  std::vector<uint8_t> copy = pixels;
+  const std::vector<float> weights = GaussWeights(4);
+  const WorkImage cellCopy{copy.data(), kStride, 0};
+  MeasureAgainstPlain(
+      state,
+      [&] {
+        GaussHorizontalKernel(ScreenTarget(pixels), cellCopy, weights.data(), 4, 1);
+        GaussVerticalKernel(ScreenTarget(pixels), cellCopy, weights.data(), 4, 1);
+      },
+      [&] { PlainGaussBlur(pixels, copy, weights); });
+}
+BENCHMARK(BM_GaussBlurKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_GaussBlurPlainLoop(benchmark::State& state) {
+  std::vector<uint8_t> pixels = NoiseImage(1);
+  std::vector<uint8_t> copy = pixels;
+  const std::vector<float> weights = GaussWeights(4);
   for (auto _ : state) {
-    pass(pixels.data(), copy.data(), true);
-    pass(copy.data(), pixels.data(), false);
+    PlainGaussBlur(pixels, copy, weights);
     benchmark::ClobberMemory();
   }
+  state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_GaussBlurPlainLoop)->Unit(benchmark::kMillisecond);
 
@@ -88,32 +128,36 @@ BlendJob ScreenBlend(std::vector<uint8_t>& target, const std::vector<uint8_t>& s
   return job;
 }
 
+void PlainSoftLight(std::vector<uint8_t>& target, const std::vector<uint8_t>& source) {
+  const float a = 0.6f;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth * 3; ++x) {
+      const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(y) * kStride + x;
+      const int32_t b = target[p];
+      const int32_t u = source[p];
+      const int32_t f = std::clamp(((255 - 2 * u) * b * b) / 65025 + (2 * b * u) / 255, 0, 255);
+      target[p] = TruncToByte(StrengthMix(static_cast<float>(b), static_cast<float>(f), a));
+    }
+  }
+}
+
 void BM_SoftLightBlendKernel(benchmark::State& state) {
   std::vector<uint8_t> target = NoiseImage(2);
   const std::vector<uint8_t> source = NoiseImage(3);
-  for (auto _ : state) {
-    BlendKernel(BlendMode::kSoft, ScreenBlend(target, source));
-    benchmark::ClobberMemory();
-  }
+  MeasureAgainstPlain(
+      state, [&] { BlendKernel(BlendMode::kSoft, ScreenBlend(target, source)); },
+      [&] { PlainSoftLight(target, source); });
 }
-BENCHMARK(BM_SoftLightBlendKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftLightBlendKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SoftLightBlendPlainLoop(benchmark::State& state) {
   std::vector<uint8_t> target = NoiseImage(2);
   const std::vector<uint8_t> source = NoiseImage(3);
-  const float a = 0.6f;
   for (auto _ : state) {
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth * 3; ++x) {
-        const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(y) * kStride + x;
-        const int32_t b = target[p];
-        const int32_t u = source[p];
-        const int32_t f = std::clamp(((255 - 2 * u) * b * b) / 65025 + (2 * b * u) / 255, 0, 255);
-        target[p] = TruncToByte(StrengthMix(static_cast<float>(b), static_cast<float>(f), a));
-      }
-    }
+    PlainSoftLight(target, source);
     benchmark::ClobberMemory();
   }
+  state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SoftLightBlendPlainLoop)->Unit(benchmark::kMillisecond);
 

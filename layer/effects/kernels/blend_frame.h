@@ -15,38 +15,54 @@ struct PixelPair {
   std::ptrdiff_t q;
 };
 
-// Tile rows are the parallel loop; one "ble" placement is a single tile row. Tiles never
-// overlap, so the walk order inside a tile does not change any result.
-template <class PixelFn>
-void ForEachBlendPixel(const BlendJob& job, PixelFn&& fn) {
+// A run of unlocked pixels side by side: target byte p and source byte q of the first one.
+struct PixelRun {
+  std::ptrdiff_t p;
+  std::ptrdiff_t q;
+  int32_t pixels;
+};
+
+// Rows of the clip rectangle are the parallel loop, so that one "ble" placement shares out as
+// well as a tiled "pat": a row meets at most one tile row, and tiles never overlap, so each
+// pixel belongs to exactly one iteration and the walk order changes no result.
+template <class RunFn>
+void ForEachBlendRun(const BlendJob& job, RunFn&& fn) {
   const ClipRect& clip = job.clip;
   if (clip.IsEmpty() || job.tileWidth < 1 || job.tileHeight < 1) return;
   if (job.originRow >= job.endRow || job.originColumn >= job.endColumn) return;
-  const int64_t tileRows =
-      (static_cast<int64_t>(job.endRow) - job.originRow - 1) / job.tileHeight + 1;
+  const int64_t tileRows = (static_cast<int64_t>(job.endRow) - job.originRow - 1) / job.tileHeight + 1;
   const int64_t tileColumns =
       (static_cast<int64_t>(job.endColumn) - job.originColumn - 1) / job.tileWidth + 1;
-  ParallelFor(0, static_cast<int32_t>(std::min<int64_t>(tileRows, INT32_MAX)) - 1,
-              [&](int32_t tileRow) {
-    const int64_t ty = job.originRow + static_cast<int64_t>(tileRow) * job.tileHeight;
-    const int64_t jFirst = std::max<int64_t>(0, clip.firstRow - ty);
-    const int64_t jLast = std::min<int64_t>(job.tileHeight - 1, clip.lastRow - ty);
-    if (jFirst > jLast) return;
+  const int64_t firstRow = std::max<int64_t>(clip.firstRow, job.originRow);
+  const int64_t lastRow = std::min<int64_t>(clip.lastRow, job.originRow + tileRows * job.tileHeight - 1);
+  if (firstRow > lastRow) return;
+  const int64_t rowBytes = (static_cast<int64_t>(clip.lastColumn) - clip.firstColumn + 1) * 3;
+  ParallelForWhenWorthIt(static_cast<int32_t>(firstRow), static_cast<int32_t>(lastRow), rowBytes, [&](int32_t y) {
+    const auto j = static_cast<int32_t>((y - static_cast<int64_t>(job.originRow)) % job.tileHeight);
     for (int64_t tileColumn = 0; tileColumn < tileColumns; ++tileColumn) {
       const int64_t tx = job.originColumn + tileColumn * job.tileWidth;
       const int64_t iFirst = std::max<int64_t>(0, clip.firstColumn - tx);
       const int64_t iLast = std::min<int64_t>(job.tileWidth - 1, clip.lastColumn - tx);
-      for (int64_t j = jFirst; j <= jLast; ++j) {
-        for (int64_t i = iFirst; i <= iLast; ++i) {
-          const PixelPair pair{
-              PixelOffset(static_cast<int32_t>(tx + i), static_cast<int32_t>(ty + j),
-                          job.targetStride),
-              PixelOffset(static_cast<int32_t>(job.sourceCellColumn + i),
-                          static_cast<int32_t>(j), job.sourceStride)};
-          if (!IsAreaLocked(job.areaMask, pair.p)) fn(pair);
-        }
+      auto locked = [&](int64_t i) {
+        return IsAreaLocked(job.areaMask, PixelOffset(static_cast<int32_t>(tx + i), y, job.targetStride));
+      };
+      for (int64_t i = iFirst; i <= iLast;) {
+        while (i <= iLast && locked(i)) ++i;
+        const int64_t runFirst = i;
+        while (i <= iLast && !locked(i)) ++i;
+        if (runFirst == i) continue;
+        fn(PixelRun{PixelOffset(static_cast<int32_t>(tx + runFirst), y, job.targetStride),
+                    PixelOffset(static_cast<int32_t>(job.sourceCellColumn + runFirst), j, job.sourceStride),
+                    static_cast<int32_t>(i - runFirst)});
       }
     }
+  });
+}
+
+template <class PixelFn>
+void ForEachBlendPixel(const BlendJob& job, PixelFn&& fn) {
+  ForEachBlendRun(job, [&](const PixelRun& run) {
+    for (int32_t i = 0; i < run.pixels; ++i) fn(PixelPair{run.p + 3 * i, run.q + 3 * i});
   });
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "layer/effects/kernels/blend_frame.h"
+#include "layer/effects/kernels/vector_lines.h"
 
 namespace zent::kernels {
 namespace {
@@ -71,8 +72,7 @@ float Channel(int32_t b, int32_t u) {
     return static_cast<float>(Clamp255(((b - 255) * 256) / (u + 1) + 255));
   if constexpr (M == BlendMode::kOverlay)
     return static_cast<float>(Clamp255(u >= 128 ? ScreenDoubled(b, u) : (2 * b * u) / 255));
-  if constexpr (M == BlendMode::kSoft)
-    return static_cast<float>(Clamp255(((255 - 2 * u) * b * b) / 65025 + (2 * b * u) / 255));
+  if constexpr (M == BlendMode::kSoft) return static_cast<float>(SoftLightChannel(b, u));
   if constexpr (M == BlendMode::kHard)
     return static_cast<float>(Clamp255(b < 128 ? ScreenDoubled(b, u) : (2 * b * u) / 255));
   if constexpr (M == BlendMode::kVivid || M == BlendMode::kMix) return Vivid(b, u);
@@ -101,8 +101,26 @@ uint8_t MixHardened(int32_t b, float vivid, float a, uint8_t current) {
                               static_cast<double>(hard * a)));
 }
 
+// Soft light at one weight for the whole layer goes a run of bytes at a time.
+void RunSoftLightLines(const BlendJob& job) {
+  blend::ForEachBlendRun(job, [&](const blend::PixelRun& run) {
+    const uint8_t* target = job.base + run.p;
+    const uint8_t* source = job.source + run.q;
+    BlendLine line;
+    line.lower = job.rev != 0 ? source : target;
+    line.upper = job.rev != 0 ? target : source;
+    line.out = job.output + run.p;
+    line.count = run.pixels * 3;
+    line.strength = job.strength;
+    SoftLightLineRun(line);
+  });
+}
+
 template <BlendMode M>
 void RunSeparable(const BlendJob& job) {
+  if constexpr (M == BlendMode::kSoft) {
+    if (job.useMask != 1) return RunSoftLightLines(job);
+  }
   const bool sourceBelow = job.rev != 0 && M != BlendMode::kLight;
   blend::ForEachBlendPixel(job, [&](const blend::PixelPair& pair) {
     const float a = blend::LayerWeight(job, pair.q);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "layer/effects/kernels/vector_lines.h"
+
 namespace zent::kernels {
 namespace {
 
@@ -65,6 +67,80 @@ float TiltAmount(int32_t distance, float s, float band) {
   return std::clamp(static_cast<float>(distance) * s / band, 0.0f, 1.0f);
 }
 
+// One pass of "gauss": samples along the axis from `source`, mixed against the target's own
+// pixel, written to `out`.
+struct GaussPass {
+  WorkImage source;
+  WorkImage out;
+  Axis axis;
+};
+
+// The positions between first and last (inclusive) whose taps, radius x step either way, all
+// lie inside low .. high: there the weights sum to one fixed total.
+struct Span {
+  int32_t first;
+  int32_t last;
+};
+Span FullTapSpan(int32_t first, int32_t last, int32_t low, int32_t high, int32_t radius, int32_t step) {
+  const int64_t reach = int64_t{radius} * step;
+  return {static_cast<int32_t>(std::clamp<int64_t>(low + reach, first, int64_t{last} + 1)),
+          static_cast<int32_t>(std::clamp<int64_t>(high - reach, int64_t{first} - 1, last))};
+}
+
+// 1 / the sum of all 2r + 1 weights, added up in the order WeightedAverage adds them.
+float FullWeightScale(const float* centreWeights, int32_t radius) {
+  float weightSum = 0.0f;
+  for (int32_t k = -radius; k <= radius; ++k) weightSum += centreWeights[k];
+  return 1.0f / weightSum;
+}
+
+// Lines of pixels whose taps all lie inside the cell run through the line loop; pixels near
+// the cell's sides, whose taps are cut, go one by one.
+void RunGaussPass(const FilterTarget& target, const GaussPass& pass, const float* weights, int32_t radius,
+                  int32_t step) {
+  const ClipRect& clip = target.clip;
+  const CellSpan& cell = target.cell;
+  if (radius < 0 || step < 1 || clip.IsEmpty()) return;
+  const bool horizontal = pass.axis == Axis::kHorizontal;
+  const float* centreWeights = weights + radius;
+  const std::ptrdiff_t tapStep = (horizontal ? 3 : static_cast<std::ptrdiff_t>(pass.source.stride)) * step;
+  const Span full = horizontal ? FullTapSpan(clip.firstColumn, clip.lastColumn, cell.cellLeft, cell.cellRight, radius, step)
+                               : FullTapSpan(clip.firstRow, clip.lastRow, 0, cell.height - 1, radius, step);
+  const float scale = FullWeightScale(centreWeights, radius);
+  auto cutPixel = [&](int32_t x, int32_t y) {
+    const OffsetRange range = horizontal ? ColumnOffsets(target, x, radius, step) : RowOffsets(target, y, radius, step);
+    float average[3];
+    WeightedAverage(pass.source.At(x, y), tapStep, range, centreWeights, average);
+    MixInto(pass.out.At(x, y), target.pixels + PixelOffset(x, y, target.stride), average, target.strength);
+  };
+  const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
+  ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t y) {
+    const bool wholeRow = !horizontal && y >= full.first && y <= full.last;
+    const Span lined = horizontal ? full : (wholeRow ? Span{clip.firstColumn, clip.lastColumn} : Span{0, -1});
+    ForEachOpenRun(target, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
+      const int32_t lineFirst = std::max(first, lined.first);
+      const int32_t lineLast = std::min(last, lined.last);
+      if (lineFirst > lineLast) {
+        for (int32_t x = first; x <= last; ++x) cutPixel(x, y);
+        return;
+      }
+      for (int32_t x = first; x < lineFirst; ++x) cutPixel(x, y);
+      WeightedLine line;
+      line.centre = pass.source.At(lineFirst, y);
+      line.sampleStep = tapStep;
+      line.weights = centreWeights;
+      line.radius = radius;
+      line.scale = scale;
+      line.before = target.pixels + PixelOffset(lineFirst, y, target.stride);
+      line.out = pass.out.At(lineFirst, y);
+      line.count = (lineLast - lineFirst + 1) * 3;
+      line.strength = target.strength;
+      WeightedLineRun(line);
+      for (int32_t x = lineLast + 1; x <= last; ++x) cutPixel(x, y);
+    });
+  });
+}
+
 }  // namespace
 
 void RowCopyKernel(uint8_t* destination, int32_t destinationStride, int32_t cellLeft,
@@ -104,23 +180,14 @@ void BoxBlurKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_
 
 void GaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy,
                            const float* weights, int32_t radius, int32_t step) {
-  if (radius < 0 || step < 1) return;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
-    float average[3];
-    WeightedAverage(pixel, 3 * step, ColumnOffsets(target, x, radius, step), weights + radius, average);
-    MixInto(cellCopy.At(x, y), pixel, average, target.strength);
-  });
+  const WorkImage pixels{target.pixels, target.stride, 0};
+  RunGaussPass(target, {pixels, cellCopy, Axis::kHorizontal}, weights, radius, step);
 }
 
 void GaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy,
                          const float* weights, int32_t radius, int32_t step) {
-  if (radius < 0 || step < 1) return;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
-    float average[3];
-    WeightedAverage(cellCopy.At(x, y), static_cast<std::ptrdiff_t>(cellCopy.stride) * step,
-                    RowOffsets(target, y, radius, step), weights + radius, average);
-    MixInto(pixel, pixel, average, target.strength);
-  });
+  const WorkImage pixels{target.pixels, target.stride, 0};
+  RunGaussPass(target, {cellCopy, pixels, Axis::kVertical}, weights, radius, step);
 }
 
 void RealGaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy,

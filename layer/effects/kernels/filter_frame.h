@@ -73,6 +73,18 @@ void ForEachOpenClipPixel(const FilterTarget& target, Walk walk, PixelFn&& fn) {
   ForEachClipPixel(target, walk, true, fn);
 }
 
+// The runs of unlocked pixels among columns first .. last of row y, each as (first, last).
+template <class RunFn>
+void ForEachOpenRun(const FilterTarget& target, int32_t y, int32_t first, int32_t last, RunFn&& fn) {
+  auto locked = [&](int32_t x) { return IsAreaLocked(target.areaMask, PixelOffset(x, y, target.stride)); };
+  for (int32_t x = first; x <= last;) {
+    while (x <= last && locked(x)) ++x;
+    const int32_t runFirst = x;
+    while (x <= last && !locked(x)) ++x;
+    if (runFirst < x) fn(runFirst, x - 1);
+  }
+}
+
 // The filter mix of a channel: s x effect + (1 - s) x before, clamped to a byte.
 inline uint8_t FilterMixByte(float before, float effect, float s) {
   return TruncToByte(FilterStrengthMix(before, effect, s));

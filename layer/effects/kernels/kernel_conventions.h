@@ -4,6 +4,7 @@
 // truncate, divide by 255 and mix by strength.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -141,6 +142,21 @@ template <class Body>
 void ParallelFor(int32_t first, int32_t last, Body&& body) {
   if (first > last) return;
 #pragma omp parallel for schedule(static)
+  for (int32_t i = first; i <= last; ++i) body(i);
+}
+
+// For loops whose iterations each own their output and are cheap: below kParallelWorkBytes of
+// output in all, starting the thread group costs more than it saves, so the calling thread
+// runs them alone; above it, threads take blocks of about that size as they come free, so a
+// thread the system holds back does not hold up the others. The split never changes a result.
+constexpr int64_t kParallelWorkBytes = int64_t{1} << 16;
+
+template <class Body>
+void ParallelForWhenWorthIt(int32_t first, int32_t last, int64_t bytesPerIteration, Body&& body) {
+  if (first > last) return;
+  const bool worthIt = (int64_t{last} - first + 1) * bytesPerIteration >= kParallelWorkBytes;
+  const auto block = static_cast<int32_t>(std::clamp<int64_t>(kParallelWorkBytes / std::max<int64_t>(bytesPerIteration, 1), 1, 1 << 20));
+#pragma omp parallel for schedule(dynamic, block) if (worthIt)
   for (int32_t i = first; i <= last; ++i) body(i);
 }
 
