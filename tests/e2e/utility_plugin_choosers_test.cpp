@@ -70,6 +70,8 @@ TEST(UtilityPluginChoosersE2E, FileAndFolderChoosersAnswerWithThePathsThePlayerC
          "@/save/slot.txt\n"},
         {"an initial name with its folder", "print(selectfile('', 'open', 1, '', 'save/slot.txt'))",
          "1000 answer ok\n", "@/save/slot.txt\n"},
+        {"another mode word opens a file that need not exist", "print(selectfile('', 'any'))",
+         "1000 type later.txt\n1100 answer ok\n", "@/later.txt\n"},
         {"a folder", "print(selectfolder('root'))", "1000 set 1121 1\n1100 answer ok\n", "@/save\n"},
         {"the folder it opened on", "print(selectfolder('root'))", "1000 answer ok\n", "@\n"},
         {"a name that is no folder is refused and cleared", "print(selectfolder())",
@@ -115,6 +117,15 @@ TEST(UtilityPluginChoosersE2E, ColourChooserGivesTheChosenColourAndTheCustomColo
     }
 }
 
+// A folder whose path, with a file's name, is longer than the host's result text holds.
+const std::string kLongFolder(240, 'd');
+
+std::string WithLongFolder(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '~' ? kLongFolder : std::string(1, c);
+    return out;
+}
+
 // The commands answer through the host's result text, which the engine's own file commands
 // then open.
 TEST(UtilityPluginChoosersE2E, CommandsAnswerThroughTheResultText) {
@@ -123,6 +134,7 @@ TEST(UtilityPluginChoosersE2E, CommandsAnswerThroughTheResultText) {
         const char* script;
         const char* input;
         const char* expected;  // out.csv, with the game folder for "@"
+        const char* message = "";  // part of a message box the player saw on the way
     } cases[] = {
         {"openfile: a typed name gets the default extension and reads back",
          "exec_dll \"ZTFennick.dll/setret,0,\"\n"
@@ -138,6 +150,11 @@ TEST(UtilityPluginChoosersE2E, CommandsAnswerThroughTheResultText) {
          "exec_dll \"ZTFennick.dll/openfile\" : getret %0 : getret $0\n"
          "readfile $1, $0\n",
          "1000 set 1120 0\n1100 answer ok\n", "1,@/save/slot.txt,slot"},
+        {"openfile: a path longer than the result text is refused, not cut",
+         "exec_dll \"ZTFennick.dll/setret,0,\"\n"
+         "exec_dll \"ZTFennick.dll/openfile\" : getret %0 : getret $0\n",
+         "1000 type ~/x.txt\n1100 answer ok\n1150 answer ok\n1200 answer cancel\n", "1,,",
+         ": 選んだファイルのパスが長すぎます。"},
         {"save mode: a new name, made by the engine's own command",
          "luastr \"ZTSetStrValue(0, selectfile('Saves,*.sav', 'save'))\"\n"
          "filecreate $0\n"
@@ -152,13 +169,15 @@ TEST(UtilityPluginChoosersE2E, CommandsAnswerThroughTheResultText) {
     };
     for (const Case& c : cases) {
         GameFolder game;
+        game.WriteBytes(kLongFolder + "/x.txt", "x");
         WriteChooserGame(game, std::string(c.script) +
                                    "csvopen \"out.csv\",\"w\"\n"
                                    "csvwrite %0,$0,$1\n"
                                    "csvclose\n");
-        const RunResult run = RunEngineWithInput(game, c.input);
+        const RunResult run = RunEngineWithInput(game, WithLongFolder(c.input));
         ASSERT_EQ(run.exitCode, 0) << c.name << "\n" << run.err;
         EXPECT_EQ(game.ReadBytes("out.csv"), WithRoot(c.expected, Root(game))) << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
 
     }
 }
