@@ -43,6 +43,17 @@ std::string Sj(const char* utf8) { return Utf8ToCp932(utf8); }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Where the last component of a code page 932 path starts: after its last '/' or '\'; a
+// trail byte that happens to be '\' separates nothing.
+size_t LeafStart(std::string_view cp932Path) {
+    size_t start = 0;
+    for (size_t i = 0; i < cp932Path.size(); ++i) {
+        if (IsSjisLeadByte(static_cast<unsigned char>(cp932Path[i]))) ++i;
+        else if (IsSeparator(cp932Path[i])) start = i + 1;
+    }
+    return start;
+}
+
 // Absolute, without "." or ".." and without a '/' at the end unless it is the root.
 std::string CleanFolder(const fs::path& path) {
     std::error_code error;
@@ -72,7 +83,7 @@ std::string FolderText(const std::string& utf8Folder) { return Utf8ToCp932(utf8F
 
 std::string Joined(std::string_view cp932Folder, std::string_view cp932Name) {
     std::string path(cp932Folder);
-    if (path.empty() || !IsSeparator(path.back())) path += '/';
+    if (path.empty() || LeafStart(path) != path.size()) path += '/';
     return path + std::string(cp932Name);
 }
 
@@ -89,8 +100,7 @@ TypedTarget LocateTyped(const std::string& utf8Folder, const std::string& typed)
         target.name = Utf8ToCp932(path.filename().string());
         return target;
     }
-    size_t cut = full.size();
-    while (cut > 0 && !IsSeparator(full[cut - 1])) --cut;
+    const size_t cut = LeafStart(full);
     target.name = full.substr(cut);
     const std::string parent = cut <= 1 ? std::string("/") : full.substr(0, cut - 1);
     target.folder = FolderOnDisk(parent).value_or(std::string());
@@ -98,9 +108,7 @@ TypedTarget LocateTyped(const std::string& utf8Folder, const std::string& typed)
 }
 
 std::string WithExtension(const std::string& name, const std::string& extension) {
-    size_t leaf = name.size();
-    while (leaf > 0 && !IsSeparator(name[leaf - 1])) --leaf;
-    if (extension.empty() || name.find('.', leaf) != std::string::npos) return name;
+    if (extension.empty() || name.find('.', LeafStart(name)) != std::string::npos) return name;
     return name + "." + extension;
 }
 
@@ -183,7 +191,7 @@ std::optional<FileChoice> FileChooser::Run() {
     const std::optional<std::string> initial = FolderOnDisk(request_.cp932InitialFolder);
     std::string start = initial.value_or(CleanFolder(fs::current_path(error)));
     std::string name = request_.cp932InitialName;
-    if (name.find_first_of("/\\") != std::string::npos) {
+    if (LeafStart(name) > 0) {
         const TypedTarget target = LocateTyped(start, name);
         if (!target.folder.empty()) start = target.folder;
         name = target.name;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
 
 namespace e2e {
@@ -57,6 +58,8 @@ TEST(UtilityPluginChoosersE2E, FileAndFolderChoosersAnswerWithThePathsThePlayerC
         {"replacing a file in save mode is asked first", "print(selectfile('', 'save'))",
          "1000 type A.TXT\n1100 answer ok\n1150 answer yes\n", "@/a.txt\n",
          "名前を付けて保存: a.txt は既に存在します。\n上書きしますか?"},
+        {"a new name whose character ends in the byte of a backslash", "print(selectfile('', 'save'))",
+         "1000 type 表.sav\n1100 answer ok\n", "@/表.sav\n"},
         {"two files of the multiple selection", "print(selectfile('Text,*.txt', 'mopen'))",
          "1000 set 1120 1\n1010 set 1120 2\n1100 answer ok\n", "@<a.txt|b.txt>\n"},
         {"two typed names of the multiple selection", "print(selectfile('Text,*.txt', 'mopen'))",
@@ -84,7 +87,7 @@ TEST(UtilityPluginChoosersE2E, FileAndFolderChoosersAnswerWithThePathsThePlayerC
         WriteChooserGame(game, std::string("luastr \"") + c.call + "\"\n");
         const RunResult run = RunEngineWithInput(game, c.input);
         ASSERT_EQ(run.exitCode, 0) << c.name << "\n" << run.err;
-        EXPECT_EQ(run.out, WithRoot(c.expected, Root(game))) << c.name;
+        EXPECT_EQ(run.out, platform::Utf8ToCp932(WithRoot(c.expected, Root(game)))) << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
     }
 }
