@@ -229,7 +229,7 @@ bool Dialog::ItemSelected(int id, int index) const {
 
 std::string Dialog::ItemText(int id, int index) const {
     const Control* c = Find(state_->controls, id);
-    if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+    if (!c || !HasItem(*c, index)) return {};
     return c->items[static_cast<size_t>(index)];
 }
 
