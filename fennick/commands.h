@@ -20,7 +20,7 @@ void CommandSetMouseCursor(const Command& c);
 void CommandSetCapture(const Command& c);
 void CommandButtonWaitMode(const Command& c);
 
-// System (system_commands.cpp).
+// System (system_commands.cpp; the dialogs in choosers.cpp).
 void CommandGetCommandLine(const Command& c);
 void CommandSetLocale(const Command& c);
 void CommandOpenFile(const Command& c);

@@ -1,5 +1,4 @@
-// The Lua-callable services. Where the desktop here has no counterpart (file, folder and
-// colour choosers) the call ends as the dialog's cancel would.
+// The Lua-callable services; the file, folder and colour choosers are in choosers.cpp.
 #include "fennick/lua_functions.h"
 
 #include <ifaddrs.h>
@@ -15,7 +14,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "fennick/colour_list.h"
 #include "fennick/key_names.h"
 #include "fennick/plugin_state.h"
 #include "include/zent/dib_info.h"
@@ -112,10 +110,6 @@ void LuaGetClipboard(LuaCall& call) { call.PushText(platform::ClipboardText()); 
 
 void LuaGetRate(LuaCall& call) { call.PushInteger(static_cast<int>(std::trunc(State().scale * 100.0))); }
 
-void LuaSelectFile(LuaCall& call) { call.PushText(""); }
-
-void LuaSelectFolder(LuaCall& call) { call.PushText(""); }
-
 // A path longer than the buffer would name another file once cut, so it is refused.
 void LuaGetFileTime(LuaCall& call) {
     std::string& path = State().fileTimePath;
@@ -128,12 +122,6 @@ void LuaGetFileTime(LuaCall& call) {
     if (!time) return;
     for (int field : {time->year, time->month, time->day, time->hour, time->minute, time->second})
         call.PushInteger(field);
-}
-
-void LuaChooseColour(LuaCall& call) {
-    const ColourDialogColours colours = ParseColourList(call.ArgumentCount() >= 1 ? call.Text(1) : std::string());
-    call.PushText(ColourHex(colours.initial));
-    for (ColourRef custom : colours.custom) call.PushText(ColourHex(custom));
 }
 
 // Raising the priority needs a privilege the game may lack; then it stays as it was.

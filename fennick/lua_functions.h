@@ -8,10 +8,10 @@ void LuaSpriteExists(LuaCall& call);      // spexist
 void LuaSetClipboard(LuaCall& call);      // setclip
 void LuaGetClipboard(LuaCall& call);      // getclip
 void LuaGetRate(LuaCall& call);           // getfennickrate
-void LuaSelectFile(LuaCall& call);        // selectfile
-void LuaSelectFolder(LuaCall& call);      // selectfolder
+void LuaSelectFile(LuaCall& call);        // selectfile (choosers.cpp)
+void LuaSelectFolder(LuaCall& call);      // selectfolder (choosers.cpp)
 void LuaGetFileTime(LuaCall& call);       // getfiletime
-void LuaChooseColour(LuaCall& call);      // choosecolor
+void LuaChooseColour(LuaCall& call);      // choosecolor (choosers.cpp)
 void LuaSetPriority(LuaCall& call);       // setpriority
 void LuaGetMacAddress(LuaCall& call);     // getmacaddress
 void LuaGetKey(LuaCall& call);            // ZTGetKey_ztfennick

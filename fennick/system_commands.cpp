@@ -1,9 +1,8 @@
-// System commands: the command line, the run-time locale, the file and colour dialogs, dropped
-// files and results set by the script itself.
+// System commands: the command line, the run-time locale, dropped files and results set by the
+// script itself (the file and colour dialogs are in choosers.cpp).
 #include <clocale>
 #include <string>
 
-#include "fennick/colour_list.h"
 #include "fennick/commands.h"
 #include "fennick/plugin_state.h"
 #include "platform/system/codepage.h"
@@ -36,20 +35,9 @@ void CommandSetLocale(const Command& c) {
     *c.returnValue = 1;
 }
 
-// The platform offers no file chooser, so the dialog always ends as if cancelled: the result
-// text keeps the name it was opened with.
-void CommandOpenFile(const Command& c) { *c.returnValue = 1; }
-
 // The game window takes dropped files whatever the flag says; the list tables and the text
 // field that will honour it read it from here.
 void CommandDropFile(const Command& c) { State().acceptDroppedFiles = c.FlagSet(1) ? 1 : 0; }
-
-// Without a colour chooser on the platform the dialog ends as if cancelled, on its initial
-// colour.
-void CommandChooseColor(const Command& c) {
-    const ColourDialogColours colours = ParseColourList(c.parts.rest);
-    WriteReturnText(c.returnText, "#" + ColourHex(colours.initial));
-}
 
 void CommandSetReturn(const Command& c) {
     *c.returnValue = ReadNumber(c.Field(1));

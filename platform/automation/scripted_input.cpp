@@ -59,6 +59,20 @@ const NamedKey kKeyNames[] = {
     {"INSERT", vk::Insert}, {"DELETE", vk::Delete},
 };
 
+// A decimal number, or "#RRGGBB" for a colour, given as the system's 0x00BBGGRR value.
+std::optional<int> SettingValue(const std::string& text) {
+    if (text.size() == 7 && text[0] == '#') {
+        if (text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) return std::nullopt;
+        const unsigned long rgb = std::stoul(text.substr(1), nullptr, 16);
+        return static_cast<int>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+    }
+    std::istringstream in(text);
+    int number = 0;
+    char extra = 0;
+    if (!(in >> number) || in >> extra) return std::nullopt;
+    return number;
+}
+
 std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& input) {
     std::istringstream in(line);
     long at;
@@ -101,7 +115,11 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         if (!(in >> e.x)) return "bad input line: " + line;
         e.kind = EventKind::Menu;
     } else if (verb == "set") {
-        if (!(in >> e.x >> e.y)) return "bad input line: " + line;
+        std::string value;
+        if (!(in >> e.x >> value)) return "bad input line: " + line;
+        std::optional<int> number = SettingValue(value);
+        if (!number) return "bad input line: " + line;
+        e.y = *number;
         e.kind = EventKind::Set;
     } else if (verb == "shot") {
         if (!(in >> e.text)) return "bad input line: " + line;

@@ -10,7 +10,8 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 //   <ms> click X Y | rclick | move X Y | wheel up|down | key NAME [HOLD_MS] | shot NAME |
 //   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE
 // `type` sends the rest of the line (UTF-8) as typed characters; `menu` chooses the window
-// menu's item with that command id; `set` changes a control of the open dialog.
+// menu's item with that command id; `set` changes a control of the open dialog (VALUE is a
+// number, or #RRGGBB for a colour).
 // Returns an error text for a line that cannot be read, or nothing.
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.

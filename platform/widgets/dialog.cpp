@@ -27,7 +27,11 @@ struct Dialog::Control {
     int position = 0;
     std::vector<std::string> items;
     int selected = -1;
+    bool multiSelect = false;
+    std::vector<bool> marked;  // a multiple-selection list's chosen items, beside `items`
+    int scrollTo = -1;         // a list item to bring into view in the next frame
     bool checked = false;
+    uint32_t colour = 0;  // 0x00BBGGRR
 };
 
 struct Dialog::State {
@@ -57,6 +61,21 @@ Dialog::Control* Find(std::vector<Dialog::Control>& controls, int id) {
 
 int Clamp(const Dialog::Control& c, int value) {
     return std::clamp(value, c.minimum, std::max(c.minimum, c.maximum));
+}
+
+bool HasItem(const Dialog::Control& c, int index) { return index >= 0 && index < static_cast<int>(c.items.size()); }
+
+void ChooseOnly(Dialog::Control& c, int index) {
+    c.selected = HasItem(c, index) ? index : -1;
+    c.marked.assign(c.items.size(), false);
+    if (c.selected >= 0) c.marked[static_cast<size_t>(c.selected)] = true;
+}
+
+// A Ctrl+click in a multiple-selection list.
+void ToggleChosen(Dialog::Control& c, int index) {
+    const size_t at = static_cast<size_t>(index);
+    c.marked[at] = !c.marked[at];
+    c.selected = index;
 }
 
 }  // namespace
@@ -100,6 +119,14 @@ void Dialog::AddSlider(int id, PixelRect place, bool vertical) {
 }
 
 void Dialog::AddDropDown(int id, PixelRect place) { AddControl(id, ControlKind::DropDown, place); }
+
+void Dialog::AddListBox(int id, PixelRect place, bool multiSelect) {
+    AddControl(id, ControlKind::ListBox, place).multiSelect = multiSelect;
+}
+
+void Dialog::AddColourPicker(int id, PixelRect place) { AddControl(id, ControlKind::ColourPicker, place); }
+
+void Dialog::AddColourSwatch(int id, PixelRect place) { AddControl(id, ControlKind::ColourSwatch, place); }
 
 void Dialog::SetTitle(std::string_view cp932Title) { state_->title = std::string(cp932Title); }
 
@@ -169,12 +196,24 @@ void Dialog::InsertItem(int id, int index, std::string_view cp932Text) {
     const int count = static_cast<int>(c->items.size());
     const int at = index < 0 || index > count ? count : index;
     c->items.insert(c->items.begin() + at, std::string(cp932Text));
+    c->marked.insert(c->marked.begin() + at, false);
     if (c->selected >= at) ++c->selected;
+}
+
+void Dialog::ClearItems(int id) {
+    Control* c = Find(state_->controls, id);
+    if (!c) return;
+    c->items.clear();
+    c->marked.clear();
+    c->selected = -1;
+    c->scrollTo = 0;
 }
 
 void Dialog::SelectItem(int id, int index) {
     Control* c = Find(state_->controls, id);
-    if (c) c->selected = index >= 0 && index < static_cast<int>(c->items.size()) ? index : -1;
+    if (!c) return;
+    ChooseOnly(*c, index);
+    c->scrollTo = c->selected;
 }
 
 int Dialog::SelectedItem(int id) const {
@@ -182,15 +221,30 @@ int Dialog::SelectedItem(int id) const {
     return c ? c->selected : -1;
 }
 
+bool Dialog::ItemSelected(int id, int index) const {
+    const Control* c = Find(state_->controls, id);
+    if (!c || !HasItem(*c, index)) return false;
+    return c->multiSelect ? c->marked[static_cast<size_t>(index)] : index == c->selected;
+}
+
 std::string Dialog::ItemText(int id, int index) const {
     const Control* c = Find(state_->controls, id);
-    if (!c || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+    if (!c || !HasItem(*c, index)) return {};
     return c->items[static_cast<size_t>(index)];
 }
 
 int Dialog::ItemCount(int id) const {
     const Control* c = Find(state_->controls, id);
     return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+void Dialog::SetColour(int id, uint32_t colour) {
+    if (Control* c = Find(state_->controls, id)) c->colour = colour & 0xFFFFFF;
+}
+
+uint32_t Dialog::Colour(int id) const {
+    const Control* c = Find(state_->controls, id);
+    return c ? c->colour : 0;
 }
 
 void Dialog::SetChecked(int id, bool checked) {
@@ -281,12 +335,20 @@ bool Dialog::TakeScriptedSetting(int controlId, int value) {
     Control* c = Find(state_->controls, controlId);
     if (!c || !c->enabled) return false;
     switch (c->kind) {
-        case ControlKind::Button: DeferCommand(controlId); return true;
+        case ControlKind::Button:
+        case ControlKind::ColourSwatch: DeferCommand(controlId); return true;
         case ControlKind::Slider: c->position = Clamp(*c, value); break;
         case ControlKind::DropDown:
-            if (value < 0 || value >= static_cast<int>(c->items.size())) return true;
+            if (!HasItem(*c, value)) return true;
             c->selected = value;
             break;
+        case ControlKind::ListBox:
+            if (!HasItem(*c, value)) return true;
+            if (c->multiSelect) ToggleChosen(*c, value);
+            else ChooseOnly(*c, value);
+            c->scrollTo = value;
+            break;
+        case ControlKind::ColourPicker: c->colour = static_cast<uint32_t>(value) & 0xFFFFFF; break;
         case ControlKind::CheckBox: c->checked = value != 0; break;
         default: return false;
     }
@@ -333,6 +395,79 @@ bool BuildDropDown(Dialog::Control& c, const ImVec2& size) {
     }
     ImGui::EndCombo();
     return chosen;
+}
+
+// Only the rows in view are built, so a folder of thousands of files costs no more than a
+// screenful.
+void BuildListRows(Dialog::Control& c, bool& changed, bool& activated) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(c.items.size()));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            ImGui::PushID(i);
+            const bool chosen = c.multiSelect ? c.marked[static_cast<size_t>(i)] : i == c.selected;
+            const std::string text = Cp932ToUtf8(c.items[static_cast<size_t>(i)]);
+            if (ImGui::Selectable(text.c_str(), chosen, ImGuiSelectableFlags_AllowDoubleClick)) {
+                if (c.multiSelect && ImGui::GetIO().KeyCtrl) ToggleChosen(c, i);
+                else ChooseOnly(c, i);
+                // The first click of a double-click was the change; a list that the change
+                // refilled must not take the second one as another.
+                activated = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+                changed = !activated;
+            }
+            ImGui::PopID();
+        }
+    }
+}
+
+void ScrollRowIntoView(int row) {
+    const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+    const float top = row * rowHeight;
+    const float shown = ImGui::GetWindowHeight() - 2 * ImGui::GetStyle().WindowPadding.y;
+    if (top < ImGui::GetScrollY()) ImGui::SetScrollY(top);
+    else if (top + rowHeight > ImGui::GetScrollY() + shown) ImGui::SetScrollY(top + rowHeight - shown);
+}
+
+// True when the player chose an item; `activated` when that was a double-click.
+bool BuildListBox(Dialog::Control& c, const ImVec2& size, bool& activated) {
+    if (!ImGui::BeginListBox("##list", size)) return false;
+    if (c.scrollTo >= 0) ScrollRowIntoView(c.scrollTo);
+    c.scrollTo = -1;
+    bool changed = false;
+    BuildListRows(c, changed, activated);
+    ImGui::EndListBox();
+    return changed;
+}
+
+ImVec4 ColourVector(uint32_t colour) {
+    return ImVec4((colour & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, ((colour >> 16) & 0xFF) / 255.0f, 1.0f);
+}
+
+uint32_t ColourByte(float channel) { return static_cast<uint32_t>(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+bool BuildColourPicker(Dialog::Control& c, const ImVec2& size) {
+    const ImVec4 start = ColourVector(c.colour);
+    float rgb[3] = {start.x, start.y, start.z};
+    ImGui::SetNextItemWidth(size.x);
+    const ImGuiColorEditFlags flags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_PickerHueBar |
+                                      ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_InputRGB |
+                                      ImGuiColorEditFlags_Uint8;
+    if (!ImGui::ColorPicker3("##picker", rgb, flags)) return false;
+    c.colour = ColourByte(rgb[0]) | ColourByte(rgb[1]) << 8 | ColourByte(rgb[2]) << 16;
+    return true;
+}
+
+bool BuildColourSwatch(const Dialog::Control& c, const ImVec2& size) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImGuiColorEditFlags flags =
+        ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoDragDrop;
+    const bool pressed = ImGui::ColorButton("##swatch", ColourVector(c.colour), flags, size);
+    if (c.checked) {
+        const ImU32 frame = ImGui::GetColorU32(ImGuiCol_Text);
+        ImGui::GetWindowDrawList()->AddRect(ImVec2(at.x - 2, at.y - 2), ImVec2(at.x + size.x + 2, at.y + size.y + 2),
+                                            frame, 0.0f, 0, 2.0f);
+    }
+    return pressed;
 }
 
 void BuildTextBox(Dialog::Control& c, const ImVec2& size) {
@@ -387,6 +522,7 @@ void Dialog::BuildControl(Control& c, const ImVec2& origin) {
     ImGui::PushID(c.id);
     if (!c.enabled) ImGui::BeginDisabled();
     bool changed = false;
+    bool activated = false;
     switch (c.kind) {
         case ControlKind::Label: BuildLabel(c); break;
         case ControlKind::Edit: changed = gui::BuildEditText(c.edit, c.id, size, false, false); break;
@@ -397,10 +533,16 @@ void Dialog::BuildControl(Control& c, const ImVec2& origin) {
         case ControlKind::CheckBox: changed = ImGui::Checkbox(Cp932ToUtf8(c.text).c_str(), &c.checked); break;
         case ControlKind::Slider: changed = BuildSlider(c, size); break;
         case ControlKind::DropDown: changed = BuildDropDown(c, size); break;
+        case ControlKind::ListBox: changed = BuildListBox(c, size, activated); break;
+        case ControlKind::ColourPicker: changed = BuildColourPicker(c, size); break;
+        case ControlKind::ColourSwatch:
+            if (BuildColourSwatch(c, size)) DeferCommand(c.id);
+            break;
     }
     if (!c.enabled) ImGui::EndDisabled();
     ImGui::PopID();
     if (changed) DeferChange(c.id);
+    if (activated) DeferCommand(c.id);
 }
 
 }  // namespace platform

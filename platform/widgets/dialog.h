@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@ struct ImVec2;
 
 namespace platform {
 
-enum class ControlKind { Label, Edit, TextBox, Button, CheckBox, Slider, DropDown };
+enum class ControlKind { Label, Edit, TextBox, Button, CheckBox, Slider, DropDown, ListBox, ColourPicker, ColourSwatch };
 
 // Commands a dialog sends by itself: RETURN sends its default button (OK unless set), ESC
 // and the close box send Cancel.
@@ -33,7 +34,9 @@ constexpr int kLogicalDpi = 96;
 // Automated runs answer it from the input file: `answer ok|yes` sends the default button,
 // `answer cancel|no` sends Cancel, `type TEXT` types into the field with the keyboard, and
 // `set ID VALUE` sets a slider, a drop-down (item index), a check box (0/1) or presses a
-// button (any value) as if the player did.
+// button (any value) as if the player did; for a list box it chooses the item of that index
+// (in a multiple-selection list it adds or removes it, as a Ctrl+click does), for a colour
+// picker it sets the colour (`set ID #RRGGBB`), and it presses a colour swatch.
 class Dialog : public gui::Element {
 public:
     Dialog(std::string_view cp932Title, int clientWidth, int clientHeight);
@@ -49,6 +52,14 @@ public:
     // A vertical slider has its minimum at the top, as the system's trackbars do.
     void AddSlider(int id, PixelRect place, bool vertical);
     void AddDropDown(int id, PixelRect place);
+    // A list of text items; choosing one sends a change, the second click of a double-click
+    // sends the list's id as a command instead. With `multiSelect` Ctrl+click adds items to
+    // the selection.
+    void AddListBox(int id, PixelRect place, bool multiSelect);
+    // A colour square with a hue bar and the colour's numbers; a swatch is a button that shows
+    // a colour.
+    void AddColourPicker(int id, PixelRect place);
+    void AddColourSwatch(int id, PixelRect place);
 
     void SetTitle(std::string_view cp932Title);
     void SetClientSize(int width, int height);
@@ -66,13 +77,21 @@ public:
     void SetRange(int id, int minimum, int maximum);
     void SetPosition(int id, int position);
     int Position(int id) const;
-    // Drop-downs: items in order, the selection as an index (-1 none).
+    // Drop-downs and list boxes: items in order, the selection as an index (-1 none).
     void InsertItem(int id, int index, std::string_view cp932Text);  // -1 appends
+    void ClearItems(int id);
+    // Chooses this item alone, scrolled into view.
     void SelectItem(int id, int index);
+    // The item chosen last; in a multiple-selection list the others chosen too are
+    // ItemSelected.
     int SelectedItem(int id) const;
+    bool ItemSelected(int id, int index) const;
     std::string ItemText(int id, int index) const;
     int ItemCount(int id) const;
-    // Check boxes.
+    // Colour pickers and swatches, as the system's 0x00BBGGRR values.
+    void SetColour(int id, uint32_t colour);
+    uint32_t Colour(int id) const;
+    // Check boxes; a checked colour swatch is drawn framed, as the current one.
     void SetChecked(int id, bool checked);
     bool Checked(int id) const;
 

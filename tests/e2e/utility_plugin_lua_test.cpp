@@ -34,10 +34,11 @@ TEST(UtilityPluginLuaE2E, LuaFunctionsBindThePluginAndAnswerThroughLuaValues) {
     GameFolder game;
     game.WriteScript("0.txt", kScript);
     game.WriteBytes("ztlua.dll", "");  // the game ships the Lua bridge
-    const RunResult run = RunEngine(game);
+    // The player cancels the colour, file and folder choosers: the colour chooser ends on its
+    // initial and custom colours, the others on the empty text.
+    const RunResult run = RunEngineWithInput(game, "1000 answer cancel\n1001 answer cancel\n1002 answer cancel\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    // The choosers end as if cancelled: the colour chooser on its initial and custom colours.
     EXPECT_EQ(run.out,
               "true\tfalse\t100\n"
               "true\tclip text\n"

@@ -45,7 +45,7 @@ TEST(UtilityPluginE2E, ScriptCommandsAnswerThroughTheHostResultsAndVariables) {
     GameFolder game;
     game.WriteScript("0.txt", kScript);
     game.WriteBytes("ztlua.dll", "");  // the game ships the Lua bridge
-    const RunResult run = RunEngine(game);
+    const RunResult run = RunEngineWithInput(game, "1000 answer cancel\n");  // the colour chooser
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     // setret; not full screen, full screen, switched back; an unknown keyword leaves the old

@@ -16,6 +16,7 @@
 #include "fennick/script_hosting.h"
 #include "platform/system/codepage.h"
 #include "tests/fennick/fennick_fixture.h"
+#include "tests/support/scripted_lines.h"
 
 namespace fennick_test {
 namespace {
@@ -146,7 +147,9 @@ TEST_F(LuaFunctions, GetfiletimeGivesTheLocalModificationTimeAndRemembersThePath
     std::filesystem::remove(name);
 }
 
-TEST_F(LuaFunctions, ChoosecolorEndsAsCancelledWithTheInitialAndCustomColours) {
+TEST_F(LuaFunctions, CancelledChoosecolorGivesTheInitialAndCustomColours) {
+    zent_test::LimitRunTime(60000);
+    zent_test::ScheduleLines({{10, "answer cancel"}, {20, "answer cancel"}, {30, "answer cancel"}});
     const std::vector<LuaValue> chosen = Call(fennick::LuaChooseColour, Texts({"#ff0000,#00ff00"}));
     ASSERT_EQ(chosen.size(), 17u);
     EXPECT_EQ(chosen[0], LuaValue(std::string("ff0000")));
@@ -157,6 +160,7 @@ TEST_F(LuaFunctions, ChoosecolorEndsAsCancelledWithTheInitialAndCustomColours) {
     EXPECT_EQ(blank[0], LuaValue(std::string("ff0000")));
     EXPECT_EQ(blank[1], LuaValue(std::string("000000"))) << "the blank ends the list";
     EXPECT_EQ(Call(fennick::LuaChooseColour).front(), LuaValue(std::string("000000")));
+    zent_test::EndRunTimeLimit();
 }
 
 TEST_F(LuaFunctions, ClicksAreReportedOnceThenCleared) {

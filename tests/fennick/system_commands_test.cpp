@@ -6,12 +6,23 @@
 
 #include "fennick/colour_list.h"
 #include "tests/fennick/fennick_fixture.h"
+#include "tests/support/scripted_lines.h"
 
 namespace fennick_test {
 namespace {
 
 using fennick::ParseColourList;
-using SystemCommands = FennickTest;
+class SystemCommands : public FennickTest {
+protected:
+    // The player cancels the dialog the command opens.
+    static Outcome RunCancelled(const std::string& command, const std::string& oldText = "old") {
+        zent_test::LimitRunTime(60000);
+        zent_test::ScheduleLines({{10, "answer cancel"}});
+        const Outcome out = Run(command, oldText);
+        zent_test::EndRunTimeLimit();
+        return out;
+    }
+};
 
 TEST(ColourList, ColoursFollowEachOtherWithAtMostOneComma) {
     const fennick::ColourDialogColours none = ParseColourList("");
@@ -43,15 +54,15 @@ TEST(ColourList, SeventeenColoursAtMost) {
     EXPECT_EQ(colours.custom[15], 16u) << "the eighteenth colour is ignored";
 }
 
-TEST_F(SystemCommands, ChoosecolorEndsOnTheInitialColourInLowerCase) {
-    EXPECT_EQ(Run("choosecolor").text, "#000000");
-    EXPECT_EQ(Run("choosecolor,#FF8000").text, "#ff8000");
-    EXPECT_EQ(Run("choosecolor, #FF8000").text, "#000000");
-    EXPECT_EQ(Run("choosecolor,#0A80FF,#123456").value, -99) << "the number result is not touched";
+TEST_F(SystemCommands, CancelledChoosecolorEndsOnTheInitialColourInLowerCase) {
+    EXPECT_EQ(RunCancelled("choosecolor").text, "#000000");
+    EXPECT_EQ(RunCancelled("choosecolor,#FF8000").text, "#ff8000");
+    EXPECT_EQ(RunCancelled("choosecolor, #FF8000").text, "#000000");
+    EXPECT_EQ(RunCancelled("choosecolor,#0A80FF,#123456").value, -99) << "the number result is not touched";
 }
 
-TEST_F(SystemCommands, OpenfileAnswersOneAndKeepsTheName) {
-    const Outcome out = Run("openfile", "start.txt");
+TEST_F(SystemCommands, CancelledOpenfileAnswersOneAndKeepsTheName) {
+    const Outcome out = RunCancelled("openfile", "start.txt");
     EXPECT_EQ(out.value, 1);
     EXPECT_EQ(out.text, "start.txt");
 }

@@ -264,6 +264,8 @@ TEST_F(WidgetsTest, TheDialogAndMenuLinesOfTheInputFileAreChecked) {
     } cases[] = {
         {"10 type 名前", true}, {"10 type", false},    {"10 menu 40002", true},
         {"10 menu full", false}, {"10 set 1006 50", true}, {"10 set 1006", false},
+        {"10 set 706 #3080c0", true}, {"10 set 706 #3080", false}, {"10 set 706 #3080cg", false},
+        {"10 set 1006 5x", false},
     };
     const std::string path = ::testing::TempDir() + "lines.input";
     for (const auto& c : cases) {
