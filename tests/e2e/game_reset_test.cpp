@@ -55,6 +55,23 @@ TEST(GameResetE2E, ResetClearsThePictureSpritesAndTextWindow) {
         << "after the reset the text shows as in a game that never changed anything";
 }
 
+// The volumes the definition block gave come back with a reset; the game's own changes go.
+TEST(GameResetE2E, ResetRestoresTheDefaultVolumes) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\ndefvoicevol 80\ndefsevol 70\ngame\n*start\n"
+                     "inc %200\n"
+                     "if %200 >= 2 goto *again\n"
+                     "voicevol 20\nsevol 10\n"
+                     "reset\n"
+                     "*again\n"
+                     "getvoicevol %1\ngetsevol %2\n"
+                     "csvopen \"out.csv\",\"w\"\ncsvwrite %1,%2\ncsvclose\nend\n");
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("out.csv"), "80,70");
+}
+
 // A reset chosen from the right-click menu while a text waits for its click ends the wait and
 // the game starts again at *start at once: the text after it is never reached. One menu
 // confirms on the screen ("はい" at 250,280), the other in a message box.
