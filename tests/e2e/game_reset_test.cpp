@@ -72,18 +72,20 @@ TEST(GameResetE2E, ResetRestoresTheDefaultVolumes) {
     EXPECT_EQ(game.ReadBytes("out.csv"), "80,70");
 }
 
-// A reset chosen from the right-click menu while a text waits for its click ends the wait and
-// the game starts again at *start at once: the text after it is never reached. One menu
-// confirms on the screen ("はい" at 250,280), the other in a message box.
-TEST(GameResetE2E, ResetFromTheSystemMenuDuringATextWaitStartsAgain) {
+// A reset chosen while a text waits for its click ends the wait and the game starts again at
+// *start at once: the text after it is never reached. The right-click menus confirm on the
+// screen ("はい" at 250,280) or in a message box; the window menu asks in a message box.
+TEST(GameResetE2E, ResetChosenDuringATextWaitStartsAgainAtOnce) {
     struct Case {
         const char* name;
         const char* menu;
-        const char* confirm;
+        std::string input;
     };
+    const std::string openAndChooseFirst = "2500 rclick\n2700 click 320 220\n";
     const Case cases[] = {
-        {"on-screen question", "rmenu \"リセット\",reset,\"ロード\",load\n", "2900 click 250 280\n"},
-        {"message box", "rmenu \"リセット\",resetdlg,\"ロード\",load\n", "2600 answer yes\n"},
+        {"on-screen question", "rmenu \"リセット\",reset,\"ロード\",load\n", openAndChooseFirst + "2900 click 250 280\n"},
+        {"message box", "rmenu \"リセット\",resetdlg,\"ロード\",load\n", openAndChooseFirst + "2600 answer yes\n"},
+        {"window menu", "resetmenu\ninsertmenu \"リセット\",RESET\n", "2500 menu 40028\n2500 answer yes\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
@@ -98,7 +100,7 @@ TEST(GameResetE2E, ResetFromTheSystemMenuDuringATextWaitStartsAgain) {
                                       "*report\n"
                                       "csvopen \"out.csv\",\"w\"\ncsvwrite %1,%200\ncsvclose\n"
                                       "end\n");
-        RunResult run = RunEngineWithInput(game, std::string("2500 rclick\n2700 click 320 220\n") + c.confirm);
+        RunResult run = RunEngineWithInput(game, c.input);
         ASSERT_EQ(run.exitCode, 0) << c.name << "\n" << run.err;
         EXPECT_EQ(game.ReadBytes("out.csv"), "0,2") << c.name;
     }
