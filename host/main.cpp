@@ -15,6 +15,7 @@
 #include "platform/automation/scripted_input.h"
 #include "platform/sound/sound_device.h"
 #include "platform/system/clock.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/files.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_exit.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zent: cannot open the display (try --headless)\n");
         return 1;
     }
+    platform::InstallEndSignals();
     int code = 0;
     try {
         code = RunGame(options);

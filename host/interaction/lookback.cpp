@@ -2,11 +2,14 @@
 #include "host/interaction/lookback.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/ruby.h"
@@ -354,6 +357,16 @@ void LeaveView() {
 LookbackSettings& Lookback() {
     static LookbackSettings settings;
     return settings;
+}
+
+void LoadDefaultLookbackButtons() {
+    static constexpr std::array<std::string_view, kLookbackButtonImageCount> kDefaultFiles{
+        "uoncur.bmp", "uoffcur.bmp", "doncur.bmp", "doffcur.bmp"};
+    std::array<DIBSurface, kLookbackButtonImageCount>& images = Lookback().buttonImages;
+    const bool given = std::any_of(images.begin(), images.end(),
+                                   [](const DIBSurface& image) { return !SurfaceName(image).empty(); });
+    if (given) return;
+    for (size_t i = 0; i < images.size(); ++i) LoadImageIfPresent(images[i], kDefaultFiles[i]);
 }
 
 int32_t LookbackView() {

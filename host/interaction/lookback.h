@@ -29,6 +29,9 @@ struct LookbackSettings {
 };
 
 LookbackSettings& Lookback();
+// Unless the definition block gave `lookbackbutton`: the page buttons "uoncur.bmp",
+// "uoffcur.bmp", "doncur.bmp" and "doffcur.bmp", when the game ships them.
+void LoadDefaultLookbackButtons();
 
 // Pages back through the text history inside the text window until the player leaves: 1 when
 // the player left the view, 0 when the history was empty or the program is ending.

@@ -9,6 +9,8 @@
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/app_context.h"
+#include "host/interpreter/command_arguments.h"
+#include "host/interpreter/game_reset.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
@@ -33,6 +35,7 @@ constexpr int kCaptionLabel = 2001;
 constexpr int kFastLabel = 2002;
 constexpr int kSlowLabel = 2003;
 
+constexpr size_t kTraceTextKept = 999;  // bytes of the trace a variable line is added to
 constexpr int32_t kTextSpeedMaximum = 100;
 constexpr int kVolumeWidthWithoutMusic = 140;  // pixels
 constexpr int kTitleBarAllowance = 24;         // pixels above a dialog's client area
@@ -207,6 +210,15 @@ void ShowDebugTrace(std::string_view cp932Text) {
     if (DebugWindowOpen()) State().debugWindow->SetText(kTraceText, cp932Text);
 }
 
+void AddDebugTraceLine(std::string_view cp932Line) {
+    if (!DebugWindowOpen()) return;
+    platform::Dialog& window = *State().debugWindow;
+    std::string text = WholeCharactersPrefix(window.Text(kTraceText), kTraceTextKept);
+    text += "\r\n";
+    text += cp932Line;
+    window.SetText(kTraceText, text);
+}
+
 void PauseForStepExecution() {
     if (DebugWindowOpen() && State().debugWindow->Checked(kStepBox))
         platform::ShowMessageBox(SJ("ステップ実行中"), SJ("ステップ実行"));
@@ -248,6 +260,7 @@ void RunVolumeDialog() {
         if (command != platform::kDialogCancel) return;
         ReadVolumeSliders(dialog);
         ApplyVolumes(true);
+        KeepDefaultVolumes();  // the player's choice outlasts a reset
         dialog.End(0);
     };
     dialog.RunModal();

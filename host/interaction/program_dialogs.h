@@ -17,6 +17,8 @@ void OpenDebugWindow();
 bool DebugWindowOpen();
 // Replaces the trace the debug window shows.
 void ShowDebugTrace(std::string_view cp932Text);
+// Adds a line below the trace the window shows, which keeps its first 999 bytes.
+void AddDebugTraceLine(std::string_view cp932Line);
 // Called by the interpreter after each command: with the step box ticked, a message box
 // holds the script until the player answers it.
 void PauseForStepExecution();

@@ -225,6 +225,8 @@ constexpr CommandRow kGameRows[] = {
 
 }  // namespace
 
+void ForgetCustomChoices() { Custom().entries.clear(); }
+
 void RegisterSelectionCommands() { RegisterCommands(CommandGroup::Game, kGameRows); }
 
 }  // namespace zent

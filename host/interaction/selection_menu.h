@@ -36,4 +36,7 @@ MenuLooks& MenuLook();
 // line `firstLine`, one column right of column `indent`; the system menu ignores both.
 int32_t SelectMenu(MenuLayout layout, const std::vector<std::string>& items, int32_t indent, int32_t firstLine);
 
+// A game reset forgets the choices of the last `csel`.
+void ForgetCustomChoices();
+
 }  // namespace zent

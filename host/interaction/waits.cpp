@@ -5,6 +5,7 @@
 
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "host/interaction/input_state.h"
 #include "host/interaction/lookback.h"
 #include "host/interaction/system_menu.h"
@@ -171,13 +172,23 @@ ClickWaitState& ClickWait() {
     return state;
 }
 
+void LoadDefaultClickCursors() {
+    LoadImageIfPresent(ClickWait().lineCursor, ":l/3,160,2;cursor0.bmp");
+    LoadImageIfPresent(ClickWait().pageCursor, ":l/3,160,2;cursor1.bmp");
+}
+
 void FinishMenuWait() {
+    RunResetChosenFromMenu();
+    SystemMenu().saveLoaded = false;
+}
+
+bool ResetChosenFromMenu() { return SystemMenu().resetFromMenu; }
+
+void RunResetChosenFromMenu() {
     SystemMenuState& menu = SystemMenu();
-    if (menu.resetFromMenu) {
-        menu.resetFromMenu = false;
-        ResetGame();
-    }
-    menu.saveLoaded = false;
+    if (!menu.resetFromMenu) return;
+    menu.resetFromMenu = false;
+    ResetGame();
 }
 
 bool WaitInterrupted() { return Input().ending || Dispatcher().resetRequested; }

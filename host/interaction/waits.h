@@ -30,6 +30,9 @@ struct ClickWaitState {
 };
 
 ClickWaitState& ClickWait();
+// The click cursors every game starts with (":l/3,160,2;cursor0.bmp" at a line end,
+// "...cursor1.bmp" at a page end), when the game ships them.
+void LoadDefaultClickCursors();
 
 // One animation step of every wait: advances animated sprite cells, ticks layer plug-ins and
 // the Lua animation callback, and shows what changed.
@@ -56,6 +59,10 @@ int32_t CurrentCellDelay(const DIBSurface& surface);
 
 // A reset chosen from the system menu during a wait runs when the wait is over.
 void FinishMenuWait();
+// The reset chosen from the system menu that has not run yet; running it clears it. Text
+// output stops at a wait that chose it, and the interpreter runs it before the next step.
+bool ResetChosenFromMenu();
+void RunResetChosenFromMenu();
 
 // Releases and typed characters that came before a wait (or an armed trap) must not end it.
 void DropQueuedClicksAndCharacters();

@@ -180,4 +180,6 @@ constexpr CommandRow kCsvRows[] = {
 
 std::span<const CommandRow> CsvCommandRows() { return kCsvRows; }
 
+void CloseDataFile() { Csv().Close(); }
+
 }  // namespace zent

@@ -16,6 +16,12 @@ std::string TraceText(std::string_view word);
 // log is on: the window shows the trace, the log keeps it.
 void TraceCommand(std::string_view word);
 
+// The expression readers' trace of each variable, array element, alias and bracketed value
+// they read ("数字変数%1へアクセス：値5" and its kin), on while commands are traced: the window
+// adds the line to the command's trace, the log keeps it.
+bool ValueTraceOn();
+void TraceValue(const std::string& cp932Line);
+
 void RegisterDebugTraceCommands();
 
 }  // namespace zent

@@ -185,6 +185,11 @@ int CommandSetKinsoku() {
     return 0;
 }
 
+int CommandZta() {
+    EnableZtaArchives(ZtaPrefix::None);
+    return 0;
+}
+
 int CommandZt2() {
     EnableZtaArchives(ZtaPrefix::OneByte);
     return 0;
@@ -660,6 +665,7 @@ constexpr CommandRow kDefineRows[] = {
     {"hyphen", CommandHyphen},
     {"addkinsoku", CommandAddKinsoku},
     {"setkinsoku", CommandSetKinsoku},
+    {"zta", CommandZta},
     {"zt2", CommandZt2},
     {"zt3", CommandZt3},
     {"chkdbg", CommandCheckDebug},

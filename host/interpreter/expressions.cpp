@@ -2,6 +2,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/interpreter/debug_trace.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
@@ -132,10 +133,18 @@ int32_t ReadDecimalLiteral() {
     return Wrap32(sign * magnitude);
 }
 
+// The debug trace of a value read; the format is UTF-8 and is converted only when tracing.
+template <typename... Args>
+void Trace(const char* utf8Format, Args... args) {
+    if (ValueTraceOn()) TraceValue(Format(SJ(utf8Format).c_str(), args...));
+}
+
 int32_t ReadNumericAlias() {
     WordBuffer buffer;
-    const int32_t* value = FindNumericAlias(ReadWord(buffer));
+    const std::string_view word = ReadWord(buffer);
+    const int32_t* value = FindNumericAlias(word);
     if (!value) Fatal("構文エラー", "数字がくるべきところに数字がありません。");
+    Trace("エイリアス%.*sへアクセス：値%d", static_cast<int>(word.size()), word.data(), *value);
     return *value;
 }
 
@@ -146,6 +155,7 @@ int32_t ReadBracketedExpr() {
     if (s.Current() != ']') Fatal("エラー", "数値の記述に間違いがあります");
     ++s.position;
     SkipBlanks();
+    Trace("[]内の式の値%d", value);
     return value;
 }
 
@@ -184,13 +194,17 @@ SubscriptList ReadSubscriptList(ArrayRefMode mode) {
 int32_t ReadArrayElement() {
     ++Script().position;
     SubscriptList list = ReadSubscriptList(ArrayRefMode::Element);
-    return ArrayElement(list.number, list.Subscripts());
+    const int32_t value = ArrayElement(list.number, list.Subscripts());
+    Trace("配列変数?%dへアクセス：値%d", list.number, value);
+    return value;
 }
 
 int32_t ReadNumericVariable() {
     ++Script().position;
-    int32_t value = NumberVariable(ReadIntTerm());
+    const int32_t number = ReadIntTerm();
+    const int32_t value = NumberVariable(number);
     SkipBlanks();
+    Trace("数字変数%%%dへアクセス：値%d", number, value);
     return value;
 }
 
@@ -371,11 +385,15 @@ void AppendStrTerm(std::string& out) {
     NestingGuard guard;
     ScriptCursor& s = Script();
     switch (SkipBlanks()) {
-        case '$':
+        case '$': {
             ++s.position;
-            out += StringVariable(ReadIntTerm());
+            const int32_t number = ReadIntTerm();
+            const std::string& value = StringVariable(number);
+            out += value;
             SkipBlanks();
+            Trace("文字列変数$%dへアクセス：値\"%s\"", number, value.c_str());
             return;
+        }
         case '"': AppendStringLiteral(out); return;
         case '(': {
             ++s.position;

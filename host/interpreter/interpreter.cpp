@@ -6,6 +6,7 @@
 #include "host/graphics/text_output.h"
 #include "host/interaction/program_dialogs.h"
 #include "host/interaction/traps.h"
+#include "host/interaction/waits.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
@@ -19,6 +20,7 @@
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/message_box.h"
+#include "platform/window/window.h"
 
 namespace zent {
 namespace {
@@ -151,10 +153,12 @@ void ReachedEndOfText() {
 bool Step(bool defineMode) {
     ScriptCursor& s = Script();
     DispatcherState& dispatcher = Dispatcher();
+    platform::ServiceEndSignal();  // a script that never waits still ends on a signal
     if (dispatcher.resetRequested) {
         dispatcher.resetRequested = false;
         ResetGame();
     }
+    RunResetChosenFromMenu();  // chosen during a text wait, which ended the text
     ServeTraps();
     TakeDueSavePoint(defineMode);
     InterpreterState& state = Interpreter();

@@ -205,12 +205,10 @@ bool CloseConfirmed() {
     return AskYesNo(menu.closeText, menu.closeCaption);
 }
 
-intptr_t OnClose() {
+// What closing does once it is decided: the waits let go and the window is destroyed, which
+// ends the program.
+void CloseWindow() {
     platform::KillTimer(kTickTimerId);
-    if (!CloseConfirmed()) {
-        platform::SetTimer(kTickTimerId, kTickIntervalMs);
-        return 0;
-    }
     Input().ending = true;
     FinalizeLayerPlugins();
     platform::ReleaseInstanceLock();
@@ -219,6 +217,15 @@ intptr_t OnClose() {
     ClickWait().timedClick = false;
     if (Playback().movieActive) ReleaseMovie();
     platform::DestroyMainWindow();
+}
+
+intptr_t OnClose() {
+    platform::KillTimer(kTickTimerId);
+    if (!CloseConfirmed()) {
+        platform::SetTimer(kTickTimerId, kTickIntervalMs);
+        return 0;
+    }
+    CloseWindow();
     return 1;
 }
 
@@ -311,6 +318,7 @@ intptr_t MainWndProc(const platform::Message& message) {
             if (message.wParam == kTickTimerId) OnTick();
             return 0;
         case platform::msg::Close: return OnClose();
+        case platform::msg::EndSession: CloseWindow(); return 0;
         case platform::msg::Destroy: OnDestroy();
         case platform::msg::Command: HandleCommand(static_cast<uint16_t>(message.wParam & 0xFFFF)); return 0;
         default: return 0;

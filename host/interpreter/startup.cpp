@@ -4,14 +4,12 @@
 #include <string>
 
 #include "host/bridge/lua_bridge.h"
-#include "host/graphics/archives/archives.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
+#include "host/interaction/lookback.h"
 #include "host/interpreter/app_context.h"
-#include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
-#include "host/interpreter/fatal_error.h"
 #include "host/interpreter/definition_commands.h"
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/interpreter.h"
@@ -19,12 +17,11 @@
 #include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/settings_file.h"
-#include "host/interpreter/sjis_text.h"
 #include "host/interpreter/variables.h"
+#include "host/interpreter/window_menu.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
-#include "platform/system/program_exit.h"
 #include "platform/system/random.h"
 
 namespace zent {
@@ -46,6 +43,13 @@ void RestoreStartupDefaults() {
     StopAllSound(false);
 }
 
+// The default face's item is checked at every pass; the definition block's `game` marks the
+// face the settings chose.
+void CheckDefaultFontItem() {
+    SetMenuMark(menu_command::DefaultFont, true);
+    WindowMenuSettings().currentFontItem = menu_command::DefaultFont;
+}
+
 void RunStartupPass() {
     ReadSaveFolderSetting();
     ResetHistoryLog();
@@ -57,12 +61,15 @@ void RunStartupPass() {
     ResetTextWindow();  // after the script set the screen size the default window covers
     RecreateScreenSurfaces();
     ClearVariables(0, Variables().globalBorder);
+    CheckDefaultFontItem();
     Engine().restart = false;
     BuildLabelTable();
     Engine().definitionMode = true;
     ExecuteScript(true);
     LoadPersistentFiles();
+    LoadDefaultLookbackButtons();
     LoadSettingsFile();
+    KeepResetDefaults();
     platform::ShowMainWindow();
     ShowScreenSurface();
     platform::SleepMs(kShowPauseMs);
@@ -89,25 +96,6 @@ void ReadConfigFile() {
     while (std::fgets(line, sizeof line, f))
         if (std::string_view(line).starts_with("cdfadeoff")) Engine().cdFadeOff = true;
     std::fclose(f);
-}
-
-void ResetGame() {
-    StopAllSound(false);
-    if (!Engine().soundThreadStarted) {
-        StartSoundThread();
-        Engine().soundThreadStarted = true;
-    }
-    ClearHistoryLists();
-    FlushHistoryLine();
-    ClearScreenSurfaces();
-    ClearVariables(0, Variables().globalBorder);
-    ReadArchiveIndexes();
-    JumpToLabel("start");
-    Calls() = CallStack{};
-    ForgetSavePoint();
-    if (!RunLuaStartScriptOnce()) platform::EndProgram(-1);
-    if (std::optional<std::string> callback = LuaCallbackFor(":reset"); callback && !CallLuaFunction(*callback))
-        FatalScriptError(SJ("エラー"), SJ("resetのコールバック関数中でエラーが発生しました。"));
 }
 
 void RunEngine() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/interpreter/game_reset.h"
 #include "platform/window/window.h"
 
 namespace zent {
@@ -27,7 +28,6 @@ inline EngineState& Engine() { return detail::gEngineState; }
 
 // Start-up passes and the game loop; ends only by ending the program.
 [[noreturn]] void RunEngine();
-void ResetGame();
 void ReadConfigFile();
 
 // Destroys the main window, which ends the program with `exitCode`.

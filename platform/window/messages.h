@@ -12,6 +12,7 @@ constexpr uint32_t Size = 0x0005;
 constexpr uint32_t Activate = 0x0006;
 constexpr uint32_t Paint = 0x000F;
 constexpr uint32_t Close = 0x0010;
+constexpr uint32_t EndSession = 0x0016;  // the system ends the program: no question is asked
 constexpr uint32_t KeyDown = 0x0100;
 constexpr uint32_t KeyUp = 0x0101;
 constexpr uint32_t Char = 0x0102;

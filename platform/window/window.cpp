@@ -11,6 +11,7 @@
 #include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/cursors.h"
 #include "platform/window/window_hooks.h"
@@ -222,6 +223,7 @@ bool TakeDueTimer(Message& out) {
 }
 
 bool TakeMessage(Message& out) {
+    ServiceEndSignal();
     PollSdl();
     AnimateCursor();
     ServiceScriptedInput();
@@ -302,6 +304,7 @@ void DrawWidgetsOver(std::vector<uint8_t>& picture) {
 bool InitDisplay(bool headless) {
     WindowState& w = Window();
     w.headless = headless;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the engine's own handlers end it (end_signals.h)
     if (headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
@@ -378,6 +381,12 @@ void DestroyMainWindow() {
 
 bool MainWindowExists() { return Window().procedure != nullptr; }
 
+void ServiceEndSignal() {
+    if (!TakeEndSignal()) return;
+    if (WindowProcedure procedure = Window().procedure) procedure({msg::EndSession, 0, 0});
+    EndProgram(0);
+}
+
 void AddAccelerator(int virtualKey, bool alt, uint16_t command) {
     Window().accelerators.push_back({virtualKey, alt, command});
 }
@@ -408,6 +417,7 @@ int ProcessOneMessageOrSleep() {
 void PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) { Enqueue({id, wParam, lParam}); }
 
 std::optional<Message> RemoveMessage(uint32_t first, uint32_t last) {
+    ServiceEndSignal();
     PollSdl();
     ServiceScriptedInput();
     auto& q = Window().queue;

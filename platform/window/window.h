@@ -33,6 +33,10 @@ void SetMainWindowTitle(std::string_view cp932Title);
 // Sends Destroy to the procedure at once, as the engine's shutdown relies on.
 void DestroyMainWindow();
 bool MainWindowExists();
+// A pending end signal (see end_signals.h) goes to the procedure as EndSession, past the
+// message filters, and the program ends: the procedure ends it, or else it ends with code 0.
+// The pump serves it on every take; loops that do not pump call it themselves.
+void ServiceEndSignal();
 
 // Accelerator table: a key with Alt becomes a Command message with `command` in wParam.
 void AddAccelerator(int virtualKey, bool alt, uint16_t command);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
@@ -83,6 +84,17 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
+// A name log file: the count line, then each name scrambled and quoted.
+std::string NameLogBytes(const std::vector<std::string>& names) {
+    std::string out = std::to_string(names.size()) + "\n";
+    for (const std::string& name : names) {
+        out += '"';
+        for (char c : name) out += static_cast<char>(c ^ 0x5B);
+        out += '"';
+    }
+    return out;
+}
+
 // Every file a small game leaves for the next run, byte for byte: the save folder takes the
 // globals, the read flags and both name logs; the settings stay beside the script.
 TEST(PersistentFilesE2E, EachPersistentFileHasItsExactBytes) {
@@ -98,7 +110,10 @@ TEST(PersistentFilesE2E, EachPersistentFileHasItsExactBytes) {
     EXPECT_EQ(game.ReadBytes("sv/gloval.sav"), "\x02\x01\0\0\0"s + "\0\0\0\0\x82\xa0\0"s + std::string(8 * 5, '\0'));
     // A count line, then each upper-cased name scrambled and quoted.
     EXPECT_EQ(game.ReadBytes("sv/Zentllog.dat"), "2\n\"\x08\x0f\x1a\x09\x0f\"\"\x15\x1e\x03\x0f\""s);
-    EXPECT_EQ(game.ReadBytes("sv/Zentflog.dat"), "0\n");
+    // The file log holds the engine's own default pictures too, loaded whether the game ships
+    // them or not: the lookback buttons at start-up, the click cursors at the reset.
+    EXPECT_EQ(game.ReadBytes("sv/Zentflog.dat"), NameLogBytes({"UONCUR.BMP", "UOFFCUR.BMP", "DONCUR.BMP",
+                                                                 "DOFFCUR.BMP", "CURSOR0.BMP", "CURSOR1.BMP"}));
     // One bit per script byte, from the statement behind `kidokuskip` on.
     EXPECT_EQ(Hex(game.ReadBytes("sv/kidoku.dat")), "00000000000000000c800070001800060008000000000000000000000000");
     EXPECT_EQ(Hex(game.ReadBytes("envdata")), "00000000010000000100000000000000826c827220835383568362834e00"
@@ -114,6 +129,28 @@ TEST(PersistentFilesE2E, DebugLogTracesEachCommandWithItsLine) {
               Cp932("0.txt line:6 命令:mov\r\n> mov %1, 2 : add %1, 3\n\r\n"
                     "0.txt line:6 命令:add\r\n> mov %1, 2 : add %1, 3\n\r\n"
                     "0.txt line:7 命令:debuglog\r\n> debuglog 0\n\r\n"));
+}
+
+// Each value a command reads (a variable, an array element, an alias, a bracketed value) is
+// traced below the command while commands are traced.
+TEST(PersistentFilesE2E, DebugLogTracesTheValuesCommandsRead) {
+    GameFolder game;
+    WriteGame(game, "createdebugwindow\nnumalias ten,10\ndim ?0[3]\n",
+              "mov %1, 5 : mov $2, \"あ\" : mov ?0[1], 4\n"
+              "debuglog 1\n"
+              "mov %3, %1 + ten + [2] + ?0[1] : mov $4, $2\n"
+              "debuglog 0\n");
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("debuglog.txt"),
+              Cp932("0.txt line:10 命令:mov\r\n> mov %3, %1 + ten + [2] + ?0[1] : mov $4, $2\n\r\n"
+                    "数字変数%1へアクセス：値5\r\n"
+                    "エイリアスtenへアクセス：値10\r\n"
+                    "[]内の式の値2\r\n"
+                    "配列変数?0へアクセス：値4\r\n"
+                    "0.txt line:10 命令:mov\r\n> mov %3, %1 + ten + [2] + ?0[1] : mov $4, $2\n\r\n"
+                    "文字列変数$2へアクセス：値\"あ\"\r\n"
+                    "0.txt line:11 命令:debuglog\r\n> debuglog 0\n\r\n"));
 }
 
 }  // namespace

@@ -171,8 +171,9 @@ TEST_F(ImageLoading, BrokenJpegIsAnError) {
 TEST_F(ImageLoading, ArchivesServeWhatTheDiskLacks) {
     const std::vector<uint8_t> inArchive =
         test::MakeBmp({.width = 1, .height = 1, .pixel = [](int, int) { return 0x010203u; }});
-    Write("arc.zta", test::WriteZtaArchive({test::StoredEntry("only.bmp", inArchive),
+    Write("arc.zta", test::WriteZtaArchive({test::LzssEntry("only.bmp", inArchive),
                                             test::LzssEntry("pic.bmp", inArchive),
+                                            test::StoredEntry("stored.bmp", inArchive),
                                             test::PlaneEntry("plane.bmp", 1, 1, std::vector<uint8_t>{9, 8, 7})}));
     EnableZtaArchives();
     ReadArchiveIndexes();
@@ -184,6 +185,8 @@ TEST_F(ImageLoading, ArchivesServeWhatTheDiskLacks) {
     EXPECT_EQ(test::PixelOf(surface_, 0, 0), 0x070809u);
     EXPECT_EQ(FatalOf([&] { LoadImageTag(surface_, "absent.bmp"); }),
               "エラー: ZTAアーカイブからファイルabsent.bmpがみつかりません");
+    EXPECT_EQ(FatalOf([&] { LoadImageTag(surface_, "stored.bmp"); }), "エラー: BMPが圧縮されていません");
+    EXPECT_EQ(FatalOf([&] { LoadImageTag(surface_, "absent.xyz"); }), "ロードエラー: ファイルabsent.xyzを開けません。");
 }
 
 TEST_F(ImageLoading, PluginsDecodeTheirExtensions) {

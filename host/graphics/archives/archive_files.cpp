@@ -13,7 +13,11 @@ std::vector<uint8_t> ReadRegionOrReport(std::string_view archivePath, int64_t po
     return std::move(*bytes);
 }
 
-std::vector<uint8_t> ExpandZtaEntry(const ZtaLocation& entry) {
+std::vector<uint8_t> ToBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+}  // namespace
+
+std::vector<uint8_t> ReadZtaEntry(const ZtaLocation& entry) {
     std::vector<uint8_t> stored = ReadRegionOrReport(entry.archivePath, entry.dataPosition, entry.storedSize);
     switch (entry.type) {
         case ZtaEntryType::Stored: return stored;
@@ -25,20 +29,22 @@ std::vector<uint8_t> ExpandZtaEntry(const ZtaLocation& entry) {
     return PlaneImageToBmp(*image);
 }
 
-std::vector<uint8_t> ToBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-}  // namespace
-
 void ReadArchiveIndexes() {
     if (ZtaArchivesEnabled()) ZTABuildCache();
     if (platform::FileExists("00.zt2")) ZT2OpenSet();
 }
 
+std::vector<uint8_t> ReadZt2Entry(const Zt2Location& entry) {
+    return ReadRegionOrReport(entry.archiveName, entry.offset, entry.size);
+}
+
 std::optional<std::vector<uint8_t>> ReadArchivedFile(std::string_view name) {
-    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) {
-        return ReadRegionOrReport(entry->archiveName, entry->offset, entry->size);
-    }
-    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name)) return ExpandZtaEntry(*entry);
+    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) return ReadZt2Entry(*entry);
+    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name)) return ReadZtaEntry(*entry);
+    return ReadFromOutsideArchives(name);
+}
+
+std::optional<std::vector<uint8_t>> ReadFromOutsideArchives(std::string_view name) {
     std::string path(name);
     if (!ExtractFromOutsideArchives(path)) return std::nullopt;
     std::optional<std::string> bytes = platform::ReadWholeFile(path);
@@ -55,7 +61,7 @@ bool ExtractToTempFile(std::string& name) {
     if (!entry) return ExtractFromOutsideArchives(name);
     if (entry->type == ZtaEntryType::PlaneImage) ReportCannotOpen(name);
     std::string outputPath = NewTempFilePath(name);
-    if (!WriteWholeFile(outputPath, ExpandZtaEntry(*entry))) ReportCannotOpen(outputPath);
+    if (!WriteWholeFile(outputPath, ReadZtaEntry(*entry))) ReportCannotOpen(outputPath);
     name = outputPath;
     return true;
 }

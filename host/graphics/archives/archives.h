@@ -63,6 +63,10 @@ std::optional<Zt2Location> ZT2FindEntry(std::string_view name);
 // A file's bytes from the ZT2 set, then the ZTA archives, then the outside archives. A
 // plane-coded ZTA entry comes back as an uncompressed 24-bit BMP file; LZSS entries expanded.
 std::optional<std::vector<uint8_t>> ReadArchivedFile(std::string_view name);
+// The three sources one by one, for callers that check what each source may serve.
+std::vector<uint8_t> ReadZt2Entry(const Zt2Location& entry);
+std::vector<uint8_t> ReadZtaEntry(const ZtaLocation& entry);
+std::optional<std::vector<uint8_t>> ReadFromOutsideArchives(std::string_view name);
 
 // Copies an archived file into the temporary folder for players that need a real file; on
 // success `name` becomes the temporary file's path (the caller deletes it). Refused while the

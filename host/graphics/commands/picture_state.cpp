@@ -1,10 +1,52 @@
 #include "host/graphics/commands/picture_state.h"
 
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/overlays.h"
+#include "host/graphics/surfaces/sprite_tables.h"
+
 namespace zent {
+namespace {
+
+void ClearSprites() {
+    SpriteTable& sprites = Sprites();
+    for (size_t n = 0; n < kSpriteCount; ++n) {
+        Scene().spriteTags[n][0] = '\0';
+        SurfaceReset(sprites.surfaces[n]);
+        sprites.visible[n] = 0;
+        sprites.x[n] = 0;
+        sprites.y[n] = 0;
+    }
+    for (Sprite2& sprite : Sprite2Table()) {
+        sprite.name[0] = '\0';
+        sprite.visible = 0;
+        SurfaceReset(sprite.surface);
+    }
+}
+
+void FreeOverlaySlots() {
+    for (BarSlot& bar : Overlays().bars) bar.x = kFreeOverlaySlot;
+    for (NumberSlot& number : Overlays().numbers) number.x = kFreeOverlaySlot;
+}
+
+void ClearFilters() {
+    CompositionState& c = Composition();
+    c.monochrome = false;
+    c.nega = kNegaOff;
+    c.textWindowShown = false;
+}
+
+}  // namespace
 
 PictureCommandState& Picture() {
     static PictureCommandState state;
     return state;
+}
+
+void ClearPictureState() {
+    Picture().backgroundName = "black";
+    ClearSprites();
+    FreeOverlaySlots();
+    ClearFilters();
 }
 
 }  // namespace zent

@@ -27,13 +27,6 @@ struct FetchedFile {
     }
 };
 
-std::optional<FetchedFile> FetchFile(std::string_view name) {
-    FetchedFile file;
-    if (platform::FileExists(name) && (file.disk = platform::ReadWholeFile(name))) return file;
-    if ((file.archived = ReadArchivedFile(name))) return file;
-    return std::nullopt;
-}
-
 std::string AsciiLower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
@@ -50,6 +43,42 @@ const ImagePlugin* FindImagePlugin(const std::string& extension) {
     for (const ImagePlugin& plugin : ImageLoader().plugins)
         if (AsciiLower(plugin.extension) == extension) return &plugin;
     return nullptr;
+}
+
+bool IsPictureExtension(const std::string& extension) {
+    return extension == "bmp" || extension == "jpg" || extension == "jpeg" || extension == "png";
+}
+
+// The kinds of picture each archive set serves; a name of another kind is no picture of theirs.
+bool Zt2ServesPicture(const std::string& extension) { return ZT2SetOpen() && IsPictureExtension(extension); }
+bool ZtaServesPicture(const std::string& extension) {
+    return ZtaArchivesEnabled() && (IsPictureExtension(extension) || FindImagePlugin(extension));
+}
+
+[[noreturn]] void Fail(const char* utf8Message) { FatalScriptError(SJ("エラー"), SJ(utf8Message)); }
+
+// The ZT2 set holds only BMP, JPEG and PNG pictures.
+std::vector<uint8_t> ReadZt2Picture(const Zt2Location& entry, const std::string& extension) {
+    if (!IsPictureExtension(extension)) Fail("ZT2形式はBMP,JPEG,PNG以外には対応していません。");
+    return ReadZt2Entry(entry);
+}
+
+// A BMP in a ZTA archive is compressed or plane-coded; one stored as it is was packed wrongly.
+std::vector<uint8_t> ReadZtaPicture(const ZtaLocation& entry, const std::string& extension) {
+    if (extension == "bmp" && entry.type == ZtaEntryType::Stored) Fail("BMPが圧縮されていません");
+    return ReadZtaEntry(entry);
+}
+
+// The disk first, then each archive source with its own rules.
+std::optional<FetchedFile> FetchFile(std::string_view name) {
+    FetchedFile file;
+    if (platform::FileExists(name) && (file.disk = platform::ReadWholeFile(name))) return file;
+    const std::string extension = LowerExtension(name);
+    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) file.archived = ReadZt2Picture(*entry, extension);
+    else if (std::optional<ZtaLocation> entry = ZTAFindEntry(name)) file.archived = ReadZtaPicture(*entry, extension);
+    else file.archived = ReadFromOutsideArchives(name);
+    if (!file.archived) return std::nullopt;
+    return file;
 }
 
 [[noreturn]] void CannotOpen(std::string_view name) {
@@ -73,7 +102,8 @@ void HandleMissingFile(DIBSurface& surface, std::string_view name) {
         return;
     }
     if (settings.jpegMode || settings.noLoadError) return;
-    if (!ZT2SetOpen() && !ZtaArchivesEnabled()) CannotOpen(name);
+    const std::string extension = LowerExtension(name);
+    if (!Zt2ServesPicture(extension) && !ZtaServesPicture(extension)) CannotOpen(name);
     FatalScriptError(SJ("エラー"),
                      Format(SJ("ZTAアーカイブからファイル%sがみつかりません").c_str(), std::string(name).c_str()));
 }
@@ -177,6 +207,18 @@ std::optional<std::string> JpegTwin(std::string_view tag) {
     return std::string(tag.substr(0, dot)) + ".jpg";
 }
 
+// `noloaderror` for the time of one load.
+class QuietAboutMissingFiles {
+public:
+    QuietAboutMissingFiles() : before_(ImageLoader().noLoadError) { ImageLoader().noLoadError = true; }
+    ~QuietAboutMissingFiles() { ImageLoader().noLoadError = before_; }
+    QuietAboutMissingFiles(const QuietAboutMissingFiles&) = delete;
+    QuietAboutMissingFiles& operator=(const QuietAboutMissingFiles&) = delete;
+
+private:
+    bool before_;
+};
+
 }  // namespace
 
 ImageLoaderSettings& ImageLoader() {
@@ -224,6 +266,11 @@ void LoadSurfaceImage(DIBSurface& surface, std::string_view tag) {
     if (SurfaceIsLoaded(surface) || !ImageLoader().jpegMode) return;
     if (std::optional<std::string> twin = JpegTwin(tag)) LoadImageTag(surface, *twin);
     if (!SurfaceIsLoaded(surface)) FatalScriptError(SJ("ロードエラー(JPEGMODE)"), tag);
+}
+
+void LoadImageIfPresent(DIBSurface& surface, std::string_view tag) {
+    QuietAboutMissingFiles quiet;
+    LoadImageTag(surface, tag);
 }
 
 }  // namespace zent

@@ -38,5 +38,8 @@ ImageLoaderSettings& ImageLoader();
 void LoadImageTag(DIBSurface& surface, std::string_view tag);
 // LoadImageTag, then in JPEG mode the ".jpg" twin of a ".bmp" that did not load.
 void LoadSurfaceImage(DIBSurface& surface, std::string_view tag);
+// The engine's own default pictures (click cursors, lookback buttons): loaded when the game
+// ships them; a missing file leaves the surface without a picture and without a message.
+void LoadImageIfPresent(DIBSurface& surface, std::string_view tag);
 
 }  // namespace zent

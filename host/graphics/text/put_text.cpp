@@ -108,7 +108,9 @@ void PlaceAtCursor(TextRun& run) {
 
 int32_t& Along(TextRun& run) { return TextWin().verticalNow ? run.y : run.x; }
 
-bool TextAborted() { return WaitInterrupted() || Engine().restart || TextWin().textAbort; }
+bool TextAborted() {
+    return WaitInterrupted() || Engine().restart || TextWin().textAbort || ResetChosenFromMenu();
+}
 
 void ShowWhatWasDrawn(TextRun& run) {
     if (!run.unshownGlyphs) return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/text/text_drawing.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/sjis_text.h"
 
@@ -15,6 +17,48 @@ constexpr std::string_view kDefaultLineStartProhibited =
 constexpr std::string_view kDefaultLineEndProhibited = "（［｛「『〔〈《【‘“";
 constexpr std::string_view kDefaultHyphenBreaks = ".,!?\"'<>(){}/: ";
 constexpr std::string_view kDefaultFace = "ＭＳ ゴシック";
+
+TextWindow& Defaults() {
+    static TextWindow defaults;
+    return defaults;
+}
+
+void CopyWindowSettings(const TextWindow& from, TextWindow& to) {
+    to.textLeft = from.textLeft;
+    to.textTop = from.textTop;
+    to.charsPerLine = from.charsPerLine;
+    to.lines = from.lines;
+    to.fontWidth = from.fontWidth;
+    to.fontHeight = from.fontHeight;
+    to.xPitch = from.xPitch;
+    to.yPitch = from.yPitch;
+    to.speed = from.speed;
+    to.bold = from.bold;
+    to.shadow = from.shadow;
+    to.windowColour = from.windowColour;
+    to.windowImage = from.windowImage;
+    to.windowLeft = from.windowLeft;
+    to.windowTop = from.windowTop;
+    to.windowRight = from.windowRight;
+    to.windowBottom = from.windowBottom;
+    to.red = from.red;
+    to.green = from.green;
+    to.blue = from.blue;
+    to.lineCursor = from.lineCursor;
+    to.pageCursor = from.pageCursor;
+}
+
+void PutCursorAtStart(TextWindow& window) {
+    window.column = 0;
+    window.line = 0;
+    window.savedColumn = 0;
+    window.savedLine = 0;
+    window.lastGlyphColumn = 0;
+    window.lastGlyphLine = 0;
+    window.skipToPageEnd = false;
+    window.textSubroutine.pending = false;
+    window.textSubroutine.pageClearPending = false;
+}
 
 }  // namespace
 
@@ -35,6 +79,18 @@ void ResetTextWindow() {
     window = TextWindow{};
     window.windowRight = Screen().width - 1;
     window.windowBottom = Screen().height - 1;
+}
+
+void KeepTextWindowDefaults() { CopyWindowSettings(TextWin(), Defaults()); }
+
+void RestoreDefaultTextWindow() {
+    TextWindow& window = TextWin();
+    const bool samePicture = window.windowImage == Defaults().windowImage;
+    CopyWindowSettings(Defaults(), window);
+    PutCursorAtStart(window);
+    if (samePicture) return;
+    if (window.windowImage.empty()) SurfaceReleaseDIB(TextWindowPicture());
+    else LoadSurfaceImage(TextWindowPicture(), window.windowImage);
 }
 
 std::string_view CurrentFace(const TextWindow& window) {

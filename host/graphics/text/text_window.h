@@ -158,6 +158,13 @@ TextWindow& TextWin();
 // the whole screen.
 void ResetTextWindow();
 
+// The settings as the start-up pass left them, and a game reset copying the `setwindow`
+// settings, the letter colour and the click-cursor places back over the current ones (the
+// window picture with them), with the cursor at the window's start and no wait left to a text
+// subroutine.
+void KeepTextWindowDefaults();
+void RestoreDefaultTextWindow();
+
 // The face glyphs are drawn in: the current face, else the default face.
 std::string_view CurrentFace(const TextWindow& window);
 // 0xRRGGBB of the current text colour, and setting it.

@@ -1,0 +1,86 @@
+#include "host/interpreter/game_reset.h"
+
+#include "host/bridge/lua_bridge.h"
+#include "host/graphics/archives/archives.h"
+#include "host/graphics/commands/picture_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/selection_menu.h"
+#include "host/interaction/waits.h"
+#include "host/interpreter/call_stack.h"
+#include "host/interpreter/csv_files.h"
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/history_log.h"
+#include "host/interpreter/save_game.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/sjis_text.h"
+#include "host/interpreter/startup.h"
+#include "host/interpreter/variables.h"
+#include "host/sound/sound_services.h"
+#include "host/sound/sound_settings.h"
+#include "platform/system/program_exit.h"
+
+namespace zent {
+namespace {
+
+struct ResetDefaults {
+    VolumeSettings volumes;
+};
+
+ResetDefaults& Defaults() {
+    static ResetDefaults defaults;
+    return defaults;
+}
+
+void ResetSound() {
+    StopAllSound(false);
+    if (!Engine().soundThreadStarted) {
+        StartSoundThread();
+        Engine().soundThreadStarted = true;
+    }
+    WaveStopAndClean();
+    SoundPrefs().volumes = Defaults().volumes;
+}
+
+void ResetText() {
+    ClearHistoryLists();
+    FlushHistoryLine();
+    RestoreDefaultTextWindow();
+    LoadDefaultClickCursors();
+}
+
+void ResetScript() {
+    ClearVariables(0, Variables().globalBorder);
+    JumpToLabel("start");
+    Calls() = CallStack{};
+    ForgetSavePoint();
+}
+
+void RunLuaResetHooks() {
+    if (!RunLuaStartScriptOnce()) platform::EndProgram(-1);
+    if (std::optional<std::string> callback = LuaCallbackFor(":reset"); callback && !CallLuaFunction(*callback))
+        FatalScriptError(SJ("エラー"), SJ("resetのコールバック関数中でエラーが発生しました。"));
+}
+
+}  // namespace
+
+void KeepResetDefaults() {
+    KeepDefaultVolumes();
+    KeepTextWindowDefaults();
+}
+
+void KeepDefaultVolumes() { Defaults().volumes = SoundPrefs().volumes; }
+
+void ResetGame() {
+    ForgetCustomChoices();
+    CloseDataFile();
+    ReadArchiveIndexes();
+    ResetSound();
+    ResetText();
+    ClearScreenSurfaces();
+    ClearPictureState();
+    ResetScript();
+    RunLuaResetHooks();
+}
+
+}  // namespace zent
