@@ -37,10 +37,11 @@ struct ExpressionWork {
     int nesting = 0;
 };
 
-ExpressionWork& Work() {
-    static ExpressionWork work;
-    return work;
-}
+// At namespace scope rather than inside Work(), so that the many calls per statement pay no
+// check of a first-use guard; its members are all constant-initialised.
+ExpressionWork gWork;
+
+ExpressionWork& Work() { return gWork; }
 
 [[noreturn]] void Fatal(const char* utf8Caption, const char* utf8Message) {
     FatalScriptError(SJ(utf8Caption), SJ(utf8Message));
@@ -449,8 +450,15 @@ int32_t ReadIntExpr() {
     ExpressionWork& work = Work();
     TokenFrame frame;
     Tokenise(work.tokens);
-    ToPostfix(frame.Tokens(), work.postfix, work.operators);
-    int32_t value = Evaluate(work.postfix, work.values);
+    // A lone operand, the most frequent expression, is its own value.
+    const std::span<const ExprToken> tokens = frame.Tokens();
+    int32_t value = 0;
+    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Operand) {
+        value = tokens[0].value;
+    } else {
+        ToPostfix(tokens, work.postfix, work.operators);
+        value = Evaluate(work.postfix, work.values);
+    }
     Variables().lastExpressionValue = value;
     return value;
 }
