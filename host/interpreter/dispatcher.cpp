@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,15 @@ private:
         return static_cast<size_t>(hash ^ hash >> 29);
     }
 
+    static bool SameWord(const std::string& a, std::string_view b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+    }
+
     // The word's slot, or the empty one where it would go; there is always an empty one.
     size_t IndexOf(std::string_view word) const {
         const size_t mask = slots_.size() - 1;
         size_t i = Hash(word) & mask;
-        while (slots_[i].handler && slots_[i].word != word) i = (i + 1) & mask;
+        while (slots_[i].handler && !SameWord(slots_[i].word, word)) i = (i + 1) & mask;
         return i;
     }
 
@@ -73,10 +78,11 @@ struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
 };
 
-KeywordGroups& Groups() {
-    static KeywordGroups groups;
-    return groups;
-}
+// At namespace scope so that the lookup of every statement pays no first-use check; the
+// tables start empty (constant-initialised) and are filled when the commands register.
+KeywordGroups gKeywordGroups;
+
+KeywordGroups& Groups() { return gKeywordGroups; }
 
 KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
 

@@ -100,15 +100,19 @@ std::string_view ReadWord(WordBuffer& buffer) {
     ScriptCursor& s = Script();
     SkipBlanks();
     size_t length = 0;
-    if (IsWordStart(s.Current())) {
-        for (char c = s.Current(); IsWordStart(c) || IsDigit(c); c = s.Current()) {
+    const char* text = s.Data();
+    int32_t position = s.position;
+    if (IsWordStart(text[position])) {
+        for (char c = text[position]; IsWordStart(c) || IsDigit(c); c = text[position]) {
             buffer[length++] = LowerAscii(c);
-            ++s.position;
+            ++position;
             if (length <= kMaxTokenLength) continue;
+            s.position = position;
             FatalScriptError(SJ("命令エラー"),
                              Format(SJ("長すぎるトークンです:%s").c_str(), std::string(buffer.data(), length).c_str()));
         }
     }
+    s.position = position;
     SkipBlanks();
     return {buffer.data(), length};
 }
@@ -412,12 +416,6 @@ int HexDigitValue(char c) {
 }
 
 }  // namespace
-
-char SkipBlanks() {
-    ScriptCursor& s = Script();
-    while (IsBlank(s.Current())) ++s.position;
-    return s.Current();
-}
 
 char SkipWhite() {
     ScriptCursor& s = Script();
