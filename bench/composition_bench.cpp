@@ -159,8 +159,9 @@ void BM_ComposeFrameScene(benchmark::State& state) {
     }
     bench::PixmanFrame pixman;
     const double reference = pixman.SecondsPerFrame();
+    const double ours = bench::BestSecondsPerRun([] { ComposeScreen(nullptr); });
     state.counters["pixman_ms"] = 1000 * reference;
-    state.counters["ratio_to_pixman"] = benchmark::Counter(reference, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_pixman"] = ours / reference;
 }
 BENCHMARK(BM_ComposeFrameScene)->Unit(benchmark::kMillisecond);
 

@@ -35,6 +35,19 @@ inline uint32_t FrameSpritePixel(int x, int y) {
     return static_cast<uint32_t>((x * 5) & 0xFF) | static_cast<uint32_t>((y * 2) & 0xFF) << 8 | 128u << 16;
 }
 
+// Seconds of one run of `work`, the best of a few rounds so a busy machine disturbs it least.
+template <typename Work>
+double BestSecondsPerRun(Work work) {
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) work();
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count() / 50);
+    }
+    return best;
+}
+
 class PixmanFrame {
 public:
     PixmanFrame() : background_(Pixels(kFrameWidth, kFrameHeight)), target_(background_.size()) {
@@ -65,16 +78,8 @@ public:
 
     const uint32_t* Target() const { return target_.data(); }
 
-    // Seconds per frame, the best of a few rounds so a busy machine disturbs it least.
     double SecondsPerFrame() {
-        double best = 1e9;
-        for (int round = 0; round < 5; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < 50; ++i) Draw();
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-            best = std::min(best, spent.count() / 50);
-        }
-        return best;
+        return BestSecondsPerRun([this] { Draw(); });
     }
 
 private:
