@@ -50,8 +50,9 @@ struct WindowState {
     int pointerX = 0;
     int pointerY = 0;
     std::vector<uint8_t> frame;  // top-down RGB of what the window shows
-    // Without a renderer nothing looks at a frame until a shot, so the picture is only kept as
-    // handed over (bottom-up BGR rows) and turned into `frame` when someone asks for it.
+    // Without a renderer nothing looks at a frame but a shot, so the picture is kept only while
+    // shots are to come, as handed over (bottom-up BGR rows), and turned into `frame` when one
+    // is taken.
     std::vector<uint8_t> presented;
     bool framePending = false;
     WindowHooks hooks;
@@ -517,6 +518,7 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
         RenderFrame();
         return;
     }
+    if (!AreShotsAhead()) return;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     w.presented.resize(rowBytes * height);
     if (static_cast<size_t>(stride) == rowBytes) {
