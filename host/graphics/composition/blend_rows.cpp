@@ -156,7 +156,9 @@ namespace {
 }
 
 bool RunsWideKernels() {
-    static const bool wide = __builtin_cpu_supports("avx2");
+    // The processor's features are read here, so this holds even if a blend ran during static
+    // initialisation, before the runtime would have read them.
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return wide;
 }
 
