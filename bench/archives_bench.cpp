@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -80,12 +82,30 @@ const std::vector<uint8_t>& PlanePacked() {
     return packed;
 }
 
+// Seconds of one call of `work`, the best of a few rounds so that a busy machine disturbs it least.
+template <typename Work>
+double BestSecondsOf(Work work) {
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20);
+    }
+    return best;
+}
+
+// "time_vs_zlib" is the decoder's time over zlib inflating the same output, both timed here.
 void BM_LzssDecode(benchmark::State& state) {
     const std::vector<uint8_t>& packed = LzssPacked();
     size_t size = LzssPlain().size();
     for (auto _ : state) benchmark::DoNotOptimize(LZSSDecode(packed, size));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(size);
+    const std::vector<uint8_t> deflated = Deflate(LzssPlain());
+    std::vector<uint8_t> inflated(size);
+    const double ours = BestSecondsOf([&] { benchmark::DoNotOptimize(LZSSDecode(packed, size)); });
+    const double zlib = BestSecondsOf([&] { InflateInto(deflated, inflated); });
+    state.counters["time_vs_zlib"] = ours / zlib;
 }
 BENCHMARK(BM_LzssDecode);
 

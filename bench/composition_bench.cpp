@@ -1,6 +1,7 @@
 // A full 800 x 600 composition (background and ten alpha sprites: five opaque pictures at
 // alpha 128, five with a soft mask beside them) through ComposeScreen, against a plain loop
 // doing the same blends with the alpha table in the same run. Both must give the same bytes.
+// The frame scene (eight masked 400 x 300 sprites) is also held against pixman drawing it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/frame_scene.h"
 #include "host/graphics/composition/blend_rows.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
@@ -116,5 +118,60 @@ void BM_ReferenceLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_ReferenceLoop)->Unit(benchmark::kMillisecond);
+
+void BuildFrameScene() {
+    Screen().width = bench::kFrameWidth;
+    Screen().height = bench::kFrameHeight;
+    RecreateScreenSurfaces();
+    for (int n = 0; n < kSpriteCount; ++n) Sprites().visible[n] = 0;
+    DIBSurface& background = Screens().background;
+    SurfaceCreateBlank(background, bench::kFrameWidth, bench::kFrameHeight);
+    for (int y = 0; y < bench::kFrameHeight; ++y)
+        for (int x = 0; x < bench::kFrameWidth; ++x) {
+            const uint32_t bgr = bench::FrameBackgroundPixel(x, y);
+            std::memcpy(background.desc.bits + SurfaceRowAddress(background.desc, y) + 3 * x, &bgr, 3);
+        }
+    for (int i = 0; i < bench::kFrameSprites; ++i) {
+        const int n = 10 + i;
+        DIBSurface& s = Sprites().surfaces[n];
+        SurfaceCreateBlank(s, 2 * bench::kFrameSpriteWidth, bench::kFrameSpriteHeight);
+        s.transMode = kTransMaskBeside;
+        for (int y = 0; y < bench::kFrameSpriteHeight; ++y) {
+            uint8_t* row = s.desc.bits + SurfaceRowAddress(s.desc, y);
+            for (int x = 0; x < bench::kFrameSpriteWidth; ++x) {
+                const uint32_t bgr = bench::FrameSpritePixel(x, y);
+                std::memcpy(row + 3 * x, &bgr, 3);
+                std::memset(row + 3 * (bench::kFrameSpriteWidth + x), bench::FrameSpriteMask(x, y), 3);
+            }
+        }
+        Sprites().x[n] = bench::FrameSpriteX(i);
+        Sprites().y[n] = bench::FrameSpriteY(i);
+        Sprites().visible[n] = 1;
+        std::snprintf(Scene().spriteTags[n].data(), kTagTextSize, "s%d", n);
+    }
+}
+
+void BM_ComposeFrameScene(benchmark::State& state) {
+    BuildFrameScene();
+    for (auto _ : state) {
+        ComposeScreen(nullptr);
+        benchmark::DoNotOptimize(Screens().newPicture.desc.bits);
+    }
+    bench::PixmanFrame pixman;
+    const double reference = pixman.SecondsPerFrame();
+    const double ours = bench::BestSecondsPerRun([] { ComposeScreen(nullptr); });
+    state.counters["pixman_ms"] = 1000 * reference;
+    state.counters["ratio_to_pixman"] = ours / reference;
+}
+BENCHMARK(BM_ComposeFrameScene)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanFrameScene(benchmark::State& state) {
+    bench::PixmanFrame pixman;
+    for (auto _ : state) {
+        pixman.Draw();
+        benchmark::DoNotOptimize(pixman.Target());
+    }
+}
+BENCHMARK(BM_PixmanFrameScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace

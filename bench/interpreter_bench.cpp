@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,43 +41,76 @@ void RunScriptToEnd() {
     }
 }
 
-void RunEngineLoop(benchmark::State& state, const std::string& body) {
+// A chunk in LuaJIT's interpreter (compiler off), ready to run again and again.
+class LuaLoop {
+public:
+    explicit LuaLoop(const std::string& chunk) : L_(luaL_newstate()) {
+        luaL_openlibs(L_);
+        luaJIT_setmode(L_, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+        compiled_ = luaL_loadstring(L_, chunk.c_str()) == 0;
+        ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    }
+    ~LuaLoop() { lua_close(L_); }
+    LuaLoop(const LuaLoop&) = delete;
+    LuaLoop& operator=(const LuaLoop&) = delete;
+
+    bool Compiled() const { return compiled_; }
+    void Run() {
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+        lua_pcall(L_, 0, 0, 0);
+    }
+    double BestSeconds() {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            Run();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }
+
+private:
+    lua_State* L_;
+    bool compiled_ = false;
+    int ref_ = 0;
+};
+
+// "time_vs_luajit_off" is the script loop's best time over the same loop's in LuaJIT's
+// interpreter, both timed here.
+void RunEngineLoop(benchmark::State& state, const std::string& body, const std::string& luaChunk) {
+    double best = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         PrepareScript(body);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         RunScriptToEnd();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["statements/s"] =
         benchmark::Counter(static_cast<double>(kLoopTurns) * kStatementsPerTurn, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["time_vs_luajit_off"] = best / LuaLoop(luaChunk).BestSeconds();
 }
 
 void RunLuaLoop(benchmark::State& state, const std::string& chunk) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    if (luaL_loadstring(L, chunk.c_str()) != 0) state.SkipWithError("lua chunk does not compile");
-    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_pcall(L, 0, 0, 0);
-    }
+    LuaLoop loop(chunk);
+    if (!loop.Compiled()) state.SkipWithError("lua chunk does not compile");
+    for (auto _ : state) loop.Run();
     state.counters["statements/s"] =
         benchmark::Counter(static_cast<double>(kLoopTurns) * kStatementsPerTurn, benchmark::Counter::kIsIterationInvariantRate);
-    lua_close(L);
 }
 
 const std::string kNumericLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\nadd %2,1\nmov %3,%2*2\nnext";
 const std::string kStringLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\nmov $1,\"abc\"+$2\nadd $1,\"de\"\nnext";
 
-void BM_ScriptNumericLoop(benchmark::State& state) { RunEngineLoop(state, kNumericLoop); }
-void BM_LuaJitOffNumericLoop(benchmark::State& state) {
-    RunLuaLoop(state, "local a, b = 0, 0 for i = 1, " + std::to_string(kLoopTurns) + " do a = a + 1 b = a * 2 end");
-}
-void BM_ScriptStringLoop(benchmark::State& state) { RunEngineLoop(state, kStringLoop); }
-void BM_LuaJitOffStringLoop(benchmark::State& state) {
-    RunLuaLoop(state, "local s, t = '', '' for i = 1, " + std::to_string(kLoopTurns) + " do s = 'abc' .. t s = s .. 'de' end");
-}
+const std::string kLuaNumericLoop = "local a, b = 0, 0 for i = 1, " + std::to_string(kLoopTurns) + " do a = a + 1 b = a * 2 end";
+const std::string kLuaStringLoop =
+    "local s, t = '', '' for i = 1, " + std::to_string(kLoopTurns) + " do s = 'abc' .. t s = s .. 'de' end";
+
+void BM_ScriptNumericLoop(benchmark::State& state) { RunEngineLoop(state, kNumericLoop, kLuaNumericLoop); }
+void BM_LuaJitOffNumericLoop(benchmark::State& state) { RunLuaLoop(state, kLuaNumericLoop); }
+void BM_ScriptStringLoop(benchmark::State& state) { RunEngineLoop(state, kStringLoop, kLuaStringLoop); }
+void BM_LuaJitOffStringLoop(benchmark::State& state) { RunLuaLoop(state, kLuaStringLoop); }
 
 // A generated script of about 20 MB: labels every few lines, commands and text between.
 std::string GeneratedScript() {

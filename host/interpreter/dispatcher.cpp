@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/bridge/lua_bridge.h"
 #include "host/interaction/program_dialogs.h"
@@ -18,28 +21,75 @@
 namespace zent {
 namespace {
 
-struct KeywordHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+// Keywords by open addressing under a short byte hash: every statement looks its word up, so
+// a lookup is a few compares in neighbouring slots. Kept at most half full.
+class KeywordTable {
+public:
+    void Set(std::string_view word, CommandHandler handler) {
+        if (slots_.empty()) Grow();
+        if (Slot& slot = slots_[IndexOf(word)]; slot.handler) {
+            slot.handler = handler;
+            return;
+        }
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        slots_[IndexOf(word)] = {std::string(word), handler};
+        ++count_;
+    }
+
+    // Null for a word that is no keyword here.
+    CommandHandler Find(std::string_view word) const { return slots_.empty() ? nullptr : slots_[IndexOf(word)].handler; }
+
+private:
+    struct Slot {
+        std::string word;
+        CommandHandler handler = nullptr;  // null: empty
+    };
+
+    static size_t Hash(std::string_view word) {
+        uint64_t hash = 14695981039346656037u;
+        for (char c : word) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
+        return static_cast<size_t>(hash ^ hash >> 29);
+    }
+
+    static bool SameWord(const std::string& a, std::string_view b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+    }
+
+    // The word's slot, or the empty one where it would go; there is always an empty one.
+    size_t IndexOf(std::string_view word) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = Hash(word) & mask;
+        while (slots_[i].handler && !SameWord(slots_[i].word, word)) i = (i + 1) & mask;
+        return i;
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+        for (Slot& slot : old)
+            if (slot.handler) slots_[IndexOf(slot.word)] = std::move(slot);
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
-using KeywordTable = std::unordered_map<std::string, CommandHandler, KeywordHash, std::equal_to<>>;
 
 struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
 };
 
-KeywordGroups& Groups() {
-    static KeywordGroups groups;
-    return groups;
-}
+// At namespace scope so that the lookup of every statement pays no first-use check; the
+// tables start empty (constant-initialised) and are filled when the commands register.
+KeywordGroups gKeywordGroups;
+
+KeywordGroups& Groups() { return gKeywordGroups; }
 
 KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
 
 bool RunKeyword(CommandGroup group, std::string_view word, int& result) {
-    const KeywordTable& table = TableOf(group);
-    auto it = table.find(word);
-    if (it == table.end()) return false;
-    result = it->second();
+    const CommandHandler handler = TableOf(group).Find(word);
+    if (!handler) return false;
+    result = handler();
     return true;
 }
 
@@ -87,7 +137,7 @@ DispatcherState gDispatcherState;
 
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows) {
     KeywordTable& table = TableOf(group);
-    for (const CommandRow& row : rows) table[row.keyword] = row.handler;
+    for (const CommandRow& row : rows) table.Set(row.keyword, row.handler);
 }
 
 int DispatchCommand(const std::string& word, bool defineMode) {

@@ -38,10 +38,11 @@ struct ExpressionWork {
     int nesting = 0;
 };
 
-ExpressionWork& Work() {
-    static ExpressionWork work;
-    return work;
-}
+// At namespace scope rather than inside Work(), so that the many calls per statement pay no
+// check of a first-use guard; its members are all constant-initialised.
+ExpressionWork gWork;
+
+ExpressionWork& Work() { return gWork; }
 
 [[noreturn]] void Fatal(const char* utf8Caption, const char* utf8Message) {
     FatalScriptError(SJ(utf8Caption), SJ(utf8Message));
@@ -100,15 +101,19 @@ std::string_view ReadWord(WordBuffer& buffer) {
     ScriptCursor& s = Script();
     SkipBlanks();
     size_t length = 0;
-    if (IsWordStart(s.Current())) {
-        for (char c = s.Current(); IsWordStart(c) || IsDigit(c); c = s.Current()) {
+    const char* text = s.Data();
+    int32_t position = s.position;
+    if (IsWordStart(text[position])) {
+        for (char c = text[position]; IsWordStart(c) || IsDigit(c); c = text[position]) {
             buffer[length++] = LowerAscii(c);
-            ++s.position;
+            ++position;
             if (length <= kMaxTokenLength) continue;
+            s.position = position;
             FatalScriptError(SJ("命令エラー"),
                              Format(SJ("長すぎるトークンです:%s").c_str(), std::string(buffer.data(), length).c_str()));
         }
     }
+    s.position = position;
     SkipBlanks();
     return {buffer.data(), length};
 }
@@ -430,12 +435,6 @@ int HexDigitValue(char c) {
 
 }  // namespace
 
-char SkipBlanks() {
-    ScriptCursor& s = Script();
-    while (IsBlank(s.Current())) ++s.position;
-    return s.Current();
-}
-
 char SkipWhite() {
     ScriptCursor& s = Script();
     while (IsBlank(s.Current()) || s.Current() == '\n') ++s.position;
@@ -467,8 +466,15 @@ int32_t ReadIntExpr() {
     ExpressionWork& work = Work();
     TokenFrame frame;
     Tokenise(work.tokens);
-    ToPostfix(frame.Tokens(), work.postfix, work.operators);
-    int32_t value = Evaluate(work.postfix, work.values);
+    // A lone operand, the most frequent expression, is its own value.
+    const std::span<const ExprToken> tokens = frame.Tokens();
+    int32_t value = 0;
+    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Operand) {
+        value = tokens[0].value;
+    } else {
+        ToPostfix(tokens, work.postfix, work.operators);
+        value = Evaluate(work.postfix, work.values);
+    }
     Variables().lastExpressionValue = value;
     return value;
 }

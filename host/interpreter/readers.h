@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/interpreter/script_text.h"
+
 namespace zent {
 
 // Argument readers: each works at the read position of the ScriptCursor and leaves it
@@ -10,7 +12,16 @@ namespace zent {
 
 constexpr int kMaxStringLength = 8190;
 
-char SkipBlanks();  // spaces and tabs; returns the next character
+// Spaces and tabs; returns the next character. Inline, as every reader calls it, mostly to
+// find nothing to skip.
+inline char SkipBlanks() {
+    ScriptCursor& s = Script();
+    const char* text = s.Data();
+    int32_t position = s.position;
+    while (text[position] == ' ' || text[position] == '\t') ++position;
+    s.position = position;
+    return text[position];
+}
 char SkipWhite();   // spaces, tabs and newlines
 void ExpectComma();
 // A word of letters, '_' and (after the first) digits, lower-cased; blanks behind skipped.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 
 #include "host/bridge/lua_bridge.h"
 #include "host/interpreter/app_context.h"
@@ -28,8 +29,57 @@ constexpr long kMaxLabelCount = 1 << 20;
 constexpr long kMaxScreenSide = 8192;
 constexpr long kDecimalCap = 1000000000;
 
-struct LabelIndex {
-    std::unordered_map<std::string, int> byName;
+// Open addressing over the label table: a slot holds a name's hash and its entry's index, so
+// a lookup reads a few neighbouring slots and the one entry they point at instead of chasing
+// list nodes spread over the heap. Kept at most half full.
+class LabelIndex {
+public:
+    void Clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+    int Find(std::string_view name) const {
+        if (slots_.empty()) return -1;
+        const uint64_t hash = Hash(name);
+        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.entry < 0) return -1;
+            if (slot.hash == hash && Labels().entries[static_cast<size_t>(slot.entry)].name == name) return slot.entry;
+        }
+    }
+
+    // Adds the entry at `index` of the label table, whose name is not in the index yet.
+    void Add(int index) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        Place({Hash(Labels().entries[static_cast<size_t>(index)].name), index});
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t entry = -1;
+    };
+
+    static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    size_t Mask() const { return slots_.size() - 1; }
+
+    void Place(const Slot& slot) {
+        size_t i = slot.hash & Mask();
+        while (slots_[i].entry >= 0) i = (i + 1) & Mask();
+        slots_[i] = slot;
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+        for (const Slot& slot : old)
+            if (slot.entry >= 0) Place(slot);
+    }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
 LabelIndex& Index() {
@@ -43,17 +93,17 @@ std::string Descramble(const std::string& bytes, unsigned char key) {
     return out;
 }
 
-// Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file.
-std::string FromTextMode(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\x1A') break;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        out.push_back(c);
+// Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file. The
+// text is appended to `out` a stretch between two CRs at a time.
+void AppendFromTextMode(std::string_view bytes, std::string& out) {
+    const size_t end = std::min(bytes.find('\x1A'), bytes.size());
+    size_t from = 0;
+    while (from < end) {
+        const size_t cr = std::min(bytes.find('\r', from), end);
+        const bool dropped = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+        out.append(bytes.data() + from, (dropped || cr == end ? cr : cr + 1) - from);
+        from = cr + 1;
     }
-    return out;
 }
 
 void ContainerFileEnds(ScriptCursor& s) {
@@ -86,9 +136,9 @@ std::string JoinTextFiles(ScriptCursor& s, bool& anyText) {
         std::string name = Format("%d.txt", i);
         if (!platform::FileExists(name) && i < 10) name = Format("0%d.txt", i);
         if (std::optional<std::string> bytes = platform::ReadWholeFile(name)) {
-            std::string text = FromTextMode(*bytes);
-            anyText = anyText || !text.empty();
-            joined += text;
+            const size_t before = joined.size();
+            AppendFromTextMode(*bytes, joined);
+            anyText = anyText || joined.size() != before;
         }
         s.fileEnds[i] = static_cast<int32_t>(joined.size());
         joined += '\n';
@@ -181,11 +231,14 @@ void AllocateScriptTables() {
     AllocateVariables(Limits().variableCount, Limits().globalBorder);
     Labels().maxCount = Limits().maxLabels;
     Labels().entries.clear();
-    Index().byName.clear();
+    Index().Clear();
 }
 
 void ApplyFirstLine(const ScriptCursor& s) {
-    std::string line = s.luaOnly ? FirstLineOfLuaStartScript() : std::string(s.Data(), static_cast<size_t>(s.length));
+    // The settings never read past the end of the first line that is not blank.
+    const std::string_view text(s.Data(), static_cast<size_t>(s.length));
+    const size_t start = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+    std::string line = s.luaOnly ? FirstLineOfLuaStartScript() : std::string(text.substr(0, text.find('\n', start)));
     FirstLineError error;
     if (!ApplyFirstLineSettings(line, s.luaOnly, error)) FatalStartupError(error.caption, error.message);
 }
@@ -275,15 +328,14 @@ void LoadScript() {
 }
 
 int FindLabel(std::string_view lowerName) {
-    auto it = Index().byName.find(std::string(lowerName));
-    return it == Index().byName.end() ? -1 : it->second;
+    return Index().Find(lowerName);
 }
 
 void BuildLabelTable() {
     ScriptCursor& s = Script();
     LabelTable& table = Labels();
     table.entries.clear();
-    Index().byName.clear();
+    Index().Clear();
     int32_t scan = 0;
     while (true) {
         char c = s.At(scan);
@@ -304,8 +356,8 @@ void BuildLabelTable() {
             FatalScriptError(SJ("エラー"), SJ("ラベルが最大数を超えました。"));
         SkipBlanks();
         if (s.Current() == '\n') ++s.position;
-        Index().byName.emplace(name, static_cast<int>(table.entries.size()));
         table.entries.push_back({s.position, std::move(name)});
+        Index().Add(static_cast<int>(table.entries.size()) - 1);
         scan = s.position;
     }
     s.position = 0;

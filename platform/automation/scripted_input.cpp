@@ -36,6 +36,7 @@ struct ScriptedInput {
     size_t next = 0;
     std::deque<ScriptedAnswer> answers;
     std::string shotFolder = ".";
+    size_t shotsAhead = 0;  // shot events not taken yet
 };
 
 ScriptedInput& Input() {
@@ -124,6 +125,7 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
     } else if (verb == "shot") {
         if (!(in >> e.text)) return "bad input line: " + line;
         e.kind = EventKind::Shot;
+        ++input.shotsAhead;
     } else if (verb == "answer") {
         std::string word;
         in >> word;
@@ -174,6 +176,7 @@ void Deliver(const ScriptedEvent& e) {
             InjectInput({gui::kScriptedSettingMessage, static_cast<uintptr_t>(e.x), static_cast<intptr_t>(e.y)});
             break;
         case EventKind::Shot: {
+            --Input().shotsAhead;
             std::string path = Input().shotFolder + "/" + e.text + ".png";
             if (!SaveWindowPicture(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
             break;
@@ -216,9 +219,12 @@ void ClearScriptedInput() {
     input.events.clear();
     input.next = 0;
     input.answers.clear();
+    input.shotsAhead = 0;
 }
 
 void SetShotFolder(const std::string& utf8Path) { Input().shotFolder = utf8Path; }
+
+bool AreShotsAhead() { return Input().shotsAhead > 0; }
 
 void ServiceScriptedInput() {
     ScriptedInput& input = Input();

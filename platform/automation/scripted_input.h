@@ -17,6 +17,8 @@ std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.
 void ClearScriptedInput();
 void SetShotFolder(const std::string& utf8Path);
+// Whether a shot event is still to come; without one no picture need be kept for shots.
+bool AreShotsAhead();
 
 // Called by the message pump: turns every event whose time has come into messages.
 void ServiceScriptedInput();

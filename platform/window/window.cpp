@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct WindowState {
     int pointerX = 0;
     int pointerY = 0;
     std::vector<uint8_t> frame;  // top-down RGB of what the window shows
+    // Without a renderer nothing looks at a frame but a shot, so the picture is kept only while
+    // shots are to come, as handed over (bottom-up BGR rows), and turned into `frame` when one
+    // is taken.
+    std::vector<uint8_t> presented;
+    bool framePending = false;
     WindowHooks hooks;
     SDL_Renderer* shotRenderer = nullptr;  // headless: draws the widgets into shots
 };
@@ -260,10 +266,39 @@ void CentreWindow() {
     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+// Bottom-up BGR rows of `stride` bytes into top-down RGB rows of the window's width.
+void ConvertToFrame(const uint8_t* pixels, int stride, std::vector<uint8_t>& frame) {
+    const WindowState& w = Window();
+    for (int row = 0; row < w.height; ++row) {
+        const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
+        uint8_t* dst = frame.data() + static_cast<size_t>(row) * w.width * 3;
+        for (int x = 0; x < w.width; ++x) {
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+}
+
+const std::vector<uint8_t>& ShownFrame() {
+    WindowState& w = Window();
+    if (w.framePending) {
+        ConvertToFrame(w.presented.data(), w.width * 3, w.frame);
+        w.framePending = false;
+    }
+    return w.frame;
+}
+
+void ResetFrame(int width, int height) {
+    WindowState& w = Window();
+    w.frame.assign(static_cast<size_t>(width) * height * 3, 0);
+    w.framePending = false;
+}
+
 void RenderFrame() {
     WindowState& w = Window();
     if (!w.renderer || !w.texture || !w.shown) return;
-    SDL_UpdateTexture(w.texture, nullptr, w.frame.data(), w.width * 3);
+    SDL_UpdateTexture(w.texture, nullptr, ShownFrame().data(), w.width * 3);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -320,7 +355,7 @@ void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedu
     w.procedure = procedure;
     w.width = clientWidth;
     w.height = clientHeight;
-    w.frame.assign(static_cast<size_t>(clientWidth) * clientHeight * 3, 0);
+    ResetFrame(clientWidth, clientHeight);
     if (w.sdlReady && !w.headless) {
         w.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
                                     SDL_WINDOW_HIDDEN);
@@ -335,7 +370,7 @@ void ResizeMainWindow(int clientWidth, int clientHeight) {
     WindowState& w = Window();
     w.width = clientWidth;
     w.height = clientHeight;
-    w.frame.assign(static_cast<size_t>(clientWidth) * clientHeight * 3, 0);
+    ResetFrame(clientWidth, clientHeight);
     CentreWindow();
     RecreateTexture();
 }
@@ -487,21 +522,27 @@ std::string ClipboardText() {
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
     WindowState& w = Window();
     if (width != w.width || height != w.height) return;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* src = pixels + static_cast<size_t>(height - 1 - row) * stride;
-        uint8_t* dst = w.frame.data() + static_cast<size_t>(row) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            dst[x * 3 + 0] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3 + 0];
-        }
+    if (w.renderer) {
+        ConvertToFrame(pixels, stride, w.frame);
+        w.framePending = false;
+        RenderFrame();
+        return;
     }
-    RenderFrame();
+    if (!AreShotsAhead()) return;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    w.presented.resize(rowBytes * height);
+    if (static_cast<size_t>(stride) == rowBytes) {
+        std::memcpy(w.presented.data(), pixels, rowBytes * height);
+    } else {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(w.presented.data() + row * rowBytes, pixels + static_cast<size_t>(row) * stride, rowBytes);
+    }
+    w.framePending = true;
 }
 
 bool SaveWindowPicture(const std::string& utf8Path) {
     const WindowState& w = Window();
-    std::vector<uint8_t> picture = w.frame;
+    std::vector<uint8_t> picture = ShownFrame();
     if (!w.renderer) DrawWidgetsOver(picture);
     return stbi_write_png(utf8Path.c_str(), w.width, w.height, 3, picture.data(), w.width * 3) != 0;
 }

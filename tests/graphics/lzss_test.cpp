@@ -92,6 +92,28 @@ TEST(LzssDecode, TheOutputBoundHoldsForAllCopyStreams) {
     }
 }
 
+// Random token streams (any positions, so copies from near, far and before the start) cut at
+// every kind of claimed size: the fast decoder gives the plain ring loop's bytes.
+TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
+    uint32_t seed = 11;
+    auto next = [&seed] { return (seed = seed * 214013 + 2531011) >> 16; };
+    for (int round = 0; round < 200; ++round) {
+        BitWriter bits;
+        const int tokens = static_cast<int>(next() % 3000);
+        const uint32_t literalShare = next() % 4;  // of four
+        for (int i = 0; i < tokens; ++i) {
+            const bool literal = next() % 4 < literalShare;
+            bits.Put(literal ? 1 : 0, 1);
+            bits.Put(next() & 0xFF, 8);
+            if (!literal) bits.Put(next() & 0xF, 4);
+        }
+        bits.Put(next() & 0x7F, static_cast<int>(next() % 8));
+        const std::vector<uint8_t> stream = bits.Finish();
+        for (size_t claimed : {size_t{0}, size_t{255}, static_cast<size_t>(next() % 20000), SIZE_MAX})
+            ASSERT_EQ(LZSSDecode(stream, claimed), reference::LZSSDecode(stream, claimed)) << "round " << round;
+    }
+}
+
 std::vector<uint8_t> PseudoRandomBytes(size_t count, uint32_t seed) {
     std::vector<uint8_t> out(count);
     for (uint8_t& b : out) {

@@ -23,15 +23,30 @@ uint32_t Grey(int v) { return static_cast<uint32_t>(v) * 0x010101u; }
 
 // ---- row kernels: the fast forms give the table's bytes ----
 
+// The kernels the processor picks, and the baseline build that other processors run.
+struct RowKernels {
+    const char* name;
+    void (*alphaRow)(uint8_t*, const uint8_t*, int, int);
+    void (*maskRow)(uint8_t*, const uint8_t*, const uint8_t*, int);
+    void (*maskAlphaRow)(uint8_t*, const uint8_t*, const uint8_t*, int, int);
+};
+
+const RowKernels kRowKernels[] = {
+    {"picked", BlendAlphaRow, BlendMaskRow, BlendMaskAlphaRow},
+    {"baseline", baseline::BlendAlphaRow, baseline::BlendMaskRow, baseline::BlendMaskAlphaRow},
+};
+
 TEST(BlendRows, AlphaRowMatchesTheTableForEveryByteAndAlpha) {
     std::vector<uint8_t> source(65538), target(source.size());  // every pair of bytes, whole pixels
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i >> 8), target[i] = static_cast<uint8_t>(i);
     const int pixels = static_cast<int>(source.size() / 3);
-    for (int alpha = 0; alpha < 255; ++alpha) {
-        std::vector<uint8_t> fast = target, plain = target;
-        BlendAlphaRow(fast.data(), source.data(), pixels, alpha);
-        reference::BlendAlphaRow(plain.data(), source.data(), pixels, alpha);
-        ASSERT_EQ(fast, plain) << "alpha " << alpha;
+    for (const RowKernels& kernels : kRowKernels) {
+        for (int alpha = 0; alpha < 255; ++alpha) {
+            std::vector<uint8_t> fast = target, plain = target;
+            kernels.alphaRow(fast.data(), source.data(), pixels, alpha);
+            reference::BlendAlphaRow(plain.data(), source.data(), pixels, alpha);
+            ASSERT_EQ(fast, plain) << kernels.name << " alpha " << alpha;
+        }
     }
 }
 
@@ -54,18 +69,20 @@ TEST(BlendRows, MaskRowsMatchTheTableOnRandomRows) {
             }
         }
         const int alpha = static_cast<int>(random() % 255);
-        std::vector<uint8_t> fast = target, plain = target;
-        BlendMaskRow(fast.data(), source.data(), mask.data(), pixels);
-        reference::BlendMaskRow(plain.data(), source.data(), mask.data(), pixels);
-        ASSERT_EQ(fast, plain);
-        fast = plain = target;
-        BlendMaskAlphaRow(fast.data(), source.data(), mask.data(), pixels, alpha);
-        reference::BlendMaskAlphaRow(plain.data(), source.data(), mask.data(), pixels, alpha);
-        ASSERT_EQ(fast, plain);
-        fast = plain = target;
-        BlendAlphaRow(fast.data(), source.data(), pixels, alpha);
-        reference::BlendAlphaRow(plain.data(), source.data(), pixels, alpha);
-        ASSERT_EQ(fast, plain);
+        for (const RowKernels& kernels : kRowKernels) {
+            std::vector<uint8_t> fast = target, plain = target;
+            kernels.maskRow(fast.data(), source.data(), mask.data(), pixels);
+            reference::BlendMaskRow(plain.data(), source.data(), mask.data(), pixels);
+            ASSERT_EQ(fast, plain) << kernels.name;
+            fast = plain = target;
+            kernels.maskAlphaRow(fast.data(), source.data(), mask.data(), pixels, alpha);
+            reference::BlendMaskAlphaRow(plain.data(), source.data(), mask.data(), pixels, alpha);
+            ASSERT_EQ(fast, plain) << kernels.name;
+            fast = plain = target;
+            kernels.alphaRow(fast.data(), source.data(), pixels, alpha);
+            reference::BlendAlphaRow(plain.data(), source.data(), pixels, alpha);
+            ASSERT_EQ(fast, plain) << kernels.name;
+        }
     }
 }
 

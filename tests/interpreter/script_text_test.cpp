@@ -29,6 +29,29 @@ TEST_F(LoadingTest, NumberedFilesJoinWithOneLinePerAbsentNumber) {
     EXPECT_TRUE(Script().FromTextFiles());
 }
 
+TEST_F(LoadingTest, TextModeDropsOnlyTheCrOfCrLfAndStopsAtCtrlZ) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\r\nb", "a\nb"},
+        {"a\rb\r", "a\rb\r"},  // a CR alone stays
+        {"a\r\r\nb", "a\r\nb"},
+        {"a\x1A\r\nnever", "a"},
+        {"a\r\x1A\n", "a\r"},  // the CR before a Ctrl-Z has no LF behind it
+        {"\x1A", ""},
+    };
+    for (const auto& [bytes, text] : cases) {
+        WriteBytes("0.txt", "x" + bytes);
+        LoadScript();
+        EXPECT_EQ(LoadedText().substr(0, text.size() + 2), "x" + text + "\n") << bytes;
+    }
+}
+
+TEST_F(LoadingTest, TheFirstLineSettingsComeFromTheFirstLineThatIsNotBlank) {
+    WriteBytes("0.txt", "\r\n\n ;mode400\n;mode800\n*define\n");
+    LoadScript();
+    EXPECT_EQ(Screen().width, 400);
+    EXPECT_EQ(Screen().height, 300);
+}
+
 TEST_F(LoadingTest, ZeroPaddedNamesStandInBelowTen) {
     WriteBytes("00.txt", "a");
     WriteBytes("05.txt", "b");
@@ -142,6 +165,18 @@ TEST_F(LabelTest, LabelsAreCaseBlindAndPointBehindTheirLine) {
     EXPECT_EQ(std::string(Script().Data() + Script().position, 14), "; rest of line");
     JumpToLabel("next");
     EXPECT_EQ(Script().position, Script().length);
+}
+
+TEST_F(LabelTest, ManyLabelsAreEachFoundAtTheirOwnPlace) {
+    std::string text = "*define\n";
+    for (int i = 0; i < 5000; ++i) text += "*l" + std::to_string(i) + "\nmov %0," + std::to_string(i) + "\n";
+    LoadText(text);
+    for (int i = 0; i < 5000; i += 7) {
+        JumpToLabel("L" + std::to_string(i));
+        const std::string expected = "mov %0," + std::to_string(i) + "\n";
+        EXPECT_EQ(std::string(Script().Data() + Script().position, expected.size()), expected);
+    }
+    EXPECT_EQ(FindLabel("l5000"), -1);
 }
 
 TEST_F(LabelTest, OnlyTheFirstNonBlankOfALineStartsALabel) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "host/graphics/archives/bit_reader.h"
 
@@ -13,22 +14,143 @@ constexpr uint8_t kBlank = 0x20;
 constexpr int kLiteralBits = 8;
 constexpr int kCopyBits = 12;  // 8-bit ring position, 4-bit length
 constexpr uint32_t kMinCopyLength = 2;
+constexpr uint32_t kMaxCopyLength = 15 + kMinCopyLength;
+constexpr size_t kRingSize = 256;
+
+size_t OutputLimit(std::span<const uint8_t> stored, size_t expandedSize) {
+    // The index's expanded size is only a claim: never reserve more than the stream can give.
+    return static_cast<size_t>(std::min<uint64_t>(expandedSize, MaxLzssOutput(stored.size())));
+}
+
+// The ring always holds the last 256 bytes written, each at (239 + its output position) mod
+// 256, and blanks where nothing was written yet. So a copy from ring position `from` reads the
+// output `distance` bytes back, or a blank before the start.
+size_t CopyDistance(size_t produced, uint32_t from) {
+    const size_t distance = (kRingStart + produced - from) & (kRingSize - 1);
+    return distance == 0 ? kRingSize : distance;
+}
+
+// Fields read most significant bit first from a 64-bit window kept full from the top, eight
+// bytes at a time while eight remain; near the end, byte by byte as the plain reader does.
+class WideBits {
+public:
+    explicit WideBits(std::span<const uint8_t> bytes) : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    // At least 56 bits are then held: four tokens of at most 13 bits.
+    bool CanRefillFast() const { return end_ - next_ >= 8; }
+    void RefillFast() {
+        uint64_t word;
+        std::memcpy(&word, next_, sizeof word);
+        window_ |= __builtin_bswap64(word) >> held_;
+        next_ += (63 - held_) >> 3;
+        held_ |= 56;
+    }
+
+    // False, with nothing consumed, when fewer than `count` bits are left in the stream.
+    bool Read(int count, uint32_t& value) {
+        while (held_ < 56 && next_ != end_) {
+            window_ |= static_cast<uint64_t>(*next_++) << (56 - held_);
+            held_ += 8;
+        }
+        if (held_ < count) return false;
+        value = Take(count);
+        return true;
+    }
+
+    uint64_t Window() const { return window_; }
+    uint32_t Take(int count) {
+        const uint32_t value = static_cast<uint32_t>(window_ >> (64 - count));
+        window_ <<= count;
+        held_ -= count;
+        return value;
+    }
+
+private:
+    const uint8_t* next_;
+    const uint8_t* end_;
+    uint64_t window_ = 0;
+    int held_ = 0;
+};
+
+// One token by the careful path: any position, any distance, the end of the output in reach.
+// False when the stream has no whole token left.
+bool DecodeTokenCarefully(WideBits& bits, uint8_t* out, size_t& produced, size_t limit) {
+    uint32_t flag = 0, field = 0;
+    if (!bits.Read(1, flag)) return false;
+    if (flag) {
+        if (!bits.Read(kLiteralBits, field)) return false;
+        out[produced++] = static_cast<uint8_t>(field);
+        return true;
+    }
+    if (!bits.Read(kCopyBits, field)) return false;
+    const size_t distance = CopyDistance(produced, field >> 4);
+    const size_t end = produced + std::min<size_t>((field & 0xF) + kMinCopyLength, limit - produced);
+    for (; produced < end; ++produced) out[produced] = produced >= distance ? out[produced - distance] : kBlank;
+    return true;
+}
+
+// Four tokens with no checks: the caller keeps 256 bytes of output behind and room for four
+// longest copies plus a 16-byte overshoot ahead. A copy from at least 16 bytes back moves as
+// one 16-byte block and a last byte, whatever its length; the bytes past its end are written
+// over by the tokens after it. Copies from nearer repeat their bytes one at a time.
+[[gnu::always_inline]] inline void DecodeFourTokens(WideBits& bits, uint8_t* out, size_t& produced) {
+    for (int token = 0; token < 4; ++token) {
+        const uint64_t window = bits.Window();
+        if (window >> 63) {
+            out[produced++] = static_cast<uint8_t>(window >> 55);
+            bits.Take(1 + kLiteralBits);
+            continue;
+        }
+        const uint32_t field = static_cast<uint32_t>(window >> 51) & 0xFFF;
+        bits.Take(1 + kCopyBits);
+        const size_t distance = CopyDistance(produced, field >> 4);
+        const size_t length = (field & 0xF) + kMinCopyLength;
+        uint8_t* d = out + produced;
+        const uint8_t* s = d - distance;
+        if (distance >= 16) {
+            std::memcpy(d, s, 16);
+            d[16] = s[16];
+        } else {
+            for (size_t k = 0; k < length; ++k) d[k] = s[k];
+        }
+        produced += length;
+    }
+}
 
 }  // namespace
 
 uint64_t MaxLzssOutput(uint64_t storedBytes) {
     constexpr uint64_t kCopyTokenBits = 1 + kCopyBits;
-    constexpr uint64_t kLongestCopy = 15 + kMinCopyLength;
-    return storedBytes * 8 / kCopyTokenBits * kLongestCopy + 1;
+    return storedBytes * 8 / kCopyTokenBits * kMaxCopyLength + 1;
 }
 
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
-    // The index's expanded size is only a claim: never reserve more than the stream can give.
-    size_t limit = static_cast<size_t>(std::min<uint64_t>(expandedSize, MaxLzssOutput(stored.size())));
+    const size_t limit = OutputLimit(stored, expandedSize);
+    std::vector<uint8_t> out(limit);
+    constexpr size_t kFastReach = 4 * kMaxCopyLength + 16;
+    WideBits bits(stored);
+    size_t produced = 0;
+    while (produced < limit) {
+        const bool fast = produced >= kRingSize && limit - produced >= kFastReach && bits.CanRefillFast();
+        if (fast) {
+            bits.RefillFast();
+            DecodeFourTokens(bits, out.data(), produced);
+        } else if (!DecodeTokenCarefully(bits, out.data(), produced, limit)) {
+            break;
+        }
+    }
+    out.resize(produced);
+    return out;
+}
+
+namespace reference {
+
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
+    const size_t limit = OutputLimit(stored, expandedSize);
     std::vector<uint8_t> out(limit);
     // The whole ring starts blank, so a stream that reads positions 239..255 before writing
     // them gets blanks rather than whatever an earlier entry left there.
-    std::array<uint8_t, 256> ring;
+    std::array<uint8_t, kRingSize> ring;
     ring.fill(kBlank);
     uint8_t write = kRingStart;
     size_t produced = 0;
@@ -56,4 +178,5 @@ std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expanded
     return out;
 }
 
+}  // namespace reference
 }  // namespace zent

@@ -14,4 +14,9 @@ uint64_t MaxLzssOutput(uint64_t storedBytes);
 // Stops when the stream runs out or `expandedSize` bytes are out, whichever comes first.
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
 
+namespace reference {
+// The same decoder as a plain loop over the ring, a bit at a time: what the fast one is held to.
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
+}  // namespace reference
+
 }  // namespace zent

@@ -91,7 +91,7 @@ using Lanes16 = uint16_t __attribute__((vector_size(32)));
 // Masks are mostly fully opaque or fully clear, so runs of sixteen such pixels are copied or
 // left alone whole: T[s][255] + T[d][0] = s, and a clear mask gives the source no weight.
 template <typename PlainRow>
-void BlendMaskRuns(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha, PlainRow plainRow) {
+[[gnu::always_inline]] inline void BlendMaskRuns(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha, PlainRow plainRow) {
     int i = 0;
     for (; i + 16 <= pixels; i += 16) {
         if (IsUniformRun(mask + 3 * i, 255)) continue;
@@ -119,7 +119,9 @@ void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pi
 
 }  // namespace reference
 
-void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
+namespace {
+
+[[gnu::always_inline]] inline void AlphaRowKernel(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
     const size_t bytes = ByteCount(pixels);
     const Lanes16 take = Lanes16{} + static_cast<uint16_t>(alpha);
     const Lanes16 keep = Lanes16{} + static_cast<uint16_t>(255 - alpha);
@@ -128,14 +130,71 @@ void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
     BlendAlphaBytes(d + i, s + i, bytes - i, alpha);
 }
 
-void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
+[[gnu::always_inline]] inline void MaskRowKernel(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
     BlendMaskRuns(d, s, mask, pixels, 255, reference::BlendMaskRow);
 }
 
-void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
+[[gnu::always_inline]] inline void MaskAlphaRowKernel(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels,
+                                                      int alpha) {
     BlendMaskRuns(d, s, mask, pixels, alpha, [alpha](uint8_t* out, const uint8_t* in, const uint8_t* m, int count) {
         reference::BlendMaskAlphaRow(out, in, m, count, alpha);
     });
+}
+
+// The same kernels built for AVX2, where the byte shuffles and the sixteen-lane products are
+// single instructions; picked once the processor is known to run them.
+[[gnu::target("avx2")]] void WideAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
+    AlphaRowKernel(d, s, pixels, alpha);
+}
+
+[[gnu::target("avx2")]] void WideMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
+    MaskRowKernel(d, s, mask, pixels);
+}
+
+[[gnu::target("avx2")]] void WideMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
+    MaskAlphaRowKernel(d, s, mask, pixels, alpha);
+}
+
+bool RunsWideKernels() {
+    // The processor's features are read here, so this holds even if a blend ran during static
+    // initialisation, before the runtime would have read them.
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return wide;
+}
+
+}  // namespace
+
+namespace baseline {
+
+void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) { AlphaRowKernel(d, s, pixels, alpha); }
+
+void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) { MaskRowKernel(d, s, mask, pixels); }
+
+void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
+    MaskAlphaRowKernel(d, s, mask, pixels, alpha);
+}
+
+}  // namespace baseline
+
+void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
+    if (RunsWideKernels())
+        WideAlphaRow(d, s, pixels, alpha);
+    else
+        baseline::BlendAlphaRow(d, s, pixels, alpha);
+}
+
+void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
+    if (RunsWideKernels())
+        WideMaskRow(d, s, mask, pixels);
+    else
+        baseline::BlendMaskRow(d, s, mask, pixels);
+}
+
+void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
+    if (RunsWideKernels())
+        WideMaskAlphaRow(d, s, mask, pixels, alpha);
+    else
+        baseline::BlendMaskAlphaRow(d, s, mask, pixels, alpha);
 }
 
 void AddMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {

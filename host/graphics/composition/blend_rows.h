@@ -14,6 +14,14 @@ void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels)
 void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha);
 }  // namespace reference
 
+// The kernels below built for the baseline processor only; the public ones run a wider build
+// where the processor has one. Tests hold both to the reference loops.
+namespace baseline {
+void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha);
+void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels);
+void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha);
+}  // namespace baseline
+
 // d := T[255 - A][d] + T[A][s].
 void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha);
 // d := T[s][255 - m] + T[d][m].
