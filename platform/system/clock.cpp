@@ -86,6 +86,7 @@ void AdvanceVirtualClock(uint32_t ms) {
     uint64_t now = c.virtualNow;
     while (now < target && !c.virtualNow.compare_exchange_weak(now, target)) {
     }
+    RunMainThreadServices();
     ServiceDueShots();
     CheckTimeLimit();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/e2e/bmp_file.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
 #include "tests/sound/media_fixtures.h"
@@ -106,7 +107,7 @@ TEST(MediaCommandsE2E, AVideoDeviceMovieCoversTheScreenUntilAClick) {
     EXPECT_LT(endedAt, 2800);  // polled every 50 ms, long before the movie's own end at 4000
 }
 
-TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnceTheTickFindsItStopped) {
+TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnItsPlayNotice) {
     GameFolder game;
     game.WriteBytes("cd/track02.wav", zent::test::ToneWave(100));
     game.WriteBytes("cd/track03.wav", zent::test::ToneWave(200));
@@ -115,11 +116,12 @@ TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnceTheTickFindsItStopped) {
     options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
     const RunResult run = RunEngine(game, options);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string mix = game.ReadBytes("mix.wav");
-    EXPECT_GT(Peak(mix, 2000, 2190), 5000);
-    EXPECT_LT(Peak(mix, 2210, 2400), 10);  // ten ticks and more without the track
-    EXPECT_GT(Peak(mix, 2400, 2800), 5000);
-    EXPECT_LT(Peak(mix, 3050, 3200), 10);
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_GT(mix.Peak(2000, 2190), 5000);
+    // The track ends every 200 ms and starts again within a few milliseconds each time.
+    EXPECT_LT(mix.LongestQuietRun(2000, 2990), 44100u * 3 / 1000);
+    EXPECT_GT(mix.Peak(2800, 2990), 5000);
+    EXPECT_LT(mix.Peak(3050, 3200), 10);
 }
 
 TEST(MediaCommandsE2E, MusicFilesAndCdTracksReachTheMixUntilStopped) {
