@@ -143,5 +143,40 @@ TEST(MediaCommandsE2E, MusicFilesAndCdTracksReachTheMixUntilStopped) {
     EXPECT_LT(Peak(mix, 3550, 3950), 10);
 }
 
+// A mono 44100 Hz WAVE of a 440 Hz tone at amplitude 12000.
+std::string MonoToneWave(uint32_t ms) {
+    std::string format, pcm;
+    for (uint32_t v : {1u, 1u}) zent::test::PutU16(format, static_cast<uint16_t>(v));
+    zent::test::PutU32(format, 44100);
+    zent::test::PutU32(format, 44100 * 2);
+    zent::test::PutU16(format, 2);
+    zent::test::PutU16(format, 16);
+    for (uint32_t i = 0; i < 44100 * ms / 1000; ++i)
+        zent::test::PutU16(pcm, static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100))));
+    return zent::test::RiffWave(zent::test::Chunk("fmt ", format) + zent::test::Chunk("data", pcm));
+}
+
+// One mono file sounds as loud through every player: a channel, music, a CD track, a voice
+// played as music.
+TEST(MediaCommandsE2E, AMonoSourcePlaysAtOneLevelOnEveryPath) {
+    GameFolder game;
+    std::filesystem::create_directories(game.Path() + "/voice");
+    const std::string tone = MonoToneWave(400);
+    for (const char* name : {"se.wav", "music.wav", "cd/track02.wav", "voice/hello.mp3"}) game.WriteBytes(name, tone);
+    game.WriteBytes("cd/track03.wav", tone);
+    WriteGame(game, "dwave 1,\"se.wav\"\nwaittimer 2500\nbgmonce \"music.wav\"\nwaittimer 3000\n"
+                    "play \"*2\"\nwaittimer 3500\nplaystop\nmvhello\nwaittimer 4000\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    const int channel = mix.Peak(2000, 2400);
+    EXPECT_NEAR(channel, 12000, 100);
+    EXPECT_NEAR(mix.Peak(2550, 2850), channel, 150) << "music";
+    EXPECT_NEAR(mix.Peak(3050, 3350), channel, 150) << "CD track";
+    EXPECT_NEAR(mix.Peak(3550, 3850), channel, 150) << "voice as music";
+}
+
 }  // namespace
 }  // namespace e2e
