@@ -178,5 +178,33 @@ TEST(MediaCommandsE2E, AMonoSourcePlaysAtOneLevelOnEveryPath) {
     EXPECT_NEAR(mix.Peak(3550, 3850), channel, 150) << "voice as music";
 }
 
+// A game saved after its music was stopped loads without that music; one saved while the
+// music played brings it back.
+TEST(MediaCommandsE2E, MusicStoppedBeforeASaveStaysStoppedAfterTheLoad) {
+    const struct {
+        const char* stop;
+        bool heardAfterLoad;
+    } cases[] = {{"bgmstop", false}, {"bgmonce \"\"", false}, {"stop", false}, {"", true}};
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.WriteBytes("music.wav", zent::test::ToneWave(3000));
+        // The first run plays, stops and saves; the second loads the save at 3000 ms.
+        WriteGame(game, std::string("fileexist %15,\"saved.flag\"\nif %15==1 goto *again\n") +
+                            "bgm \"music.wav\"\nwaittimer 2300\n" + c.stop +
+                            "\nsavepoint\nfileexist %15,\"saved.flag\"\nif %15==1 goto *after\nsavegame 1\nend\n"
+                            "*again\nwaittimer 3000\nloadgame 1\n*after\nwaittimer 3600\n");
+        ASSERT_EQ(RunEngine(game).exitCode, 0) << c.stop;
+        ASSERT_TRUE(game.Exists("save1.dat")) << c.stop;
+        game.WriteBytes("saved.flag", "");
+        RunOptions options;
+        options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        const RunResult run = RunEngine(game, options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const CapturedMix mix(game.ReadBytes("mix.wav"));
+        EXPECT_LT(mix.Peak(2000, 2990), 10) << c.stop;
+        EXPECT_EQ(mix.Peak(3100, 3500) > 5000, c.heardAfterLoad) << c.stop;
+    }
+}
+
 }  // namespace
 }  // namespace e2e
