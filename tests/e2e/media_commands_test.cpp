@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
@@ -204,6 +206,24 @@ TEST(MediaCommandsE2E, MusicStoppedBeforeASaveStaysStoppedAfterTheLoad) {
         EXPECT_LT(mix.Peak(2000, 2990), 10) << c.stop;
         EXPECT_EQ(mix.Peak(3100, 3500) > 5000, c.heardAfterLoad) << c.stop;
     }
+}
+
+// Starting a program first stops the CD track and the wave player, looping or not.
+TEST(MediaCommandsE2E, WinExecStopsTheCdAndTheWaveBeforeTheProgramStarts) {
+    GameFolder game;
+    game.WriteBytes("cd/track02.wav", zent::test::ToneWave(100));
+    game.WriteBytes("cd/track03.wav", zent::test::ToneWave(300));
+    game.WriteBytes("loop.wav", zent::test::ToneWave(300));
+    game.WriteBytes("child.sh", "#!/bin/sh\nexit 0\n");
+    ::chmod((game.Path() + "/child.sh").c_str(), 0755);
+    WriteGame(game, "play \"*3\"\nwaveloop \"loop.wav\"\nwaittimer 2500\nwinexec \"child.sh\",0\nwaittimer 3500\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_GT(mix.Peak(2300, 2490), 5000);
+    EXPECT_LT(mix.Peak(2520, 3490), 10);
 }
 
 }  // namespace
