@@ -57,13 +57,15 @@ TEST(ClockWorkersE2E, AVoiceLowersTheMusicStepByStepAndItReturnsAfterwards) {
     ASSERT_GT(mix.Frames(), 44100u * 4 - 1000);
     const int full = mix.Peak(1700, 1990);
     EXPECT_GT(full, kToneAmplitude * 9 / 10);
-    // Half the music volume is reached in 25 steps of 2 attenuation units, one each ~10 ms.
-    EXPECT_GT(mix.Peak(2050, 2100), mix.Peak(2300, 2400));
-    const int ducked = mix.Peak(2400, 2990);
-    EXPECT_LT(ducked, full / 2);
-    EXPECT_GT(ducked, full / 8);
+    // Half the music volume (attenuation 50, -12.5 dB) is reached in 25 steps of 2 attenuation
+    // units, one every ~10 ms: after about 250 ms, not before.
+    const int ducked = mix.Peak(2300, 2990);
+    EXPECT_NEAR(ducked, full * std::pow(10.0, -12.5 / 20), full / 100);
+    EXPECT_GT(mix.Peak(2200, 2210), ducked * 11 / 10);
+    EXPECT_EQ(mix.Peak(2280, 2990), ducked);
     // The voice ends at 3000 ms; the music rises back in the same steps.
-    EXPECT_GT(mix.Peak(3500, 3990), full * 9 / 10);
+    EXPECT_LT(mix.Peak(3200, 3210), full * 9 / 10);
+    EXPECT_EQ(mix.Peak(3280, 3990), full);
 
     // The same game sounds the same every run.
     GameFolder again;
