@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "layer/effects/kernels/kernel_conventions.h"
@@ -31,6 +32,9 @@ constexpr uint32_t kWorkerPeriodMs = 16;
 // A step the worker handed to the main thread could not run: the process is ending.
 struct StepAbandoned {};
 
+// Runs on the main thread, during its sleeps and message pumping, the step the worker waits for.
+void RunPendingStep();
+
 struct StreamState {
   // The request queue: one kind per request, and one argument record per load kind in the
   // same order. One lock guards both and is never held while a request is handled.
@@ -51,12 +55,13 @@ struct StreamState {
   bool stepFinished = false;
   std::exception_ptr stepFailure;
   bool handling = false;
+  std::thread::id handler;  // the thread that handles the request in hand
   bool abandoned = false;
 
   // A game that never ends its batch leaves the worker running at exit; it must not be left
   // waiting for a main thread that has gone.
   ~StreamState() {
-    platform::RemoveMainThreadService(RunPendingStepService);
+    platform::RemoveMainThreadService(RunPendingStep);
     if (!worker) return;
     stop = true;
     {
@@ -66,8 +71,6 @@ struct StreamState {
     stepChanged.notify_all();
     worker.reset();
   }
-
-  static void RunPendingStepService();
 };
 
 StreamState& StreamRecord() {
@@ -124,8 +127,6 @@ void RunPendingStep() {
   }
   FinishPendingStep(s, nullptr);
 }
-
-void StreamState::RunPendingStepService() { RunPendingStep(); }
 
 struct TakenRequest {
   std::string kind;
@@ -208,6 +209,7 @@ void SetHandling(StreamState& s, bool handling) {
   {
     std::lock_guard<std::mutex> hold(s.stepLock);
     s.handling = handling;
+    s.handler = std::this_thread::get_id();
   }
   s.stepChanged.notify_all();
 }
@@ -233,13 +235,15 @@ uint32_t StreamWorkerStep() {
 }
 
 // Runs the steps the worker still hands over until the request it handles is done; the stop
-// flag keeps it from taking another.
+// flag keeps it from taking another. A batch ended from inside one of its own requests (under
+// the virtual clock requests run on this thread) has nothing to wait for: that request
+// finishes after the end.
 void WaitForRequestInHand(StreamState& s) {
   for (;;) {
     RunPendingStep();
     std::unique_lock<std::mutex> hold(s.stepLock);
     s.stepChanged.wait(hold, [&] { return !s.handling || static_cast<bool>(s.pendingStep); });
-    if (!s.handling) return;
+    if (!s.handling || s.handler == std::this_thread::get_id()) return;
   }
 }
 
@@ -269,7 +273,7 @@ std::vector<uint8_t> PairCellsWithMasks(const uint8_t* bits, int32_t width, int3
 void StartStreaming(std::optional<bool> working) {
   StreamState& s = StreamRecord();
   if (!s.worker) {
-    platform::AddMainThreadService(StreamState::RunPendingStepService);
+    platform::AddMainThreadService(RunPendingStep);
     try {
       s.worker = std::make_unique<platform::ClockTask>(StreamWorkerStep);
     } catch (const std::system_error&) {
@@ -305,9 +309,7 @@ void EndStreaming() {
   StreamState& s = StreamRecord();
   if (!s.worker) return;
   s.stop = true;
-  // A batch ended from inside one of its own requests (under the virtual clock the request
-  // runs on this thread) has no request to wait for: this one finishes after the end.
-  if (!platform::IsMainThread() || !s.handling) WaitForRequestInHand(s);
+  WaitForRequestInHand(s);
   s.worker.reset();
   s.stop = false;
   {
