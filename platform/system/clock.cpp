@@ -31,9 +31,10 @@ struct ClockState {
     std::vector<MainThreadService> services;
 };
 
+// Never destroyed: workers held by other static records read the clock while they stop at exit.
 ClockState& Clock() {
-    static ClockState state;
-    return state;
+    static ClockState* state = new ClockState;
+    return *state;
 }
 
 uint64_t ElapsedMs() {

@@ -41,9 +41,11 @@ struct Scheduler {
     uint64_t nextOrder = 0;
 };
 
+// Never destroyed: tasks held by other static records stop during the process's exit, in any
+// order with this one.
 Scheduler& Tasks() {
-    static Scheduler scheduler;
-    return scheduler;
+    static Scheduler* scheduler = new Scheduler;
+    return *scheduler;
 }
 
 // How far `due` lies after `now` on the wrapping clock (negative: overdue).
