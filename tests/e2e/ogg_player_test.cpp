@@ -55,18 +55,25 @@ TEST(OggPlayerE2E, MusicLoopsFromItsLoopPoint) {
 
 // The music volume reaches the player's music channel, and a channel sound goes through it.
 TEST(OggPlayerE2E, VolumeCommandsAndChannelsReachThePlayer) {
-    GameFolder game;
-    game.WriteBytes("ztogg2.dll", "");
-    game.WriteBytes("music.ogg", zentrel::test::EncodeOgg(44100 * 3));
-    game.WriteBytes("se.ogg", zentrel::test::EncodeOgg(44100 / 2));
-    const CapturedMix mix = RunCapturing(game, "bgm \"music.ogg\"\nwaittimer 1500\nbgmvol 50\nwaittimer 2000\n"
-                                               "bgmstop\ndwave 1,\"se.ogg\"\nwaittimer 3000\n");
-    const int full = mix.Peak(1100, 1490);
-    EXPECT_NEAR(full, kOggPeak, kOggPeak / 20);
-    // Attenuation 50 is -12.5 dB.
-    EXPECT_NEAR(mix.Peak(1550, 1990), full * std::pow(10.0, -12.5 / 20), full / 30);
-    EXPECT_NEAR(mix.Peak(2050, 2450), kOggPeak, kOggPeak / 20);
-    EXPECT_LT(mix.Peak(2550, 2990), kQuiet);
+    for (const char* library : {"ztogg2.dll", "ztogg.dll"}) {
+        GameFolder game;
+        game.WriteBytes(library, "");
+        game.WriteBytes("music.ogg", zentrel::test::EncodeOgg(44100 * 3));
+        game.WriteBytes("se.ogg", zentrel::test::EncodeOgg(44100 / 2));
+        // The older player's music steps down to silence on a stop, done by 2500 ms.
+        const CapturedMix mix = RunCapturing(game, "bgm \"music.ogg\"\nwaittimer 1500\nbgmvol 50\nwaittimer 2000\n"
+                                                   "bgmstop\nwaittimer 2600\ndwave 1,\"se.ogg\"\nwaittimer 2800\n"
+                                                   "sevol 50\nwaittimer 3300\n");
+        const int full = mix.Peak(1100, 1490);
+        EXPECT_NEAR(full, kOggPeak, kOggPeak / 20) << library;
+        // Attenuation 50 is -12.5 dB.
+        const double half = std::pow(10.0, -12.5 / 20);
+        EXPECT_NEAR(mix.Peak(1550, 1990), full * half, full / 30) << library;
+        EXPECT_LT(mix.Peak(2510, 2590), kQuiet) << library;
+        EXPECT_NEAR(mix.Peak(2650, 2790), kOggPeak, kOggPeak / 20) << library;
+        EXPECT_NEAR(mix.Peak(2850, 3050), kOggPeak * half, kOggPeak / 30) << library;
+        EXPECT_LT(mix.Peak(3150, 3290), kQuiet) << library;
+    }
 }
 
 TEST(OggPlayerE2E, LuaPlaysFadesAndLoopsThroughThePlayer) {
