@@ -1,7 +1,6 @@
 #include "audio/resource_manager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -13,7 +12,9 @@ namespace {
 constexpr int32_t kSilentLevel = -10000;
 constexpr int32_t kVolumeScale = 10000;
 constexpr int32_t kPanLimit = 10000;
-constexpr auto kWorkerPeriod = std::chrono::milliseconds(16);
+constexpr uint32_t kWorkerPeriodMs = 16;
+// With nothing to do the worker rests until new work wakes it; the long rest is only a bound.
+constexpr uint32_t kWorkerIdleMs = 1000;
 
 uint32_t Now() { return platform::TickCount(); }
 
@@ -82,14 +83,7 @@ std::unique_ptr<CSoundBuffer> MakeBuffer(CDirectSound& device, CAudio_WaveReader
 }  // namespace
 
 CResourceManager::~CResourceManager() {
-    if (initialized_) {
-        {
-            std::lock_guard guard(wakeMutex_);
-            stopRequested_ = true;
-        }
-        wake_.notify_all();
-        worker_.join();
-    }
+    worker_.reset();
     CResourceManager::ResetAll();
     keepAlive_.reset();
     device_.Release();
@@ -99,7 +93,8 @@ bool CResourceManager::Initialize() {
     if (initialized_) return false;
     initialized_ = true;
     device_.Create();
-    worker_ = std::thread([this] { WorkerMain(); });
+    worker_ = std::make_unique<platform::ClockTask>(
+        [this] { return RunWorkerPass() ? kWorkerIdleMs : kWorkerPeriodMs; }, kWorkerIdleMs);
     keepAlive_ = std::make_unique<CStaticSoundBuffer>();
     if (keepAlive_->CreateSilent(device_, 1)) keepAlive_->Play(true, true);
     return true;
@@ -398,27 +393,7 @@ bool CResourceManager::RunWorkerPass() {
 }
 
 void CResourceManager::ResumeWorker() {
-    {
-        std::lock_guard guard(wakeMutex_);
-        wakeRequested_ = true;
-    }
-    wake_.notify_all();
-}
-
-// Runs every 16 ms of real time while there is work and sleeps otherwise. A wake-up asked
-// for while a pass runs is kept in the flag, so work added after a pass found none still runs.
-// Real time, not the engine's sleep: that would move a virtual clock from this thread.
-void CResourceManager::WorkerMain() {
-    std::unique_lock wait(wakeMutex_);
-    wake_.wait(wait, [this] { return stopRequested_ || wakeRequested_; });
-    while (!stopRequested_) {
-        wakeRequested_ = false;
-        wait.unlock();
-        const bool idle = RunWorkerPass();
-        wait.lock();
-        if (idle) wake_.wait(wait, [this] { return stopRequested_ || wakeRequested_; });
-        else wake_.wait_for(wait, kWorkerPeriod, [this] { return stopRequested_; });
-    }
+    if (worker_) worker_->Wake();
 }
 
 }  // namespace zentrel

@@ -1,17 +1,16 @@
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "audio/audio_readers.h"
 #include "audio/byte_source.h"
 #include "audio/sound_buffers.h"
+#include "platform/system/clock_task.h"
 
 namespace zentrel {
 
@@ -105,16 +104,11 @@ private:
     void AdvancePanFades(uint32_t now);
     void DropEndedFreePlays();
     void ResumeWorker();
-    void WorkerMain();
 
     EntryList volumeFades_, panFades_, freeOnEnd_;
     CDirectSound device_;
     std::unique_ptr<CStaticSoundBuffer> keepAlive_;
-    std::thread worker_;
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    bool wakeRequested_ = false;
-    bool stopRequested_ = false;
+    std::unique_ptr<platform::ClockTask> worker_;
     bool initialized_ = false;
 };
 

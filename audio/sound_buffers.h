@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "audio/audio_readers.h"
 #include "platform/sound/sound_device.h"
+#include "platform/system/clock_task.h"
 
 namespace zentrel {
 
@@ -66,7 +66,7 @@ private:
     std::shared_ptr<platform::SoundBuffer> buffer_;
 };
 
-// A long sound fed to a mixer stream segment by segment by a refill thread of its own,
+// A long sound fed to a mixer stream segment by segment by a refill worker of its own,
 // following the reader's loop points.
 class CStreamSoundBuffer final : public CSoundBuffer {
 public:
@@ -86,15 +86,12 @@ private:
     uint32_t RingBytes() const { return kSegments * segmentBytes_; }
     // Appends up to one segment; 0 when no data is left to give.
     uint32_t RefillSegment();
-    void StreamRefillThread();
     void TopUp();
 
     std::recursive_mutex lock_;
     CAudio_WaveReader* reader_ = nullptr;
     std::shared_ptr<platform::SoundStream> stream_;
-    std::shared_ptr<platform::SoundEvent> notify_;
-    platform::SoundEvent stopEvent_{false};
-    std::thread refill_;
+    std::unique_ptr<platform::ClockTask> refill_;
     WaveFormat format_;
     uint32_t segmentBytes_ = 0;
     uint64_t readPosition_ = 0;

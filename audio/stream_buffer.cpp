@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "audio/sound_buffers.h"
@@ -7,9 +6,10 @@
 namespace zentrel {
 
 namespace {
-// Segments kept written ahead of the play position; the mixer wakes the refill thread as soon
-// as one more segment has room.
+// Segments kept written ahead of the play position.
 constexpr uint32_t kSegmentsAhead = CStreamSoundBuffer::kSegments - 1;
+// The worker looks for room this often: a small fraction of the ~2.8 s written ahead.
+constexpr uint32_t kRefillPeriodMs = 16;
 }  // namespace
 
 uint32_t StreamSegmentBytes(const WaveFormat& format) {
@@ -19,9 +19,8 @@ uint32_t StreamSegmentBytes(const WaveFormat& format) {
 }
 
 CStreamSoundBuffer::~CStreamSoundBuffer() {
-    // The refill thread may be waiting for the lock: it must not be held while it ends.
-    stopEvent_.Set();
-    if (refill_.joinable()) refill_.join();
+    // The refill worker may be waiting for the lock: it must not be held while it ends.
+    refill_.reset();
     std::lock_guard guard(lock_);
     if (stream_) stream_->Stop();
 }
@@ -33,10 +32,14 @@ bool CStreamSoundBuffer::Create(CDirectSound& device, CAudio_WaveReader& reader)
     segmentBytes_ = StreamSegmentBytes(format_);
     stream_ = device.Device()->CreateStream({format_.channels, format_.sampleRate, format_.bitsPerSample}, RingBytes());
     if (!stream_ || segmentBytes_ == 0) return false;
-    notify_ = std::make_shared<platform::SoundEvent>(true);
-    stream_->SetLowWater((kSegmentsAhead - 1) * segmentBytes_, notify_);
     reader_ = &reader;
-    refill_ = std::thread([this] { StreamRefillThread(); });
+    refill_ = std::make_unique<platform::ClockTask>(
+        [this] {
+            std::lock_guard guard(lock_);
+            if (stream_->IsPlaying()) TopUp();
+            return kRefillPeriodMs;
+        },
+        kRefillPeriodMs);
     return true;
 }
 
@@ -133,15 +136,6 @@ void CStreamSoundBuffer::TopUp() {
             finished_ = true;
         }
         break;
-    }
-}
-
-void CStreamSoundBuffer::StreamRefillThread() {
-    const std::array<platform::SoundEvent*, 2> events{notify_.get(), &stopEvent_};
-    while (platform::SoundEvent::WaitAny(events, platform::SoundEvent::kForever) == 0) {
-        std::lock_guard guard(lock_);
-        if (stopEvent_.Wait(0)) return;
-        TopUp();
     }
 }
 

@@ -23,6 +23,8 @@
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/interpreter/variables.h"
+#include "host/sound/cd_audio.h"
+#include "host/sound/sound_services.h"
 #include "platform/system/calendar.h"
 #include "platform/system/files.h"
 #include "platform/system/ini_file.h"
@@ -158,6 +160,10 @@ int CommandWinExec() {
     std::string command = ReadStrExpr();
     ExpectComma();
     bool wait = ReadIntExpr() != 0;
+    // The program may want the sound devices for itself.
+    CdStopWithFade();
+    CdClose();
+    WaveStopAndClean();
     if (platform::StartProgram(command, wait ? kResumeMessage : 0) && wait) WaitForOutsideProgram();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "host/interpreter/window_menu.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
+#include "platform/media/mci.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_exit.h"
 #include "platform/widgets/menu_bar.h"
@@ -264,7 +265,16 @@ void ReplayCdTrack() {
     playback.cdFadeOutMs = fade;
 }
 
-// A looping track found stopped plays again once it has stayed stopped for ten more ticks.
+// A looping track plays again the moment its play notice comes.
+void OnMciNotice(uintptr_t result) {
+    const PlaybackState& playback = Playback();
+    if (result != platform::kMciNotifySuccessful || !playback.cdLoop || playback.cdTrack <= 0) return;
+    MainWindow().cdRetryTicks = 0;
+    ReplayCdTrack();
+}
+
+// Should the notice be lost, a looping track found stopped plays again once it has stayed
+// stopped for ten more ticks.
 void KeepCdLooping() {
     const PlaybackState& playback = Playback();
     if (!playback.cdLoop || playback.cdTrack <= 0 || CdIsPlaying()) return;
@@ -321,6 +331,7 @@ intptr_t MainWndProc(const platform::Message& message) {
         case platform::msg::EndSession: CloseWindow(); return 0;
         case platform::msg::Destroy: OnDestroy();
         case platform::msg::Command: HandleCommand(static_cast<uint16_t>(message.wParam & 0xFFFF)); return 0;
+        case platform::kMciNotifyMessage: OnMciNotice(message.wParam); return 0;
         default: return 0;
     }
 }

@@ -11,8 +11,10 @@
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
 #include "platform/media/cd_tracks.h"
+#include "platform/media/mci.h"
 #include "platform/media/music_decoder.h"
 #include "platform/system/clock.h"
+#include "platform/window/window.h"
 
 namespace zent {
 namespace {
@@ -60,6 +62,14 @@ std::shared_ptr<platform::SoundBuffer> TrackSound(int32_t track) {
     return LoadTrack(track);
 }
 
+// Like the drive's play notice: posted to the main window as soon as the track has played out.
+void PostCdNotice() {
+    CdState& cd = Cd();
+    if (!cd.noticePending || (cd.track && cd.track->IsPlaying())) return;
+    cd.noticePending = false;
+    platform::PostMessage(platform::kMciNotifyMessage, platform::kMciNotifySuccessful, 0);
+}
+
 }  // namespace
 
 CdState& Cd() {
@@ -81,6 +91,7 @@ void CdStop() {
     CdState& cd = Cd();
     if (!CdEnabled() || !cd.deviceOpen || !cd.playing) return;
     cd.playing = false;
+    cd.noticePending = false;
     if (cd.track) cd.track->Stop();
 }
 
@@ -121,6 +132,8 @@ void CdPlayTrack(int32_t track) {
     ApplyMixerToTrack();
     if (cd.track) cd.track->Play(false);
     cd.playing = true;
+    cd.noticePending = cd.track != nullptr;
+    platform::AddMainThreadService(PostCdNotice);
 }
 
 void CdPlay(int32_t track, bool loop) {

@@ -24,6 +24,7 @@ struct CdState {
     // The track last loaded, kept after it stops so that a looping track starts again at once.
     int32_t loadedTrack = 0;
     std::shared_ptr<platform::SoundBuffer> track;
+    bool noticePending = false;  // the play's completion notice is owed to the main window
 };
 
 CdState& Cd();

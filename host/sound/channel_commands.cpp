@@ -1,4 +1,5 @@
 // The commands of the sound channels and the two-part loop music.
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "host/interpreter/readers.h"
 #include "host/sound/dwave.h"
 #include "host/sound/music_thread.h"
+#include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
 
@@ -109,7 +111,9 @@ int CommandLoopBgmStop() {
 }
 
 int CommandMusicDownMode() {
-    SoundPrefs().musicDownMode = ReadIntExpr() != 0 ? 1 : 0;
+    const int mode = ReadIntExpr() != 0 ? 1 : 0;
+    std::lock_guard guard(SoundLock());  // the sound thread reads it
+    SoundPrefs().musicDownMode = mode;
     return 0;
 }
 

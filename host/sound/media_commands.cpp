@@ -32,10 +32,17 @@ void PlayMusic(const std::string& name, bool loop, KeptBySave kept, bool hasNumb
     Mp3Play(name, loop, hasNumber, number);
 }
 
+// A stopped music is no longer the saved game's music: a load must not bring it back.
+void StopMusic() {
+    Music().savedMusic = 0;
+    Music().musicFile.clear();
+    Mp3Stop();
+}
+
 template <KeptBySave Kept>
 int CommandMp3Once() {
     const std::string name = ReadStrExpr();
-    if (name.empty()) Mp3Stop();
+    if (name.empty()) StopMusic();
     else PlayMusic(name, false, Kept);
     return 0;
 }
@@ -44,7 +51,7 @@ int CommandMp3Once() {
 int CommandMp3Loop() {
     const std::string name = ReadStrExpr();
     if (name.empty()) {
-        Mp3Stop();
+        StopMusic();
         return 0;
     }
     if (!name.starts_with('(')) {
@@ -59,7 +66,7 @@ int CommandMp3Loop() {
 }
 
 int CommandMp3Stop() {
-    Mp3Stop();
+    StopMusic();
     return 0;
 }
 
@@ -79,7 +86,7 @@ int CommandStop() {
     CdStopWithFade();
     MidiStop();
     WaveStopAndClean();
-    Mp3Stop();
+    StopMusic();
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "host/sound/media_files.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "host/graphics/archives/archives.h"
@@ -92,24 +91,24 @@ void ReleaseMusicPair() {
 void LoopBgmFadeOut() {
     const int channel = SoundThread().loopMusic == LoopMusicStage::Loop ? kMusicLoopChannel : kMusicIntroChannel;
     const int32_t start = SoundPrefs().volumes.currentMusic;
-    const bool finished = RunFadeOut(start, Playback().musicFadeOutMs,
-                                     [channel](int32_t level) { DSoundSetChannelVolume(level, channel); });
+    SoundThread().pairFadeRunning = true;
+    bool finished = false;
+    try {
+        finished = RunFadeOut(start, Playback().musicFadeOutMs,
+                              [channel](int32_t level) { DSoundSetChannelVolume(level, channel); });
+    } catch (...) {
+        SoundThread().pairFadeRunning = false;
+        throw;
+    }
+    SoundThread().pairFadeRunning = false;
     if (!finished) return;
     DSoundSetChannelVolume(start, channel);
     ReleaseMusicPair();
 }
 
-void SoundThreadProc() {
-    // The engine's sleep would move the virtual clock from this thread; rest in real time.
-    while (!SoundThread().stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(SoundThreadPass()));
-}
-
 }  // namespace
 
-SoundThreadState::~SoundThreadState() {
-    stopRequested = true;
-    if (worker.joinable()) worker.join();
-}
+SoundThreadState::~SoundThreadState() { worker.reset(); }
 
 SoundThreadState& SoundThread() {
     static SoundThreadState state;
@@ -120,17 +119,16 @@ void StartSoundThread() {
     SoundThreadState& thread = SoundThread();
     if (!thread.startable) return;
     thread.startable = false;
-    thread.worker = std::thread(SoundThreadProc);
+    thread.worker = std::make_unique<platform::ClockTask>(SoundThreadPass);
 }
 
 void StopSoundThread() {
-    SoundThreadState& thread = SoundThread();
-    thread.stopRequested = true;
-    if (thread.worker.joinable() && thread.worker.get_id() != std::this_thread::get_id()) thread.worker.join();
+    if (SoundThread().worker) SoundThread().worker->Stop();
 }
 
 uint32_t SoundThreadPass() {
     std::lock_guard guard(SoundLock());
+    if (SoundThread().pairFadeRunning) return kBusyRestMs;
     uint32_t rest = kIdleRestMs;
     // The hand-over does not wait for ducking to end: the loop part must follow its intro.
     if (SoundThread().loopMusic == LoopMusicStage::Intro) {

@@ -1,25 +1,30 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
+
+#include "platform/system/clock_task.h"
 
 namespace zent {
 
 // The sound thread starts the looping part of two-part music the moment its intro ends, and
 // lowers the music while a voice plays once on channel 0 when the music-down mode is on.
-// Everything it touches is guarded by SoundLock().
+// Everything it touches is guarded by SoundLock(). It rests on the engine's clock, so under the
+// virtual clock its passes run at their due times on the thread that moves the clock.
 
 enum class LoopMusicStage : int { Idle = 0, Intro = 1, Loop = 2 };
 
 struct SoundThreadState {
     ~SoundThreadState();
 
-    std::atomic<bool> stopRequested = false;
-    std::thread worker;
+    std::unique_ptr<platform::ClockTask> worker;
     bool startable = true;  // the thread starts once per process
     std::atomic<LoopMusicStage> loopMusic = LoopMusicStage::Idle;
     std::atomic<bool> musicFadeRunning = false;  // a music fade-out runs: no ducking meanwhile
+    // The two-part music fades out holding the lock, which keeps a thread of its own out;
+    // a pass run inside the fade's sleeps by the virtual clock must stay out the same way.
+    bool pairFadeRunning = false;
     uint32_t lastDuckTime = 0;
     // The current two-part music (its intro's name) and the temporary files made for it.
     std::string loopMusicName;
@@ -31,7 +36,7 @@ SoundThreadState& SoundThread();
 
 // Starts the thread on the first call; later calls do nothing.
 void StartSoundThread();
-// Asks the thread to end and waits for it.
+// Ends the thread, waiting for a pass that runs.
 void StopSoundThread();
 
 // Plays `introFile` once on channel 198, then `loopFile` looping on 199; an empty intro only

@@ -8,14 +8,15 @@ namespace zent {
 namespace {
 
 // A game that ships one of these libraries asks for Ogg sound; ours beside the engine stand in
-// then, and only then, so a game that never shipped one keeps the sound it was made with.
-constexpr const char* kShippedOggLibraries[] = {"dll\\ztogg2.dll", "ztogg2.dll", "ztogg.dll", "oggdec.dll"};
-
-bool GameShipsOggLibrary() {
-    for (const char* library : kShippedOggLibraries)
-        if (platform::GameShipsLibrary(library)) return true;
-    return false;
-}
+// then, and only then, so a game that never shipped one keeps the sound it was made with. The
+// players come first, in this order; the plain decoder only without one.
+struct ShippedPlayer {
+    const char* library;
+    OggPlayerKind kind;
+};
+constexpr ShippedPlayer kShippedPlayers[] = {
+    {"dll\\ztogg2.dll", OggPlayerKind::Newer}, {"ztogg2.dll", OggPlayerKind::Newer}, {"ztogg.dll", OggPlayerKind::Older}};
+constexpr const char* kShippedDecoder = "oggdec.dll";
 
 template <typename Proc>
 void Bind(Proc& entry, const char* library, const char* name) {
@@ -50,9 +51,9 @@ bool BindPlayer(const char* library, OggPlayerKind kind) {
 
 void BindDecoder() {
     OggLibraries& libs = OggLibs();
-    Bind(libs.decoderOpen, "oggdec.dll", "OggOpen");
-    Bind(libs.decoderDecode, "oggdec.dll", "OggDecode");
-    Bind(libs.decoderClose, "oggdec.dll", "OggClose");
+    Bind(libs.decoderOpen, kShippedDecoder, "OggOpen");
+    Bind(libs.decoderDecode, kShippedDecoder, "OggDecode");
+    Bind(libs.decoderClose, kShippedDecoder, "OggClose");
 }
 
 }  // namespace
@@ -65,11 +66,9 @@ OggLibraries& OggLibs() {
 void BindOggLibraries() {
     if (OggLibs().bound) return;
     OggLibs().bound = true;
-    if (!GameShipsOggLibrary()) return;
-    if (BindPlayer("dll\\ztogg2.dll", OggPlayerKind::Newer) || BindPlayer("ztogg2.dll", OggPlayerKind::Newer) ||
-        BindPlayer("ztogg.dll", OggPlayerKind::Older))
-        return;
-    BindDecoder();
+    for (const ShippedPlayer& player : kShippedPlayers)
+        if (platform::GameShipsLibrary(player.library) && BindPlayer(player.library, player.kind)) return;
+    if (platform::GameShipsLibrary(kShippedDecoder)) BindDecoder();
 }
 
 bool OggPlayerOwns(int channel) {

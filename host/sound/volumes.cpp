@@ -41,6 +41,7 @@ void SetEffectAttenuation(int32_t attenuation, int lastChannel) {
 }
 
 void SetMusicAttenuation(int32_t attenuation) {
+    std::lock_guard guard(SoundLock());  // the sound thread ducks from these values
     SoundPrefs().volumes.currentMusic = attenuation;
     SetMusicVolume(attenuation);
     SoundPrefs().volumes.music = attenuation;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -20,47 +19,57 @@
 #include "layer/shell/message_command.h"
 #include "layer/shell/morrow_exports.h"
 #include "layer/shell/plugin_bindings.h"
+#include "platform/system/clock.h"
+#include "platform/system/clock_task.h"
+#include "platform/system/program_exit.h"
 
 namespace zent::morrow {
 namespace {
 
-using namespace std::chrono_literals;
+// An idle worker looks at its queue this often; after a request it takes the next at once.
+constexpr uint32_t kWorkerPeriodMs = 16;
 
 // A step the worker handed to the main thread could not run: the process is ending.
 struct StepAbandoned {};
+
+// Runs on the main thread, during its sleeps and message pumping, the step the worker waits for.
+void RunPendingStep();
 
 struct StreamState {
   // The request queue: one kind per request, and one argument record per load kind in the
   // same order. One lock guards both and is never held while a request is handled.
   std::mutex queueLock;
-  std::condition_variable queueChanged;
   std::deque<std::string> kinds;
   std::deque<StreamRequest> arguments;
 
   std::atomic<bool> stop{false};
-  std::thread worker;
+  // Paced by the engine's clock: its own thread with the real clock, the thread that moves
+  // the clock (the main thread) under the virtual one.
+  std::unique_ptr<platform::ClockTask> worker;
 
-  // The one step the worker waits for the main thread to run.
+  // The one step the worker waits for the main thread to run, and whether a request is being
+  // handled (the batch's end waits for it).
   std::mutex stepLock;
   std::condition_variable stepChanged;
   std::function<void()> pendingStep;
   bool stepFinished = false;
   std::exception_ptr stepFailure;
-  bool workerDone = false;
+  bool handling = false;
+  std::thread::id handler;  // the thread that handles the request in hand
   bool abandoned = false;
 
   // A game that never ends its batch leaves the worker running at exit; it must not be left
   // waiting for a main thread that has gone.
   ~StreamState() {
-    if (!worker.joinable()) return;
+    platform::RemoveMainThreadService(RunPendingStep);
+    if (!worker) return;
     stop = true;
-    queueChanged.notify_all();
     {
       std::lock_guard<std::mutex> hold(stepLock);
       abandoned = true;
     }
     stepChanged.notify_all();
-    worker.join();
+    worker.reset();
   }
 };
 
@@ -71,35 +80,23 @@ StreamState& StreamRecord() {
 
 bool IsLoadKind(const std::string& kind) { return kind == kStreamLoadKind || kind == kStreamLoadMemoryKind; }
 
-// Worker side: hands the step to the main thread and waits until it has run there.
-void RunOnMainThread(std::function<void()> step) {
+// Worker side: runs the step at once on the main thread, else hands it over and waits until
+// the main thread has run it during its sleeps or message pumping.
+void RunOnMainThread(const std::function<void()>& step) {
+  if (platform::IsMainThread()) return step();
   StreamState& s = StreamRecord();
   std::unique_lock<std::mutex> hold(s.stepLock);
-  s.pendingStep = std::move(step);
+  s.pendingStep = step;
   s.stepFinished = false;
   s.stepFailure = nullptr;
   s.stepChanged.notify_all();
+  platform::WakeMainThread();
   s.stepChanged.wait(hold, [&] { return s.stepFinished || s.abandoned; });
   if (!s.stepFinished) throw StepAbandoned{};
   if (s.stepFailure) std::rethrow_exception(std::exchange(s.stepFailure, nullptr));
 }
 
-// Main-thread side. The step is taken out before it runs, so Lua text inside it that polls
-// the worker again cannot run it a second time.
-void RunPendingStep() {
-  StreamState& s = StreamRecord();
-  std::function<void()> step;
-  {
-    std::lock_guard<std::mutex> hold(s.stepLock);
-    if (!s.pendingStep) return;
-    step = std::exchange(s.pendingStep, nullptr);
-  }
-  std::exception_ptr failure;
-  try {
-    step();
-  } catch (...) {
-    failure = std::current_exception();  // rethrown on the worker, which owns the request
-  }
+void FinishPendingStep(StreamState& s, std::exception_ptr failure) {
   {
     std::lock_guard<std::mutex> hold(s.stepLock);
     s.stepFinished = true;
@@ -108,16 +105,36 @@ void RunPendingStep() {
   s.stepChanged.notify_all();
 }
 
+// Main-thread side. The step is taken out before it runs, so Lua text inside it that polls
+// the worker again cannot run it a second time. The program's end goes on unwinding the main
+// thread; the worker only learns that its step was abandoned.
+void RunPendingStep() {
+  StreamState& s = StreamRecord();
+  std::function<void()> step;
+  {
+    std::lock_guard<std::mutex> hold(s.stepLock);
+    if (!s.pendingStep) return;
+    step = std::exchange(s.pendingStep, nullptr);
+  }
+  try {
+    step();
+  } catch (const platform::ProgramExit&) {
+    FinishPendingStep(s, std::make_exception_ptr(StepAbandoned{}));
+    throw;
+  } catch (...) {
+    FinishPendingStep(s, std::current_exception());  // rethrown on the worker, which owns the request
+    return;
+  }
+  FinishPendingStep(s, nullptr);
+}
+
 struct TakenRequest {
   std::string kind;
   StreamRequest request;
 };
 
 std::optional<TakenRequest> TakeNextRequest(StreamState& s) {
-  std::unique_lock<std::mutex> hold(s.queueLock);
-  if (s.kinds.empty()) {
-    s.queueChanged.wait_for(hold, 16ms, [&] { return s.stop.load() || !s.kinds.empty(); });
-  }
+  std::lock_guard<std::mutex> hold(s.queueLock);
   if (s.stop.load() || s.kinds.empty()) return std::nullopt;
   TakenRequest taken{std::move(s.kinds.front()), {}};
   s.kinds.pop_front();
@@ -188,33 +205,45 @@ void HandleRequest(const TakenRequest& taken) {
   }
 }
 
-void StreamWorker() {
-  StreamState& s = StreamRecord();
-  while (!s.stop.load()) {
-    const std::optional<TakenRequest> next = TakeNextRequest(s);
-    if (!next) continue;
-    try {
-      HandleRequest(*next);
-    } catch (...) {
-      // Message reports its own errors; what is left (an allocation failure, the process
-      // ending) costs this one request, and the batch goes on.
-    }
-    if (!s.stop.load() && QueueIsEmpty(s)) SetStreamWorking(false);
-  }
+void SetHandling(StreamState& s, bool handling) {
   {
     std::lock_guard<std::mutex> hold(s.stepLock);
-    s.workerDone = true;
+    s.handling = handling;
+    s.handler = std::this_thread::get_id();
   }
   s.stepChanged.notify_all();
 }
 
-// Runs the steps the worker still hands over until it has seen the stop flag and ended.
-void WaitForWorkerEnd(StreamState& s) {
+// One turn of the worker: handles the next request, if any.
+uint32_t StreamWorkerStep() {
+  StreamState& s = StreamRecord();
+  const std::optional<TakenRequest> next = TakeNextRequest(s);
+  if (!next) return kWorkerPeriodMs;
+  SetHandling(s, true);
+  try {
+    HandleRequest(*next);
+  } catch (const platform::ProgramExit&) {
+    SetHandling(s, false);
+    throw;
+  } catch (...) {
+    // Message reports its own errors; what is left (an allocation failure, the process
+    // ending) costs this one request, and the batch goes on.
+  }
+  if (!s.stop.load() && QueueIsEmpty(s)) SetStreamWorking(false);
+  SetHandling(s, false);
+  return 0;
+}
+
+// Runs the steps the worker still hands over until the request it handles is done; the stop
+// flag keeps it from taking another. A batch ended from inside one of its own requests (under
+// the virtual clock requests run on this thread) has nothing to wait for: that request
+// finishes after the end.
+void WaitForRequestInHand(StreamState& s) {
   for (;;) {
     RunPendingStep();
     std::unique_lock<std::mutex> hold(s.stepLock);
-    s.stepChanged.wait(hold, [&] { return s.workerDone || static_cast<bool>(s.pendingStep); });
-    if (s.workerDone) return;
+    s.stepChanged.wait(hold, [&] { return !s.handling || static_cast<bool>(s.pendingStep); });
+    if (!s.handling || s.handler == std::this_thread::get_id()) return;
   }
 }
 
@@ -243,13 +272,10 @@ std::vector<uint8_t> PairCellsWithMasks(const uint8_t* bits, int32_t width, int3
 
 void StartStreaming(std::optional<bool> working) {
   StreamState& s = StreamRecord();
-  if (!s.worker.joinable()) {
-    {
-      std::lock_guard<std::mutex> hold(s.stepLock);
-      s.workerDone = false;
-    }
+  if (!s.worker) {
+    platform::AddMainThreadService(RunPendingStep);
     try {
-      s.worker = std::thread(StreamWorker);
+      s.worker = std::make_unique<platform::ClockTask>(StreamWorkerStep);
     } catch (const std::system_error&) {
       // No thread now: the next call tries again.
     }
@@ -264,7 +290,6 @@ void QueueStreamLoad(const std::string& kind, StreamRequest request) {
     s.arguments.push_back(std::move(request));
     s.kinds.push_back(kind);
   }
-  s.queueChanged.notify_all();
 }
 
 void QueueStreamCommand(std::string command) {
@@ -273,7 +298,6 @@ void QueueStreamCommand(std::string command) {
     std::lock_guard<std::mutex> hold(s.queueLock);
     s.kinds.push_back(std::move(command));
   }
-  s.queueChanged.notify_all();
 }
 
 bool PollStreamWorking() {
@@ -283,11 +307,10 @@ bool PollStreamWorking() {
 
 void EndStreaming() {
   StreamState& s = StreamRecord();
-  if (!s.worker.joinable()) return;
+  if (!s.worker) return;
   s.stop = true;
-  s.queueChanged.notify_all();
-  WaitForWorkerEnd(s);
-  s.worker.join();
+  WaitForRequestInHand(s);
+  s.worker.reset();
   s.stop = false;
   {
     std::lock_guard<std::mutex> hold(s.queueLock);
@@ -298,7 +321,7 @@ void EndStreaming() {
   RunDeferredLua();
 }
 
-bool StreamWorkerRunning() { return StreamRecord().worker.joinable(); }
+bool StreamWorkerRunning() { return StreamRecord().worker != nullptr; }
 
 }  // namespace zent::morrow
 

@@ -168,6 +168,8 @@ uint32_t PlayCommand(OpenDevice& open, const Command& command) {
     SettleNotice(open, kMciNotifySuperseded);
     open.paused = false;
     open.notifyPending = command.notify;
+    // The notice reaches the window while the engine waits, not only at the next command.
+    if (command.notify) AddMainThreadService(DeliverMciNotices);
     return open.device->Play(from);
 }
 

@@ -99,10 +99,11 @@ DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
     delete_fluid_player(player);
     if (tooLong) return Failure("the MIDI file plays too long");
     if (!hasEvents) return Failure("no MIDI events to play");
+    const size_t endBytes = pcm.size();
     fluid_synth_all_notes_off(synth, -1);
     for (size_t tail = 0; tail < kMaxTailFrames && !AppendBlock(synth, pcm); tail += kBlockFrames) {
     }
-    return {DecodedSound{PcmFormat{2, kMixRate, 16}, std::move(pcm)}, {}};
+    return {DecodedSound{PcmFormat{2, kMixRate, 16}, std::move(pcm), endBytes}, {}};
 }
 
 }  // namespace

@@ -30,8 +30,13 @@ ResamplerPtr MakeResampler(const AVCodecContext* codec, std::string* error) {
     SwrContext* raw = nullptr;
     int result = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
                                      codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    const bool mono = input.nb_channels == 1;
     av_channel_layout_uninit(&input);
     ResamplerPtr resampler(raw);
+    // A mono source feeds both sides at its own level, as the mixer plays a mono buffer; the
+    // resampler would otherwise spread it as a centre channel, 3 dB down.
+    static constexpr double kMonoToBothSides[kOutputChannels] = {1.0, 1.0};
+    if (result >= 0 && mono) result = swr_set_matrix(resampler.get(), kMonoToBothSides, 1);
     if (result >= 0) result = swr_init(resampler.get());
     if (result < 0) {
         *error = media::ErrorText(result);

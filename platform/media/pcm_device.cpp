@@ -1,6 +1,7 @@
 #include "platform/media/pcm_device.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/media/midi_renderer.h"
 #include "platform/system/files.h"
@@ -8,36 +9,47 @@
 namespace platform {
 namespace {
 
+// A device whose sound may ring on past its end (a MIDI file's release tail) keeps two voices
+// of it: the sound is over, and may start again, at its end, while the tail dies away on the
+// other voice.
 class PcmDevice final : public MciDevice {
 public:
-    // Closing the device releases the buffer, which stops it.
-    explicit PcmDevice(std::shared_ptr<SoundBuffer> buffer) : buffer_(std::move(buffer)) {}
+    // Closing the device releases the buffers, which stops them.
+    PcmDevice(std::vector<std::shared_ptr<SoundBuffer>> voices, uint32_t endBytes)
+        : voices_(std::move(voices)), endBytes_(endBytes) {}
 
     uint32_t Play(std::optional<uint32_t> fromMs) override {
         if (fromMs) Seek(*fromMs);
-        buffer_->Play(false);
+        Current().Play(false);
         return 0;
     }
-    void Stop() override { buffer_->Stop(); }
+    void Stop() override {
+        for (const auto& voice : voices_) voice->Stop();
+    }
     // A seek leaves the device stopped at the new place, as the players expect before a play.
     void Seek(uint32_t ms) override {
-        buffer_->Stop();
-        buffer_->SetPosition(BytesAt(std::min(ms, LengthMs())));
+        if (InTail()) current_ = (current_ + 1) % voices_.size();
+        Current().Stop();
+        Current().SetPosition(BytesAt(std::min(ms, LengthMs())));
     }
-    bool IsPlaying() const override { return buffer_->IsPlaying(); }
-    uint32_t LengthMs() const override { return MsAt(buffer_->Size()); }
-    uint32_t PositionMs() const override { return MsAt(buffer_->Position()); }
+    bool IsPlaying() const override { return Current().IsPlaying() && !InTail(); }
+    uint32_t LengthMs() const override { return MsAt(endBytes_); }
+    uint32_t PositionMs() const override { return MsAt(std::min(Current().Position(), endBytes_)); }
 
 private:
-    uint32_t BlockBytes() const { return buffer_->Format().BlockBytes(); }
+    SoundBuffer& Current() const { return *voices_[current_]; }
+    bool InTail() const { return Current().IsPlaying() && Current().Position() >= endBytes_; }
+    uint32_t BlockBytes() const { return Current().Format().BlockBytes(); }
     uint32_t MsAt(uint32_t bytes) const {
-        return static_cast<uint32_t>(uint64_t{bytes} / BlockBytes() * 1000 / buffer_->Format().sampleRate);
+        return static_cast<uint32_t>(uint64_t{bytes} / BlockBytes() * 1000 / Current().Format().sampleRate);
     }
     uint32_t BytesAt(uint32_t ms) const {
-        return static_cast<uint32_t>(uint64_t{ms} * buffer_->Format().sampleRate / 1000 * BlockBytes());
+        return static_cast<uint32_t>(uint64_t{ms} * Current().Format().sampleRate / 1000 * BlockBytes());
     }
 
-    std::shared_ptr<SoundBuffer> buffer_;
+    std::vector<std::shared_ptr<SoundBuffer>> voices_;
+    size_t current_ = 0;
+    uint32_t endBytes_;
 };
 
 using Decoder = DecodeResult (*)(std::span<const uint8_t> file);
@@ -61,15 +73,21 @@ std::unique_ptr<MciDevice> OpenDecoded(const std::string& element, Decoder decod
 std::unique_ptr<MciDevice> MakePcmDevice(const DecodedSound& sound, uint32_t& error) {
     SoundDevice* device = OpenSoundDevice();
     const bool fits = !sound.pcm.empty() && sound.pcm.size() <= UINT32_MAX;
-    std::shared_ptr<SoundBuffer> buffer =
-        device && fits ? device->CreateBuffer(sound.format, static_cast<uint32_t>(sound.pcm.size())) : nullptr;
-    if (!buffer) {
+    const size_t endBytes = sound.endBytes == 0 ? sound.pcm.size() : std::min(sound.endBytes, sound.pcm.size());
+    const size_t voiceCount = endBytes < sound.pcm.size() ? 2 : 1;
+    std::vector<std::shared_ptr<SoundBuffer>> voices;
+    for (size_t i = 0; i < voiceCount && device && fits; ++i) {
+        std::shared_ptr<SoundBuffer> buffer = device->CreateBuffer(sound.format, static_cast<uint32_t>(sound.pcm.size()));
+        if (!buffer) break;
+        buffer->Write(0, sound.pcm);
+        buffer->SetPosition(0);
+        voices.push_back(std::move(buffer));
+    }
+    if (voices.size() != voiceCount) {
         error = fits ? mcierr::kHardware : mcierr::kInvalidFile;
         return nullptr;
     }
-    buffer->Write(0, sound.pcm);
-    buffer->SetPosition(0);
-    return std::make_unique<PcmDevice>(std::move(buffer));
+    return std::make_unique<PcmDevice>(std::move(voices), static_cast<uint32_t>(endBytes));
 }
 
 std::unique_ptr<MciDevice> OpenWaveAudioDevice(const std::string& element, uint32_t& error) {

@@ -1,21 +1,21 @@
 #include <SDL.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/sound/mixer.h"
 #include "platform/sound/wav_capture.h"
 #include "platform/system/clock.h"
+#include "platform/system/clock_task.h"
 
 namespace platform {
 
 namespace {
 
 constexpr Uint16 kSdlBufferFrames = 1024;
-// How often the clock-driven mixer looks at the clock when nobody calls into it.
-constexpr auto kClockPollInterval = std::chrono::milliseconds(5);
+// How often the clock-driven mixer looks at the clock when nobody calls into it. The virtual
+// clock costs no real time, so there ends and low-water marks are seen to the millisecond.
+constexpr uint32_t kClockPollMs = 5;
+constexpr uint32_t kVirtualClockPollMs = 1;
 
 // Milliseconds since the device's origin on the engine's wrapping 32-bit clock.
 class ClockFollower {
@@ -43,10 +43,7 @@ public:
 
     ~MixerDevice() override {
         if (sdlDevice_) SDL_CloseAudioDevice(sdlDevice_);
-        if (clockThread_.joinable()) {
-            stopClockThread_ = true;
-            clockThread_.join();
-        }
+        clockTask_.reset();
         core_->Lock();  // mixes up to the clock's present so the capture covers the whole run
         core_->SetClock(nullptr);
         core_->SetSink(nullptr);
@@ -91,19 +88,19 @@ private:
         auto follower = std::make_shared<ClockFollower>(originTick);
         core_->SetClock([follower] { return follower->DueFrames(); });
         // Ends and low-water marks must come even while no one calls in (a streaming thread waits).
-        clockThread_ = std::thread([this] {
-            while (!stopClockThread_) {
-                std::this_thread::sleep_for(kClockPollInterval);
-                core_->Lock();
-            }
-        });
+        const uint32_t pollMs = IsVirtualClock() ? kVirtualClockPollMs : kClockPollMs;
+        clockTask_ = std::make_unique<ClockTask>(
+            [core = core_, pollMs] {
+                core->Lock();
+                return pollMs;
+            },
+            pollMs);
     }
 
     std::shared_ptr<MixerCore> core_;
     std::unique_ptr<WavCapture> capture_;
     SDL_AudioDeviceID sdlDevice_ = 0;
-    std::thread clockThread_;
-    std::atomic<bool> stopClockThread_{false};
+    std::unique_ptr<ClockTask> clockTask_;
 };
 
 struct SoundOutputState {

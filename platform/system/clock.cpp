@@ -1,24 +1,40 @@
 #include "platform/system/clock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/automation/scripted_input.h"
+#include "platform/system/clock_task.h"
 #include "platform/system/program_exit.h"
 
 namespace platform {
 namespace {
 
+// Global constructors run on the thread that enters main.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
 struct ClockState {
-    bool virtualMode = false;
-    uint64_t virtualNow = 0;
+    std::atomic<bool> virtualMode = false;
+    std::atomic<uint64_t> virtualNow = 0;
     std::optional<uint32_t> timeLimit;
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+
+    // The main thread's services and the wake-up of its real-clock sleeps.
+    std::mutex serviceMutex;
+    std::condition_variable mainWake;
+    bool mainWakeRequested = false;
+    std::vector<MainThreadService> services;
 };
 
+// Never destroyed: workers held by other static records read the clock while they stop at exit.
 ClockState& Clock() {
-    static ClockState state;
-    return state;
+    static ClockState* state = new ClockState;
+    return *state;
 }
 
 uint64_t ElapsedMs() {
@@ -26,6 +42,19 @@ uint64_t ElapsedMs() {
     if (c.virtualMode) return c.virtualNow;
     auto d = std::chrono::steady_clock::now() - c.origin;
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// A main-thread sleep wakes early when another thread hands work over, so that work never
+// waits for the whole sleep.
+void SleepOnMainThread(uint32_t ms) {
+    ClockState& c = Clock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        RunMainThreadServices();
+        std::unique_lock lock(c.serviceMutex);
+        if (!c.mainWake.wait_until(lock, until, [&] { return c.mainWakeRequested; })) return;
+        c.mainWakeRequested = false;
+    }
 }
 
 }  // namespace
@@ -37,7 +66,8 @@ void SleepMs(uint32_t ms) {
         AdvanceVirtualClock(ms);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (IsMainThread()) SleepOnMainThread(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     ServiceDueShots();
     CheckTimeLimit();
 }
@@ -50,7 +80,14 @@ void UseVirtualClock(bool on) {
 bool IsVirtualClock() { return Clock().virtualMode; }
 
 void AdvanceVirtualClock(uint32_t ms) {
-    Clock().virtualNow += ms;
+    ClockState& c = Clock();
+    const uint64_t target = c.virtualNow + ms;
+    RunClockTasksUntil(c.virtualNow, target);
+    // A step may have slept the clock past the target itself.
+    uint64_t now = c.virtualNow;
+    while (now < target && !c.virtualNow.compare_exchange_weak(now, target)) {
+    }
+    RunMainThreadServices();
     ServiceDueShots();
     CheckTimeLimit();
 }
@@ -60,6 +97,40 @@ void SetTimeLimit(std::optional<uint32_t> ms) { Clock().timeLimit = ms; }
 void CheckTimeLimit() {
     const ClockState& c = Clock();
     if (c.timeLimit && ElapsedMs() > *c.timeLimit) EndProgram(3);
+}
+
+bool IsMainThread() { return std::this_thread::get_id() == kMainThread; }
+
+void AddMainThreadService(MainThreadService service) {
+    ClockState& c = Clock();
+    std::lock_guard lock(c.serviceMutex);
+    if (std::find(c.services.begin(), c.services.end(), service) == c.services.end()) c.services.push_back(service);
+}
+
+void RemoveMainThreadService(MainThreadService service) {
+    ClockState& c = Clock();
+    std::lock_guard lock(c.serviceMutex);
+    std::erase(c.services, service);
+}
+
+void RunMainThreadServices() {
+    if (!IsMainThread()) return;
+    std::vector<MainThreadService> services;
+    {
+        ClockState& c = Clock();
+        std::lock_guard lock(c.serviceMutex);
+        services = c.services;
+    }
+    for (MainThreadService service : services) service();
+}
+
+void WakeMainThread() {
+    ClockState& c = Clock();
+    {
+        std::lock_guard lock(c.serviceMutex);
+        c.mainWakeRequested = true;
+    }
+    c.mainWake.notify_all();
 }
 
 }  // namespace platform

@@ -5,11 +5,14 @@
 namespace platform {
 
 // The engine's millisecond clock wraps at 32 bits like the one scripts were written against.
+// Safe to read from any thread.
 uint32_t TickCount();
+// On the main thread a real-clock sleep also runs the work other threads hand over to it.
 void SleepMs(uint32_t ms);
 
 // Virtual clock: time moves only when the engine sleeps or polls an empty queue, so a run
-// under test takes no real time and repeats exactly.
+// under test takes no real time and repeats exactly. Moving it runs every clock task (see
+// clock_task.h) at each of its due times on the way.
 void UseVirtualClock(bool on);
 bool IsVirtualClock();
 void AdvanceVirtualClock(uint32_t ms);
@@ -23,5 +26,16 @@ void CheckTimeLimit();
 inline bool ClockReached(uint32_t now, uint32_t reference) {
     return static_cast<int32_t>(now - reference) >= 0;
 }
+
+// Work that other threads hand to the main thread because it calls the host or Lua: a
+// service registered here runs during the main thread's sleeps and message pumping.
+using MainThreadService = void (*)();
+void AddMainThreadService(MainThreadService service);
+void RemoveMainThreadService(MainThreadService service);
+// Runs the services; does nothing off the main thread.
+void RunMainThreadServices();
+// Ends a real-clock sleep of the main thread early so it runs the services now.
+void WakeMainThread();
+bool IsMainThread();
 
 }  // namespace platform

@@ -427,6 +427,7 @@ void AddAccelerator(int virtualKey, bool alt, uint16_t command) {
 }
 
 int ProcessOneMessage() {
+    RunMainThreadServices();
     Message m;
     if (!TakeMessage(m)) {
         // Under the virtual clock an idle poll stands for the time a real one takes, so a

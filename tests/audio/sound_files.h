@@ -22,8 +22,10 @@ inline std::string ToneFrames(uint32_t frames) {
     return zent::test::RiffWave(zent::test::Chunk("fmt ", zent::test::PcmFormatBody()) + zent::test::Chunk("data", pcm));
 }
 
-// An Ogg Vorbis file of a tone with the given user comments ("LOOPSTART=1000", ...).
-inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& comments = {}, int rate = 44100) {
+// An Ogg Vorbis file of a tone with the given user comments ("LOOPSTART=1000", ...); the first
+// `silentFrames` frames are silence.
+inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& comments = {}, int rate = 44100,
+                             uint32_t silentFrames = 0) {
     vorbis_info info;
     vorbis_comment comment;
     vorbis_dsp_state dsp;
@@ -50,7 +52,7 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
     while (ogg_stream_flush(&stream, &page)) append();
     float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
     for (int c = 0; c < 2; ++c)
-        for (uint32_t i = 0; i < frames; ++i) in[c][i] = 0.4f * std::sin(2 * 3.14159265f * 440.0f * i / rate);
+        for (uint32_t i = 0; i < frames; ++i) in[c][i] = i < silentFrames ? 0.0f : 0.4f * std::sin(2 * 3.14159265f * 440.0f * i / rate);
     vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
     vorbis_analysis_wrote(&dsp, 0);
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {

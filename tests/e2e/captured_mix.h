@@ -14,15 +14,35 @@ public:
     // The loudest left sample between two times.
     int Peak(uint32_t fromMs, uint32_t toMs) const {
         int peak = 0;
-        for (size_t frame = fromMs * 441 / 10; frame < toMs * 441 / 10 && frame < Frames(); ++frame) {
-            const size_t at = kHeaderBytes + frame * 4;
-            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes_[at]) | static_cast<uint8_t>(bytes_[at + 1]) << 8);
-            peak = std::max(peak, std::abs(static_cast<int>(sample)));
-        }
+        for (size_t frame = FrameAt(fromMs); frame < FrameAt(toMs) && frame < Frames(); ++frame)
+            peak = std::max(peak, std::abs(Left(frame)));
         return peak;
     }
+    // The longest run of frames between two times whose left sample stays within `quiet`:
+    // a gap in a steady tone (a tone itself only crosses zero for a sample or two).
+    size_t LongestQuietRun(uint32_t fromMs, uint32_t toMs, int quiet = 40) const {
+        size_t longest = 0, run = 0;
+        for (size_t frame = FrameAt(fromMs); frame < FrameAt(toMs) && frame < Frames(); ++frame) {
+            run = std::abs(Left(frame)) <= quiet ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
+    // Time of the first frame from `fromMs` on louder than `loud`, in frames; Frames() if none.
+    size_t FirstLoudFrame(uint32_t fromMs, int loud) const {
+        for (size_t frame = FrameAt(fromMs); frame < Frames(); ++frame)
+            if (std::abs(Left(frame)) > loud) return frame;
+        return Frames();
+    }
+    const std::string& Bytes() const { return bytes_; }
 
 private:
+    static size_t FrameAt(uint32_t ms) { return size_t{ms} * 441 / 10; }
+    int Left(size_t frame) const {
+        const size_t at = kHeaderBytes + frame * 4;
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes_[at]) | static_cast<uint8_t>(bytes_[at + 1]) << 8);
+    }
+
     static constexpr size_t kHeaderBytes = 44;
     std::string bytes_;
 };

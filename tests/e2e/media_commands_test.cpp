@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/e2e/bmp_file.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
 #include "tests/sound/media_fixtures.h"
@@ -106,7 +109,7 @@ TEST(MediaCommandsE2E, AVideoDeviceMovieCoversTheScreenUntilAClick) {
     EXPECT_LT(endedAt, 2800);  // polled every 50 ms, long before the movie's own end at 4000
 }
 
-TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnceTheTickFindsItStopped) {
+TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnItsPlayNotice) {
     GameFolder game;
     game.WriteBytes("cd/track02.wav", zent::test::ToneWave(100));
     game.WriteBytes("cd/track03.wav", zent::test::ToneWave(200));
@@ -115,11 +118,12 @@ TEST(MediaCommandsE2E, ALoopingCdTrackStartsAgainOnceTheTickFindsItStopped) {
     options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
     const RunResult run = RunEngine(game, options);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string mix = game.ReadBytes("mix.wav");
-    EXPECT_GT(Peak(mix, 2000, 2190), 5000);
-    EXPECT_LT(Peak(mix, 2210, 2400), 10);  // ten ticks and more without the track
-    EXPECT_GT(Peak(mix, 2400, 2800), 5000);
-    EXPECT_LT(Peak(mix, 3050, 3200), 10);
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_GT(mix.Peak(2000, 2190), 5000);
+    // The track ends every 200 ms and starts again within a few milliseconds each time.
+    EXPECT_LT(mix.LongestQuietRun(2000, 2990), 44100u * 3 / 1000);
+    EXPECT_GT(mix.Peak(2800, 2990), 5000);
+    EXPECT_LT(mix.Peak(3050, 3200), 10);
 }
 
 TEST(MediaCommandsE2E, MusicFilesAndCdTracksReachTheMixUntilStopped) {
@@ -139,6 +143,87 @@ TEST(MediaCommandsE2E, MusicFilesAndCdTracksReachTheMixUntilStopped) {
     EXPECT_LT(Peak(mix, 2550, 2950), 10);
     EXPECT_GT(Peak(mix, 3050, 3450), 5000);
     EXPECT_LT(Peak(mix, 3550, 3950), 10);
+}
+
+// A mono 44100 Hz WAVE of a 440 Hz tone at amplitude 12000.
+std::string MonoToneWave(uint32_t ms) {
+    std::string format, pcm;
+    for (uint32_t v : {1u, 1u}) zent::test::PutU16(format, static_cast<uint16_t>(v));
+    zent::test::PutU32(format, 44100);
+    zent::test::PutU32(format, 44100 * 2);
+    zent::test::PutU16(format, 2);
+    zent::test::PutU16(format, 16);
+    for (uint32_t i = 0; i < 44100 * ms / 1000; ++i)
+        zent::test::PutU16(pcm, static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100))));
+    return zent::test::RiffWave(zent::test::Chunk("fmt ", format) + zent::test::Chunk("data", pcm));
+}
+
+// One mono file sounds as loud through every player: a channel, music, a CD track, a voice
+// played as music.
+TEST(MediaCommandsE2E, AMonoSourcePlaysAtOneLevelOnEveryPath) {
+    GameFolder game;
+    std::filesystem::create_directories(game.Path() + "/voice");
+    const std::string tone = MonoToneWave(400);
+    for (const char* name : {"se.wav", "music.wav", "cd/track02.wav", "voice/hello.mp3"}) game.WriteBytes(name, tone);
+    game.WriteBytes("cd/track03.wav", tone);
+    WriteGame(game, "dwave 1,\"se.wav\"\nwaittimer 2500\nbgmonce \"music.wav\"\nwaittimer 3000\n"
+                    "play \"*2\"\nwaittimer 3500\nplaystop\nmvhello\nwaittimer 4000\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    const int channel = mix.Peak(2000, 2400);
+    EXPECT_NEAR(channel, 12000, 100);
+    EXPECT_NEAR(mix.Peak(2550, 2850), channel, 150) << "music";
+    EXPECT_NEAR(mix.Peak(3050, 3350), channel, 150) << "CD track";
+    EXPECT_NEAR(mix.Peak(3550, 3850), channel, 150) << "voice as music";
+}
+
+// A game saved after its music was stopped loads without that music; one saved while the
+// music played brings it back.
+TEST(MediaCommandsE2E, MusicStoppedBeforeASaveStaysStoppedAfterTheLoad) {
+    const struct {
+        const char* stop;
+        bool heardAfterLoad;
+    } cases[] = {{"bgmstop", false}, {"bgmonce \"\"", false}, {"stop", false}, {"", true}};
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.WriteBytes("music.wav", zent::test::ToneWave(3000));
+        // The first run plays, stops and saves; the second loads the save at 3000 ms.
+        WriteGame(game, std::string("fileexist %15,\"saved.flag\"\nif %15==1 goto *again\n") +
+                            "bgm \"music.wav\"\nwaittimer 2300\n" + c.stop +
+                            "\nsavepoint\nfileexist %15,\"saved.flag\"\nif %15==1 goto *after\nsavegame 1\nend\n"
+                            "*again\nwaittimer 3000\nloadgame 1\n*after\nwaittimer 3600\n");
+        ASSERT_EQ(RunEngine(game).exitCode, 0) << c.stop;
+        ASSERT_TRUE(game.Exists("save1.dat")) << c.stop;
+        game.WriteBytes("saved.flag", "");
+        RunOptions options;
+        options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        const RunResult run = RunEngine(game, options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const CapturedMix mix(game.ReadBytes("mix.wav"));
+        EXPECT_LT(mix.Peak(2000, 2990), 10) << c.stop;
+        EXPECT_EQ(mix.Peak(3100, 3500) > 5000, c.heardAfterLoad) << c.stop;
+    }
+}
+
+// Starting a program first stops the CD track and the wave player, looping or not.
+TEST(MediaCommandsE2E, WinExecStopsTheCdAndTheWaveBeforeTheProgramStarts) {
+    GameFolder game;
+    game.WriteBytes("cd/track02.wav", zent::test::ToneWave(100));
+    game.WriteBytes("cd/track03.wav", zent::test::ToneWave(300));
+    game.WriteBytes("loop.wav", zent::test::ToneWave(300));
+    game.WriteBytes("child.sh", "#!/bin/sh\nexit 0\n");
+    ::chmod((game.Path() + "/child.sh").c_str(), 0755);
+    WriteGame(game, "play \"*3\"\nwaveloop \"loop.wav\"\nwaittimer 2500\nwinexec \"child.sh\",0\nwaittimer 3500\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_GT(mix.Peak(2300, 2490), 5000);
+    EXPECT_LT(mix.Peak(2520, 3490), 10);
 }
 
 }  // namespace

@@ -5,32 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/sound/midi_fixtures.h"
 #include "tests/sound/wave_fixtures.h"
 
 namespace e2e {
 namespace {
-
-// The captured mix: 44100 Hz 16-bit stereo after a 44-byte header.
-class CapturedMix {
-public:
-    explicit CapturedMix(std::string bytes) : bytes_(std::move(bytes)) {}
-    size_t Frames() const { return bytes_.size() < 44 ? 0 : (bytes_.size() - 44) / 4; }
-    // The loudest sample between two times.
-    int Peak(uint32_t fromMs, uint32_t toMs) const {
-        int peak = 0;
-        for (size_t frame = fromMs * 441 / 10; frame < toMs * 441 / 10 && frame < Frames(); ++frame) {
-            const size_t at = 44 + frame * 4;
-            const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes_[at]) | static_cast<uint8_t>(bytes_[at + 1]) << 8);
-            peak = std::max(peak, std::abs(static_cast<int>(sample)));
-        }
-        return peak;
-    }
-
-private:
-    std::string bytes_;
-};
 
 constexpr int kTonePeak = 12000;  // the fixtures' tone
 constexpr int kSilence = 10;
@@ -93,6 +74,28 @@ TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
     EXPECT_LT(mix.Peak(0, 950), kSilence);
     EXPECT_GT(mix.Peak(1000, 1500), 1000);
     EXPECT_LT(mix.Peak(1650, 2000), kSilence);
+}
+
+// A looping file starts again when its last event ends, its dying notes ringing on meanwhile.
+TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    GameFolder game;
+    game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(800));
+    const CapturedMix mix = RunCapturing(game, "waittimer 1000\nplay \"bgm\\song.mid\"\nwaittimer 3600\n");
+    // Each pass strikes the note anew at its full level, which its dying tail never reaches:
+    // one pass lasts the 800 ms of its events and little more than a 30 ms tick.
+    constexpr int kStrike = 3000;
+    size_t strike = mix.FirstLoudFrame(1000, kStrike);
+    EXPECT_LT(strike, size_t{44100} * 1030 / 1000);
+    for (int pass = 1; pass <= 3; ++pass) {
+        const size_t next = mix.FirstLoudFrame(static_cast<uint32_t>(strike * 10 / 441) + 300, kStrike);
+        const size_t periodMs = (next - strike) * 1000 / 44100;
+        EXPECT_GE(periodMs, 800u) << pass;
+        EXPECT_LE(periodMs, 870u) << pass;
+        strike = next;
+    }
 }
 
 }  // namespace

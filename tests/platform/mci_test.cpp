@@ -74,9 +74,9 @@ TEST_F(MciTest, ANotifiedPlayPostsOneNoticeWithItsOutcome) {
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->wParam, kMciNotifySuperseded);
     EXPECT_EQ(std::to_string(notice->lParam), id);
-    AdvanceVirtualClock(150);
+    AdvanceVirtualClock(50);
     EXPECT_FALSE(takeNotice());
-    DeliverMciNotices();
+    AdvanceVirtualClock(100);  // the notice arrives while the engine waits
     notice = takeNotice();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->wParam, kMciNotifySuccessful);

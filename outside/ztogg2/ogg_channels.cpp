@@ -1,0 +1,249 @@
+#include "outside/ztogg2/ogg_channels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sound/sound_decoders.h"
+#include "platform/sound/sound_device.h"
+#include "platform/system/clock.h"
+#include "platform/system/clock_task.h"
+#include "platform/system/files.h"
+
+namespace ztogg {
+namespace {
+
+constexpr uint32_t kWorkerPeriodMs = 16;
+// What each stream keeps written ahead: far more than one worker period.
+constexpr uint32_t kAheadMs = 500;
+constexpr uint32_t kChunkMs = 50;
+
+struct ChannelFade {
+    uint32_t start = 0;
+    uint32_t ms = 0;
+    int32_t from = 0, to = 0;
+    bool closeWhenDone = false;
+};
+
+struct Channel {
+    std::unique_ptr<platform::PcmReader> reader;
+    std::shared_ptr<platform::SoundStream> stream;
+    bool looping = false;
+    uint64_t loopFrame = 0;
+    bool finished = false;
+    std::optional<ChannelFade> fade;
+};
+
+struct Player {
+    std::mutex lock;
+    platform::SoundDevice* device = nullptr;
+    std::array<std::unique_ptr<Channel>, kChannelCount> channels;
+    std::unique_ptr<platform::ClockTask> worker;
+};
+
+Player& ThePlayer() {
+    static Player player;
+    return player;
+}
+
+bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount; }
+
+Channel* Find(Player& p, int channel) {
+    return ValidChannel(channel) ? p.channels[static_cast<size_t>(channel)].get() : nullptr;
+}
+
+// The engine hands over the on-disk path it found; a name as a script wrote it works too.
+FILE* OpenSource(const char* path) {
+    if (FILE* file = std::fopen(path, "rb")) return file;
+    return platform::OpenFile(path, "rb");
+}
+
+std::optional<std::vector<uint8_t>> ReadSource(const char* path, int offset, int size) {
+    if (offset < 0 || size < 0) return std::nullopt;
+    FILE* file = OpenSource(path);
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bool read = false;
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        read = std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    } else if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
+        read = length > 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
+               std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    if (!read) return std::nullopt;
+    return bytes;
+}
+
+uint32_t BytesForMs(const platform::PcmFormat& format, uint32_t ms) {
+    return static_cast<uint32_t>(uint64_t{format.sampleRate} * ms / 1000) * format.BlockBytes();
+}
+
+// Writes ahead until the stream holds enough; at the end a looping channel goes back to its
+// loop point, any other one finishes (the stream then ends once played out).
+void TopUp(Channel& c) {
+    const platform::PcmFormat format = c.reader->Format();
+    std::vector<uint8_t> chunk(BytesForMs(format, kChunkMs));
+    const uint32_t ahead = BytesForMs(format, kAheadMs);
+    bool rewound = false;
+    while (!c.finished && c.stream->Queued() < ahead) {
+        const size_t got = c.reader->Read(chunk);
+        if (got > 0) {
+            c.stream->Append({chunk.data(), got});
+            rewound = false;
+            continue;
+        }
+        // A loop that yields nothing right after going back would spin: it ends instead.
+        if (c.looping && !rewound && c.reader->SeekFrame(c.loopFrame)) {
+            rewound = true;
+            continue;
+        }
+        c.stream->Finish();
+        c.finished = true;
+    }
+}
+
+void CloseChannel(Player& p, int channel) {
+    std::unique_ptr<Channel>& slot = p.channels[static_cast<size_t>(channel)];
+    if (slot && slot->stream) slot->stream->Stop();
+    slot.reset();
+}
+
+// True once the fade has reached its end (the channel may then be gone).
+bool AdvanceFade(Player& p, int channel, uint32_t now) {
+    Channel& c = *p.channels[static_cast<size_t>(channel)];
+    const ChannelFade& fade = *c.fade;
+    const uint32_t elapsed = now - fade.start;
+    if (elapsed < fade.ms) {
+        c.stream->SetVolume(fade.from + static_cast<int32_t>(int64_t{fade.to - fade.from} * elapsed / fade.ms));
+        return false;
+    }
+    c.stream->SetVolume(fade.to);
+    const bool close = fade.closeWhenDone;
+    c.fade.reset();
+    if (close) CloseChannel(p, channel);
+    return true;
+}
+
+uint32_t WorkerStep() {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    const uint32_t now = platform::TickCount();
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        Channel* c = Find(p, channel);
+        if (!c) continue;
+        if (c->fade && AdvanceFade(p, channel, now)) c = Find(p, channel);
+        if (c && c->stream->IsPlaying()) TopUp(*c);
+    }
+    return kWorkerPeriodMs;
+}
+
+bool StartChannel(int channel, bool loop, double loopPointSeconds) {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    Channel* c = Find(p, channel);
+    if (!c || !c->reader->SeekFrame(0)) return false;
+    c->stream->Stop();
+    c->stream->Restart();
+    c->looping = loop;
+    const double frame = loopPointSeconds * c->reader->Format().sampleRate;
+    const uint64_t length = c->reader->LengthFrames();
+    c->loopFrame = frame > 0 ? static_cast<uint64_t>(frame) : 0;
+    if (length > 0 && c->loopFrame >= length) c->loopFrame = 0;  // a point past the end loops the whole
+    c->finished = false;
+    TopUp(*c);
+    c->stream->Play(false);
+    return true;
+}
+
+}  // namespace
+
+bool Initialize() {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    if (!p.device) p.device = platform::OpenSoundDevice();
+    if (!p.worker) p.worker = std::make_unique<platform::ClockTask>(WorkerStep, kWorkerPeriodMs);
+    return p.device != nullptr;
+}
+
+void Finalize() {
+    Player& p = ThePlayer();
+    std::unique_ptr<platform::ClockTask> worker;
+    {
+        std::lock_guard guard(p.lock);
+        for (int channel = 0; channel < kChannelCount; ++channel) CloseChannel(p, channel);
+        worker = std::move(p.worker);
+    }
+    worker.reset();  // outside the lock: its step takes it
+}
+
+bool Open(int channel, const char* path, int offset, int size) {
+    Player& p = ThePlayer();
+    if (!ValidChannel(channel) || !path || !p.device) return false;
+    std::optional<std::vector<uint8_t>> bytes = ReadSource(path, offset, size);
+    if (!bytes) return false;
+    std::string error;
+    auto c = std::make_unique<Channel>();
+    c->reader = platform::OpenOggReader(std::move(*bytes), &error);
+    if (!c->reader) return false;
+    const platform::PcmFormat format = c->reader->Format();
+    c->stream = p.device->CreateStream(format, 2 * BytesForMs(format, kAheadMs));
+    if (!c->stream) return false;
+    std::lock_guard guard(p.lock);
+    CloseChannel(p, channel);
+    p.channels[static_cast<size_t>(channel)] = std::move(c);
+    return true;
+}
+
+bool Close(int channel) {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    if (!Find(p, channel)) return false;
+    CloseChannel(p, channel);
+    return true;
+}
+
+bool Play(int channel, bool loop) { return StartChannel(channel, loop, 0.0); }
+
+bool PlayLooped(int channel, double loopPointSeconds) { return StartChannel(channel, true, loopPointSeconds); }
+
+bool IsPlaying(int channel) {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    const Channel* c = Find(p, channel);
+    return c && c->stream->IsPlaying();
+}
+
+bool SetVolume(int channel, int level) {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    Channel* c = Find(p, channel);
+    if (!c) return false;
+    c->fade.reset();
+    c->stream->SetVolume(level);
+    return true;
+}
+
+bool Fade(int channel, int start, int end, int ms, bool closeWhenDone) {
+    Player& p = ThePlayer();
+    std::lock_guard guard(p.lock);
+    Channel* c = Find(p, channel);
+    if (!c) return false;
+    const int32_t from = std::clamp(start, platform::kSilentVolume, platform::kFullVolume);
+    const int32_t to = std::clamp(end, platform::kSilentVolume, platform::kFullVolume);
+    c->stream->SetVolume(from);
+    c->fade = ChannelFade{platform::TickCount(), static_cast<uint32_t>(std::max(ms, 0)), from, to, closeWhenDone};
+    if (ms <= 0) AdvanceFade(p, channel, platform::TickCount());
+    else if (p.worker) p.worker->Wake();
+    return true;
+}
+
+}  // namespace ztogg

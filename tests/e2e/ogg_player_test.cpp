@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/audio/sound_files.h"
+#include "tests/e2e/captured_mix.h"
+#include "tests/e2e/game_runner.h"
+
+// Games that ship one of the Ogg player libraries get ours: music, channels and the Lua
+// functions play through it on the engine's mixer.
+namespace e2e {
+namespace {
+
+constexpr int kLoud = 5000;
+constexpr int kQuiet = 10;
+constexpr int kOggPeak = 13107;  // the fixtures' 0.4 of full scale
+
+// Two seconds: one of silence, then one of tone.
+std::string SilenceThenTone() { return zentrel::test::EncodeOgg(44100 * 2, {}, 44100, 44100); }
+
+CapturedMix RunCapturing(const GameFolder& game, const std::string& body, RunResult* result = nullptr) {
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 1000\n" + body + "end\n");
+    RunOptions options;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    if (result) *result = run;
+    else EXPECT_EQ(run.exitCode, 0) << run.err;
+    return CapturedMix(game.ReadBytes("mix.wav"));
+}
+
+// `bgm "(t)file"` loops from t seconds, `bgm "file"` from the start; both players take it.
+TEST(OggPlayerE2E, MusicLoopsFromItsLoopPoint) {
+    const struct {
+        const char* library;
+        const char* name;
+        bool loopsFromPoint;
+    } cases[] = {{"ztogg2.dll", "(1.0)music.ogg", true},
+                 {"dll/ztogg2.dll", "(1.0)music.ogg", true},
+                 {"ztogg.dll", "(1.0)music.ogg", true},
+                 {"ztogg2.dll", "music.ogg", false}};
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.WriteBytes(c.library, "");
+        game.WriteBytes("music.ogg", SilenceThenTone());
+        const CapturedMix mix = RunCapturing(game, std::string("bgm \"") + c.name + "\"\nwaittimer 5500\n");
+        EXPECT_LT(mix.Peak(1050, 1950), kQuiet) << c.library << c.name;
+        EXPECT_GT(mix.Peak(2050, 2950), kLoud) << c.library << c.name;
+        // From 3000 ms the second pass: the tone again at once, or the silent second first.
+        if (c.loopsFromPoint) EXPECT_LT(mix.LongestQuietRun(2050, 5450), 441u) << c.library << c.name;
+        else EXPECT_LT(mix.Peak(3050, 3950), kQuiet) << c.library << c.name;
+        EXPECT_GT(mix.Peak(4050, 4950), kLoud) << c.library << c.name;
+    }
+}
+
+// The music volume reaches the player's music channel, and a channel sound goes through it.
+TEST(OggPlayerE2E, VolumeCommandsAndChannelsReachThePlayer) {
+    for (const char* library : {"ztogg2.dll", "ztogg.dll"}) {
+        GameFolder game;
+        game.WriteBytes(library, "");
+        game.WriteBytes("music.ogg", zentrel::test::EncodeOgg(44100 * 3));
+        game.WriteBytes("se.ogg", zentrel::test::EncodeOgg(44100 / 2));
+        // The older player's music steps down to silence on a stop, done by 2500 ms.
+        const CapturedMix mix = RunCapturing(game, "bgm \"music.ogg\"\nwaittimer 1500\nbgmvol 50\nwaittimer 2000\n"
+                                                   "bgmstop\nwaittimer 2600\ndwave 1,\"se.ogg\"\nwaittimer 2800\n"
+                                                   "sevol 50\nwaittimer 3300\n");
+        const int full = mix.Peak(1100, 1490);
+        EXPECT_NEAR(full, kOggPeak, kOggPeak / 20) << library;
+        // Attenuation 50 is -12.5 dB.
+        const double half = std::pow(10.0, -12.5 / 20);
+        EXPECT_NEAR(mix.Peak(1550, 1990), full * half, full / 30) << library;
+        EXPECT_LT(mix.Peak(2510, 2590), kQuiet) << library;
+        EXPECT_NEAR(mix.Peak(2650, 2790), kOggPeak, kOggPeak / 20) << library;
+        EXPECT_NEAR(mix.Peak(2850, 3050), kOggPeak * half, kOggPeak / 30) << library;
+        EXPECT_LT(mix.Peak(3150, 3290), kQuiet) << library;
+    }
+}
+
+TEST(OggPlayerE2E, LuaPlaysFadesAndLoopsThroughThePlayer) {
+    GameFolder game;
+    game.WriteBytes("ztogg2.dll", "");
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("se.ogg", zentrel::test::EncodeOgg(44100 / 2));
+    game.WriteBytes("music.ogg", SilenceThenTone());
+    const CapturedMix mix = RunCapturing(game,
+        "luastr \"ZTOggLoad(5, 'se.ogg') ZTOggPlay(5, true) print(ZTOggIsPlaying(5))\"\n"
+        "waittimer 1500\nluastr \"ZTOggVolume(5, -1250)\"\n"
+        "waittimer 2000\nluastr \"ZTOggFade(5, 0, -10000, 500, true)\"\n"
+        "waittimer 2600\nluastr \"print(ZTOggIsPlaying(5)) ZTOggLoad(6, 'music.ogg') ZTOggPlay2(6, 1.5)\"\n"
+        "waittimer 5600\nluastr \"ZTOggClose(6) print(ZTOggIsPlaying(6))\"\nwaittimer 5800\n");
+    EXPECT_NEAR(mix.Peak(1050, 1490), kOggPeak, kOggPeak / 20);
+    EXPECT_NEAR(mix.Peak(1550, 1990), kOggPeak * std::pow(10.0, -12.5 / 20), kOggPeak / 30);
+    // The fade falls evenly in decibels: -20 dB after 100 ms, -40 dB after 200 ms.
+    EXPECT_NEAR(mix.Peak(2100, 2110), kOggPeak / 10, kOggPeak / 30);
+    EXPECT_NEAR(mix.Peak(2200, 2210), kOggPeak / 100, kOggPeak / 300);
+    EXPECT_LT(mix.Peak(2510, 3590), kQuiet);
+    // Silence, the tone, then round again from 1.5 s: half a second of tone each pass.
+    EXPECT_GT(mix.Peak(3650, 4550), kLoud);
+    EXPECT_LT(mix.LongestQuietRun(3650, 5550), 441u);
+    EXPECT_LT(mix.Peak(5650, 5790), kQuiet);
+}
+
+TEST(OggPlayerE2E, LuaFunctionsReportTheirErrors) {
+    const struct {
+        const char* library;
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"ztogg2.dll", "ZTOggLoad(1, 'missing.ogg')", "ZTOggLoadのエラー：ファイル\"missing.ogg\"が見つかりません。"},
+        {"ztogg2.dll", "ZTOggPlay(1, 1)", "ZTOggPlayの引数が間違っています。ZTOggPlay(num,isloop)"},
+        {"ztogg.dll", "ZTOggLoad(1, 'se.ogg')", "ztogg2.dllがロードされていません。"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.WriteBytes(c.library, "");
+        game.WriteBytes("ztlua.dll", "");
+        game.WriteBytes("se.ogg", zentrel::test::EncodeOgg(4410));
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\nluastr \"") + c.call + "\"\nend\n");
+        const RunResult run = RunEngine(game);
+        EXPECT_EQ(run.exitCode, 1) << c.call;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), std::string("Luaエラー: ") + c.error + "\n") << c.call;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
