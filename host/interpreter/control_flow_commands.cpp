@@ -11,6 +11,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -75,6 +76,7 @@ void ResumeInterruptedWait() {
     CallStack& calls = Calls();
     if (!calls.rightClickReturnPending) return;
     calls.rightClickReturnPending = 0;
+    NoteSceneChange();
     if (calls.interruptedWaitKind == 0) PutText("@");
     else if (calls.interruptedWaitKind == 1) PutText("\\");
 }
@@ -262,7 +264,7 @@ int CommandFor() {
         ExpectForWord("step");
         step = ReadIntExpr();
     }
-    if (LoopFinished(NumberVariable(variable), end, step)) {
+    if (LoopFinished(NumberValue(variable), end, step)) {
         SkipPastNext();
         return 0;
     }
@@ -277,7 +279,7 @@ int CommandNext() {
     int32_t& variable = NumberVariable(frame.variable);
     variable = Wrap32(int64_t{variable} + frame.step);
     ClampVariables(0);
-    if (LoopFinished(NumberVariable(frame.variable), frame.end, frame.step)) {
+    if (LoopFinished(NumberValue(frame.variable), frame.end, frame.step)) {
         Calls().depth -= kForFrameSize;
         return 0;
     }
@@ -621,6 +623,6 @@ constexpr CommandRow kCommonRows[] = {
 
 }  // namespace
 
-void RegisterControlFlowCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
+void RegisterControlFlowCommands() { RegisterCommands(CommandGroup::Common, kCommonRows, CommandReach::ScriptState); }
 
 }  // namespace zent

@@ -9,6 +9,7 @@
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/debug_trace.h"
 #include "host/interpreter/fatal_error.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -22,7 +23,11 @@ struct KeywordHash {
     using is_transparent = void;
     size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
 };
-using KeywordTable = std::unordered_map<std::string, CommandHandler, KeywordHash, std::equal_to<>>;
+struct Keyword {
+    CommandHandler handler;
+    CommandReach reach;
+};
+using KeywordTable = std::unordered_map<std::string, Keyword, KeywordHash, std::equal_to<>>;
 
 struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
@@ -39,7 +44,11 @@ bool RunKeyword(CommandGroup group, std::string_view word, int& result) {
     const KeywordTable& table = TableOf(group);
     auto it = table.find(word);
     if (it == table.end()) return false;
-    result = it->second();
+    const bool scene = it->second.reach == CommandReach::Scene;
+    // Before too: a handler may take a save point itself after changing the scene.
+    if (scene) NoteSceneChange();
+    result = it->second.handler();
+    if (scene) NoteSceneChange();
     return true;
 }
 
@@ -85,9 +94,9 @@ namespace detail {
 DispatcherState gDispatcherState;
 }  // namespace detail
 
-void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows) {
+void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
     KeywordTable& table = TableOf(group);
-    for (const CommandRow& row : rows) table[row.keyword] = row.handler;
+    for (const CommandRow& row : rows) table[row.keyword] = {row.handler, reach};
 }
 
 int DispatchCommand(const std::string& word, bool defineMode) {
@@ -103,7 +112,10 @@ int DispatchCommand(const std::string& word, bool defineMode) {
     if (!word.empty() && word[0] == '_') {
         builtin.remove_prefix(1);
     } else {
-        if (IsLuaBound() && CallLuaCommand(word)) return 0;
+        if (IsLuaBound() && CallLuaCommand(word)) {
+            NoteSceneChange();
+            return 0;
+        }
         if (RunUserCommand(word)) return 0;
     }
     int result = 0;
@@ -113,6 +125,7 @@ int DispatchCommand(const std::string& word, bool defineMode) {
         return result;
     }
     if (RunKeyword(CommandGroup::Game, builtin, result)) return result;
+    NoteSceneChange();
     RunVoiceForm(builtin);
     return 0;
 }

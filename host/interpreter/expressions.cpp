@@ -184,12 +184,12 @@ SubscriptList ReadSubscriptList(ArrayRefMode mode) {
 int32_t ReadArrayElement() {
     ++Script().position;
     SubscriptList list = ReadSubscriptList(ArrayRefMode::Element);
-    return ArrayElement(list.number, list.Subscripts());
+    return ArrayElementValue(list.number, list.Subscripts());
 }
 
 int32_t ReadNumericVariable() {
     ++Script().position;
-    int32_t value = NumberVariable(ReadIntTerm());
+    int32_t value = NumberValue(ReadIntTerm());
     SkipBlanks();
     return value;
 }
@@ -373,7 +373,7 @@ void AppendStrTerm(std::string& out) {
     switch (SkipBlanks()) {
         case '$':
             ++s.position;
-            out += StringVariable(ReadIntTerm());
+            out += StringValue(ReadIntTerm());
             SkipBlanks();
             return;
         case '"': AppendStringLiteral(out); return;

@@ -35,6 +35,10 @@ constexpr size_t kMusicFileField = 64;
 constexpr std::string_view kStringSpriteTag = "bklg";
 
 void Fit(std::string& field, std::string_view text, size_t width) {
+    if (text.size() < width) {  // the common case, taken without filling the field first
+        field.assign(text);
+        return;
+    }
     field.assign(width, '\0');
     field.resize(CopyTextBounded(field, text));
 }
@@ -140,18 +144,7 @@ void CapturePictures(GameStateRecord& r) {
     r.humanPositions = {Screen().quarter, Screen().half, Screen().threeQuarters};
 }
 
-void CaptureScriptState(GameStateRecord& r) {
-    const VariableStore& v = Variables();
-    ShapeForScript(r);
-    std::copy_n(v.numbers.begin(), r.numbers.size(), r.numbers.begin());
-    std::copy_n(v.strings.begin(), r.strings.size(), r.strings.begin());
-    auto element = r.arrayElements.begin();
-    for (int n : v.declaredArrays) {
-        const std::vector<int32_t>& values = v.arrays[static_cast<size_t>(n)].values;
-        element = std::copy(values.begin(), values.end(), element);
-    }
-    const CallStack& calls = Calls();
-    r.callStack.assign(calls.entries.begin(), calls.entries.begin() + calls.depth);
+void CaptureInterpreterState(GameStateRecord& r) {
     r.appTexts = {App().windowProcTextA, App().windowProcTextB};
     std::copy(App().windowProcWords.begin(), App().windowProcWords.end(), r.appWords.begin());
     r.historyOn = Flag(History().on);
@@ -335,10 +328,23 @@ void ShapeForScript(GameStateRecord& r) {
     r.arrayElements.resize(ArrayElementCount());
 }
 
-void CaptureGameState(GameStateRecord& r) {
+void CaptureScene(GameStateRecord& r) {
     CaptureTextWindow(r);
     CapturePictures(r);
-    CaptureScriptState(r);
+    CaptureInterpreterState(r);
+}
+
+void CaptureVariablesAtSavePoint(GameStateRecord& r) {
+    const VariableStore& v = Variables();
+    ShapeForScript(r);
+    std::copy_n(v.numbers.begin(), r.numbers.size(), r.numbers.begin());
+    std::copy_n(v.strings.begin(), r.strings.size(), r.strings.begin());
+    auto element = r.arrayElements.begin();
+    for (int n : v.declaredArrays) {
+        const std::vector<int32_t>& values = v.arrays[static_cast<size_t>(n)].values;
+        element = std::copy(values.begin(), values.end(), element);
+    }
+    UndoSinceSavePoint(r.numbers, r.strings, r.arrayElements);
 }
 
 void ApplyGameState(const GameStateRecord& r) {

@@ -175,6 +175,7 @@ bool Step(bool defineMode) {
         default: break;
     }
     if (IsTagStart(s)) {
+        NoteSceneChange();
         HandleTag(s);
         return true;
     }
@@ -188,6 +189,7 @@ bool Step(bool defineMode) {
         }
         return true;
     }
+    NoteSceneChange();
     if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
     return true;
 }

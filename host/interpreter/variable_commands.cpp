@@ -347,11 +347,18 @@ constexpr CommandRow kCommonRows[] = {
     {"asciichar", CommandAsciiChar},
     {"split", CommandSplit},
     {"splitnum", CommandSplitNum},
+};
+
+// Lua may change anything.
+constexpr CommandRow kLuaRows[] = {
     {"luastr", CommandLuaString},
 };
 
 }  // namespace
 
-void RegisterVariableCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
+void RegisterVariableCommands() {
+    RegisterCommands(CommandGroup::Common, kCommonRows, CommandReach::ScriptState);
+    RegisterCommands(CommandGroup::Common, kLuaRows);
+}
 
 }  // namespace zent
