@@ -43,15 +43,23 @@ int32_t TopEntry() { return Calls().entries[Slot(Calls().depth - 1)]; }
 void Push(int32_t entry) {
     CallStack& calls = Calls();
     calls.entries[Slot(calls.depth++)] = entry;
+    calls.changedSinceSavePoint = true;
 }
 
 bool ForFrameOnTop() { return Calls().depth >= kForFrameSize && TopEntry() < 0; }
 
 bool ReturnPositionOnTop() { return Calls().depth > 0 && TopEntry() >= 0; }
 
+void DropForFrame() {
+    CallStack& calls = Calls();
+    calls.depth -= kForFrameSize;
+    calls.changedSinceSavePoint = true;
+}
+
 int32_t PopReturnPosition() {
     CallStack& calls = Calls();
     int32_t position = calls.entries[Slot(--calls.depth)];
+    calls.changedSinceSavePoint = true;
     if (calls.depth == calls.textSubroutineDepth) calls.inTextSubroutine = false;
     return position;
 }
@@ -65,8 +73,7 @@ void MoveToStackPosition(int64_t position, const char* utf8Mismatch) {
 // Leaving a subroutine by a label or without returning abandons the loops opened inside it:
 // their whole frames go, then the return position under them.
 void DropSubroutineEntry(const char* utf8Mismatch) {
-    CallStack& calls = Calls();
-    while (ForFrameOnTop()) calls.depth -= kForFrameSize;
+    while (ForFrameOnTop()) DropForFrame();
     if (!ReturnPositionOnTop()) StackError(utf8Mismatch);
     PopReturnPosition();
 }
@@ -280,7 +287,7 @@ int CommandNext() {
     variable = Wrap32(int64_t{variable} + frame.step);
     ClampVariables(0);
     if (LoopFinished(NumberValue(frame.variable), frame.end, frame.step)) {
-        Calls().depth -= kForFrameSize;
+        DropForFrame();
         return 0;
     }
     MoveToStackPosition(-int64_t{frame.loopTop}, kMismatch);
@@ -291,12 +298,12 @@ int CommandBreak() {
     if (!ForFrameOnTop()) StackError("break文とfor文が正しく対応していません。");
     if (SkipBlanks() == '*') {
         std::string label = ReadLabel();
-        Calls().depth -= kForFrameSize;
+        DropForFrame();
         JumpToLabel(label);
         return 0;
     }
     SkipPastNext();
-    Calls().depth -= kForFrameSize;
+    DropForFrame();
     return 0;
 }
 
@@ -534,6 +541,7 @@ int RunGetParam(ParamMode mode) {
         ReadOneParam(mode, caller);
     }
     Calls().entries[Slot(slot)] = caller;
+    Calls().changedSinceSavePoint = true;
     return 0;
 }
 
@@ -598,6 +606,7 @@ int CommandGetTag() {
     }
     while (Script().At(tag) == ']') ++tag;
     Calls().entries[Slot(slot)] = tag;
+    Calls().changedSinceSavePoint = true;
     return 0;
 }
 

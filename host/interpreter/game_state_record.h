@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "host/graphics/composition/overlays.h"
-#include "host/interpreter/call_stack.h"
 #include "host/interpreter/save_stream.h"
 
 namespace zent {
@@ -146,13 +145,9 @@ RecordFault SerializeGameState(SaveStream& stream, GameStateRecord& record);
 
 // Sizes the variable and array parts for the running script.
 void ShapeForScript(GameStateRecord& record);
-// A save point takes the game in three parts. The scene: everything but the variables and the
-// call stack, which only commands beyond variables and jumps, text and waits change.
+// The scene: everything but the variables and the call stack, which only commands beyond
+// variables and jumps, text and waits change.
 void CaptureScene(GameStateRecord& record);
-inline void CaptureCallStack(GameStateRecord& record) {
-    const CallStack& calls = Calls();
-    record.callStack.assign(calls.entries.begin(), calls.entries.begin() + calls.depth);
-}
 // The variables and array elements as they were at the last save point (see SavePointJournal).
 void CaptureVariablesAtSavePoint(GameStateRecord& record);
 // Puts a whole record into the running game and loads its pictures again.

@@ -156,7 +156,6 @@ bool Step(bool defineMode) {
         ResetGame();
     }
     ServeTraps();
-    TakeDueSavePoint(defineMode);
     InterpreterState& state = Interpreter();
     if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
     MarkPositionRead(s.position);
@@ -174,6 +173,7 @@ bool Step(bool defineMode) {
             return true;
         default: break;
     }
+    TakeDueSavePoint(defineMode);  // only where a statement begins
     if (IsTagStart(s)) {
         NoteSceneChange();
         HandleTag(s);

@@ -1,5 +1,6 @@
 #include "host/interpreter/save_game.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -174,19 +175,23 @@ void RestoreHistory(SlotTrailer& trailer) {
     h.tags = std::move(trailer.tags);
 }
 
-// A line that begins a statement; blanks, labels, comments and separators do not.
-bool AtSavePointLine(const ScriptCursor& s) {
-    if (s.position != 0 && s.At(s.position - 1) != '\n') return false;
-    switch (s.Current()) {
-        case '\0':
-        case '\t':
-        case ' ':
-        case '*':
-        case ':':
-        case ';':
-        case '~': return false;
-        default: return true;
-    }
+void CaptureCallStack(SaveGameState& saves) {
+    CallStack& calls = Calls();
+    saves.callDepth = calls.depth;
+    std::copy_n(calls.entries.begin(), calls.depth, saves.callStack.begin());
+    calls.changedSinceSavePoint = false;
+}
+
+// Kept out of MarkSavePoint, whose usual path on every line does neither.
+[[gnu::noinline]] void CaptureSceneAndCallStack(SaveGameState& saves) {
+    CaptureScene(saves.savePoint);
+    CaptureCallStack(saves);
+}
+
+[[gnu::noinline]] void CallSavePointCallback(SaveGameState& saves) {
+    if (!LuaCallbackFor(":savepoint")) return;
+    CallSlotCallback(":savepoint", 0, "セーブポイントのコールバック関数でエラーが発生しました。");
+    saves.sceneChanged = true;  // Lua may have changed anything
 }
 
 }  // namespace
@@ -197,12 +202,9 @@ SaveGameState gSaveGameState;
 
 void MarkSavePoint() {
     SaveGameState& saves = SaveGames();
-    if (IsLuaBound() && LuaCallbackFor(":savepoint")) {
-        CallSlotCallback(":savepoint", 0, "セーブポイントのコールバック関数でエラーが発生しました。");
-        saves.sceneChanged = true;  // Lua may have changed anything
-    }
-    if (saves.sceneChanged || !saves.haveSavePoint) CaptureScene(saves.savePoint);
-    CaptureCallStack(saves.savePoint);
+    if (IsLuaBound()) CallSavePointCallback(saves);
+    if (saves.sceneChanged || !saves.haveSavePoint) CaptureSceneAndCallStack(saves);
+    else if (Calls().changedSinceSavePoint) CaptureCallStack(saves);
     StartSavePointJournal();
     saves.sceneChanged = false;
     saves.haveSavePoint = true;
@@ -213,6 +215,7 @@ void MarkSavePoint() {
 std::optional<std::string> SavePointRecordBytes() {
     SaveGameState& saves = SaveGames();
     CaptureVariablesAtSavePoint(saves.savePoint);
+    saves.savePoint.callStack.assign(saves.callStack.begin(), saves.callStack.begin() + saves.callDepth);
     SaveStream out = SaveStream::ForWriting(Overflow::NoteDamage);
     SerializeGameState(out, saves.savePoint);
     if (out.Damage() != StreamDamage::None) return std::nullopt;
@@ -259,16 +262,11 @@ void ForgetSavePoint() {
     StartSavePointJournal();
 }
 
-void TakeSavePointIfDue(bool defineMode) {
-    SaveGameState& saves = SaveGames();
+void TakeRequestedSavePoint(bool defineMode) {
     if (defineMode) return;
-    if (saves.savePointRequested) {
-        saves.savePointRequested = false;
-        FlushHistoryLine();
-        MarkSavePoint();
-        return;
-    }
-    if (saves.automaticSavePoints && saves.savePointsOn && AtSavePointLine(Script())) MarkSavePoint();
+    SaveGames().savePointRequested = false;
+    FlushHistoryLine();
+    MarkSavePoint();
 }
 
 void SaveGameForFatalError() {

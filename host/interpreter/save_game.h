@@ -1,9 +1,11 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/interpreter/call_stack.h"
 #include "host/interpreter/game_state_record.h"
 #include "host/interpreter/save_stream.h"
 #include "host/interpreter/script_text.h"
@@ -19,7 +21,9 @@ constexpr int kErrorSaveSlot = 999;
 // stack always (it is short), and the variables never: their journal keeps what each one held
 // at the save point, and a save rebuilds them from it (SavePointJournal).
 struct SaveGameState {
-    GameStateRecord savePoint;      // the scene and call stack at the save point
+    GameStateRecord savePoint;      // the scene at the save point
+    std::array<int32_t, kCallStackSize> callStack{};  // and the call stack
+    int32_t callDepth = 0;
     bool haveSavePoint = false;     // false before the first save point of a game
     bool sceneChanged = true;       // the scene may differ from `savePoint`'s
     int32_t savePointPosition = 0;  // the read position at the save point
@@ -60,13 +64,30 @@ int LoadGame(int slot, std::string_view fileName = {});
 void RequestSavePoint();
 // A reset game has no save point until its first line; a save before that saves it as it stands.
 void ForgetSavePoint();
+// A save point the interpreter was asked for; never in the definition block.
+void TakeRequestedSavePoint(bool defineMode);
+// A line that begins a statement; blanks, labels, comments and separators do not.
+inline bool BeginsStatement(char c) {
+    switch (c) {
+        case '\0':
+        case '\t':
+        case ' ':
+        case '*':
+        case ':':
+        case ';':
+        case '~': return false;
+        default: return true;
+    }
+}
 // The interpreter's share, at each step: a save point on request, or at the first statement
-// of every line.
-void TakeSavePointIfDue(bool defineMode);
+// of every line. Asked on every step, so it is inline.
 inline void TakeDueSavePoint(bool defineMode) {
+    const SaveGameState& saves = SaveGames();
     const ScriptCursor& s = Script();
-    if (SaveGames().savePointRequested || s.position == 0 || s.At(s.position - 1) == '\n')
-        TakeSavePointIfDue(defineMode);
+    const bool lineStart = s.position == 0 || s.At(s.position - 1) == '\n';
+    if (saves.savePointRequested) TakeRequestedSavePoint(defineMode);
+    else if (lineStart && !defineMode && saves.automaticSavePoints && saves.savePointsOn && BeginsStatement(s.Current()))
+        MarkSavePoint();
 }
 // Whatever may change the scene without a command of its own tells the save points: every
 // wait's animation step (the window procedure, timers and plug-in hooks run there), text and

@@ -61,20 +61,18 @@ bool FirstWriteSinceSavePoint(std::vector<uint32_t>& stamps, size_t slot) {
 void JournalNumber(int number) {
     VariableStore& v = Variables();
     const size_t slot = static_cast<size_t>(number);
-    if (FirstWriteSinceSavePoint(v.journal.numberStamps, slot)) v.journal.numbers.emplace_back(number, v.numbers[slot]);
+    if (FirstWriteSinceSavePoint(v.journal.numberStamps, slot)) v.journal.numbers[slot] = v.numbers[slot];
 }
 
 void JournalString(int number) {
     VariableStore& v = Variables();
     const size_t slot = static_cast<size_t>(number);
-    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings.emplace_back(number, v.strings[slot]);
+    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = v.strings[slot];
 }
 
-void JournalElement(int number, ArrayVariable& array, size_t index) {
-    if (FirstWriteSinceSavePoint(array.journalStamps, index))
-        Variables().journal.elements.push_back({number, index, array.values[index]});
+void JournalElement(ArrayVariable& array, size_t index) {
+    if (FirstWriteSinceSavePoint(array.journalStamps, index)) array.savePointValues[index] = array.values[index];
 }
-
 
 }  // namespace
 
@@ -102,6 +100,8 @@ void AllocateVariables(int count, int globalBorder) {
     v.journal = SavePointJournal{};
     v.journal.numberStamps.assign(SavedVariableCount(), 0);
     v.journal.stringStamps.assign(SavedVariableCount(), 0);
+    v.journal.numbers.assign(SavedVariableCount(), 0);
+    v.journal.strings.assign(SavedVariableCount(), std::string());
 }
 
 void ClearVariableLimits() {
@@ -179,8 +179,7 @@ void StoreString(int number, std::string value) {
     if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
     VariableStore& v = Variables();
     const size_t slot = static_cast<size_t>(number);
-    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot))
-        v.journal.strings.emplace_back(number, std::move(v.strings[slot]));
+    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = std::move(v.strings[slot]);
     v.strings[slot] = std::move(value);
 }
 
@@ -192,6 +191,7 @@ void DeclareArray(int number, const std::vector<int32_t>& maxima) {
     if (maxima.empty() || maxima.size() > kMaxArrayDimensions) SubscriptCountError();
     array.values.assign(static_cast<size_t>(ElementCount(maxima)), 0);
     array.journalStamps.assign(array.values.size(), 0);
+    array.savePointValues.assign(array.values.size(), 0);
     array.maxima = maxima;
     array.declared = true;
     v.declaredArrays.push_back(number);
@@ -214,7 +214,7 @@ int32_t& ArrayElement(int number, std::span<const int32_t> subscripts) {
     if (subscripts.size() < array.maxima.size()) SubscriptCountError();
     CheckSubscripts(array, subscripts);
     const size_t index = RowMajorIndex(array, subscripts);
-    JournalElement(number, array, index);
+    JournalElement(array, index);
     return array.values[index];
 }
 
@@ -241,7 +241,7 @@ void SetArrayRow(int number, const std::vector<int32_t>& leadingSubscripts, cons
     size_t first = RowMajorIndex(array, leading);
     size_t rowLength = std::min(values.size(), static_cast<size_t>(array.maxima.back()) + 1);
     for (size_t i = 0; i < rowLength; ++i) {
-        JournalElement(number, array, first + i);
+        JournalElement(array, first + i);
         array.values[first + i] = values[i];
     }
 }
@@ -261,20 +261,15 @@ void RestartJournalStamps() {
 void UndoSinceSavePoint(std::span<int32_t> numbers, std::span<std::string> strings, std::span<int32_t> elements) {
     const VariableStore& v = Variables();
     const SavePointJournal& j = v.journal;
-    for (const auto& [number, value] : j.numbers)
-        if (static_cast<size_t>(number) < numbers.size()) numbers[static_cast<size_t>(number)] = value;
-    for (const auto& [number, text] : j.strings)
-        if (static_cast<size_t>(number) < strings.size()) strings[static_cast<size_t>(number)] = text;
-    if (j.elements.empty()) return;
-    std::vector<size_t> offsets(v.arrays.size(), 0);
-    size_t offset = 0;
+    for (size_t i = 0; i < numbers.size() && i < j.numberStamps.size(); ++i)
+        if (j.numberStamps[i] == j.generation) numbers[i] = j.numbers[i];
+    for (size_t i = 0; i < strings.size() && i < j.stringStamps.size(); ++i)
+        if (j.stringStamps[i] == j.generation) strings[i] = j.strings[i];
+    size_t at = 0;
     for (int n : v.declaredArrays) {
-        offsets[static_cast<size_t>(n)] = offset;
-        offset += v.arrays[static_cast<size_t>(n)].values.size();
-    }
-    for (const SavePointJournal::Element& e : j.elements) {
-        const size_t at = offsets[static_cast<size_t>(e.array)] + e.index;
-        if (at < elements.size()) elements[at] = e.value;
+        const ArrayVariable& array = v.arrays[static_cast<size_t>(n)];
+        for (size_t i = 0; i < array.values.size() && at < elements.size(); ++i, ++at)
+            if (array.journalStamps[i] == j.generation) elements[at] = array.savePointValues[i];
     }
 }
 

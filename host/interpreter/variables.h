@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace zent {
@@ -15,6 +14,7 @@ struct ArrayVariable {
     std::vector<int32_t> values;
     std::vector<int32_t> maxima;  // one per dimension, 1 to 20
     std::vector<uint32_t> journalStamps;  // per element, see SavePointJournal
+    std::vector<int32_t> savePointValues;
     bool declared = false;
 };
 
@@ -40,20 +40,14 @@ using AliasIndex = std::unordered_map<std::string, int, AliasNameHash, std::equa
 // What the variables a save slot keeps (those below the global border, and every array element)
 // held at the last save point, for each one written since: a save rebuilds the save point's
 // variables from today's values and these, so a save point on every line copies nothing.
-// A variable goes in once per save point, on its first write (its stamp then equals
-// `generation`).
+// A variable's value goes in on its first write after the save point, which sets its stamp
+// to `generation`; a save point only counts `generation` on.
 struct SavePointJournal {
-    struct Element {
-        int array;
-        size_t index;
-        int32_t value;
-    };
     uint32_t generation = 1;
     std::vector<uint32_t> numberStamps;  // per variable below the border
     std::vector<uint32_t> stringStamps;
-    std::vector<std::pair<int, int32_t>> numbers;
-    std::vector<std::pair<int, std::string>> strings;
-    std::vector<Element> elements;
+    std::vector<int32_t> numbers;  // the save point's value where the stamp is `generation`
+    std::vector<std::string> strings;
 };
 
 // %n, $n and ?n: sizes come from the first script line. Limits are kept in their own list so
@@ -119,11 +113,7 @@ void RestartJournalStamps();
 // A save point begins a new journal: from now on each variable goes in on its first write.
 // Taken on every line, so it is inline.
 inline void StartSavePointJournal() {
-    SavePointJournal& j = Variables().journal;
-    j.numbers.clear();
-    j.strings.clear();
-    j.elements.clear();
-    if (++j.generation == 0) RestartJournalStamps();
+    if (++Variables().journal.generation == 0) RestartJournalStamps();
 }
 // Puts the values of the save point back over today's: `numbers` and `strings` hold the
 // variables below the border, `elements` every declared array's elements in declaration order.

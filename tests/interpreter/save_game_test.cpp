@@ -471,6 +471,27 @@ TEST_F(SaveGameTest, ASaveHoldsTheVariablesOfItsSavePoint) {
     EXPECT_EQ(Read("save2.dat"), Read("save1.dat"));
 }
 
+// The subroutine's save point keeps the return that the script took after it.
+TEST_F(SaveGameTest, ASaveHoldsTheCallStackOfItsSavePoint) {
+    Run("gosub *sub:teststop\n*sub\nmov %1,1:return");
+    ASSERT_EQ(Calls().depth, 0);
+    SaveGame(1);
+    ASSERT_EQ(LoadGame(1), 0);
+    ASSERT_EQ(Calls().depth, 1);
+    EXPECT_EQ(Calls().entries[0], OffsetOf(":teststop"));
+    NumberVariable(1) = 0;
+    ExecuteScript(false);
+    EXPECT_EQ(N(1), 1);
+    EXPECT_EQ(Calls().depth, 0);
+
+    // And the save point after the return has it no more.
+    Run("gosub *sub\nteststop\n*sub\nreturn");
+    SaveGame(2);
+    Calls().depth = 3;
+    ASSERT_EQ(LoadGame(2), 0);
+    EXPECT_EQ(Calls().depth, 0);
+}
+
 // A command beyond variables and jumps makes the next save point take the scene again.
 TEST_F(SaveGameTest, ASavePointTakesTheSceneAgainAfterACommandThatMayChangeIt) {
     TextWin().red = 0;
