@@ -182,7 +182,7 @@ void CaptureCallStack(SaveGameState& saves) {
     calls.changedSinceSavePoint = false;
 }
 
-// Kept out of MarkSavePoint, whose usual path on every line does neither.
+// Kept out of MarkSavePoint, which mostly needs neither.
 [[gnu::noinline]] void CaptureSceneAndCallStack(SaveGameState& saves) {
     CaptureScene(saves.savePoint);
     CaptureCallStack(saves);
@@ -205,11 +205,7 @@ void MarkSavePoint() {
     if (IsLuaBound()) CallSavePointCallback(saves);
     if (saves.sceneChanged || !saves.haveSavePoint) CaptureSceneAndCallStack(saves);
     else if (Calls().changedSinceSavePoint) CaptureCallStack(saves);
-    StartSavePointJournal();
-    saves.sceneChanged = false;
-    saves.haveSavePoint = true;
-    saves.savePointPosition = Script().position;
-    saves.historyAppended = false;
+    BeginSavePointHere(saves);
 }
 
 std::optional<std::string> SavePointRecordBytes() {

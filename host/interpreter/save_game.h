@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/bridge/lua_bridge.h"
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/game_state_record.h"
 #include "host/interpreter/save_stream.h"
 #include "host/interpreter/script_text.h"
+#include "host/interpreter/variables.h"
 
 namespace zent {
 
@@ -45,6 +47,22 @@ inline SaveGameState& SaveGames() { return detail::gSaveGameState; }
 
 // Takes the game as it stands as the save point.
 void MarkSavePoint();
+// What every save point ends with: the variables' journal starts again here.
+inline void BeginSavePointHere(SaveGameState& saves) {
+    StartSavePointJournal();
+    saves.sceneChanged = false;
+    saves.haveSavePoint = true;
+    saves.savePointPosition = Script().position;
+    saves.historyAppended = false;
+}
+// The save point at a line start, inline while only variables changed since the last one
+// (with Lua bound, its ":savepoint" callback may be due, so the whole path runs).
+inline void MarkLineSavePoint() {
+    SaveGameState& saves = SaveGames();
+    if (saves.sceneChanged || !saves.haveSavePoint || Calls().changedSinceSavePoint || IsLuaBound())
+        return MarkSavePoint();
+    BeginSavePointHere(saves);
+}
 // The state record of the save point as a slot stores it; nothing when it would not fit the
 // buffer other engines read slots with.
 std::optional<std::string> SavePointRecordBytes();
@@ -87,7 +105,7 @@ inline void TakeDueSavePoint(bool defineMode) {
     const bool lineStart = s.position == 0 || s.At(s.position - 1) == '\n';
     if (saves.savePointRequested) TakeRequestedSavePoint(defineMode);
     else if (lineStart && !defineMode && saves.automaticSavePoints && saves.savePointsOn && BeginsStatement(s.Current()))
-        MarkSavePoint();
+        MarkLineSavePoint();
 }
 // Whatever may change the scene without a command of its own tells the save points: every
 // wait's animation step (the window procedure, timers and plug-in hooks run there), text and
