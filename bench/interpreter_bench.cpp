@@ -68,7 +68,12 @@ void RunLuaLoop(benchmark::State& state, const std::string& chunk) {
 const std::string kNumericLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\nadd %2,1\nmov %3,%2*2\nnext";
 const std::string kStringLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\nmov $1,\"abc\"+$2\nadd $1,\"de\"\nnext";
 
+// A command beyond variables (the text colour) on every turn: each next line's save point
+// takes the whole scene again, the cost a loop that draws without waiting pays.
+const std::string kSceneLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\ntextcolor \"#ff0000\"\nadd %2,1\nnext";
+
 void BM_ScriptNumericLoop(benchmark::State& state) { RunEngineLoop(state, kNumericLoop); }
+void BM_ScriptSceneLoop(benchmark::State& state) { RunEngineLoop(state, kSceneLoop); }
 void BM_LuaJitOffNumericLoop(benchmark::State& state) {
     RunLuaLoop(state, "local a, b = 0, 0 for i = 1, " + std::to_string(kLoopTurns) + " do a = a + 1 b = a * 2 end");
 }
@@ -111,6 +116,7 @@ void BM_LoadScriptAndLabels(benchmark::State& state) {
 BENCHMARK(BM_ScriptNumericLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaJitOffNumericLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptStringLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptSceneLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaJitOffStringLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScriptAndLabels)->Unit(benchmark::kMillisecond);
 
