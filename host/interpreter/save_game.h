@@ -20,7 +20,7 @@ constexpr int kErrorSaveSlot = 999;
 // A game is saved as it stood at the last save point, not at the moment the player saves. A
 // save point is taken on every line, so it must cost next to nothing: it copies the scene only
 // when something beyond variables and jumps may have changed it since the last one, the call
-// stack always (it is short), and the variables never: their journal keeps what each one held
+// stack only when it changed, and the variables never: their journal keeps what each one held
 // at the save point, and a save rebuilds them from it (SavePointJournal).
 struct SaveGameState {
     GameStateRecord savePoint;      // the scene at the save point
