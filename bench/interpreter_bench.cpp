@@ -106,8 +106,12 @@ const std::string kStringLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + 
 const std::string kLuaNumericLoop = "local a, b = 0, 0 for i = 1, " + std::to_string(kLoopTurns) + " do a = a + 1 b = a * 2 end";
 const std::string kLuaStringLoop =
     "local s, t = '', '' for i = 1, " + std::to_string(kLoopTurns) + " do s = 'abc' .. t s = s .. 'de' end";
+// A command beyond variables (the text colour) on every turn: each next line's save point
+// takes the whole scene again, the cost a loop that draws without waiting pays.
+const std::string kSceneLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\ntextcolor \"#ff0000\"\nadd %2,1\nnext";
 
 void BM_ScriptNumericLoop(benchmark::State& state) { RunEngineLoop(state, kNumericLoop, kLuaNumericLoop); }
+void BM_ScriptSceneLoop(benchmark::State& state) { RunEngineLoop(state, kSceneLoop, kLuaNumericLoop); }
 void BM_LuaJitOffNumericLoop(benchmark::State& state) { RunLuaLoop(state, kLuaNumericLoop); }
 void BM_ScriptStringLoop(benchmark::State& state) { RunEngineLoop(state, kStringLoop, kLuaStringLoop); }
 void BM_LuaJitOffStringLoop(benchmark::State& state) { RunLuaLoop(state, kLuaStringLoop); }
@@ -146,6 +150,7 @@ void BM_LoadScriptAndLabels(benchmark::State& state) {
 BENCHMARK(BM_ScriptNumericLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaJitOffNumericLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptStringLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptSceneLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaJitOffStringLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScriptAndLabels)->Unit(benchmark::kMillisecond);
 

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
         code = end.code;
     }
     platform::ReleaseInstanceLock();
+    platform::RemoveOwnTemporaryFiles();
     zent::FreeDllCache();
     return code;
 }

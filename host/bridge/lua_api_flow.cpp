@@ -49,6 +49,7 @@ int ZTReturn(LuaStateHandle L) {
         StackError("おそらくfor文中からreturnしています。for文中からreturnでループの外に出ないようにしてください。");
     if (position > Script().length) StackError(kMismatch);  // a stack restored from an old save
     if (--calls.depth == calls.textSubroutineDepth) calls.inTextSubroutine = false;
+    calls.changedSinceSavePoint = true;
     Script().position = position;
     return ReturnNothing(L);
 }
@@ -70,6 +71,7 @@ int ZTSystemCall(LuaStateHandle L) {
 }
 
 int ZTSavePoint(LuaStateHandle L) {
+    NoteSceneChange();  // the Lua code before it may have changed anything
     MarkSavePoint();
     return ReturnNothing(L);
 }

@@ -26,7 +26,7 @@ int ZTGetIntValue(LuaStateHandle L) {
     const int32_t number = LuaIntegerArgument(L, 1);
     if (!IsVariableNumber(number))
         RaiseRangeError(L, "ZTGetIntValueの変数番号が有効な領域を超えています。%d", number);
-    return ReturnInteger(L, NumberVariable(number));
+    return ReturnInteger(L, NumberValue(number));
 }
 
 int ZTSetIntValue(LuaStateHandle L) {
@@ -42,7 +42,7 @@ int ZTSetIntValue(LuaStateHandle L) {
 int ZTGetStrValue(LuaStateHandle L) {
     CheckLuaArguments(L, {LuaArg::Number}, "ZTGetStrValue", "ZTGetStrValue(valuenum)");
     const int32_t number = CheckedStringNumber(L);
-    return ReturnString(L, StringVariable(number));
+    return ReturnString(L, StringValue(number));
 }
 
 int ZTSetStrValue(LuaStateHandle L) {

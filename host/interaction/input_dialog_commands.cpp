@@ -96,7 +96,7 @@ int CommandTextField() {
     const int number = ReadStringDestination(kTextFieldVariableError);
     const FieldSettings settings = ReadFieldSettings();
     platform::TextField field(settings.place, settings.fontHeight, kInputResultLimit);
-    field.SetText(StringVariable(number));
+    field.SetText(StringValue(number));
     field.keyFilter = [&field](int key) { return EditFieldKeyDown(field, key); };
     field.Focus();
     if (std::optional<std::string> text = WaitForFieldText(field, settings.fullWidthOnly))

@@ -14,6 +14,7 @@ void PushReturnPosition(int32_t position, const char* overflowMessage) {
     CallStack& calls = Calls();
     if (calls.depth >= kCallStackSize) FatalScriptError(SJ("スタックエラー"), SJ(overflowMessage));
     calls.entries[static_cast<size_t>(calls.depth++)] = position;
+    calls.changedSinceSavePoint = true;
 }
 
 void CallSubroutine(int32_t returnPosition, std::string_view label, const char* overflowMessage) {

@@ -16,6 +16,8 @@ struct CallStack {
     bool inTextSubroutine = false;
     int32_t rightClickReturnPending = 0;
     int32_t interruptedWaitKind = 0;
+    // Set by every change of `depth` or `entries`: a save point copies the stack only then.
+    bool changedSinceSavePoint = true;
 };
 
 // Read on every statement, so the accessor is inline.

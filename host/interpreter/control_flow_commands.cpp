@@ -11,6 +11,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -42,15 +43,23 @@ int32_t TopEntry() { return Calls().entries[Slot(Calls().depth - 1)]; }
 void Push(int32_t entry) {
     CallStack& calls = Calls();
     calls.entries[Slot(calls.depth++)] = entry;
+    calls.changedSinceSavePoint = true;
 }
 
 bool ForFrameOnTop() { return Calls().depth >= kForFrameSize && TopEntry() < 0; }
 
 bool ReturnPositionOnTop() { return Calls().depth > 0 && TopEntry() >= 0; }
 
+void DropForFrame() {
+    CallStack& calls = Calls();
+    calls.depth -= kForFrameSize;
+    calls.changedSinceSavePoint = true;
+}
+
 int32_t PopReturnPosition() {
     CallStack& calls = Calls();
     int32_t position = calls.entries[Slot(--calls.depth)];
+    calls.changedSinceSavePoint = true;
     if (calls.depth == calls.textSubroutineDepth) calls.inTextSubroutine = false;
     return position;
 }
@@ -64,8 +73,7 @@ void MoveToStackPosition(int64_t position, const char* utf8Mismatch) {
 // Leaving a subroutine by a label or without returning abandons the loops opened inside it:
 // their whole frames go, then the return position under them.
 void DropSubroutineEntry(const char* utf8Mismatch) {
-    CallStack& calls = Calls();
-    while (ForFrameOnTop()) calls.depth -= kForFrameSize;
+    while (ForFrameOnTop()) DropForFrame();
     if (!ReturnPositionOnTop()) StackError(utf8Mismatch);
     PopReturnPosition();
 }
@@ -75,6 +83,7 @@ void ResumeInterruptedWait() {
     CallStack& calls = Calls();
     if (!calls.rightClickReturnPending) return;
     calls.rightClickReturnPending = 0;
+    NoteSceneChange();
     if (calls.interruptedWaitKind == 0) PutText("@");
     else if (calls.interruptedWaitKind == 1) PutText("\\");
 }
@@ -262,7 +271,7 @@ int CommandFor() {
         ExpectForWord("step");
         step = ReadIntExpr();
     }
-    if (LoopFinished(NumberVariable(variable), end, step)) {
+    if (LoopFinished(NumberValue(variable), end, step)) {
         SkipPastNext();
         return 0;
     }
@@ -277,8 +286,8 @@ int CommandNext() {
     int32_t& variable = NumberVariable(frame.variable);
     variable = Wrap32(int64_t{variable} + frame.step);
     ClampVariables(0);
-    if (LoopFinished(NumberVariable(frame.variable), frame.end, frame.step)) {
-        Calls().depth -= kForFrameSize;
+    if (LoopFinished(NumberValue(frame.variable), frame.end, frame.step)) {
+        DropForFrame();
         return 0;
     }
     MoveToStackPosition(-int64_t{frame.loopTop}, kMismatch);
@@ -289,12 +298,12 @@ int CommandBreak() {
     if (!ForFrameOnTop()) StackError("break文とfor文が正しく対応していません。");
     if (SkipBlanks() == '*') {
         std::string label = ReadLabel();
-        Calls().depth -= kForFrameSize;
+        DropForFrame();
         JumpToLabel(label);
         return 0;
     }
     SkipPastNext();
-    Calls().depth -= kForFrameSize;
+    DropForFrame();
     return 0;
 }
 
@@ -532,6 +541,7 @@ int RunGetParam(ParamMode mode) {
         ReadOneParam(mode, caller);
     }
     Calls().entries[Slot(slot)] = caller;
+    Calls().changedSinceSavePoint = true;
     return 0;
 }
 
@@ -596,6 +606,7 @@ int CommandGetTag() {
     }
     while (Script().At(tag) == ']') ++tag;
     Calls().entries[Slot(slot)] = tag;
+    Calls().changedSinceSavePoint = true;
     return 0;
 }
 
@@ -621,6 +632,6 @@ constexpr CommandRow kCommonRows[] = {
 
 }  // namespace
 
-void RegisterControlFlowCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
+void RegisterControlFlowCommands() { RegisterCommands(CommandGroup::Common, kCommonRows, CommandReach::ScriptState); }
 
 }  // namespace zent

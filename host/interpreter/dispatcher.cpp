@@ -12,6 +12,7 @@
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/debug_trace.h"
 #include "host/interpreter/fatal_error.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -21,28 +22,33 @@
 namespace zent {
 namespace {
 
+struct Keyword {
+    CommandHandler handler = nullptr;  // null: no keyword
+    CommandReach reach{};
+};
+
 // Keywords by open addressing under a short byte hash: every statement looks its word up, so
 // a lookup is a few compares in neighbouring slots. Kept at most half full.
 class KeywordTable {
 public:
-    void Set(std::string_view word, CommandHandler handler) {
+    void Set(std::string_view word, Keyword keyword) {
         if (slots_.empty()) Grow();
-        if (Slot& slot = slots_[IndexOf(word)]; slot.handler) {
-            slot.handler = handler;
+        if (Slot& slot = slots_[IndexOf(word)]; slot.keyword.handler) {
+            slot.keyword = keyword;
             return;
         }
         if (2 * (count_ + 1) > slots_.size()) Grow();
-        slots_[IndexOf(word)] = {std::string(word), handler};
+        slots_[IndexOf(word)] = {std::string(word), keyword};
         ++count_;
     }
 
-    // Null for a word that is no keyword here.
-    CommandHandler Find(std::string_view word) const { return slots_.empty() ? nullptr : slots_[IndexOf(word)].handler; }
+    // A null handler for a word that is no keyword here.
+    Keyword Find(std::string_view word) const { return slots_.empty() ? Keyword{} : slots_[IndexOf(word)].keyword; }
 
 private:
     struct Slot {
         std::string word;
-        CommandHandler handler = nullptr;  // null: empty
+        Keyword keyword;  // null handler: empty
     };
 
     static size_t Hash(std::string_view word) {
@@ -59,7 +65,7 @@ private:
     size_t IndexOf(std::string_view word) const {
         const size_t mask = slots_.size() - 1;
         size_t i = Hash(word) & mask;
-        while (slots_[i].handler && !SameWord(slots_[i].word, word)) i = (i + 1) & mask;
+        while (slots_[i].keyword.handler && !SameWord(slots_[i].word, word)) i = (i + 1) & mask;
         return i;
     }
 
@@ -67,7 +73,7 @@ private:
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
         for (Slot& slot : old)
-            if (slot.handler) slots_[IndexOf(slot.word)] = std::move(slot);
+            if (slot.keyword.handler) slots_[IndexOf(slot.word)] = std::move(slot);
     }
 
     std::vector<Slot> slots_;
@@ -87,9 +93,13 @@ KeywordGroups& Groups() { return gKeywordGroups; }
 KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
 
 bool RunKeyword(CommandGroup group, std::string_view word, int& result) {
-    const CommandHandler handler = TableOf(group).Find(word);
-    if (!handler) return false;
-    result = handler();
+    const Keyword keyword = TableOf(group).Find(word);
+    if (!keyword.handler) return false;
+    const bool scene = keyword.reach == CommandReach::Scene;
+    // Before too: a handler may take a save point itself after changing the scene.
+    if (scene) NoteSceneChange();
+    result = keyword.handler();
+    if (scene) NoteSceneChange();
     return true;
 }
 
@@ -135,9 +145,9 @@ namespace detail {
 DispatcherState gDispatcherState;
 }  // namespace detail
 
-void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows) {
+void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
     KeywordTable& table = TableOf(group);
-    for (const CommandRow& row : rows) table.Set(row.keyword, row.handler);
+    for (const CommandRow& row : rows) table.Set(row.keyword, {row.handler, reach});
 }
 
 int DispatchCommand(const std::string& word, bool defineMode) {
@@ -153,7 +163,10 @@ int DispatchCommand(const std::string& word, bool defineMode) {
     if (!word.empty() && word[0] == '_') {
         builtin.remove_prefix(1);
     } else {
-        if (IsLuaBound() && CallLuaCommand(word)) return 0;
+        if (IsLuaBound() && CallLuaCommand(word)) {
+            NoteSceneChange();
+            return 0;
+        }
         if (RunUserCommand(word)) return 0;
     }
     int result = 0;
@@ -163,6 +176,7 @@ int DispatchCommand(const std::string& word, bool defineMode) {
         return result;
     }
     if (RunKeyword(CommandGroup::Game, builtin, result)) return result;
+    NoteSceneChange();
     RunVoiceForm(builtin);
     return 0;
 }

@@ -16,11 +16,16 @@ struct CommandRow {
 
 enum class CommandGroup { Common, Define, Game };
 
+// What a command may change: only variables, the call stack and the read position, or more.
+// Save points copy the scene again only after a command of the second kind.
+enum class CommandReach { ScriptState, Scene };
+
 // Fills the keyword tables of every command family (called once at start-up).
 void RegisterAllCommands();
 
 // Each command family contributes its rows to one group; the dispatcher only looks words up.
-void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows);
+void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows,
+                      CommandReach reach = CommandReach::Scene);
 
 int DispatchCommand(const std::string& word, bool defineMode);
 

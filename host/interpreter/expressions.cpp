@@ -199,7 +199,7 @@ SubscriptList ReadSubscriptList(ArrayRefMode mode) {
 int32_t ReadArrayElement() {
     ++Script().position;
     SubscriptList list = ReadSubscriptList(ArrayRefMode::Element);
-    const int32_t value = ArrayElement(list.number, list.Subscripts());
+    const int32_t value = ArrayElementValue(list.number, list.Subscripts());
     Trace("配列変数?%dへアクセス：値%d", list.number, value);
     return value;
 }
@@ -207,7 +207,7 @@ int32_t ReadArrayElement() {
 int32_t ReadNumericVariable() {
     ++Script().position;
     const int32_t number = ReadIntTerm();
-    const int32_t value = NumberVariable(number);
+    const int32_t value = NumberValue(number);
     SkipBlanks();
     Trace("数字変数%%%dへアクセス：値%d", number, value);
     return value;
@@ -393,7 +393,7 @@ void AppendStrTerm(std::string& out) {
         case '$': {
             ++s.position;
             const int32_t number = ReadIntTerm();
-            const std::string& value = StringVariable(number);
+            const std::string& value = StringValue(number);
             out += value;
             SkipBlanks();
             Trace("文字列変数$%dへアクセス：値\"%s\"", number, value.c_str());

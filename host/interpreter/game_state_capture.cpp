@@ -35,8 +35,18 @@ constexpr size_t kMusicFileField = 64;
 constexpr std::string_view kStringSpriteTag = "bklg";
 
 void Fit(std::string& field, std::string_view text, size_t width) {
+    if (text.size() < width) {  // the common case, taken without filling the field first
+        field.assign(text);
+        return;
+    }
     field.assign(width, '\0');
     field.resize(CopyTextBounded(field, text));
+}
+
+// A tag held in a fixed buffer; most are empty, and are taken without measuring them.
+void FitTag(std::string& field, const char* tag) {
+    if (tag[0] == '\0') field.clear();
+    else Fit(field, tag, kTagField);
 }
 
 int32_t Flag(bool on) { return on ? 1 : 0; }
@@ -94,10 +104,11 @@ void CaptureTextWindow(GameStateRecord& r) {
 
 void CapturePictures(GameStateRecord& r) {
     Fit(r.background, Picture().backgroundName, kTagField);
+    const SceneState& scene = Scene();
     for (size_t i = 0; i < r.standing.size(); ++i) {
-        const StandingImage& image = Scene().standing[i];
+        const StandingImage& image = scene.standing[i];
         SavedStandingImage& saved = r.standing[i];
-        Fit(saved.tag, image.tag, kTagField);
+        FitTag(saved.tag, image.tag);
         saved.x = image.x;
         saved.y = image.y;
         saved.cell = image.surface.cell;
@@ -106,18 +117,19 @@ void CapturePictures(GameStateRecord& r) {
     const SpriteTable& table = Sprites();
     for (size_t i = 0; i < r.sprites.size(); ++i) {
         SavedSprite& saved = r.sprites[i];
-        const std::string_view tag = Scene().spriteTags[i].data();
-        Fit(saved.tag, tag == kStringSpriteTag ? std::string_view() : tag, kTagField);
+        const char* tag = scene.spriteTags[i].data();
+        FitTag(saved.tag, tag[0] != '\0' && std::string_view(tag) == kStringSpriteTag ? "" : tag);
         saved.x = table.x[i];
         saved.y = table.y[i];
         saved.visible = table.visible[i];
         saved.cell = table.surfaces[i].cell;
         saved.animStep = table.surfaces[i].animStep;
     }
+    const auto& rotated = Sprite2Table();
     for (size_t i = 0; i < r.sprite2.size(); ++i) {
-        const Sprite2& sprite = Sprite2Table()[i];
+        const Sprite2& sprite = rotated[i];
         SavedSprite2& saved = r.sprite2[i];
-        Fit(saved.tag, sprite.name, kTagField);
+        FitTag(saved.tag, sprite.name);
         saved.centreX = sprite.centreX;
         saved.centreY = sprite.centreY;
         saved.scaleX = sprite.scaleX;
@@ -140,18 +152,7 @@ void CapturePictures(GameStateRecord& r) {
     r.humanPositions = {Screen().quarter, Screen().half, Screen().threeQuarters};
 }
 
-void CaptureScriptState(GameStateRecord& r) {
-    const VariableStore& v = Variables();
-    ShapeForScript(r);
-    std::copy_n(v.numbers.begin(), r.numbers.size(), r.numbers.begin());
-    std::copy_n(v.strings.begin(), r.strings.size(), r.strings.begin());
-    auto element = r.arrayElements.begin();
-    for (int n : v.declaredArrays) {
-        const std::vector<int32_t>& values = v.arrays[static_cast<size_t>(n)].values;
-        element = std::copy(values.begin(), values.end(), element);
-    }
-    const CallStack& calls = Calls();
-    r.callStack.assign(calls.entries.begin(), calls.entries.begin() + calls.depth);
+void CaptureInterpreterState(GameStateRecord& r) {
     r.appTexts = {App().windowProcTextA, App().windowProcTextB};
     std::copy(App().windowProcWords.begin(), App().windowProcWords.end(), r.appWords.begin());
     r.historyOn = Flag(History().on);
@@ -335,10 +336,23 @@ void ShapeForScript(GameStateRecord& r) {
     r.arrayElements.resize(ArrayElementCount());
 }
 
-void CaptureGameState(GameStateRecord& r) {
+void CaptureScene(GameStateRecord& r) {
     CaptureTextWindow(r);
     CapturePictures(r);
-    CaptureScriptState(r);
+    CaptureInterpreterState(r);
+}
+
+void CaptureVariablesAtSavePoint(GameStateRecord& r) {
+    const VariableStore& v = Variables();
+    ShapeForScript(r);
+    std::copy_n(v.numbers.begin(), r.numbers.size(), r.numbers.begin());
+    std::copy_n(v.strings.begin(), r.strings.size(), r.strings.begin());
+    auto element = r.arrayElements.begin();
+    for (int n : v.declaredArrays) {
+        const std::vector<int32_t>& values = v.arrays[static_cast<size_t>(n)].values;
+        element = std::copy(values.begin(), values.end(), element);
+    }
+    UndoSinceSavePoint(r.numbers, r.strings, r.arrayElements);
 }
 
 void ApplyGameState(const GameStateRecord& r) {

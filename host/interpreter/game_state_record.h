@@ -145,8 +145,11 @@ RecordFault SerializeGameState(SaveStream& stream, GameStateRecord& record);
 
 // Sizes the variable and array parts for the running script.
 void ShapeForScript(GameStateRecord& record);
-// The running game's state.
-void CaptureGameState(GameStateRecord& record);
+// The scene: everything but the variables and the call stack, which only commands beyond
+// variables and jumps, text and waits change.
+void CaptureScene(GameStateRecord& record);
+// The variables and array elements as they were at the last save point (see SavePointJournal).
+void CaptureVariablesAtSavePoint(GameStateRecord& record);
 // Puts a whole record into the running game and loads its pictures again.
 void ApplyGameState(const GameStateRecord& record);
 

@@ -17,6 +17,13 @@ void TransferGlobal(SaveStream& stream, int number) {
     stream.String(v.strings[static_cast<size_t>(number)]);
 }
 
+// Globals the writer could not store again would end the game at its next save of them.
+bool GlobalsFitTheWriter() {
+    SaveStream probe = SaveStream::ForWriting(Overflow::NoteDamage);
+    TransferGlobalVariables(probe);
+    return probe.Damage() == StreamDamage::None;
+}
+
 }  // namespace
 
 std::string GlobalVariableFileName() { return InSaveFolder("gloval.sav"); }
@@ -34,8 +41,9 @@ FileLoad LoadGlobalVariables() {
     ClearVariables(0, v.count);
     std::optional<SaveStream> stream = SaveStream::OpenForReading(GlobalVariableFileName());
     if (!stream) return FileLoad::Missing;
+    // A file cut short keeps what it holds; the variables after the cut stay 0 and "".
     TransferGlobalVariables(*stream);
-    if (stream->Damage() == StreamDamage::None) return FileLoad::Loaded;
+    if (GlobalsFitTheWriter()) return FileLoad::Loaded;
     ClearVariables(v.globalBorder, v.count);
     return FileLoad::Damaged;
 }

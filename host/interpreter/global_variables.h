@@ -15,9 +15,9 @@ std::string GlobalVariableFileName();
 // number and the string, nothing else. A file of another game's border fills other variables.
 void TransferGlobalVariables(SaveStream& stream);
 
-// Clears the variables below the border, then reads the globals. A file that ends between
-// two variables leaves the rest at 0 and ""; a damaged one is not used at all, so the globals
-// start at 0 and "" as without the file.
+// Clears the variables below the border, then reads the globals. A file cut short keeps what
+// it holds and leaves the rest at 0 and ""; one whose globals would not fit the writer's
+// buffer is damaged and not used at all, so the globals start at 0 and "" as without it.
 FileLoad LoadGlobalVariables();
 // Writes the globals (through a temporary file); false when the file could not be written.
 bool SaveGlobalVariableFile();

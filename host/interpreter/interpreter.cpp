@@ -160,7 +160,6 @@ bool Step(bool defineMode) {
     }
     RunResetChosenFromMenu();  // chosen during a text wait, which ended the text
     ServeTraps();
-    TakeDueSavePoint(defineMode);
     InterpreterState& state = Interpreter();
     if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
     MarkPositionRead(s.position);
@@ -178,7 +177,9 @@ bool Step(bool defineMode) {
             return true;
         default: break;
     }
+    TakeDueSavePoint(defineMode);  // only where a statement begins
     if (IsTagStart(s)) {
+        NoteSceneChange();
         HandleTag(s);
         return true;
     }
@@ -192,6 +193,7 @@ bool Step(bool defineMode) {
         }
         return true;
     }
+    NoteSceneChange();
     if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
     return true;
 }

@@ -20,6 +20,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/menu_keywords.h"
 #include "host/interpreter/persistent_files.h"
+#include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
@@ -319,6 +320,7 @@ void OnCharacter(const platform::Message& message) {
 }  // namespace
 
 intptr_t MainWndProc(const platform::Message& message) {
+    NoteSceneChange();  // menu commands and the input handlers change settings a save keeps
     if (message.id == platform::msg::Char) OnCharacter(message);
     if (std::optional<intptr_t> result = HandleInputMessage(message)) return *result;
     switch (message.id) {

@@ -7,8 +7,10 @@
 #include "host/interpreter/global_variables.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/read_flags.h"
+#include "host/interpreter/save_folder.h"
 #include "host/interpreter/settings_file.h"
 #include "host/interpreter/sjis_text.h"
+#include "platform/system/files.h"
 #include "platform/window/message_box.h"
 
 namespace zent {
@@ -41,6 +43,9 @@ void SaveGlobalVariables() {
 }
 
 void LoadPersistentFiles() {
+    // Where the engine writes its own files, a run killed mid-write left its temporary file.
+    platform::RemoveLeftoverWriteFiles("");
+    if (!SaveFolder().folder.empty()) platform::RemoveLeftoverWriteFiles(SaveFolder().folder);
     ReportIfDamaged(LoadGlobalVariables(), GlobalVariableFileName());
     LoadNameLogIfOn(ImageLoader().recordFiles, NameLogs().files);
     LoadNameLogIfOn(NameLogs().labelLogOn, NameLogs().labels);

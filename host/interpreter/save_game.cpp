@@ -1,8 +1,8 @@
 #include "host/interpreter/save_game.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
-#include <utility>
 
 #include "host/bridge/lua_bridge.h"
 #include "host/graphics/commands/picture_state.h"
@@ -15,6 +15,7 @@
 #include "host/interpreter/save_folder.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/sjis_text.h"
+#include "host/interpreter/variables.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/files.h"
 #include "platform/window/message_box.h"
@@ -61,9 +62,9 @@ size_t HistoryTrailerSize() {
 
 // The trailer is made once per save point, by its first save; false when the slot would not
 // fit the buffer other engines read it with.
-bool PrepareTrailer(SaveGameState& saves) {
-    if (saves.historyAppended) return true;
-    if (saves.savePoint.Size() + HistoryTrailerSize() >= kSaveStreamBufferSize) return false;
+bool PrepareTrailer(SaveGameState& saves, size_t recordSize) {
+    if (saves.historyAppended) return recordSize + saves.trailer.size() < kSaveStreamBufferSize;
+    if (recordSize + HistoryTrailerSize() >= kSaveStreamBufferSize) return false;
     SlotTrailer trailer{History().lines, History().tags, 0, 0};
     CountLinesTo(saves.savePointPosition, trailer.line, trailer.colons);
     SaveStream out = SaveStream::ForWriting();
@@ -73,12 +74,12 @@ bool PrepareTrailer(SaveGameState& saves) {
     return true;
 }
 
-std::string SlotBytes(const SaveGameState& saves, std::string_view appended) {
-    std::string bytes;
-    bytes.reserve(saves.savePoint.Size() + saves.trailer.size() + appended.size());
-    bytes.append(saves.savePoint.Bytes());
-    bytes.append(saves.trailer);
-    bytes.append(appended);
+// The whole slot file; nothing when it would not fit the buffer.
+std::optional<std::string> SlotBytes(SaveGameState& saves, std::string_view appended) {
+    std::optional<std::string> bytes = SavePointRecordBytes();
+    if (!bytes || !PrepareTrailer(saves, bytes->size())) return std::nullopt;
+    bytes->append(saves.trailer);
+    bytes->append(appended);
     return bytes;
 }
 
@@ -117,14 +118,15 @@ void ReportSaveProblem(const char* utf8Problem, std::string_view fileName) {
 
 void WriteSlot(int slot, std::string_view appended) {
     SaveGameState& saves = SaveGames();
-    if (saves.savePoint.Size() == 0) MarkSavePoint();  // nothing to save yet: the game as it stands
+    if (!saves.haveSavePoint) MarkSavePoint();  // nothing to save yet: the game as it stands
     const std::string name = SaveSlotFileName(slot);
-    if (!PrepareTrailer(saves)) {
+    const std::optional<std::string> bytes = SlotBytes(saves, appended);
+    if (!bytes) {
         saves.saveFailed = true;
         ReportSaveProblem("セーブデータが大きすぎます", name);
         return;
     }
-    const bool written = platform::WriteFileAtomic(name, SlotBytes(saves, appended)) && WriteCopiedBackground(name);
+    const bool written = platform::WriteFileAtomic(name, *bytes) && WriteCopiedBackground(name);
     saves.saveFailed = !written;
     if (!written) ReportSaveProblem("セーブファイルを書き込めませんでした。", name);
     CallSlotCallback(":save", slot, "セーブのコールバック関数でエラーが出ました。");
@@ -149,6 +151,9 @@ std::optional<std::string> ReadSlot(SaveStream& in, LoadedSlot& slot) {
     const RecordFault fault = SerializeGameState(in, slot.record);
     if (fault == RecordFault::CallStackTooDeep) return SJ("コールスタックの深さが範囲外です。");
     if (fault != RecordFault::None) return SJ("ファイルが途中で切れています。");
+    // Every writer stores a positive version: a zero or negative one is a file of zeros or
+    // of other bytes, whose place in the script means nothing.
+    if (slot.record.version <= 0) return SJ("セーブデータの版が不正です。");
     if (!TransferTrailer(in, slot.trailer)) return SJ("履歴の行数が不正です。");
     if (in.Damage() != StreamDamage::None) return SJ("ファイルが途中で切れています。");
     const std::optional<int32_t> position = FindSavedPosition(slot.trailer.line, slot.trailer.colons);
@@ -170,19 +175,23 @@ void RestoreHistory(SlotTrailer& trailer) {
     h.tags = std::move(trailer.tags);
 }
 
-// A line that begins a statement; blanks, labels, comments and separators do not.
-bool AtSavePointLine(const ScriptCursor& s) {
-    if (s.position != 0 && s.At(s.position - 1) != '\n') return false;
-    switch (s.Current()) {
-        case '\0':
-        case '\t':
-        case ' ':
-        case '*':
-        case ':':
-        case ';':
-        case '~': return false;
-        default: return true;
-    }
+void CaptureCallStack(SaveGameState& saves) {
+    CallStack& calls = Calls();
+    saves.callDepth = calls.depth;
+    std::copy_n(calls.entries.begin(), calls.depth, saves.callStack.begin());
+    calls.changedSinceSavePoint = false;
+}
+
+// Kept out of MarkSavePoint, which mostly needs neither.
+[[gnu::noinline]] void CaptureSceneAndCallStack(SaveGameState& saves) {
+    CaptureScene(saves.savePoint);
+    CaptureCallStack(saves);
+}
+
+[[gnu::noinline]] void CallSavePointCallback(SaveGameState& saves) {
+    if (!LuaCallbackFor(":savepoint")) return;
+    CallSlotCallback(":savepoint", 0, "セーブポイントのコールバック関数でエラーが発生しました。");
+    saves.sceneChanged = true;  // Lua may have changed anything
 }
 
 }  // namespace
@@ -191,18 +200,22 @@ namespace detail {
 SaveGameState gSaveGameState;
 }  // namespace detail
 
-int32_t MarkSavePoint() {
-    CallSlotCallback(":savepoint", 0, "セーブポイントのコールバック関数でエラーが発生しました。");
+void MarkSavePoint() {
     SaveGameState& saves = SaveGames();
-    CaptureGameState(saves.captured);
-    // Built aside, so a record cut short by a full buffer never replaces a whole one.
-    saves.scratch.Rewind();
-    SerializeGameState(saves.scratch, saves.captured);
-    std::swap(saves.savePoint, saves.scratch);
-    saves.savePointPosition = Script().position;
-    saves.waitedSinceSavePoint = false;
-    saves.historyAppended = false;
-    return static_cast<int32_t>(saves.savePoint.Size());
+    if (IsLuaBound()) CallSavePointCallback(saves);
+    if (saves.sceneChanged || !saves.haveSavePoint) CaptureSceneAndCallStack(saves);
+    else if (Calls().changedSinceSavePoint) CaptureCallStack(saves);
+    BeginSavePointHere(saves);
+}
+
+std::optional<std::string> SavePointRecordBytes() {
+    SaveGameState& saves = SaveGames();
+    CaptureVariablesAtSavePoint(saves.savePoint);
+    saves.savePoint.callStack.assign(saves.callStack.begin(), saves.callStack.begin() + saves.callDepth);
+    SaveStream out = SaveStream::ForWriting(Overflow::NoteDamage);
+    SerializeGameState(out, saves.savePoint);
+    if (out.Damage() != StreamDamage::None) return std::nullopt;
+    return std::string(out.Bytes());
 }
 
 int SaveGame(int slot) {
@@ -228,6 +241,7 @@ int LoadGame(int slot, std::string_view fileName) {
     RestartSavedMusic();
     Script().position = loaded.position;
     // The loaded game is the save point until the script passes another.
+    NoteSceneChange();
     MarkSavePoint();
     CallSlotCallback(":load", slot, "ロードのコールバック関数でエラーが出ました。");
     CallLoadGosub();
@@ -238,28 +252,26 @@ void RequestSavePoint() { SaveGames().savePointRequested = true; }
 
 void ForgetSavePoint() {
     SaveGameState& saves = SaveGames();
-    saves.savePoint.Rewind();
+    saves.haveSavePoint = false;
     saves.historyAppended = false;
-    saves.waitedSinceSavePoint = true;
+    saves.sceneChanged = true;
+    StartSavePointJournal();
 }
 
-void TakeSavePointIfDue(bool defineMode) {
-    SaveGameState& saves = SaveGames();
+void TakeRequestedSavePoint(bool defineMode) {
     if (defineMode) return;
-    if (saves.savePointRequested) {
-        saves.savePointRequested = false;
-        FlushHistoryLine();
-        MarkSavePoint();
-        return;
-    }
-    if (saves.automaticSavePoints && saves.savePointsOn && AtSavePointLine(Script())) MarkSavePoint();
+    SaveGames().savePointRequested = false;
+    FlushHistoryLine();
+    MarkSavePoint();
 }
 
 void SaveGameForFatalError() {
     SaveGameState& saves = SaveGames();
-    if (!saves.errorSave || saves.savePoint.Size() == 0 || !PrepareTrailer(saves)) return;
+    if (!saves.errorSave || !saves.haveSavePoint) return;
+    const std::optional<std::string> bytes = SlotBytes(saves, {});
+    if (!bytes) return;
     const std::string name = SaveSlotFileName(kErrorSaveSlot);
-    if (platform::WriteFileAtomic(name, SlotBytes(saves, {}))) WriteCopiedBackground(name);
+    if (platform::WriteFileAtomic(name, *bytes)) WriteCopiedBackground(name);
 }
 
 }  // namespace zent

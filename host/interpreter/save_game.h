@@ -1,24 +1,34 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/bridge/lua_bridge.h"
+#include "host/interpreter/call_stack.h"
 #include "host/interpreter/game_state_record.h"
 #include "host/interpreter/save_stream.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/variables.h"
 
 namespace zent {
 
 // The slot of the fatal error reporter's emergency save (`errorsave`).
 constexpr int kErrorSaveSlot = 999;
 
-// A game is saved as it stood at the last save point, not at the moment the player saves:
-// every save point serialises the whole state into `savePoint`, and a save writes that.
+// A game is saved as it stood at the last save point, not at the moment the player saves. A
+// save point is taken on every line, so it must cost next to nothing: it copies the scene only
+// when something beyond variables and jumps may have changed it since the last one, the call
+// stack only when it changed, and the variables never: their journal keeps what each one held
+// at the save point, and a save rebuilds them from it (SavePointJournal).
 struct SaveGameState {
-    SaveStream savePoint = SaveStream::ForWriting();  // a whole record, or empty before the first
-    SaveStream scratch = SaveStream::ForWriting();    // the next save point is built here
-    GameStateRecord captured;                         // reused, so a save point allocates little
+    GameStateRecord savePoint;      // the scene at the save point
+    std::array<int32_t, kCallStackSize> callStack{};  // and the call stack
+    int32_t callDepth = 0;
+    bool haveSavePoint = false;     // false before the first save point of a game
+    bool sceneChanged = true;       // the scene may differ from `savePoint`'s
     int32_t savePointPosition = 0;  // the read position at the save point
-    bool waitedSinceSavePoint = true;  // a wait has run since the save point, or there is none
     std::string trailer;            // history and place, made by the first save of a save point
     bool historyAppended = false;   // `trailer` belongs to the current save point
     bool saveFailed = false;        // the last save could not be written whole
@@ -35,11 +45,31 @@ extern SaveGameState gSaveGameState;
 }  // namespace detail
 inline SaveGameState& SaveGames() { return detail::gSaveGameState; }
 
-// Serialises the whole game state as the save point; returns the bytes it takes.
-int32_t MarkSavePoint();
+// Takes the game as it stands as the save point.
+void MarkSavePoint();
+// What every save point ends with: the variables' journal starts again here.
+inline void BeginSavePointHere(SaveGameState& saves) {
+    StartSavePointJournal();
+    saves.sceneChanged = false;
+    saves.haveSavePoint = true;
+    saves.savePointPosition = Script().position;
+    saves.historyAppended = false;
+}
+// The save point at a line start, inline while only variables changed since the last one
+// (with Lua bound, its ":savepoint" callback may be due, so the whole path runs).
+inline void MarkLineSavePoint() {
+    SaveGameState& saves = SaveGames();
+    if (saves.sceneChanged || !saves.haveSavePoint || Calls().changedSinceSavePoint || IsLuaBound())
+        return MarkSavePoint();
+    BeginSavePointHere(saves);
+}
+// The state record of the save point as a slot stores it; nothing when it would not fit the
+// buffer other engines read slots with.
+std::optional<std::string> SavePointRecordBytes();
 // Writes the save point with the text history and the save point's place in the script to
 // "save%d.dat" (and a copied background to "save%d.ss"). The slot file is replaced whole or not
-// at all; a failure sets `saveFailed` and is reported. Returns 0.
+// at all; a failure (also a save point too large for a slot) sets `saveFailed` and is
+// reported, and the game goes on. Returns 0.
 int SaveGame(int slot);
 // SaveGame with "\"text\"*" behind the slot data.
 void SaveGameWithText(int slot, std::string_view text);
@@ -52,15 +82,36 @@ int LoadGame(int slot, std::string_view fileName = {});
 void RequestSavePoint();
 // A reset game has no save point until its first line; a save before that saves it as it stands.
 void ForgetSavePoint();
-// The interpreter's share, at each step: a save point on request, or at the first statement
-// of a line when a wait has run since the last one. Between waits the player cannot save, and
-// a loop that never waits would otherwise serialise the game on every turn.
-void TakeSavePointIfDue(bool defineMode);
-inline void TakeDueSavePoint(bool defineMode) {
-    if (SaveGames().savePointRequested || SaveGames().waitedSinceSavePoint) TakeSavePointIfDue(defineMode);
+// A save point the interpreter was asked for; never in the definition block.
+void TakeRequestedSavePoint(bool defineMode);
+// A line that begins a statement; blanks, labels, comments and separators do not.
+inline bool BeginsStatement(char c) {
+    switch (c) {
+        case '\0':
+        case '\t':
+        case ' ':
+        case '*':
+        case ':':
+        case ';':
+        case '~': return false;
+        default: return true;
+    }
 }
-// Every wait's animation step tells the save points that time passed for the player.
-inline void NoteWaitStep() { SaveGames().waitedSinceSavePoint = true; }
+// The interpreter's share, at each step: a save point on request, or at the first statement
+// of every line. Asked on every step, so it is inline.
+inline void TakeDueSavePoint(bool defineMode) {
+    const SaveGameState& saves = SaveGames();
+    const ScriptCursor& s = Script();
+    const bool lineStart = s.position == 0 || s.At(s.position - 1) == '\n';
+    if (saves.savePointRequested) TakeRequestedSavePoint(defineMode);
+    else if (lineStart && !defineMode && saves.automaticSavePoints && saves.savePointsOn && BeginsStatement(s.Current()))
+        MarkLineSavePoint();
+}
+// Whatever may change the scene without a command of its own tells the save points: every
+// wait's animation step (the window procedure, timers and plug-in hooks run there), text and
+// tags, and every command beyond variables and jumps (the dispatcher).
+inline void NoteSceneChange() { SaveGames().sceneChanged = true; }
+inline void NoteWaitStep() { NoteSceneChange(); }
 
 // The fatal error reporter's emergency save: slot kErrorSaveSlot from the last whole save
 // point, only while `errorsave` is on; it never raises another fatal error.

@@ -6,7 +6,7 @@
 
 namespace zent {
 
-SaveStream SaveStream::ForWriting() { return SaveStream(true, {}); }
+SaveStream SaveStream::ForWriting(Overflow overflow) { return SaveStream(true, {}, overflow); }
 
 SaveStream SaveStream::ForReading(std::string bytes) { return SaveStream(false, std::move(bytes)); }
 
@@ -24,8 +24,12 @@ void SaveStream::Rewind() {
 
 // The size is tested before anything is stored, so the buffer never grows past its limit.
 void SaveStream::Append(std::string_view piece) {
-    if (bytes_.size() + piece.size() >= kSaveStreamBufferSize)
-        FatalScriptError(SJ("エラー"), SJ("セーブデータが大きすぎます"));
+    if (damage_ != StreamDamage::None) return;
+    if (bytes_.size() + piece.size() >= kSaveStreamBufferSize) {
+        if (overflow_ == Overflow::Fatal) FatalScriptError(SJ("エラー"), SJ("セーブデータが大きすぎます"));
+        NoteDamage(StreamDamage::TooLarge);
+        return;
+    }
     bytes_.append(piece);
 }
 

@@ -18,14 +18,19 @@ enum class StreamDamage {
     None,
     Truncated,      // the bytes ended inside a value
     StringTooLong,  // a string reached its bound without a terminator
+    TooLarge,       // writing: the record outgrew the buffer (with Overflow::NoteDamage)
 };
+
+// What a write that would fill the buffer does: end the game with the fatal script error, or
+// store nothing more and mark the stream, for a caller that can go on without the record.
+enum class Overflow { Fatal, NoteDamage };
 
 // One routine both writes and reads a record: every field goes through the same transfer call
 // in both directions, so the order of the calls is the file format. Integers are 4 bytes
 // little-endian, strings their bytes and a NUL.
 class SaveStream {
 public:
-    static SaveStream ForWriting();
+    static SaveStream ForWriting(Overflow overflow = Overflow::Fatal);
     static SaveStream ForReading(std::string bytes);
     // The whole file read into a reading stream; nothing when it cannot be opened.
     static std::optional<SaveStream> OpenForReading(std::string_view fileName);
@@ -47,11 +52,13 @@ public:
     StreamDamage Damage() const { return damage_; }
 
 private:
-    SaveStream(bool writing, std::string bytes) : writing_(writing), bytes_(std::move(bytes)) {}
+    SaveStream(bool writing, std::string bytes, Overflow overflow = Overflow::Fatal)
+        : writing_(writing), overflow_(overflow), bytes_(std::move(bytes)) {}
     void Append(std::string_view piece);
     void NoteDamage(StreamDamage damage);
 
     bool writing_;
+    Overflow overflow_;
     std::string bytes_;
     size_t at_ = 0;
     StreamDamage damage_ = StreamDamage::None;

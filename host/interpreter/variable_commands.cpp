@@ -85,10 +85,10 @@ int CommandAdd() {
     int number = destination->number;
     if (destination->kind == VariableKind::Number) {
         int32_t operand = ReadIntExpr();
-        StoreNumber(number, Wrap32(int64_t{NumberVariable(number)} + operand));
+        StoreNumber(number, Wrap32(int64_t{NumberValue(number)} + operand));
         return 0;
     }
-    std::string joined = StringVariable(number) + ReadStrExpr();
+    std::string joined = StringValue(number) + ReadStrExpr();
     if (joined.size() >= kMaxStringLength) Fatal("エラー", "足し合わせた結果の文字列が長すぎます。");
     StoreString(number, std::move(joined));
     return 0;
@@ -114,7 +114,7 @@ int ApplyToVariable(const char* utf8Message, Operation operation) {
     int number = ReadNumberDestination(utf8Message);
     ExpectComma();
     int32_t operand = ReadIntExpr();
-    StoreNumber(number, operation(NumberVariable(number), operand));
+    StoreNumber(number, operation(NumberValue(number), operand));
     return 0;
 }
 
@@ -125,7 +125,7 @@ int CommandMod() { return ApplyToVariable("modの第一引数は数字変数で�
 
 int StepVariable(const char* utf8Message, int32_t step) {
     int number = ReadNumberDestination(utf8Message);
-    StoreNumber(number, Wrap32(int64_t{NumberVariable(number)} + step));
+    StoreNumber(number, Wrap32(int64_t{NumberValue(number)} + step));
     return 0;
 }
 
@@ -347,11 +347,18 @@ constexpr CommandRow kCommonRows[] = {
     {"asciichar", CommandAsciiChar},
     {"split", CommandSplit},
     {"splitnum", CommandSplitNum},
+};
+
+// Lua may change anything.
+constexpr CommandRow kLuaRows[] = {
     {"luastr", CommandLuaString},
 };
 
 }  // namespace
 
-void RegisterVariableCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
+void RegisterVariableCommands() {
+    RegisterCommands(CommandGroup::Common, kCommonRows, CommandReach::ScriptState);
+    RegisterCommands(CommandGroup::Common, kLuaRows);
+}
 
 }  // namespace zent

@@ -47,6 +47,33 @@ ArrayVariable& FindDeclaredArray(int number) {
     return v.arrays[static_cast<size_t>(number)];
 }
 
+size_t SavedVariableCount() { return static_cast<size_t>(std::clamp(Variables().globalBorder, 0, Variables().count)); }
+
+// True on the first write of a slot since the save point, which must keep what the save
+// point saw.
+bool FirstWriteSinceSavePoint(std::vector<uint32_t>& stamps, size_t slot) {
+    const uint32_t generation = Variables().journal.generation;
+    if (slot >= stamps.size() || stamps[slot] == generation) return false;
+    stamps[slot] = generation;
+    return true;
+}
+
+void JournalNumber(int number) {
+    VariableStore& v = Variables();
+    const size_t slot = static_cast<size_t>(number);
+    if (FirstWriteSinceSavePoint(v.journal.numberStamps, slot)) v.journal.numbers[slot] = v.numbers[slot];
+}
+
+void JournalString(int number) {
+    VariableStore& v = Variables();
+    const size_t slot = static_cast<size_t>(number);
+    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = v.strings[slot];
+}
+
+void JournalElement(ArrayVariable& array, size_t index) {
+    if (FirstWriteSinceSavePoint(array.journalStamps, index)) array.savePointValues[index] = array.values[index];
+}
+
 }  // namespace
 
 namespace detail {
@@ -70,6 +97,11 @@ void AllocateVariables(int count, int globalBorder) {
     v.numericAliasIndex.clear();
     v.stringAliasIndex.clear();
     v.lastExpressionValue = 0;
+    v.journal = SavePointJournal{};
+    v.journal.numberStamps.assign(SavedVariableCount(), 0);
+    v.journal.stringStamps.assign(SavedVariableCount(), 0);
+    v.journal.numbers.assign(SavedVariableCount(), 0);
+    v.journal.strings.assign(SavedVariableCount(), std::string());
 }
 
 void ClearVariableLimits() {
@@ -95,9 +127,11 @@ int32_t ClampVariables(int32_t x) {
     VariableStore& v = Variables();
     for (int number : v.limitedVariables) {
         size_t slot = static_cast<size_t>(number);
-        int32_t& value = v.numbers[slot];
-        if (value < v.lowerLimits[slot]) value = v.lowerLimits[slot];
-        if (value > v.upperLimits[slot]) value = v.upperLimits[slot];
+        const int32_t clamped = std::max(v.numbers[slot], v.lowerLimits[slot]);
+        const int32_t value = clamped > v.upperLimits[slot] ? v.upperLimits[slot] : clamped;
+        if (value == v.numbers[slot]) continue;
+        JournalNumber(number);
+        v.numbers[slot] = value;
     }
     return x;
 }
@@ -106,27 +140,48 @@ void ClearVariables(int first, int last) {
     VariableStore& v = Variables();
     int end = std::min(last, static_cast<int>(v.numbers.size()));
     for (int number = std::max(first, 0); number < end; ++number) {
+        JournalNumber(number);
+        JournalString(number);
         v.numbers[static_cast<size_t>(number)] = 0;
         v.strings[static_cast<size_t>(number)].clear();
     }
 }
 
+int32_t NumberValue(int number) {
+    if (!IsVariableNumber(number)) RangeError("変数番号が範囲外をさしています。");
+    return Variables().numbers[static_cast<size_t>(number)];
+}
+
+const std::string& StringValue(int number) {
+    if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
+    return Variables().strings[static_cast<size_t>(number)];
+}
+
 int32_t& NumberVariable(int number) {
     if (!IsVariableNumber(number)) RangeError("変数番号が範囲外をさしています。");
+    JournalNumber(number);
     return Variables().numbers[static_cast<size_t>(number)];
 }
 
 std::string& StringVariable(int number) {
     if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
+    JournalString(number);
     return Variables().strings[static_cast<size_t>(number)];
 }
 
 void StoreNumber(int number, int32_t value) {
     NumberVariable(number) = value;
-    ClampVariables(value);
+    if (!Variables().limitedVariables.empty()) ClampVariables(value);
 }
 
-void StoreString(int number, std::string value) { StringVariable(number) = std::move(value); }
+// The old text moves into the journal instead of being copied there.
+void StoreString(int number, std::string value) {
+    if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
+    VariableStore& v = Variables();
+    const size_t slot = static_cast<size_t>(number);
+    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = std::move(v.strings[slot]);
+    v.strings[slot] = std::move(value);
+}
 
 void DeclareArray(int number, const std::vector<int32_t>& maxima) {
     if (!IsVariableNumber(number)) RangeError("変数番号が範囲外をさしています。");
@@ -135,6 +190,8 @@ void DeclareArray(int number, const std::vector<int32_t>& maxima) {
     if (array.declared) RangeError("配列変数の二重宣言です。");
     if (maxima.empty() || maxima.size() > kMaxArrayDimensions) SubscriptCountError();
     array.values.assign(static_cast<size_t>(ElementCount(maxima)), 0);
+    array.journalStamps.assign(array.values.size(), 0);
+    array.savePointValues.assign(array.values.size(), 0);
     array.maxima = maxima;
     array.declared = true;
     v.declaredArrays.push_back(number);
@@ -156,11 +213,20 @@ int32_t& ArrayElement(int number, std::span<const int32_t> subscripts) {
     ArrayVariable& array = FindDeclaredArray(number);
     if (subscripts.size() < array.maxima.size()) SubscriptCountError();
     CheckSubscripts(array, subscripts);
+    const size_t index = RowMajorIndex(array, subscripts);
+    JournalElement(array, index);
+    return array.values[index];
+}
+
+int32_t ArrayElementValue(int number, std::span<const int32_t> subscripts) {
+    const ArrayVariable& array = FindDeclaredArray(number);
+    if (subscripts.size() < array.maxima.size()) SubscriptCountError();
+    CheckSubscripts(array, subscripts);
     return array.values[RowMajorIndex(array, subscripts)];
 }
 
 int32_t GetArrayElement(int number, const std::vector<int32_t>& subscripts) {
-    return ArrayElement(number, subscripts);
+    return ArrayElementValue(number, subscripts);
 }
 
 void SetArrayElement(int number, const std::vector<int32_t>& subscripts, int32_t value) {
@@ -173,8 +239,38 @@ void SetArrayRow(int number, const std::vector<int32_t>& leadingSubscripts, cons
     std::span<const int32_t> leading(leadingSubscripts.data(), array.maxima.size() - 1);
     CheckSubscripts(array, leading);
     size_t first = RowMajorIndex(array, leading);
-    size_t rowLength = static_cast<size_t>(array.maxima.back()) + 1;
-    std::copy_n(values.begin(), std::min(values.size(), rowLength), array.values.begin() + static_cast<ptrdiff_t>(first));
+    size_t rowLength = std::min(values.size(), static_cast<size_t>(array.maxima.back()) + 1);
+    for (size_t i = 0; i < rowLength; ++i) {
+        JournalElement(array, first + i);
+        array.values[first + i] = values[i];
+    }
+}
+
+// Stamps of an old generation must not match once the count has come round to it again.
+void RestartJournalStamps() {
+    VariableStore& v = Variables();
+    std::fill(v.journal.numberStamps.begin(), v.journal.numberStamps.end(), 0);
+    std::fill(v.journal.stringStamps.begin(), v.journal.stringStamps.end(), 0);
+    for (int n : v.declaredArrays) {
+        std::vector<uint32_t>& stamps = v.arrays[static_cast<size_t>(n)].journalStamps;
+        std::fill(stamps.begin(), stamps.end(), 0);
+    }
+    v.journal.generation = 1;
+}
+
+void UndoSinceSavePoint(std::span<int32_t> numbers, std::span<std::string> strings, std::span<int32_t> elements) {
+    const VariableStore& v = Variables();
+    const SavePointJournal& j = v.journal;
+    for (size_t i = 0; i < numbers.size() && i < j.numberStamps.size(); ++i)
+        if (j.numberStamps[i] == j.generation) numbers[i] = j.numbers[i];
+    for (size_t i = 0; i < strings.size() && i < j.stringStamps.size(); ++i)
+        if (j.stringStamps[i] == j.generation) strings[i] = j.strings[i];
+    size_t at = 0;
+    for (int n : v.declaredArrays) {
+        const ArrayVariable& array = v.arrays[static_cast<size_t>(n)];
+        for (size_t i = 0; i < array.values.size() && at < elements.size(); ++i, ++at)
+            if (array.journalStamps[i] == j.generation) elements[at] = array.savePointValues[i];
+    }
 }
 
 void AddNumericAlias(std::string name, int32_t value) {

@@ -13,6 +13,8 @@ namespace zent {
 struct ArrayVariable {
     std::vector<int32_t> values;
     std::vector<int32_t> maxima;  // one per dimension, 1 to 20
+    std::vector<uint32_t> journalStamps;  // per element, see SavePointJournal
+    std::vector<int32_t> savePointValues;
     bool declared = false;
 };
 
@@ -35,6 +37,19 @@ struct AliasNameHash {
 };
 using AliasIndex = std::unordered_map<std::string, int, AliasNameHash, std::equal_to<>>;
 
+// What the variables a save slot keeps (those below the global border, and every array element)
+// held at the last save point, for each one written since: a save rebuilds the save point's
+// variables from today's values and these, so a save point on every line copies nothing.
+// A variable's value goes in on its first write after the save point, which sets its stamp
+// to `generation`; a save point only counts `generation` on.
+struct SavePointJournal {
+    uint32_t generation = 1;
+    std::vector<uint32_t> numberStamps;  // per variable below the border
+    std::vector<uint32_t> stringStamps;
+    std::vector<int32_t> numbers;  // the save point's value where the stamp is `generation`
+    std::vector<std::string> strings;
+};
+
 // %n, $n and ?n: sizes come from the first script line. Limits are kept in their own list so
 // a store costs the same however many variables a game declares.
 struct VariableStore {
@@ -52,6 +67,7 @@ struct VariableStore {
     AliasIndex numericAliasIndex;  // name -> entry of numericAliases
     AliasIndex stringAliasIndex;   // name -> entry of stringAliases
     int32_t lastExpressionValue = 0;
+    SavePointJournal journal;
 };
 
 // Read on every statement, so the accessor is inline.
@@ -70,9 +86,12 @@ int32_t ClampVariables(int32_t x);
 // Numeric and string variables [first, last) become 0 and "".
 void ClearVariables(int first, int last);
 
-// Checked access: a number outside 0..count-1 is a fatal script error.
+// Checked access: a number outside 0..count-1 is a fatal script error. The references are
+// for writing: they note the variable in the save point's journal first.
 int32_t& NumberVariable(int number);
 std::string& StringVariable(int number);
+int32_t NumberValue(int number);
+const std::string& StringValue(int number);
 void StoreNumber(int number, int32_t value);  // store, then the limit clamp
 void StoreString(int number, std::string value);
 
@@ -85,7 +104,20 @@ const ArrayVariable& DeclaredArray(int number);
 // Each subscript must lie within its dimension (fatal error naming the dimension otherwise).
 void CheckSubscripts(const ArrayVariable& array, std::span<const int32_t> subscripts);
 // The element itself, after the checks above; fewer subscripts than dimensions is fatal.
+// The reference is for writing (noted in the journal), the value for reading.
 int32_t& ArrayElement(int number, std::span<const int32_t> subscripts);
+int32_t ArrayElementValue(int number, std::span<const int32_t> subscripts);
+
+// After 2^32 save points the generation starts again at 1, with every stamp cleared.
+void RestartJournalStamps();
+// A save point begins a new journal: from now on each variable goes in on its first write.
+// Taken on every line, so it is inline.
+inline void StartSavePointJournal() {
+    if (++Variables().journal.generation == 0) RestartJournalStamps();
+}
+// Puts the values of the save point back over today's: `numbers` and `strings` hold the
+// variables below the border, `elements` every declared array's elements in declaration order.
+void UndoSinceSavePoint(std::span<int32_t> numbers, std::span<std::string> strings, std::span<int32_t> elements);
 
 // Alias tables: the definition commands check for duplicates and the table size before adding.
 void AddNumericAlias(std::string name, int32_t value);

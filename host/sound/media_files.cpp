@@ -35,8 +35,7 @@ MediaFile CannotOpen(const std::string& name) {
 bool Convert(const std::string& library, const char* convertedName, MediaFile& file) {
     const auto expand = reinterpret_cast<AudioExpandProc>(GetDllProc(library, "expand"));
     if (!expand) return false;
-    const std::string output = platform::TempFolder() + convertedName;
-    platform::RemoveFile(output);
+    const std::string output = platform::NewTemporaryFileName(convertedName);
     const std::string source = platform::FindPath(file.path).value_or(file.path);
     expand(source.c_str(), platform::PathForWriting(output).c_str());
     RemoveTemporary(file.temporary);

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/system/codepage.h"
@@ -83,6 +86,94 @@ Resolved Resolve(std::string_view name) {
     return {folder, complete};
 }
 
+constexpr std::string_view kWriteFileInfix = ".tmp";
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Decimal digits only, as a process id is written into a file name.
+std::optional<pid_t> ParsePid(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    pid_t pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Each regular file of `folder` that this user owns (links are not followed).
+void ForEachOwnFile(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& visit) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const uid_t self = ::getuid();
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string full = folder + "/" + name;
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self) visit(name, full);
+    }
+    ::closedir(dir);
+}
+
+// The files of `folder` whose name gives a process that is no longer running, or this one
+// before it has made any (a killed run whose id came round again).
+void RemoveFilesOfGoneRuns(const std::string& folder, std::optional<pid_t> (*ownerOf)(std::string_view)) {
+    const pid_t self = ::getpid();
+    ForEachOwnFile(folder, [&](const std::string& name, const std::string& full) {
+        const std::optional<pid_t> owner = ownerOf(name);
+        if (owner && (*owner == self || !ProcessRuns(*owner))) ::unlink(full.c_str());
+    });
+}
+
+// Temporary files are named "<pid>_<count>_<name>".
+std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
+    const size_t underscore = name.find('_');
+    return underscore == std::string_view::npos ? std::nullopt : ParsePid(name.substr(0, underscore));
+}
+
+struct TemporaryFolder {
+    std::string path;  // UTF-8, without the final '/'; empty until first use
+    std::string cp932;
+    bool madeForThisRun = false;
+    bool usable = false;  // neither our own folder nor a fresh one could be had
+    unsigned filesMade = 0;
+};
+
+TemporaryFolder& Temporary() {
+    static TemporaryFolder folder;
+    return folder;
+}
+
+// Another local user may have made the name first, as a folder or a link of theirs.
+bool IsPrivateFolderOfOurs(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
+    const std::string shared = base + "/zent-" + std::to_string(::getuid());
+    t.path = shared;
+    t.usable = ::mkdir(shared.c_str(), 0700) == 0 || IsPrivateFolderOfOurs(shared);
+    if (t.usable) return;
+    std::string pattern = shared + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;
+    t.path = pattern;
+    t.madeForThisRun = t.usable = true;
+}
+
 }  // namespace
 
 bool EnterGameFolder(const std::string& utf8Path) {
@@ -140,26 +231,24 @@ long FileSize(std::string_view name) {
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     std::string target = PathForWriting(name);
-    std::string temporary = target + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string temporary = target + std::string(kWriteFileInfix) + std::to_string(::getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, bytes);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
+}
+
+void RemoveLeftoverWriteFiles(std::string_view folder) {
+    const std::string path = folder.empty() ? std::string(".") : Resolve(folder).path;
+    RemoveFilesOfGoneRuns(path, [](std::string_view entry) -> std::optional<pid_t> {
+        const size_t infix = entry.rfind(kWriteFileInfix);
+        if (infix == std::string_view::npos || infix == 0) return std::nullopt;
+        return ParsePid(entry.substr(infix + kWriteFileInfix.size()));
+    });
 }
 
 bool RemoveFile(std::string_view name) {
@@ -179,14 +268,41 @@ bool CreateFolders(std::string_view name) {
 }
 
 const std::string& TempFolder() {
-    static const std::string folder = [] {
+    TemporaryFolder& t = Temporary();
+    if (t.path.empty()) {
         const char* base = std::getenv("TMPDIR");
-        std::string path = (base && *base) ? base : "/tmp";
-        path += "/zent-" + std::to_string(::getuid());
-        ::mkdir(path.c_str(), 0700);
-        return Utf8ToCp932(path) + "/";
-    }();
-    return folder;
+        ChooseTemporaryFolder((base && *base) ? base : "/tmp", t);
+        if (t.usable) RemoveFilesOfGoneRuns(t.path, TemporaryFileOwner);
+        t.cp932 = Utf8ToCp932(t.path) + "/";
+    }
+    return t.cp932;
+}
+
+std::string NewTemporaryFileName(std::string_view name) {
+    return TempFolder() + std::to_string(::getpid()) + "_" + std::to_string(++Temporary().filesMade) + "_" +
+           std::string(name);
+}
+
+bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes) {
+    TempFolder();
+    if (!Temporary().usable) return false;
+    const std::string path = PathForWriting(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, bytes);
+    if (::close(fd) == 0 && ok) return true;
+    ::unlink(path.c_str());
+    return false;
+}
+
+void RemoveOwnTemporaryFiles() {
+    TemporaryFolder& t = Temporary();
+    if (!t.usable) return;
+    const pid_t self = ::getpid();
+    ForEachOwnFile(t.path, [&](const std::string& entry, const std::string& full) {
+        if (t.madeForThisRun || TemporaryFileOwner(entry) == self) ::unlink(full.c_str());
+    });
+    if (t.madeForThisRun) ::rmdir(t.path.c_str());
 }
 
 }  // namespace platform

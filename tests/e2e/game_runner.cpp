@@ -60,9 +60,10 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     std::filesystem::create_directories(lockFolder);
     std::string outPath = game.Path() + "/.stdout";
     std::string errPath = game.Path() + "/.stderr";
-    std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " " + ShellQuote(ZENT_BINARY) +
-                          " --headless --virtual-clock --time-limit " + std::to_string(options.timeLimitMs) +
-                          " --shots " + ShellQuote(game.Path());
+    std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
+    for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
+    command += ShellQuote(ZENT_BINARY) + " --headless --virtual-clock --time-limit " +
+               std::to_string(options.timeLimitMs) + " --shots " + ShellQuote(game.Path());
     if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");
     for (const std::string& arg : options.extraArgs) command += " " + ShellQuote(arg);
     command += " " + ShellQuote(game.Path()) + " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -36,6 +37,7 @@ struct RunOptions {
     unsigned timeLimitMs = 60000;
     bool withInput = false;
     std::string lockFolder{};  // empty: a private one inside the game folder
+    std::vector<std::pair<std::string, std::string>> environment{};  // set for the run
 };
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});

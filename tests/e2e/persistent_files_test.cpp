@@ -77,6 +77,39 @@ TEST(PersistentFilesE2E, ADamagedFileIsReportedAndTheGameGoesOn) {
     EXPECT_TRUE(game.Exists("envdata"));
 }
 
+std::string Le(int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+// A "gloval.sav" that ends inside its third record keeps the two before it and what it holds
+// of the third; the globals behind it start at 0 and "".
+TEST(PersistentFilesE2E, AGlobalFileCutShortKeepsItsFirstRecords) {
+    GameFolder game;
+    WriteGame(game, "globalon\n",
+              "csvopen \"seen.csv\",\"w\"\ncsvwrite %10,$10,%11,$11,%12,$12,%13\ncsvclose\n");
+    game.WriteBytes("gloval.sav", Le(4) + "a\0"s + Le(5) + "bc\0"s + Le(6) + "de"s);
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("gloval.sav"), std::string::npos) << run.err;
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "4,a,5,bc,6,de,0");
+}
+
+// Globals too large for the writer to store again would end the game at its first save of
+// them, on every start: such a file is reported and not used, and the game goes on and saves
+// its globals as usual.
+TEST(PersistentFilesE2E, AGlobalFileTooLargeToWriteAgainIsRefused) {
+    GameFolder game;
+    WriteGame(game, "globalon\n", kCountingGame);
+    const std::string big(110000, 'x');
+    game.WriteBytes("gloval.sav", Le(4) + big + "\0"s + Le(5) + big + "\0"s);
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("エラー: gloval.savが壊れているため読み込みませんでした。"), std::string::npos) << run.err;
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "0,,0");
+    EXPECT_EQ(game.ReadBytes("gloval.sav").substr(0, 4), Le(1));
+}
+
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;

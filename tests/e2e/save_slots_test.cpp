@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -118,6 +120,97 @@ TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
     }
     EXPECT_GE(checked, 15);
     EXPECT_GE(differentTurns, 10);  // the runs did get to save, again and again
+    // Each clean run removed what the killed one was writing.
+    for (const auto& entry : std::filesystem::directory_iterator(game.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// The save point is the line the save stands on, also when the lines before it changed a
+// global and drew a random number: the loaded game neither raises the global again nor
+// draws another number. The first pass keeps what it drew in global %14, then loads.
+TEST(SaveSlotsE2E, ALoadedGameResumesAtTheLineOfTheSave) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     ";$V20G10\n*define\nglobalon\ngame\n*start\n"
+                     "click\n"
+                     "add %12,1\n"
+                     "rnd %1,30000\n"
+                     "if %14==0 mov %14,%1\n"
+                     "savegame 1\n"
+                     "add %13,1\n"
+                     "if %13==1 loadgame 1\n"
+                     "csvopen \"result.csv\",\"w\"\ncsvwrite %12,%13,%1,%14\ncsvclose\nend\n");
+    RunResult run = RunEngineWithInput(game, "1000 click 100 100\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string result = game.ReadBytes("result.csv");
+    int global = 0, passes = 0, drawn = 0, firstDrawn = 0;
+    ASSERT_EQ(std::sscanf(result.c_str(), "%d,%d,%d,%d", &global, &passes, &drawn, &firstDrawn), 4) << result;
+    EXPECT_EQ(global, 1);
+    EXPECT_EQ(passes, 2);  // the game did load
+    EXPECT_EQ(drawn, firstDrawn);
+}
+
+// A slot of zeros, or of a version no writer stores, is damaged: the player is told and the
+// game goes on where it was.
+TEST(SaveSlotsE2E, ASlotOfZerosOrOfNoVersionIsReportedAsDamaged) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\ngame\n*start\n"
+                     "fileexist %15,\"load.flag\"\n"
+                     "if %15==0 savegame 1:end\n"
+                     "mov %1,7\n"
+                     "loadgame 1\n"
+                     "csvopen \"result.csv\",\"w\"\ncsvwrite %1\ncsvclose\nend\n");
+    RunResult save = RunEngine(game);
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    const std::string slot = game.ReadBytes("save1.dat");
+    ASSERT_GT(slot.size(), 8u);
+    game.WriteBytes("load.flag", "");
+    auto withVersion = [&](int32_t version) {
+        std::string bytes = slot;
+        std::memcpy(bytes.data(), &version, 4);
+        return bytes;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"all zeros", std::string(slot.size(), '\0')},
+        {"version 0", withVersion(0)},
+        {"negative version", withVersion(-1)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        game.WriteBytes("save1.dat", bytes);
+        game.WriteBytes("result.csv", "");
+        RunResult load = RunEngine(game);
+        ASSERT_EQ(load.exitCode, 0) << load.err;
+        EXPECT_NE(load.err.find("エラー: セーブデータが壊れています。"), std::string::npos) << load.err;
+        EXPECT_EQ(game.ReadBytes("result.csv"), "7");
+    }
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A run killed while writing leaves "<name>.tmp<pid>"; the next run removes such files of
+// ended runs from the game and save folders, and nothing else.
+TEST(SaveSlotsE2E, ACleanRunRemovesTheWriteFilesOfKilledRuns) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\nsavedir \"sv\"\ngame\n*start\nend\n");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const char* const leftovers[] = {"save1.dat.tmp", "gloval.sav.tmp", "sv/save2.dat.tmp", "sv/kidoku.dat.tmp"};
+    for (const char* name : leftovers) game.WriteBytes(name + ended, "half");
+    const std::string kept[] = {"notes.tmp", "save1.dat.tmpx" + ended, ".tmp" + ended, "save3.dat.tmp" + running,
+                                "sv/save1.dat.tmp"};
+    for (const std::string& name : kept) game.WriteBytes(name, "mine");
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : leftovers) EXPECT_FALSE(game.Exists(name + ended)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(game.Exists(name)) << name;
 }
 
 }  // namespace

@@ -124,21 +124,53 @@ TEST_F(PersistentFilesTest, WithoutTheFileTheGlobalsStartEmpty) {
     EXPECT_EQ(StringVariable(2), "");
 }
 
-TEST_F(PersistentFilesTest, DamagedGlobalFilesAreNotUsedAtAll) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"integer cut", Le(5) + "a\0"s + "\x01\x02"s},
-        {"string cut", Le(5) + "abc"s},
-        {"second string cut", Le(5) + "a\0"s + Le(6) + "bcd"s},
+// A file cut short keeps every whole global, a string cut short as far as it goes and an
+// integer cut short as 0; the globals behind the cut start at 0 and "".
+TEST_F(PersistentFilesTest, AGlobalFileCutShortKeepsWhatItHolds) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t number2;
+        std::string string2;
+        int32_t number3;
+        std::string string3;
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        WriteBytes("gloval.sav", bytes);
+    const Case cases[] = {
+        {"integer cut", Le(5) + "a\0"s + "\x01\x02"s, 5, "a", 0, ""},
+        {"string cut", Le(5) + "abc"s, 5, "abc", 0, ""},
+        {"second string cut", Le(5) + "a\0"s + Le(6) + "bcd"s, 5, "a", 6, "bcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("gloval.sav", c.bytes);
         SetGlobals();
-        EXPECT_EQ(LoadGlobalVariables(), FileLoad::Damaged);
-        EXPECT_EQ(NumberVariable(2), 0);
-        EXPECT_EQ(StringVariable(2), "");
-        EXPECT_EQ(NumberVariable(3), 0);
+        EXPECT_EQ(LoadGlobalVariables(), FileLoad::Loaded);
+        EXPECT_EQ(NumberVariable(2), c.number2);
+        EXPECT_EQ(StringVariable(2), c.string2);
+        EXPECT_EQ(NumberVariable(3), c.number3);
+        EXPECT_EQ(StringVariable(3), c.string3);
     }
+}
+
+// Globals the writer could not store again would end the game at its next save of them: such
+// a file is damaged and not used at all. One that just fits is used.
+TEST_F(PersistentFilesTest, AGlobalFileTooLargeForTheWriterIsNotUsedAtAll) {
+    // The writer's buffer holds kSaveStreamBufferSize - 1 bytes: two numbers, two NULs.
+    const size_t fits = kSaveStreamBufferSize - 1 - 10;
+    const std::string half(fits / 2, 'a');
+    const std::string rest(fits - half.size(), 'b');
+    WriteBytes("gloval.sav", Le(5) + half + "\0"s + Le(6) + rest + "\0"s);
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Loaded);
+    EXPECT_EQ(StringVariable(3), rest);
+    EXPECT_TRUE(SaveGlobalVariableFile());
+
+    WriteBytes("gloval.sav", Le(5) + half + "\0"s + Le(6) + rest + "b\0"s);
+    SetGlobals();
+    EXPECT_EQ(LoadGlobalVariables(), FileLoad::Damaged);
+    EXPECT_EQ(NumberVariable(2), 0);
+    EXPECT_EQ(StringVariable(2), "");
+    EXPECT_EQ(StringVariable(3), "");
+    EXPECT_TRUE(SaveGlobalVariableFile());
 }
 
 TEST_F(PersistentFilesTest, GlobalsGoToTheSaveFolder) {

@@ -110,10 +110,14 @@ protected:
         DeriveScreenConstants();
     }
 
+    // The tests change the scene directly, where a command would have told the save points.
     static void SavePointAt(const std::string& utf8Statement) {
         Script().position = OffsetOf(utf8Statement);
+        NoteSceneChange();
         MarkSavePoint();
     }
+
+    static size_t SavePointRecordSize() { return SavePointRecordBytes().value_or("").size(); }
 
     std::string Read(const std::string& name) const {
         std::ifstream in(folder_ + "/" + name, std::ios::binary);
@@ -367,7 +371,7 @@ TEST_F(SaveGameTest, TheSlotEndsWithTheHistoryAndTheSavePointsLineAndStatement) 
     AddHistoryLine("abc", "tag");
     SavePointAt("mov %3");
     SaveGameWithText(4, platform::Utf8ToCp932("メモ"));
-    const size_t record = SaveGames().savePoint.Size();
+    const size_t record = SavePointRecordSize();
     const std::string bytes = Read("save4.dat");
     const std::string trailer = Le(1) + "abc\0"s + Le(1) + "tag\0"s + Le(4) + Le(1);
     EXPECT_EQ(bytes.substr(record), trailer + platform::Utf8ToCp932("\"メモ\"*"));
@@ -402,28 +406,27 @@ TEST_F(SaveGameTest, ASaveBeforeAnySavePointSavesTheGameAsItStands) {
     EXPECT_EQ(Script().position, OffsetOf("mov %1"));
 }
 
-// Line starts take a save point once a wait has run since the last one; blanks, labels,
-// comments and separators begin no statement; a request is served wherever the loop is.
-TEST_F(SaveGameTest, TheInterpreterTakesSavePointsAtLineStartsAfterAWait) {
+// Every line start takes a save point; blanks, labels, comments and separators begin no
+// statement; a request is served wherever the loop is.
+TEST_F(SaveGameTest, TheInterpreterTakesASavePointAtEveryLineStart) {
     Load("mov %1,1\nmov %2,2\n mov %3,3\n*label\n;c\n:mov %4,4\n~\nmov %5,5:mov %6,6");
-    auto takenAt = [](const std::string& statement, bool waited) {
+    auto takenAt = [](const std::string& statement) {
         SaveGames().savePointPosition = -1;
-        if (waited) NoteWaitStep();
         Script().position = OffsetOf(statement);
         TakeDueSavePoint(false);
         return SaveGames().savePointPosition == OffsetOf(statement);
     };
-    EXPECT_TRUE(takenAt("mov %1", false));  // the first one needs no wait
-    EXPECT_FALSE(takenAt("mov %2", false));
-    EXPECT_TRUE(takenAt("mov %2", true));
+    EXPECT_TRUE(takenAt("mov %1"));
+    EXPECT_TRUE(takenAt("mov %2"));
+    EXPECT_TRUE(takenAt("mov %5"));
     for (const char* notAStatementStart : {" mov %3", "*label", ";c", ":mov %4", "~", "mov %6"})
-        EXPECT_FALSE(takenAt(notAStatementStart, true)) << notAStatementStart;
+        EXPECT_FALSE(takenAt(notAStatementStart)) << notAStatementStart;
 
     SaveGames().automaticSavePoints = false;
-    EXPECT_FALSE(takenAt("mov %5", true));
+    EXPECT_FALSE(takenAt("mov %5"));
     AppendHistoryChar('x');
     RequestSavePoint();
-    EXPECT_TRUE(takenAt("mov %6", false));
+    EXPECT_TRUE(takenAt("mov %6"));
     EXPECT_EQ(History().lines.size(), 1u);  // the request flushed the line
     SaveGames().savePointPosition = -1;
     RequestSavePoint();
@@ -431,9 +434,79 @@ TEST_F(SaveGameTest, TheInterpreterTakesSavePointsAtLineStartsAfterAWait) {
     EXPECT_EQ(SaveGames().savePointPosition, -1);
 }
 
-TEST_F(SaveGameTest, TheInterpreterLoopTakesTheFirstLineAsSavePoint) {
+// However the variables change after the save point, and through whichever writer, a save
+// holds them as they stood there; the running game keeps its own.
+TEST_F(SaveGameTest, ASaveHoldsTheVariablesOfItsSavePoint) {
+    NumberVariable(1) = 1;
+    StringVariable(1) = "one";
+    StoreString(2, "two");
+    DeclareArray(3, {1, 2});
+    SetArrayElement(3, {1, 2}, 77);
+    SetVariableLimits(4, 0, 10);
+    NumberVariable(4) = 5;
+    SavePointAt("mov %1");
+    NumberVariable(1) = 100;
+    NumberVariable(1) = 200;
+    StringVariable(1) += "more";
+    StoreString(2, "changed");
+    SetArrayElement(3, {1, 2}, 0);
+    SetArrayRow(3, {0}, {9, 9, 9});
+    StoreNumber(5, 0);
+    NumberVariable(4) = 50;
+    ClampVariables(0);
+    ASSERT_EQ(N(4), 10);
+    ClearVariables(6, 8);
+    SaveGame(1);
+    EXPECT_EQ(N(1), 200);
+
+    ASSERT_EQ(LoadGame(1), 0);
+    EXPECT_EQ(N(1), 1);
+    EXPECT_EQ(StringValue(1), "one");
+    EXPECT_EQ(StringValue(2), "two");
+    EXPECT_EQ(GetArrayElement(3, {1, 2}), 77);
+    EXPECT_EQ(GetArrayElement(3, {0, 1}), 0);
+    EXPECT_EQ(N(4), 5);
+    // The loaded game is the save point: a second save right away writes the same bytes.
+    SaveGame(2);
+    EXPECT_EQ(Read("save2.dat"), Read("save1.dat"));
+}
+
+// The subroutine's save point keeps the return that the script took after it.
+TEST_F(SaveGameTest, ASaveHoldsTheCallStackOfItsSavePoint) {
+    Run("gosub *sub:teststop\n*sub\nmov %1,1:return");
+    ASSERT_EQ(Calls().depth, 0);
+    SaveGame(1);
+    ASSERT_EQ(LoadGame(1), 0);
+    ASSERT_EQ(Calls().depth, 1);
+    EXPECT_EQ(Calls().entries[0], OffsetOf(":teststop"));
+    NumberVariable(1) = 0;
+    ExecuteScript(false);
+    EXPECT_EQ(N(1), 1);
+    EXPECT_EQ(Calls().depth, 0);
+
+    // And the save point after the return has it no more.
+    Run("gosub *sub\nteststop\n*sub\nreturn");
+    SaveGame(2);
+    Calls().depth = 3;
+    ASSERT_EQ(LoadGame(2), 0);
+    EXPECT_EQ(Calls().depth, 0);
+}
+
+// A command beyond variables and jumps makes the next save point take the scene again.
+TEST_F(SaveGameTest, ASavePointTakesTheSceneAgainAfterACommandThatMayChangeIt) {
+    TextWin().red = 0;
+    Run("mov %1,1\ntextcolor \"#0a0000\"\nmov %2,2");  // the last save point is at `teststop`
+    TextWin().red = 0;
+    NumberVariable(2) = 7;
+    SaveGame(1);
+    ASSERT_EQ(LoadGame(1), 0);
+    EXPECT_EQ(TextWin().red, 10);
+    EXPECT_EQ(N(2), 2);
+}
+
+TEST_F(SaveGameTest, TheInterpreterLoopTakesTheLastLineItReachedAsSavePoint) {
     Run("mov %1,1\nmov %2,2");
-    EXPECT_EQ(SaveGames().savePointPosition, 0);
+    EXPECT_EQ(SaveGames().savePointPosition, OffsetOf("teststop"));
 }
 
 // --- Damaged slots ---
@@ -445,6 +518,9 @@ struct DamageCase {
 
 const DamageCase kDamageCases[] = {
     {"empty", [](std::string& b, size_t, size_t) { b.clear(); }},
+    {"all zeros", [](std::string& b, size_t, size_t) { b.assign(b.size(), '\0'); }},
+    {"version 0", [](std::string& b, size_t, size_t) { Patch(b, 0, 0); }},
+    {"negative version", [](std::string& b, size_t, size_t) { Patch(b, 0, -2); }},
     {"cut inside the record", [](std::string& b, size_t, size_t) { b.resize(1000); }},
     {"cut before the history", [](std::string& b, size_t record, size_t) { b.resize(record); }},
     {"cut in the last word", [](std::string& b, size_t, size_t) { b.pop_back(); }},
@@ -462,14 +538,13 @@ TEST_F(SaveGameTest, ADamagedSlotIsReportedAndTheRunningGameGoesOnUntouched) {
     SavePointAt("mov %3");
     SaveGame(1);
     const std::string good = Read("save1.dat");
-    const size_t record = SaveGames().savePoint.Size();
+    const size_t record = SavePointRecordSize();
     const size_t stackDepthAt = good.find(Le(kStackMark)) - 4;
 
     ChangeEverything();
     EmptyScene();
-    Script().position = OffsetOf("mov %1");
-    MarkSavePoint();
-    const std::string savePoint(SaveGames().savePoint.Bytes());
+    SavePointAt("mov %1");
+    const std::optional<std::string> savePoint = SavePointRecordBytes();
     for (const DamageCase& c : kDamageCases) {
         SCOPED_TRACE(c.name);
         std::string bytes = good;
@@ -485,7 +560,7 @@ TEST_F(SaveGameTest, ADamagedSlotIsReportedAndTheRunningGameGoesOnUntouched) {
         EXPECT_EQ(History().lines.size(), 1u);
         EXPECT_EQ(TextWin().fontWidth, 26);
         EXPECT_STREQ(Scene().spriteTags[5].data(), "");
-        EXPECT_EQ(SaveGames().savePoint.Bytes(), savePoint);
+        EXPECT_EQ(SavePointRecordBytes(), savePoint);
     }
 }
 
@@ -530,20 +605,26 @@ TEST_F(SaveGameTest, AFatalErrorSavesSlot999OnlyWithErrorSave) {
     EXPECT_EQ(LoadGame(kErrorSaveSlot), 0);
 }
 
-// A save point that overflows the buffer ends the game, and the emergency save then holds the
-// last whole save point, never the half-built one.
-TEST_F(SaveGameTest, TheEmergencySaveAfterAnOverflowingSavePointHoldsTheLastWholeOne) {
+// A save point too large for a slot fails each save, also the emergency one, with no fatal
+// error: the game goes on and saves again once it has shrunk.
+TEST_F(SaveGameTest, ASavePointTooLargeForASlotFailsTheSaveAndTheGameGoesOn) {
     SaveGames().errorSave = true;
-    NumberVariable(1) = 5;
-    SavePointAt("mov %1");
     StringVariable(2) = std::string(kSaveStreamBufferSize, 'x');
-    FatalReport r = ExpectFatal([] { MarkSavePoint(); });
-    EXPECT_EQ(MessageOnly(r).text, "セーブデータが大きすぎます");
+    SavePointAt("mov %1");
+    EXPECT_EQ(SavePointRecordBytes(), std::nullopt);
+    testing::internal::CaptureStderr();
+    SaveGame(1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("エラー: セーブデータが大きすぎます"), std::string::npos);
+    EXPECT_TRUE(SaveGames().saveFailed);
+    SaveGameForFatalError();
+    EXPECT_FALSE(Exists("save1.dat"));
+    EXPECT_FALSE(Exists("save999.dat"));
+
     StringVariable(2).clear();
-    NumberVariable(1) = 0;
-    ASSERT_EQ(LoadGame(kErrorSaveSlot), 0);
-    EXPECT_EQ(N(1), 5);
-    EXPECT_EQ(Script().position, OffsetOf("mov %1"));
+    SavePointAt("mov %1");
+    SaveGame(1);
+    EXPECT_FALSE(SaveGames().saveFailed);
+    EXPECT_TRUE(Exists("save1.dat"));
 }
 
 // --- The copied background ---

@@ -55,6 +55,24 @@ TEST_F(FilesTest, WritingReplacesTheFileThatMatchesCaseBlind) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ + "/Save"), {}), 1);
 }
 
+// A temporary file is made afresh: never over a file that is there, never through a link.
+TEST_F(FilesTest, ANewTemporaryFileNeverReplacesOrFollowsWhatIsThere) {
+    const std::string name = platform::NewTemporaryFileName("entry.csv");
+    EXPECT_NE(platform::NewTemporaryFileName("entry.csv"), name);
+    ASSERT_TRUE(platform::WriteNewTemporaryFile(name, "1"));
+    EXPECT_EQ(platform::ReadWholeFile(name).value_or(""), "1");
+    EXPECT_FALSE(platform::WriteNewTemporaryFile(name, "2"));
+    EXPECT_EQ(platform::ReadWholeFile(name).value_or(""), "1");
+    EXPECT_TRUE(platform::RemoveFile(name));
+
+    const std::string linked = platform::NewTemporaryFileName("linked.csv");
+    Write("target.txt", "theirs");
+    std::filesystem::create_symlink(folder_ + "/target.txt", platform::Cp932ToUtf8(linked));
+    EXPECT_FALSE(platform::WriteNewTemporaryFile(linked, "mine"));
+    EXPECT_EQ(platform::ReadWholeFile("target.txt").value_or(""), "theirs");
+    std::filesystem::remove(platform::Cp932ToUtf8(linked));
+}
+
 TEST_F(FilesTest, NewFoldersAndFilesKeepTheirGivenNames) {
     ASSERT_TRUE(platform::CreateFolders("out\\Deep"));
     FILE* f = platform::OpenFile("OUT\\deep\\New.txt", "wb");

@@ -61,7 +61,7 @@ bool ExtractToTempFile(std::string& name) {
     if (!entry) return ExtractFromOutsideArchives(name);
     if (entry->type == ZtaEntryType::PlaneImage) ReportCannotOpen(name);
     std::string outputPath = NewTempFilePath(name);
-    if (!WriteWholeFile(outputPath, ReadZtaEntry(*entry))) ReportCannotOpen(outputPath);
+    if (!WriteNewTempFile(outputPath, ReadZtaEntry(*entry))) ReportCannotOpen(outputPath);
     name = outputPath;
     return true;
 }

@@ -1,7 +1,5 @@
 #include "host/graphics/archives/archive_state.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "host/graphics/archives/archive_names.h"
@@ -23,7 +21,6 @@ void ResetArchiveState() {
     state.settings = ArchiveSettings{};
     state.zta = ZtaCache{};
     state.zt2 = Zt2Set{};
-    state.tempFileCount = 0;
 }
 
 void ReportBrokenArchive(std::string_view archiveName) {
@@ -44,20 +41,15 @@ std::optional<std::vector<uint8_t>> ReadFileRegion(std::string_view path, int64_
     return bytes;
 }
 
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
-    FILE* file = platform::OpenFile(path, "wb");
-    if (!file) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0) written = false;
-    if (!written) platform::RemoveFile(path);
-    return written;
+bool WriteNewTempFile(const std::string& path, std::span<const uint8_t> bytes) {
+    return platform::WriteNewTemporaryFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string NewTempFilePath(std::string_view name) {
     std::string_view fileName = LastPathComponent(name);
     if (fileName.empty() || fileName == "." || fileName == "..") fileName = "entry";
-    return platform::TempFolder() + Format("%d_%u_", static_cast<int>(::getpid()), ++Archives().tempFileCount) +
-           std::string(fileName);
+    return platform::NewTemporaryFileName(fileName);
 }
 
 }  // namespace zent

@@ -54,7 +54,6 @@ struct ArchiveState {
     ZtaCache zta;
     Zt2Set zt2;
     std::mutex zt2Lock;  // ZT2GetFile may be called from a plug-in's own thread
-    uint32_t tempFileCount = 0;
 };
 
 ArchiveState& Archives();
@@ -64,7 +63,8 @@ ArchiveState& Archives();
 
 // `size` bytes at `position`; nothing when the file cannot be opened or is shorter.
 std::optional<std::vector<uint8_t>> ReadFileRegion(std::string_view path, int64_t position, size_t size);
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes);
+// A new temporary file (see NewTempFilePath) with `bytes`; false when it cannot be made.
+bool WriteNewTempFile(const std::string& path, std::span<const uint8_t> bytes);
 // A fresh path in the temporary folder that keeps the file name of `name`, so players still
 // see its extension; numbered by process and call, so two entries of one name, or two games
 // sharing the folder, never write into a file another still plays from.

@@ -40,7 +40,7 @@ bool ReadSimpleArchive(std::string_view archivePath, std::string_view name, cons
     if (!entry) return false;
     std::optional<std::vector<uint8_t>> bytes =
         ReadFileRegion(archivePath, entry->dataOffset, static_cast<size_t>(entry->storedSize));
-    return bytes && WriteWholeFile(outputPath, *bytes);
+    return bytes && WriteNewTempFile(outputPath, *bytes);
 }
 
 bool ExtractFromOutsideArchives(std::string& name) {

@@ -138,7 +138,7 @@ StringSpriteTag ReadStringSprite(TagCursor& c) {
     if (sprite.colours.empty()) FatalScriptError(SJ("エラー"), SJ("画像タグ:sの次は色指定#rrggbbです。"));
     if (c.Peek() == '$' && IsDigit(c.Peek(1))) {
         ++c.pos;
-        sprite.text = StringVariable(c.NumberOr(TagError));
+        sprite.text = StringValue(c.NumberOr(TagError));
     } else {
         sprite.text = std::string(c.Rest());
     }
