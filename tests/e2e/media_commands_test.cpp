@@ -190,10 +190,11 @@ TEST(MediaCommandsE2E, MusicStoppedBeforeASaveStaysStoppedAfterTheLoad) {
     for (const auto& c : cases) {
         GameFolder game;
         game.WriteBytes("music.wav", zent::test::ToneWave(3000));
-        // The first run plays, stops and saves; the second loads the save at 3000 ms.
+        // The first run plays, stops and saves; the second loads the save at 3000 ms and
+        // resumes at the line of the save, which then lets it go on.
         WriteGame(game, std::string("fileexist %15,\"saved.flag\"\nif %15==1 goto *again\n") +
                             "bgm \"music.wav\"\nwaittimer 2300\n" + c.stop +
-                            "\nsavepoint\nfileexist %15,\"saved.flag\"\nif %15==1 goto *after\nsavegame 1\nend\n"
+                            "\nfileexist %15,\"saved.flag\":if %15==0 savegame 1:end\ngoto *after\n"
                             "*again\nwaittimer 3000\nloadgame 1\n*after\nwaittimer 3600\n");
         ASSERT_EQ(RunEngine(game).exitCode, 0) << c.stop;
         ASSERT_TRUE(game.Exists("save1.dat")) << c.stop;
