@@ -1,6 +1,7 @@
 #include "fennick/lua_calls.h"
 
 #include "fennick/plugin_state.h"
+#include "platform/system/program_exit.h"
 
 namespace fennick {
 
@@ -46,7 +47,12 @@ int CallFromLua(LuaStateHandle L, LuaFunction function) {
     LuaCall call(L);
     try {
         function(call);
-    } catch (...) {  // an exception must not unwind through the Lua interpreter
+    } catch (const platform::ProgramExit& end) {
+        // The program's own end goes on once the Lua call that reached us has returned; the
+        // empty error unwinds the rest of the Lua text without a report.
+        platform::HoldProgramEnd(end.code);
+        if (State().zlError) State().zlError(L, "%s", "");
+    } catch (...) {  // no other exception may unwind through the Lua interpreter
     }
     return call.PushedCount();
 }

@@ -45,6 +45,7 @@ bool BindLuaBridge(UtilityPluginState& s) {
     Bind(bridge, "ZL_isnil", s.zlIsNil);
     Bind(bridge, "ZL_pop", s.zlPop);
     Bind(bridge, "ZL_gettop", s.zlGetTop);
+    Bind(bridge, "ZL_error", s.zlError);
     return true;
 }
 

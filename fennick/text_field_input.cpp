@@ -81,6 +81,7 @@ TextFieldResult RunTextField(const TextFieldRequest& request) {
                                   kLongestText);
         field.SetText(request.text);
         field.keyFilter = EndKey;
+        s.textField = {request.x, request.y, request.width, request.height};
         s.textFieldState = kOpen;
         field.Focus();
         // `endwindow` or a key may end the input while a message is handled.

@@ -11,6 +11,10 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 //   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE
 // `type` sends the rest of the line (UTF-8) as typed characters; `menu` chooses the window
 // menu's item with that command id; `set` changes a control of the open dialog.
+// `window N` after the time aims the rest of the line at the program's further window N (2 is
+// the first): click, rclick, move and wheel in its client pixels, key, shot of its client
+// area, and three more: `drop PATH|PATH...` drops files on it, `size W H` resizes it as a
+// drag of its frame does, `close` presses its close box.
 // Returns an error text for a line that cannot be read, or nothing.
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.

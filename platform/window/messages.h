@@ -8,6 +8,7 @@ namespace platform {
 namespace msg {
 constexpr uint32_t Create = 0x0001;
 constexpr uint32_t Destroy = 0x0002;
+constexpr uint32_t Move = 0x0003;
 constexpr uint32_t Size = 0x0005;
 constexpr uint32_t Activate = 0x0006;
 constexpr uint32_t Paint = 0x000F;

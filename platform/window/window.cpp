@@ -13,6 +13,7 @@
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/cursors.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window_hooks.h"
 
 namespace platform {
@@ -22,7 +23,10 @@ struct TimerEntry {
     uint32_t id;
     uint32_t interval;
     uint32_t due;
+    uint32_t window;
 };
+
+constexpr int kNoWindowFocused = -1;
 
 struct Accelerator {
     int virtualKey;
@@ -39,8 +43,9 @@ struct WindowState {
     WindowProcedure procedure = nullptr;
     int width = 640;
     int height = 480;
-    bool focused = true;
+    int focusedWindow = kMainWindowId;  // the window with the keyboard, or none
     bool shown = false;
+    bool hiddenFromPlayer = false;  // another window shows the picture instead
     std::deque<Message> queue;
     std::vector<TimerEntry> timers;
     std::vector<Accelerator> accelerators;
@@ -49,7 +54,9 @@ struct WindowState {
     int pointerX = 0;
     int pointerY = 0;
     std::vector<uint8_t> frame;  // top-down RGB of what the window shows
+    uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
+    std::vector<WindowHook> chain;  // oldest first
     SDL_Renderer* shotRenderer = nullptr;  // headless: draws the widgets into shots
 };
 
@@ -114,12 +121,18 @@ uintptr_t MouseButtonBits() {
 
 void Enqueue(const Message& m) { Window().queue.push_back(m); }
 
-void EnqueueKey(int virtualKey, bool down) {
+void EnqueueKey(int virtualKey, bool down, uint32_t window = kMainWindowId) {
     bool alt = Window().keys[vk::Menu] || virtualKey == vk::Menu;
     uint32_t id = down ? (alt ? msg::SysKeyDown : msg::KeyDown) : (alt ? msg::SysKeyUp : msg::KeyUp);
-    Enqueue({id, static_cast<uintptr_t>(virtualKey), 0});
+    Enqueue({id, static_cast<uintptr_t>(virtualKey), 0, window});
     if (!down || alt) return;
-    if (int c = ControlCharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0});
+    if (int c = ControlCharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0, window});
+}
+
+// Keys and typed text go to the window that has the keyboard.
+uint32_t KeyboardWindow() {
+    const int focused = Window().focusedWindow;
+    return focused == kNoWindowFocused ? kMainWindowId : static_cast<uint32_t>(focused);
 }
 
 void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
@@ -131,6 +144,7 @@ void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
 }
 
 void TranslateSdlEvent(const SDL_Event& e) {
+    if (TranslateTopWindowEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT: Enqueue({msg::Close, 0, 0}); break;
         case SDL_WINDOWEVENT:
@@ -141,11 +155,11 @@ void TranslateSdlEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (int key = VirtualKeyOf(e.key.keysym.sym)) EnqueueKey(key, e.type == SDL_KEYDOWN);
+            if (int key = VirtualKeyOf(e.key.keysym.sym)) EnqueueKey(key, e.type == SDL_KEYDOWN, KeyboardWindow());
             break;
         case SDL_TEXTINPUT:
             for (unsigned char c : Utf8ToCp932(e.text.text))
-                if (c >= 0x20) Enqueue({msg::Char, c, 0});
+                if (c >= 0x20) Enqueue({msg::Char, c, 0, KeyboardWindow()});
             break;
         case SDL_MOUSEMOTION: Enqueue({msg::MouseMove, 0, MakePointParam(e.motion.x, e.motion.y)}); break;
         case SDL_MOUSEBUTTONDOWN:
@@ -157,9 +171,6 @@ void TranslateSdlEvent(const SDL_Event& e) {
                 int16_t delta = static_cast<int16_t>(e.wheel.y > 0 ? 120 : -120);
                 Enqueue({msg::MouseWheel, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16, 0});
             }
-            break;
-        case SDL_DROPFILE:
-            SDL_free(e.drop.file);
             break;
         default:
             if (Window().hooks.rawEvent) Window().hooks.rawEvent(e);
@@ -176,7 +187,10 @@ void TrackInputState(Message& m) {
         case msg::SysKeyDown: w.keys[m.wParam & 0xFF] = true; break;
         case msg::KeyUp:
         case msg::SysKeyUp: w.keys[m.wParam & 0xFF] = false; break;
-        case msg::Activate: w.focused = m.wParam != 0 || w.headless; break;
+        case msg::Activate:
+            if (m.wParam != 0) w.focusedWindow = static_cast<int>(m.window);
+            else if (w.focusedWindow == static_cast<int>(m.window)) w.focusedWindow = kNoWindowFocused;
+            break;
         case msg::LButtonDown: w.keys[vk::LButton] = true; break;
         case msg::LButtonUp: w.keys[vk::LButton] = false; break;
         case msg::RButtonDown: w.keys[vk::RButton] = true; break;
@@ -186,9 +200,10 @@ void TrackInputState(Message& m) {
         default: break;
     }
     if (m.id >= msg::MouseMove && m.id <= msg::MButtonUp) {
+        m.wParam = MouseButtonBits();
+        if (m.window != kMainWindowId) return;  // a further window's points are its own
         w.pointerX = PointParamX(m.lParam);
         w.pointerY = PointParamY(m.lParam);
-        m.wParam = MouseButtonBits();
     }
 }
 
@@ -214,7 +229,7 @@ bool TakeDueTimer(Message& out) {
     for (TimerEntry& t : Window().timers) {
         if (ClockReached(now, t.due)) {
             t.due = now + t.interval;
-            out = {msg::Timer, t.id, 0};
+            out = {msg::Timer, t.id, 0, t.window};
             return true;
         }
     }
@@ -234,13 +249,33 @@ bool TakeMessage(Message& out) {
     return TakeDueTimer(out);
 }
 
-void Dispatch(Message m) {
-    TrackInputState(m);
-    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return;
-    ApplyAccelerators(m);
+std::optional<intptr_t> RunHooks(const Message& m) {
+    // A hook may remove itself or add another while it runs: walk a copy.
+    const std::vector<WindowHook> chain = Window().chain;
+    for (auto hook = chain.rbegin(); hook != chain.rend(); ++hook)
+        if (std::optional<intptr_t> answer = (*hook)(m)) return answer;
+    return std::nullopt;
+}
+
+intptr_t DeliverToMainWindow(const Message& m) {
+    if (std::optional<intptr_t> answer = RunHooks(m)) return *answer;
     WindowState& w = Window();
     w.last = m;
-    if (w.procedure) w.procedure(m);
+    return w.procedure ? w.procedure(m) : 0;
+}
+
+void Dispatch(Message m) {
+    TrackInputState(m);
+    if (m.window != kMainWindowId) {
+        // The accelerators are the program's, whichever of its windows has the keyboard.
+        ApplyAccelerators(m);
+        if (m.id == msg::Command) DeliverToMainWindow({m.id, m.wParam, m.lParam, kMainWindowId});
+        else DispatchTopWindowMessage(m);
+        return;
+    }
+    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return;
+    ApplyAccelerators(m);
+    DeliverToMainWindow(m);
 }
 
 void RecreateTexture() {
@@ -260,7 +295,8 @@ void CentreWindow() {
 
 void RenderFrame() {
     WindowState& w = Window();
-    if (!w.renderer || !w.texture || !w.shown) return;
+    RenderMirrors(w.frame, w.width, w.height, w.frameSerial);
+    if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
     SDL_UpdateTexture(w.texture, nullptr, w.frame.data(), w.width * 3);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
@@ -275,15 +311,8 @@ void RenderFrame() {
 void DrawWidgetsOver(std::vector<uint8_t>& picture) {
     WindowState& w = Window();
     if (!w.hooks.drawOverlay) return;
-    if (!w.shotRenderer) {
-        SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 24, SDL_PIXELFORMAT_RGB24);
-        w.shotRenderer = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
-        if (!w.shotRenderer) {
-            SDL_FreeSurface(canvas);
-            return;
-        }
-    }
-    SDL_Renderer* r = w.shotRenderer;
+    SDL_Renderer* r = ShotRenderer();
+    if (!r) return;
     SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_TARGET, w.width, w.height);
     SDL_Texture* game = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, w.width, w.height);
     if (target && game && SDL_SetRenderTarget(r, target) == 0) {
@@ -306,6 +335,8 @@ bool InitDisplay(bool headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
+    // Closing a window is the game's affair (it may ask first), never a quit of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     w.sdlReady = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     return w.sdlReady;
 }
@@ -333,6 +364,7 @@ void ResizeMainWindow(int clientWidth, int clientHeight) {
     w.width = clientWidth;
     w.height = clientHeight;
     w.frame.assign(static_cast<size_t>(clientWidth) * clientHeight * 3, 0);
+    ++w.frameSerial;
     CentreWindow();
     RecreateTexture();
 }
@@ -340,7 +372,7 @@ void ResizeMainWindow(int clientWidth, int clientHeight) {
 void ShowMainWindow() {
     WindowState& w = Window();
     w.shown = true;
-    if (w.window) SDL_ShowWindow(w.window);
+    if (w.window && !w.hiddenFromPlayer) SDL_ShowWindow(w.window);
     RenderFrame();
 }
 
@@ -407,6 +439,26 @@ int ProcessOneMessageOrSleep() {
 
 void PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) { Enqueue({id, wParam, lParam}); }
 
+void PostWindowMessage(const Message& message) { Enqueue(message); }
+
+intptr_t SendToMainWindow(const Message& message) {
+    Message m = message;
+    m.window = kMainWindowId;
+    TrackInputState(m);
+    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return 0;
+    return DeliverToMainWindow(m);
+}
+
+void AddWindowHook(WindowHook hook) {
+    std::vector<WindowHook>& chain = Window().chain;
+    if (std::find(chain.begin(), chain.end(), hook) == chain.end()) chain.push_back(hook);
+}
+
+void RemoveWindowHook(WindowHook hook) {
+    std::vector<WindowHook>& chain = Window().chain;
+    chain.erase(std::remove(chain.begin(), chain.end(), hook), chain.end());
+}
+
 std::optional<Message> RemoveMessage(uint32_t first, uint32_t last) {
     PollSdl();
     ServiceScriptedInput();
@@ -421,18 +473,19 @@ std::optional<Message> RemoveMessage(uint32_t first, uint32_t last) {
 
 const Message& LastMessage() { return Window().last; }
 
-void SetTimer(uint32_t id, uint32_t intervalMs) {
-    KillTimer(id);
-    Window().timers.push_back({id, intervalMs, TickCount() + intervalMs});
+void SetTimer(uint32_t id, uint32_t intervalMs, uint32_t window) {
+    KillTimer(id, window);
+    Window().timers.push_back({id, intervalMs, TickCount() + intervalMs, window});
 }
 
-void KillTimer(uint32_t id) {
+void KillTimer(uint32_t id, uint32_t window) {
     auto& timers = Window().timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.id == id; }),
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const TimerEntry& t) { return t.id == id && t.window == window; }),
                  timers.end());
 }
 
-bool IsMainWindowForeground() { return Window().headless || Window().focused; }
+bool IsMainWindowForeground() { return Window().headless || Window().focusedWindow != kNoWindowFocused; }
 
 uint16_t AsyncKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255 || !IsMainWindowForeground()) return 0;
@@ -474,18 +527,33 @@ std::string ClipboardText() {
     return text;
 }
 
+namespace {
+
+bool Held(const PaintUpdate& update, int x, int y) {
+    for (const PaintUpdate::Box& b : update.held)
+        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+    return false;
+}
+
+}  // namespace
+
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
     WindowState& w = Window();
     if (width != w.width || height != w.height) return;
+    PaintUpdate update;
+    RunHooks({msg::Paint, 0, reinterpret_cast<intptr_t>(&update)});
+    if (update.wholeHeld) return;
     for (int row = 0; row < height; ++row) {
         const uint8_t* src = pixels + static_cast<size_t>(height - 1 - row) * stride;
         uint8_t* dst = w.frame.data() + static_cast<size_t>(row) * width * 3;
         for (int x = 0; x < width; ++x) {
+            if (!update.held.empty() && Held(update, x, row)) continue;
             dst[x * 3 + 0] = src[x * 3 + 2];
             dst[x * 3 + 1] = src[x * 3 + 1];
             dst[x * 3 + 2] = src[x * 3 + 0];
         }
     }
+    ++w.frameSerial;
     RenderFrame();
 }
 
@@ -498,9 +566,37 @@ bool SaveWindowPicture(const std::string& utf8Path) {
 
 void InjectInput(const Message& message) { Enqueue(message); }
 
-void InjectKey(int virtualKey, bool down) { EnqueueKey(virtualKey, down); }
+void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window); }
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
+
+void HideMainWindowFromPlayer(bool hidden) {
+    WindowState& w = Window();
+    w.hiddenFromPlayer = hidden;
+    if (!w.window) return;
+    if (hidden) SDL_HideWindow(w.window);
+    else if (w.shown) SDL_ShowWindow(w.window);
+    RenderFrame();
+}
+
+SDL_Renderer* ShotRenderer() {
+    WindowState& w = Window();
+    if (!w.shotRenderer) {
+        SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 24, SDL_PIXELFORMAT_RGB24);
+        w.shotRenderer = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+        if (!w.shotRenderer) SDL_FreeSurface(canvas);
+    }
+    return w.shotRenderer;
+}
+
+void DrawOverlay(SDL_Renderer* renderer) {
+    if (Window().hooks.drawOverlay) Window().hooks.drawOverlay(renderer);
+}
+
+bool OverlayShown() { return Window().hooks.drawOverlay != nullptr; }
+
+const std::vector<uint8_t>& MainWindowFrame() { return Window().frame; }
+uint64_t MainFrameSerial() { return Window().frameSerial; }
 SDL_Window* MainSdlWindow() { return Window().window; }
 SDL_Renderer* MainSdlRenderer() { return Window().renderer; }
 void MainClientSize(int& width, int& height) {

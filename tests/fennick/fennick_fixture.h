@@ -10,6 +10,7 @@
 #include "fennick/command_entry.h"
 #include "fennick/plugin_state.h"
 #include "platform/system/clock.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace fennick_test {
@@ -53,6 +54,15 @@ protected:
         s.zentSystemCall = [](const char* word) { HostWords().push_back(std::string("system:") + word); };
         LuaChunks().clear();
         HostWords().clear();
+    }
+
+    void TearDown() override {
+        if (fennick::State().pluginWindow) platform::DestroyTopWindow(fennick::State().pluginWindow);
+        platform::HideMainWindowFromPlayer(false);
+    }
+    static void PumpAll() {
+        while (platform::ProcessOneMessage()) {
+        }
     }
 
     static Outcome Run(const std::string& command, const std::string& oldText = "old") {

@@ -29,14 +29,19 @@ TEST_F(InputCommands, MovemousecursorNeedsTheWindowAndKeepsThePointerOnThePictur
     platform::WarpPointer(1, 2);
     Run("movemousecursor,10,20");
     EXPECT_EQ(Pointer(), std::make_pair(1, 2)) << "nothing before makewindow";
+    // The pointer moves in the second window, which tells the game window where it went.
     Run("makewindow");
     Run("movemousecursor,10,20");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(10, 20));
     Run("movemousecursor,5000,-7");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(799, 0));
     Run("movemousecursor,5000,5000,1");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(5000, 5000));
     Run("movemousecursor,x");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(0, 0)) << "fields without a number count as 0";
 }
 
