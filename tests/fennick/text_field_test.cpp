@@ -19,7 +19,6 @@ struct Pump {
     int turns = 0;
     int actOnTurn = 5;
     std::function<void()> action;
-    bool quit = false;
 };
 Pump& CurrentPump() {
     static Pump pump;
@@ -36,7 +35,7 @@ protected:
             if (++pump.turns == pump.actOnTurn && pump.action) pump.action();
             while (platform::ProcessOneMessage()) {
             }
-            return pump.quit ? 1 : 0;
+            return GameWindowClosed() ? 1 : 0;  // as the host's pump reports the end
         };
     }
     static fennick::TextFieldResult RunWith(std::function<void()> action, const std::string& text = "start") {
@@ -88,10 +87,27 @@ TEST_F(TextFieldTest, EndWindowAndQuittingEndTheInputWithCodeZero) {
     EXPECT_EQ(HostWords(), std::vector<std::string>{"_end"});
 
     CurrentPump() = Pump{};
-    const fennick::TextFieldResult quit = RunWith([] { CurrentPump().quit = true; }, "typed");
+    const fennick::TextFieldResult quit =
+        RunWith([] { platform::InjectInput({platform::msg::Close, 0, 0}); }, "typed");
     EXPECT_EQ(quit.text, "typed");
     EXPECT_EQ(quit.endCode, 0);
     EXPECT_EQ(fennick::State().textFieldState, 0);
+}
+
+TEST_F(TextFieldTest, AClickOnTheSecondWindowOffTheFieldEndsItWithCodeZero) {
+    Run("makewindow");
+    const uint32_t window = fennick::State().pluginWindow;
+    const fennick::TextFieldResult onField = RunWith([window] {
+        platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(150, 150), window});
+        platform::InjectKey(platform::vk::Tab, true, window);
+    });
+    EXPECT_EQ(onField.endCode, 1) << "a click on the field leaves it open for the Tab";
+    CurrentPump() = Pump{};
+    const fennick::TextFieldResult offField = RunWith([window] {
+        platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(20, 20), window});
+    });
+    EXPECT_EQ(offField.endCode, 0);
+    EXPECT_EQ(offField.text, "start");
 }
 
 TEST(SecondCopyWatcher, StartsOnce) {

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/game_runner.h"
+#include "tests/e2e/shot.h"
+
+// The utility plug-in's second window as the player uses it: the input lines aim at it with
+// `window 2`. The game is 640 x 480; headless the desktop is 1920 x 1080 with 1920 x 1040 usable.
+namespace e2e {
+namespace {
+
+// A blue picture with a red button (sprite 6, 40 x 20 at 200, 100) that answers 8.
+const char kButtonPrologue[] =
+    "*define\ngame\n*start\n"
+    "bg \"#0000ff\",1\n"
+    "lsp 6, \":c/2;>80,20,#ff0000#00ff00\", 200, 100\n"
+    "btndef clear\n"
+    "spbtn 6,8\n";
+
+const char kReport[] =
+    "csvopen \"out.csv\",\"w\"\n"
+    "csvwrite %0,%1,%2\n"
+    "csvclose\n"
+    "end\n";
+
+RunResult RunGame(GameFolder& game, const std::string& body, const std::string& input, RunOptions options = {}) {
+    game.WriteScript("0.txt", std::string(kButtonPrologue) + body + kReport);
+    game.WriteBytes("ztlua.dll", "");  // the game ships the Lua bridge
+    return RunEngineWithInput(game, input, options);
+}
+
+TEST(DoubleWindowE2E, TheSecondWindowShowsThePictureScaledAndItsClicksPressTheGamesButtons) {
+    GameFolder game;
+    const RunResult run = RunGame(game,
+                                  "exec_dll \"ZTFennick.dll/makewindow,150\"\n"
+                                  "waittimer 2000\n"
+                                  "btnwait %0\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow,,,1\"\n"
+                                  "waittimer 3000\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow,50,,0,m\"\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow,50,,,m\"\n"
+                                  "waittimer 4000\n"
+                                  "btnwait %1\n"
+                                  "waittimer 5000\n",
+                                  "2100 window 2 shot scaled\n"
+                                  "2200 window 2 click 330 165\n"
+                                  "2800 window 2 shot full\n"
+                                  "3100 window 2 shot half\n"
+                                  "3200 window 2 size 1000 500\n"
+                                  "3300 window 2 shot dragged\n"
+                                  "4200 window 2 click 20 20\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("out.csv"), "8,0,0") << "the click at 1.5 times the picture pressed the button";
+
+    ShotPicture scaled(game.Path() + "/scaled.png");
+    ASSERT_TRUE(scaled.Loaded());
+    EXPECT_EQ(scaled.Width(), 960);
+    EXPECT_EQ(scaled.Height(), 720);
+    EXPECT_EQ(scaled.Rgb(10, 10), 0x0000FFu);
+    EXPECT_EQ(scaled.Rgb(330, 165), 0xFF0000u) << "the button, at 1.5 times its place";
+    EXPECT_EQ(scaled.Rgb(400, 165), 0x0000FFu);
+
+    // Full screen over the usable area: a picture of 1386 x 1040, black bars of 267 either side.
+    ShotPicture full(game.Path() + "/full.png");
+    ASSERT_TRUE(full.Loaded());
+    EXPECT_EQ(full.Width(), 1920);
+    EXPECT_EQ(full.Height(), 1040);
+    EXPECT_EQ(full.Rgb(100, 500), 0x000000u);
+    EXPECT_EQ(full.Rgb(1820, 500), 0x000000u);
+    EXPECT_EQ(full.Rgb(300, 500), 0x0000FFu);
+    EXPECT_EQ(full.Rgb(1620, 500), 0x0000FFu);
+
+    // Back in a window at half size (the shrink letter counts from its second call on).
+    ShotPicture half(game.Path() + "/half.png");
+    ASSERT_TRUE(half.Loaded());
+    EXPECT_EQ(half.Width(), 320);
+    EXPECT_EQ(half.Height(), 240);
+    EXPECT_EQ(half.Rgb(110, 55), 0x00FF00u) << "the button, with the pointer still over it since the click";
+
+    // A drag to another aspect is corrected to the picture's: 1000 x 500 becomes 666 x 500.
+    ShotPicture dragged(game.Path() + "/dragged.png");
+    ASSERT_TRUE(dragged.Loaded());
+    EXPECT_EQ(dragged.Width(), 666);
+    EXPECT_EQ(dragged.Height(), 500);
+}
+
+TEST(DoubleWindowE2E, ClicksDroppedFilesAndTheTextFieldAnswerLua) {
+    GameFolder game;
+    const RunResult run = RunGame(
+        game,
+        "luastr \"ZL_bind('ZTFennick.dll', 'ZTGetClick_ztfennick', 'getclick') "
+        "ZL_bind('ZTFennick.dll', 'ZTGetMouse_ztfennick', 'getmouse') ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
+        "exec_dll \"ZTFennick.dll/dropfile,1\"\n"
+        "exec_dll \"ZTFennick.dll/makewindow,200\"\n"
+        "waittimer 2000\n"
+        "luastr \"print(getclick())\"\n"
+        "waittimer 2400\n"
+        "luastr \"print(getclick()) print(getclick()) print(getmouse())\"\n"
+        "waittimer 2600\n"
+        "luastr \"print(#ZTZTdropfiles, ZTZTdropfiles[1], ZTZTdropfiles[2])\"\n"
+        "luastr \"print(textfield('abc', 100, 100, 200, 30))\"\n"
+        "luastr \"print(textfield('tab', 100, 100, 200, 30))\"\n"
+        "luastr \"print(textfield('esc', 100, 100, 200, 30))\"\n"
+        "luastr \"print(textfield('ret', 100, 100, 200, 30))\"\n"
+        "luastr \"print(textfield('in', 100, 100, 200, 30))\"\n",
+        "2100 window 2 click 400 300\n"
+        "2150 window 2 rclick\n"
+        "2200 window 2 wheel down\n"
+        "2300 window 2 move 81 41\n"
+        "2500 window 2 drop C:\\game\\save 1.dat|D:\\x\\y.txt\n"
+        "2800 window 2 shot field\n"
+        "2900 window 2 click 20 20\n"
+        "3000 window 2 key TAB\n"
+        "3100 window 2 key ESC\n"
+        "3200 window 2 key RETURN\n"
+        "3300 window 2 click 300 230\n"
+        "3400 window 2 key RETURN\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "false\tfalse\t0\tfalse\tfalse\n"
+              "true\ttrue\t-1\ttrue\ttrue\n"
+              "false\tfalse\t0\tfalse\tfalse\n"
+              "40\t20\n"
+              "2\tC:\\game\\save 1.dat\tD:\\x\\y.txt\n"
+              "abc\t0\n"   // a click on the second window off the field
+              "tab\t1\n"
+              "esc\t-1\n"
+              "ret\t0\n"
+              "in\t0\n")  // a click on the field itself leaves it open
+        << run.err;
+
+    // The field sits over its place in the picture at twice its size: 200 x 200 onwards.
+    ShotPicture field(game.Path() + "/field.png");
+    ASSERT_TRUE(field.Loaded());
+    EXPECT_EQ(field.Rgb(150, 150), 0x0000FFu);
+    EXPECT_NE(field.Rgb(300, 230), 0x0000FFu);
+}
+
+TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
+    const std::string body =
+        "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
+        "exec_dll \"ZTFennick.dll/makewindow\"\n"
+        "luastr \"print(textfield('abc'))\"\n";
+    {
+        GameFolder game;
+        RunOptions options;
+        options.timeLimitMs = 3000;
+        const RunResult run = RunGame(game, body, "", options);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(run.err.find("luastr"), std::string::npos) << run.err;
+        EXPECT_FALSE(game.Exists("out.csv"));
+    }
+    {
+        GameFolder game;
+        const RunResult run = RunGame(game, body, "1000 window 2 close\n1000 answer yes\n");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("終了しますか？"), std::string::npos) << "the close box asks as the game's own does";
+        EXPECT_EQ(run.err.find("luastr"), std::string::npos) << run.err;
+        EXPECT_FALSE(game.Exists("out.csv"));
+    }
+}
+
+TEST(DoubleWindowE2E, AltEnterAndTheMaximiseBoxEnlargeAndTheNextClickIsSwallowed) {
+    GameFolder game;
+    const RunResult run = RunGame(game,
+                                  "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                                  "waittimer 2000\n"
+                                  "exec_dll \"ZTFennick.dll/isborderless\" : getret %1\n"
+                                  "btnwait %0\n"
+                                  "exec_dll \"ZTFennick.dll/isborderless\" : getret %2\n",
+                                  "1500 window 2 key ALT 300\n"
+                                  "1600 window 2 key RETURN\n"
+                                  "1700 window 2 shot enlarged\n"
+                                  "2100 window 2 click 743 238\n"
+                                  "4200 window 2 click 743 238\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Enlarged at 1500 ms, the click of the same second is swallowed; the one 2.5 s later
+    // lands on the button in the full-screen picture, scaled 1386 / 640 with a bar of 267.
+    EXPECT_EQ(game.ReadBytes("out.csv"), "8,1,1");
+    ShotPicture enlarged(game.Path() + "/enlarged.png");
+    ASSERT_TRUE(enlarged.Loaded());
+    EXPECT_EQ(enlarged.Width(), 1920);
+    EXPECT_EQ(enlarged.Rgb(100, 500), 0x000000u);
+}
+
+TEST(DoubleWindowE2E, TheRedrawSwitchHoldsBackARectangleOfTheGameWindow) {
+    GameFolder game;
+    const RunResult run = RunGame(game,
+                                  "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTsetredraw', 'setredraw')\"\n"
+                                  "luastr \"setredraw(false, 0, 0, 100, 50)\"\n"
+                                  "bg \"#00ff00\",1\n"
+                                  "waittimer 1000\n"
+                                  "luastr \"setredraw(true)\"\n"
+                                  "bg \"#ffffff\",1\n"
+                                  "waittimer 2000\n",
+                                  "900 shot held\n1900 shot whole\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ShotPicture held(game.Path() + "/held.png");
+    ASSERT_TRUE(held.Loaded());
+    EXPECT_EQ(held.Rgb(99, 49), 0x0000FFu) << "the held rectangle keeps the old picture";
+    EXPECT_EQ(held.Rgb(100, 49), 0x00FF00u);
+    EXPECT_EQ(held.Rgb(99, 50), 0x00FF00u);
+    ShotPicture whole(game.Path() + "/whole.png");
+    ASSERT_TRUE(whole.Loaded());
+    EXPECT_EQ(whole.Rgb(10, 10), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace e2e
