@@ -15,8 +15,6 @@ namespace fennick {
 namespace {
 
 constexpr uintptr_t kAltEnterCommand = 40029;
-constexpr uint32_t kSysCommand = 0x0112;
-constexpr uintptr_t kScMaximize = 0xF030;
 constexpr double kSmallestScale = 0.05;  // a script's scale never makes a window of nothing
 
 int64_t NowSeconds() { return static_cast<int64_t>(platform::TickCount() / 1000); }
@@ -212,8 +210,8 @@ intptr_t PluginWindowProc(platform::TopWindowId, const platform::Message& m) {
         case Timer:
             if (m.wParam == kButtonWaitTimer) OnButtonWaitTimer(s);
             break;
-        case kSysCommand:
-            if ((m.wParam & 0xFFF0) == kScMaximize) EnlargeOrRestore(kEdgeRight);
+        case SysCommand:
+            if ((m.wParam & 0xFFF0) == platform::sc::Maximize) EnlargeOrRestore(kEdgeRight);
             break;
         default: break;
     }

@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close };
+enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close, Maximize };
 
 struct ScriptedEvent {
     uint32_t at;
@@ -124,6 +124,8 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         e.kind = EventKind::Size;
     } else if (verb == "close" && e.window != kMainWindowId) {
         e.kind = EventKind::Close;
+    } else if (verb == "maximize" && e.window != kMainWindowId) {
+        e.kind = EventKind::Maximize;
     } else if (verb == "shot") {
         if (!(in >> e.text)) return "bad input line: " + line;
         e.kind = EventKind::Shot;
@@ -198,6 +200,7 @@ void Deliver(const ScriptedEvent& e) {
         case EventKind::Drop: InjectDrop(e.window, e.names); break;
         case EventKind::Size: InjectInput({msg::Size, 0, MakePointParam(e.x, e.y), e.window}); break;
         case EventKind::Close: InjectInput({msg::Close, 0, 0, e.window}); break;
+        case EventKind::Maximize: InjectInput({msg::SysCommand, sc::Maximize, 0, e.window}); break;
         case EventKind::Menu:
             if (!ChooseWindowMenuCommand(static_cast<uint32_t>(e.x)))
                 std::fprintf(stderr, "zent: no menu item %d to choose\n", e.x);

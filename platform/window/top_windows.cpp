@@ -93,6 +93,11 @@ void TranslateWindowEvent(TopWindow& w, const SDL_WindowEvent& e) {
             ReadClientFromSdl(w);
             Post(w, msg::Move, 0, MakePointParam(w.client.x, w.client.y));
             break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // The window's procedure decides how it enlarges (or restores), as the box asks.
+            SDL_RestoreWindow(w.window);
+            Post(w, msg::SysCommand, sc::Maximize, 0);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Post(w, msg::Activate, 1, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: Post(w, msg::Activate, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: w.uploadedSerial = 0; RepaintMainWindow(); break;

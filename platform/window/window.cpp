@@ -389,6 +389,13 @@ void MinimizeMainWindow() {
     if (Window().window) SDL_MinimizeWindow(Window().window);
 }
 
+void RaiseMainWindow() {
+    WindowState& w = Window();
+    if (!w.window) return;
+    SDL_RestoreWindow(w.window);
+    SDL_RaiseWindow(w.window);
+}
+
 void SetMainWindowTitle(std::string_view cp932Title) {
     if (Window().window) SDL_SetWindowTitle(Window().window, Cp932ToUtf8(cp932Title).c_str());
 }

@@ -49,6 +49,8 @@ void ShowMainWindow();
 bool SetFullScreen(bool on);
 // Minimises the main window; headless there is nothing to minimise.
 void MinimizeMainWindow();
+// Restores the main window and brings it in front of the desktop's other windows.
+void RaiseMainWindow();
 void SetMainWindowTitle(std::string_view cp932Title);
 // Sends Destroy to the procedure at once, as the engine's shutdown relies on.
 void DestroyMainWindow();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
@@ -182,6 +186,22 @@ TEST(DoubleWindowE2E, AltEnterAndTheMaximiseBoxEnlargeAndTheNextClickIsSwallowed
     ASSERT_TRUE(enlarged.Loaded());
     EXPECT_EQ(enlarged.Width(), 1920);
     EXPECT_EQ(enlarged.Rgb(100, 500), 0x000000u);
+
+    // The maximise box enlarges a framed window to the usable height at the picture's aspect;
+    // pressed again it restores the window.
+    GameFolder boxed;
+    const RunResult boxedRun = RunGame(boxed, "exec_dll \"ZTFennick.dll/makewindow\"\nwaittimer 2000\n",
+                                       "1500 window 2 maximize\n1600 window 2 shot maximised\n"
+                                       "1700 window 2 maximize\n1800 window 2 shot restored\n");
+    ASSERT_EQ(boxedRun.exitCode, 0) << boxedRun.err;
+    ShotPicture maximised(boxed.Path() + "/maximised.png");
+    ShotPicture restored(boxed.Path() + "/restored.png");
+    ASSERT_TRUE(maximised.Loaded() && restored.Loaded());
+    EXPECT_EQ(maximised.Width(), 1386);
+    EXPECT_EQ(maximised.Height(), 1040);
+    EXPECT_EQ(maximised.Rgb(1000, 1000), 0x0000FFu) << "the picture fills a framed window: no bars";
+    EXPECT_EQ(restored.Width(), 640);
+    EXPECT_EQ(restored.Height(), 480);
 }
 
 TEST(DoubleWindowE2E, TheRedrawSwitchHoldsBackARectangleOfTheGameWindow) {
@@ -204,6 +224,44 @@ TEST(DoubleWindowE2E, TheRedrawSwitchHoldsBackARectangleOfTheGameWindow) {
     ShotPicture whole(game.Path() + "/whole.png");
     ASSERT_TRUE(whole.Loaded());
     EXPECT_EQ(whole.Rgb(10, 10), 0xFFFFFFu);
+}
+
+bool AppearsWithin(const std::string& path, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (std::filesystem::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Two copies meet in real time: the first listens only once its script has called
+// `closedoublewindow`, so a second copy before that shows its box and one after it ends quietly.
+TEST(DoubleWindowE2E, ASecondCopyHandsOverToTheRunningCopyThatWatchesForIt) {
+    GameFolder running;
+    running.WriteScript("0.txt",
+                        "*define\ngame\n*start\nwait 1500\n"
+                        "luastr \"ZL_bind('ZTFennick.dll', 'closedoublewindow', 'closedoublewindow') closedoublewindow()\"\n"
+                        "wait 1500\nend\n");
+    running.WriteBytes("ztlua.dll", "");
+    RunOptions options;
+    options.lockFolder = running.Path() + "/.lock";
+    options.virtualClock = false;
+    options.timeLimitMs = 20000;
+    std::future<RunResult> first = std::async(std::launch::async, [&] { return RunEngine(running, options); });
+
+    GameFolder second;
+    second.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
+    ASSERT_TRUE(AppearsWithin(options.lockFolder + "/RurevIrez2.lock", 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const RunResult refused = RunEngine(second, options);
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("起動エラー: 同時に二つ実行しないでください"), std::string::npos) << refused.err;
+
+    ASSERT_TRUE(AppearsWithin(options.lockFolder + "/RurevIrez2.lock.call", 3000));
+    const RunResult handedOver = RunEngine(second, options);
+    EXPECT_EQ(handedOver.exitCode, 0);
+    EXPECT_EQ(handedOver.err, "") << "no box: the running copy comes to the front instead";
+    EXPECT_EQ(first.get().exitCode, 0);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     std::string outPath = game.Path() + "/.stdout";
     std::string errPath = game.Path() + "/.stderr";
     std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " " + ShellQuote(ZENT_BINARY) +
-                          " --headless --virtual-clock --time-limit " + std::to_string(options.timeLimitMs) +
+                          " --headless" + (options.virtualClock ? " --virtual-clock" : "") +
+                          " --time-limit " + std::to_string(options.timeLimitMs) +
                           " --shots " + ShellQuote(game.Path());
     if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");
     for (const std::string& arg : options.extraArgs) command += " " + ShellQuote(arg);

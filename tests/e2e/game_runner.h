@@ -36,6 +36,7 @@ struct RunOptions {
     unsigned timeLimitMs = 60000;
     bool withInput = false;
     std::string lockFolder{};  // empty: a private one inside the game folder
+    bool virtualClock = true;  // off only where two copies must meet in real time
 };
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});

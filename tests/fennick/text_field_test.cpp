@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 
 #include "fennick/copy_watcher.h"
 #include "fennick/text_field_input.h"
+#include "platform/system/instance_lock.h"
 #include "platform/window/messages.h"
 #include "tests/fennick/fennick_fixture.h"
 
@@ -110,9 +113,25 @@ TEST_F(TextFieldTest, AClickOnTheSecondWindowOffTheFieldEndsItWithCodeZero) {
     EXPECT_EQ(offField.text, "start");
 }
 
-TEST(SecondCopyWatcher, StartsOnce) {
+using SecondCopyWatcher = FennickTest;
+
+// The second copy's call goes through the socket beside the lock; the running copy looks at
+// each tick of its watcher and brings the second window to the front.
+TEST_F(SecondCopyWatcher, ACallFromASecondCopyBringsTheGameToTheFrontAndTheWatcherStartsOnce) {
+    const std::string lockName = "zent-fennick-test-" + std::to_string(::getpid());
+    ASSERT_TRUE(platform::AcquireInstanceLock(lockName.c_str()));
+    EXPECT_FALSE(platform::CallRunningCopy()) << "nobody listens yet";
+    Run("makewindow");
+    const platform::TopWindowId other = platform::CreateTopWindow(100, 100, false, [](platform::TopWindowId, const platform::Message&) -> intptr_t { return 0; });
+    EXPECT_FALSE(platform::IsTopWindowActive(fennick::State().pluginWindow));
     EXPECT_TRUE(fennick::StartSecondCopyWatcher());
     EXPECT_FALSE(fennick::StartSecondCopyWatcher());
+    EXPECT_TRUE(platform::CallRunningCopy());
+    platform::AdvanceVirtualClock(150);
+    PumpAll();
+    EXPECT_TRUE(platform::IsTopWindowActive(fennick::State().pluginWindow));
+    platform::DestroyTopWindow(other);
+    platform::ReleaseInstanceLock();
 }
 
 }  // namespace
