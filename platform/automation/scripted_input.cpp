@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close, Maximize };
+enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close, Maximize, Screen };
 
 struct ScriptedEvent {
     uint32_t at;
@@ -126,6 +126,9 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         e.kind = EventKind::Close;
     } else if (verb == "maximize" && e.window != kMainWindowId) {
         e.kind = EventKind::Maximize;
+    } else if (verb == "screen" && e.window == kMainWindowId) {
+        if (!(in >> e.text)) return "bad input line: " + line;
+        e.kind = EventKind::Screen;
     } else if (verb == "shot") {
         if (!(in >> e.text)) return "bad input line: " + line;
         e.kind = EventKind::Shot;
@@ -208,6 +211,11 @@ void Deliver(const ScriptedEvent& e) {
         case EventKind::Set:
             InjectInput({gui::kScriptedSettingMessage, static_cast<uintptr_t>(e.x), static_cast<intptr_t>(e.y)});
             break;
+        case EventKind::Screen: {
+            const std::string path = Input().shotFolder + "/" + e.text + ".png";
+            if (!SaveWindowScreen(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
+            break;
+        }
         case EventKind::Shot: {
             std::string path = Input().shotFolder + "/" + e.text + ".png";
             const bool saved = e.window == kMainWindowId ? SaveWindowPicture(path) : SaveTopWindowPicture(e.window, path);

@@ -8,8 +8,9 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 
 // Timed player input for automated runs, one event a line:
 //   <ms> click X Y | rclick | move X Y | wheel up|down | key NAME [HOLD_MS] | shot NAME |
-//   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE
-// `type` sends the rest of the line (UTF-8) as typed characters; `menu` chooses the window
+//   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE | screen NAME
+// `shot` writes the game picture alone; `screen` the main window's whole client area as the
+// player sees it, with the menu bar (the same as `shot` headless). `type` sends the rest of the line (UTF-8) as typed characters; `menu` chooses the window
 // menu's item with that command id; `set` changes a control of the open dialog.
 // `window N` after the time aims the rest of the line at the program's further window N (2 is
 // the first): click, rclick, move and wheel in its client pixels, key, shot of its client

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "platform/widgets/edit_text.h"
+#include "platform/window/window_hooks.h"
 
 namespace platform {
 
@@ -31,7 +32,7 @@ bool TextField::TakeKey(int virtualKey, bool down) {
 
 void TextField::Build() {
     const ImVec2 size(static_cast<float>(place_.width), static_cast<float>(place_.height));
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(place_.x), static_cast<float>(place_.y)));
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(place_.x), static_cast<float>(place_.y + PictureTop())));
     ImGui::SetNextWindowSize(size);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

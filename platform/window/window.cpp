@@ -46,6 +46,8 @@ struct WindowState {
     int focusedWindow = kMainWindowId;  // the window with the keyboard, or none
     bool shown = false;
     bool hiddenFromPlayer = false;  // another window shows the picture instead
+    bool fullScreen = false;
+    int menuStrip = 0;  // height of the menu bar's strip above the picture in a window
     std::deque<Message> queue;
     std::vector<TimerEntry> timers;
     std::vector<Accelerator> accelerators;
@@ -121,6 +123,9 @@ uintptr_t MouseButtonBits() {
 
 void Enqueue(const Message& m) { Window().queue.push_back(m); }
 
+// SDL reports points of the whole client area; the game's start below the menu strip.
+int PointerY(int clientY) { return clientY - PictureTop(); }
+
 void EnqueueKey(int virtualKey, bool down, uint32_t window = kMainWindowId) {
     bool alt = Window().keys[vk::Menu] || virtualKey == vk::Menu;
     uint32_t id = down ? (alt ? msg::SysKeyDown : msg::KeyDown) : (alt ? msg::SysKeyUp : msg::KeyUp);
@@ -161,10 +166,10 @@ void TranslateSdlEvent(const SDL_Event& e) {
             for (unsigned char c : Utf8ToCp932(e.text.text))
                 if (c >= 0x20) Enqueue({msg::Char, c, 0, KeyboardWindow()});
             break;
-        case SDL_MOUSEMOTION: Enqueue({msg::MouseMove, 0, MakePointParam(e.motion.x, e.motion.y)}); break;
+        case SDL_MOUSEMOTION: Enqueue({msg::MouseMove, 0, MakePointParam(e.motion.x, PointerY(e.motion.y))}); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            EnqueueMouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            EnqueueMouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, PointerY(e.button.y));
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.y != 0) {
@@ -278,30 +283,42 @@ void Dispatch(Message m) {
     DeliverToMainWindow(m);
 }
 
+// The client area holds the menu strip and the picture below it; full screen scales both.
+void ApplyLogicalSize() {
+    WindowState& w = Window();
+    if (w.renderer) SDL_RenderSetLogicalSize(w.renderer, w.width, w.height + PictureTop());
+}
+
 void RecreateTexture() {
     WindowState& w = Window();
     if (!w.renderer) return;
     if (w.texture) SDL_DestroyTexture(w.texture);
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
-    SDL_RenderSetLogicalSize(w.renderer, w.width, w.height);
+    ApplyLogicalSize();
 }
 
 void CentreWindow() {
     WindowState& w = Window();
     if (!w.window) return;
-    SDL_SetWindowSize(w.window, w.width, w.height);
+    SDL_SetWindowSize(w.window, w.width, w.height + PictureTop());
     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void DrawMainWindow() {
+    WindowState& w = Window();
+    SDL_UpdateTexture(w.texture, nullptr, w.frame.data(), w.width * 3);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    const SDL_Rect picture{0, PictureTop(), w.width, w.height};
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &picture);
+    if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
 }
 
 void RenderFrame() {
     WindowState& w = Window();
     RenderMirrors(w.frame, w.width, w.height, w.frameSerial);
     if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
-    SDL_UpdateTexture(w.texture, nullptr, w.frame.data(), w.width * 3);
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
+    DrawMainWindow();
     SDL_RenderPresent(w.renderer);
 }
 
@@ -380,6 +397,8 @@ bool SetFullScreen(bool on) {
     WindowState& w = Window();
     if (!w.window) return w.headless;
     if (SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    w.fullScreen = on;
+    ApplyLogicalSize();
     if (!on) CentreWindow();
     RenderFrame();
     return true;
@@ -515,9 +534,10 @@ void WarpPointer(int x, int y) {
         return;
     }
     int windowX = x;
-    int windowY = y;
+    int windowY = y + PictureTop();
     if (w.renderer)
-        SDL_RenderLogicalToWindow(w.renderer, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
+        SDL_RenderLogicalToWindow(w.renderer, static_cast<float>(x), static_cast<float>(y + PictureTop()), &windowX,
+                                  &windowY);
     SDL_WarpMouseInWindow(w.window, windowX, windowY);
 }
 
@@ -577,9 +597,36 @@ void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualK
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
 
+int PictureTop() {
+    const WindowState& w = Window();
+    return w.window && !w.fullScreen && !w.hiddenFromPlayer ? w.menuStrip : 0;
+}
+
+void SetMenuStrip(int height) {
+    WindowState& w = Window();
+    if (w.menuStrip == height) return;
+    w.menuStrip = height;
+    if (w.window && !w.fullScreen) SDL_SetWindowSize(w.window, w.width, w.height + PictureTop());
+    ApplyLogicalSize();
+    RenderFrame();
+}
+
+bool SaveWindowScreen(const std::string& utf8Path) {
+    WindowState& w = Window();
+    if (!w.renderer || !w.texture) return SaveWindowPicture(utf8Path);
+    const int height = w.height + PictureTop();
+    DrawMainWindow();
+    std::vector<uint8_t> screen(static_cast<size_t>(w.width) * height * 3);
+    SDL_Rect all{0, 0, w.width, height};
+    const bool read = SDL_RenderReadPixels(w.renderer, &all, SDL_PIXELFORMAT_RGB24, screen.data(), w.width * 3) == 0;
+    SDL_RenderPresent(w.renderer);
+    return read && stbi_write_png(utf8Path.c_str(), w.width, height, 3, screen.data(), w.width * 3) != 0;
+}
+
 void HideMainWindowFromPlayer(bool hidden) {
     WindowState& w = Window();
     w.hiddenFromPlayer = hidden;
+    ApplyLogicalSize();
     if (!w.window) return;
     if (hidden) SDL_HideWindow(w.window);
     else if (w.shown) SDL_ShowWindow(w.window);

@@ -96,6 +96,9 @@ std::string ClipboardText();
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride);
 // Writes what the window shows as a PNG file (UTF-8 path); false on failure.
 bool SaveWindowPicture(const std::string& utf8Path);
+// The whole client area as the player sees it, the menu bar included; headless the same as
+// the picture.
+bool SaveWindowScreen(const std::string& utf8Path);
 
 // Scripted input enters the queue as if the player made it.
 void InjectInput(const Message& message);

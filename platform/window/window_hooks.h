@@ -27,6 +27,12 @@ void MainClientSize(int& width, int& height);
 // Shows the last game picture again with whatever the overlay draws now.
 void RepaintMainWindow();
 
+// The menu bar's strip above the picture while the main window is a window (0 in full screen,
+// headless, or while another window shows the picture): game pixel y lies this much lower in
+// the client area. The menu bar sets the strip's height when it is attached.
+int PictureTop();
+void SetMenuStrip(int height);
+
 // Headless shots draw with one software renderer that lives as long as the program, since the
 // widget layer keeps its font texture per renderer; null when none can be made.
 SDL_Renderer* ShotRenderer();

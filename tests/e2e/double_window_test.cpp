@@ -264,5 +264,30 @@ TEST(DoubleWindowE2E, ASecondCopyHandsOverToTheRunningCopyThatWatchesForIt) {
     EXPECT_EQ(first.get().exitCode, 0);
 }
 
+// In a real window the menu bar has a strip of its own above the picture: the game's top rows
+// stay in sight, and `shot` is still the picture alone.
+TEST(MenuBarE2E, InAWindowTheMenuBarSitsAboveThePictureAndCoversNone) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#ff0000\",1\nwaittimer 2000\nend\n");
+    RunOptions options;
+    options.realWindow = true;
+    const RunResult run = RunEngineWithInput(game, "1000 screen screen\n1000 shot picture\n", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ShotPicture picture(game.Path() + "/picture.png");
+    ShotPicture screen(game.Path() + "/screen.png");
+    ASSERT_TRUE(picture.Loaded() && screen.Loaded());
+    EXPECT_EQ(picture.Height(), 480);
+    EXPECT_EQ(picture.Rgb(320, 0), 0xFF0000u);
+    const int bar = screen.Height() - 480;
+    ASSERT_GT(bar, 10) << "the window is the picture's height plus the bar's";
+    EXPECT_EQ(screen.Width(), 640);
+    EXPECT_NE(screen.Rgb(600, bar / 2), 0xFF0000u) << "the bar";
+    for (int x : {0, 320, 639}) {
+        EXPECT_EQ(screen.Rgb(x, bar), 0xFF0000u) << "the picture's top row, right below the bar";
+        EXPECT_EQ(screen.Rgb(x, bar + 479), 0xFF0000u);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
