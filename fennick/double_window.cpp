@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "fennick/text_field_input.h"
 #include "platform/system/clock.h"
 #include "platform/window/cursors.h"
 #include "platform/window/messages.h"
@@ -305,6 +306,7 @@ void LayoutPicture(UtilityPluginState& s) {
     platform::SetMirrorRect(s.pluginWindow, picture);
     if (s.screenWidth > 0 && picture.width > 0)
         s.scale = static_cast<double>(static_cast<float>(client.width - 2 * s.contentOffsetX) / static_cast<float>(s.screenWidth));
+    UpdateTextFieldFont(s);
 }
 
 // The scale was already bounded by the area and has the picture's aspect, so the window takes

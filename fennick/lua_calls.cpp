@@ -16,6 +16,8 @@ std::string LuaCall::Text(int number) const {
 
 int LuaCall::Integer(int number) const { return State().zlToInteger(L_, number); }
 
+bool LuaCall::Boolean(int number) const { return State().zlToBoolean && State().zlToBoolean(L_, number) != 0; }
+
 void LuaCall::PushInteger(int value) {
     State().zlPushInteger(L_, value);
     ++pushed_;

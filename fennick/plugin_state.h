@@ -9,6 +9,10 @@
 #include "include/zent/dib_info.h"
 #include "include/zent/ztlua.h"
 
+namespace platform {
+class TextField;
+}
+
 namespace fennick {
 
 // A cursor a script chose for one area of the window: the .cur or .ani file it came from,
@@ -113,6 +117,9 @@ struct UtilityPluginState {
 
     int32_t textFieldState = 0;  // 1 while a text field is open
     PixelRect textField;          // game pixels: x, y, width, height
+    platform::TextField* openTextField = nullptr;
+    bool textFieldKeepFont = false;  // its text keeps its size on screen whatever the scale
+    int32_t textFieldFontHeight = 26;
 };
 
 UtilityPluginState& State();

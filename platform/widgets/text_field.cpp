@@ -7,8 +7,8 @@
 
 namespace platform {
 
-TextField::TextField(PixelRect place, int fontHeight, size_t maxBytes)
-    : place_(place), fontHeight_(fontHeight), edit_(std::make_unique<gui::EditText>()) {
+TextField::TextField(PixelRect place, int fontHeight, size_t maxBytes, bool multiLine)
+    : place_(place), fontHeight_(fontHeight), multiLine_(multiLine), edit_(std::make_unique<gui::EditText>()) {
     edit_->maxBytes = maxBytes;
     gui::Register(this);
 }
@@ -40,7 +40,7 @@ void TextField::Build() {
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground;
     if (ImGui::Begin(ImGuiName().c_str(), nullptr, flags)) {
         ImGui::SetWindowFontScale(gui::FontScaleFor(fontHeight_));
-        gui::BuildEditText(*edit_, 1, size, false, false);
+        gui::BuildEditText(*edit_, 1, size, multiLine_, false);
     }
     ImGui::End();
     ImGui::PopStyleVar(2);

@@ -48,6 +48,7 @@ struct WindowState {
     bool hiddenFromPlayer = false;  // another window shows the picture instead
     bool fullScreen = false;
     int menuStrip = 0;  // height of the menu bar's strip above the picture in a window
+    bool inputMethodOn = true;
     std::deque<Message> queue;
     std::vector<TimerEntry> timers;
     std::vector<Accelerator> accelerators;
@@ -99,15 +100,21 @@ int VirtualKeyOf(SDL_Keycode key) {
     }
 }
 
-// Keys that produce a character without text input, as the system's key translation does.
-int ControlCharacterOf(int virtualKey) {
+// Keys that produce a character without text input, as the system's key translation does;
+// with the input method off the plain keys type theirs too.
+int CharacterOf(int virtualKey) {
     switch (virtualKey) {
         case vk::Back: return 8;
         case vk::Tab: return 9;
         case vk::Return: return 13;
         case vk::Escape: return 27;
-        default: return 0;
+        default: break;
     }
+    const WindowState& w = Window();
+    if (w.inputMethodOn || w.headless) return 0;
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return w.keys[vk::Shift] ? virtualKey : virtualKey + ('a' - 'A');
+    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == vk::Space) return virtualKey;
+    return 0;
 }
 
 uintptr_t MouseButtonBits() {
@@ -131,7 +138,7 @@ void EnqueueKey(int virtualKey, bool down, uint32_t window = kMainWindowId) {
     uint32_t id = down ? (alt ? msg::SysKeyDown : msg::KeyDown) : (alt ? msg::SysKeyUp : msg::KeyUp);
     Enqueue({id, static_cast<uintptr_t>(virtualKey), 0, window});
     if (!down || alt) return;
-    if (int c = ControlCharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0, window});
+    if (int c = CharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0, window});
 }
 
 // Keys and typed text go to the window that has the keyboard.
@@ -540,6 +547,15 @@ void WarpPointer(int x, int y) {
                                   &windowY);
     SDL_WarpMouseInWindow(w.window, windowX, windowY);
 }
+
+void SetInputMethodOn(bool on) {
+    WindowState& w = Window();
+    w.inputMethodOn = on;
+    if (w.headless || !w.sdlReady) return;
+    on ? SDL_StartTextInput() : SDL_StopTextInput();
+}
+
+bool InputMethodOn() { return Window().inputMethodOn; }
 
 bool SetClipboardText(std::string_view cp932Text) {
     return Window().sdlReady && SDL_SetClipboardText(Cp932ToUtf8(cp932Text).c_str()) == 0;

@@ -87,6 +87,11 @@ void PointerPosition(int& x, int& y);    // game pixels
 // Moves the pointer to a point of the game picture; the tracked position follows at once.
 void WarpPointer(int x, int y);
 
+// The input method: on, typed text comes composed through it (SDL text input); off, keys type
+// their plain characters directly, as with the system's input method switched off.
+void SetInputMethodOn(bool on);
+bool InputMethodOn();
+
 // Puts code page 932 text on the system clipboard; false when the clipboard cannot be had.
 bool SetClipboardText(std::string_view cp932Text);
 // The clipboard's text as code page 932, empty when it holds none.

@@ -141,6 +141,22 @@ TEST(DoubleWindowE2E, ClicksDroppedFilesAndTheTextFieldAnswerLua) {
     EXPECT_NE(field.Rgb(300, 230), 0x0000FFu);
 }
 
+// Several lines: RETURN breaks the line and Shift+RETURN ends; the script's CR LF line
+// breaks go in and come back.
+TEST(DoubleWindowE2E, AFieldOfSeveralLinesTakesReturnAndEndsWithShiftReturn) {
+    GameFolder game;
+    const RunResult run = RunGame(game,
+                                  "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                                  "waittimer 1000\n"
+                                  "luastr \"local t, c = textfield('a\\r\\nb', 100, 100, 200, 100, 13, 26, 0, 1, 2, true) "
+                                  "print(t:gsub('\\r', 'CR'), c)\"\n",
+                                  "1200 window 2 type xy\n1300 window 2 key RETURN\n1400 window 2 type z\n"
+                                  "1500 window 2 key SHIFT 200\n1600 window 2 key RETURN\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "aCR\nbxyCR\nz\t0\n");
+}
+
 TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
     const std::string body =
         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
