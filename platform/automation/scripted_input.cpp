@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close, Maximize, Screen };
+enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close, Maximize, Screen, Press, Release };
 
 struct ScriptedEvent {
     uint32_t at;
@@ -75,6 +75,9 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
     if (verb == "click" || verb == "move") {
         if (!(in >> e.x >> e.y)) return "bad input line: " + line;
         e.kind = verb == "click" ? EventKind::Click : EventKind::Move;
+    } else if ((verb == "press" || verb == "release") && e.window != kMainWindowId) {
+        if (!(in >> e.x >> e.y)) return "bad input line: " + line;
+        e.kind = verb == "press" ? EventKind::Press : EventKind::Release;
     } else if (verb == "rclick") {
         e.kind = EventKind::RightClick;
     } else if (verb == "wheel") {
@@ -183,6 +186,14 @@ void Deliver(const ScriptedEvent& e) {
         case EventKind::Click:
             InjectPoint(msg::MouseMove, e);
             InjectPoint(msg::LButtonDown, e);
+            InjectPoint(msg::LButtonUp, e);
+            break;
+        case EventKind::Press:
+            InjectPoint(msg::MouseMove, e);
+            InjectPoint(msg::LButtonDown, e);
+            break;
+        case EventKind::Release:
+            InjectPoint(msg::MouseMove, e);
             InjectPoint(msg::LButtonUp, e);
             break;
         case EventKind::RightClick:

@@ -14,8 +14,9 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 // menu's item with that command id; `set` changes a control of the open dialog.
 // `window N` after the time aims the rest of the line at the program's further window N (2 is
 // the first): click, rclick, move and wheel in its client pixels, key, shot of its client
-// area, and four more: `drop PATH|PATH...` drops files on it, `size W H` resizes it as a
-// drag of its frame does, `maximize` and `close` press those boxes of its frame.
+// area, and more: `press X Y` and `release X Y` (the left button alone), `drop PATH|PATH...`
+// drops files on it, `size W H` resizes it as a drag of its frame does, `maximize` and
+// `close` press those boxes of its frame.
 // Returns an error text for a line that cannot be read, or nothing.
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.

@@ -141,6 +141,46 @@ TEST(DoubleWindowE2E, ClicksDroppedFilesAndTheTextFieldAnswerLua) {
     EXPECT_NE(field.Rgb(300, 230), 0x0000FFu);
 }
 
+// In full screen the bars beside the picture take no presses; a release there reaches the
+// game only while the script captures the mouse. The letter "f" turns Alt+Enter off, "h"
+// covers the desktop's panels too, and a scale from the script is bounded.
+TEST(DoubleWindowE2E, CaptureTheAltEnterLetterTheTaskbarAndBoundedScales) {
+    GameFolder game;
+    const RunResult run = RunGame(
+        game,
+        "luastr \"ZL_bind('ZTFennick.dll', 'ZTGetClick_ztfennick', 'getclick')\"\n"
+        "exec_dll \"ZTFennick.dll/makewindow,,,1,f\"\n"
+        "waittimer 1000\n"
+        "luastr \"print(getclick())\"\n"
+        "exec_dll \"ZTFennick.dll/setcapture,1\"\n"
+        "waittimer 1500\n"
+        "luastr \"print(getclick())\"\n"
+        "exec_dll \"ZTFennick.dll/isborderless\" : getret %1\n"
+        "exec_dll \"ZTFennick.dll/makewindow,,,0,h\"\n"
+        "exec_dll \"ZTFennick.dll/makewindow,,,1,h\"\n"
+        "waittimer 2000\n"
+        "exec_dll \"ZTFennick.dll/makewindow,,,0,m\"\n"
+        "exec_dll \"ZTFennick.dll/makewindow,-500,,,m\"\n"
+        "waittimer 2500\n"
+        "exec_dll \"ZTFennick.dll/makewindow,90000,,,m\"\n"
+        "waittimer 3000\n",
+        "500 window 2 press 800 500\n600 window 2 release 100 500\n"
+        "700 window 2 key ALT 300\n800 window 2 key RETURN\n"
+        "1100 window 2 press 800 500\n1200 window 2 release 100 500\n"
+        "1900 window 2 shot whole\n2400 window 2 shot tiny\n2900 window 2 shot huge\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "false\tfalse\t0\ttrue\tfalse\ntrue\tfalse\t0\ttrue\tfalse\n");
+    EXPECT_EQ(game.ReadBytes("out.csv"), "0,1,0") << "Alt+Enter left full screen as it was";
+    ShotPicture whole(game.Path() + "/whole.png");
+    ShotPicture tiny(game.Path() + "/tiny.png");
+    ShotPicture huge(game.Path() + "/huge.png");
+    ASSERT_TRUE(whole.Loaded() && tiny.Loaded() && huge.Loaded());
+    EXPECT_EQ(whole.Height(), 1080) << "the panels are covered too";
+    EXPECT_EQ(tiny.Width(), 32);
+    EXPECT_EQ(tiny.Height(), 24);
+    EXPECT_EQ(huge.Height(), 1040) << "no larger than the usable area";
+}
+
 // Several lines: RETURN breaks the line and Shift+RETURN ends; the script's CR LF line
 // breaks go in and come back.
 TEST(DoubleWindowE2E, AFieldOfSeveralLinesTakesReturnAndEndsWithShiftReturn) {
