@@ -24,10 +24,6 @@ platform::AreaSize EnlargeArea(const UtilityPluginState& s) {
     return s.taskbarHidden ? platform::DesktopSize() : platform::UsableDesktopArea();
 }
 
-void ShowCursorFile(const CursorFile& file) {
-    if (file.empty() || !platform::UseCursorFile(file)) platform::UseArrowCursor();
-}
-
 void Place(const UtilityPluginState& s, int x, int y, int width, int height) {
     platform::PlaceTopWindow(s.pluginWindow, {x, y, width, height});
 }
@@ -68,19 +64,27 @@ void EnlargeOrRestore(int edge) {
     LayoutPicture(s);
 }
 
-// Backslashes doubled so that each path reads back unchanged from the Lua string.
+// Each path a Lua string that reads back as the path: byte by byte, so a trail byte 0x5C of a
+// two-byte character comes back too. Quotes and line breaks are escaped as well, since a file
+// name that closed the string would run the rest of its name as Lua.
+std::string LuaStringLiteral(const std::string& bytes) {
+    std::string literal = "\"";
+    for (char c : bytes) {
+        if (c == '\\' || c == '"') literal += '\\';
+        if (c == '\n') literal += "\\n";
+        else if (c == '\r') literal += "\\r";
+        else literal += c;
+    }
+    return literal + "\"";
+}
+
 std::string DropFilesTable(const std::vector<std::string>& names) {
     std::string list;
     for (const std::string& name : names) {
         if (!list.empty()) list += ",";
-        list += "\"" + name + "\"";
+        list += LuaStringLiteral(name);
     }
-    std::string escaped;
-    for (char c : list) {
-        if (c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    return "ZTZTdropfiles={" + escaped + "}";
+    return "ZTZTdropfiles={" + list + "}";
 }
 
 bool OnTextField(const UtilityPluginState& s, int x, int y) {
@@ -231,6 +235,10 @@ std::optional<intptr_t> HostWindowHook(const platform::Message& m) {
 }
 
 }  // namespace
+
+void ShowCursorFile(const CursorFile& file) {
+    if (file.empty() || !platform::UseCursorFile(file)) platform::UseArrowCursor();
+}
 
 Edges AspectSizing(const UtilityPluginState& s, int edge, Edges r, platform::AreaSize area) {
     const int sw = s.screenWidth;

@@ -37,6 +37,9 @@ void MapToGame(const UtilityPluginState& s, int clientX, int clientY, int& x, in
 // half-pixel correction here), else as the game window reports it.
 void PointerInGame(const UtilityPluginState& s, int& x, int& y);
 
+// Shows the cursor of a client area: its file, or the arrow for none or one that fails.
+void ShowCursorFile(const CursorFile& file);
+
 // Opens the second window at the current scale, centred in the usable area; false, with the
 // game going on in its own window, when it cannot be made.
 bool OpenDoubleWindow(UtilityPluginState& s);

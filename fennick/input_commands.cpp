@@ -36,10 +36,6 @@ bool CursorFileLoads(const std::string& file) {
                                       : platform::DecodeCursor(data).has_value();
 }
 
-void ShowClientCursor(const CursorFile& file) {
-    if (file.empty() || !platform::UseCursorFile(file)) platform::UseArrowCursor();
-}
-
 }  // namespace
 
 // Held on the picture, the pointer stops on its last pixel: one past it lies off the window.
@@ -106,7 +102,7 @@ void CommandSetMouseCursor(const Command& c) {
     else if (area == "move") k.move = file;
     else if (area == "def") {
         k.byDefault = k.client = file;
-        ShowClientCursor(file);
+        ShowCursorFile(file);
     }
 }
 

@@ -102,7 +102,7 @@ TEST(DoubleWindowE2E, ClicksDroppedFilesAndTheTextFieldAnswerLua) {
         "waittimer 2400\n"
         "luastr \"print(getclick()) print(getclick()) print(getmouse())\"\n"
         "waittimer 2600\n"
-        "luastr \"print(#ZTZTdropfiles, ZTZTdropfiles[1], ZTZTdropfiles[2])\"\n"
+        "luastr \"print(#ZTZTdropfiles, ZTZTdropfiles[1], ZTZTdropfiles[2], ZTZTdropfiles[3])\"\n"
         "luastr \"print(textfield('abc', 100, 100, 200, 30))\"\n"
         "luastr \"print(textfield('tab', 100, 100, 200, 30))\"\n"
         "luastr \"print(textfield('esc', 100, 100, 200, 30))\"\n"
@@ -112,7 +112,7 @@ TEST(DoubleWindowE2E, ClicksDroppedFilesAndTheTextFieldAnswerLua) {
         "2150 window 2 rclick\n"
         "2200 window 2 wheel down\n"
         "2300 window 2 move 81 41\n"
-        "2500 window 2 drop C:\\game\\save 1.dat|D:\\x\\y.txt\n"
+        "2500 window 2 drop C:\\game\\save 1.dat|D:\\x\\y.txt|C:\\表\\a\"b.txt\n"
         "2800 window 2 shot field\n"
         "2900 window 2 click 20 20\n"
         "3000 window 2 key TAB\n"
@@ -126,7 +126,7 @@ TEST(DoubleWindowE2E, ClicksDroppedFilesAndTheTextFieldAnswerLua) {
               "true\ttrue\t-1\ttrue\ttrue\n"
               "false\tfalse\t0\tfalse\tfalse\n"
               "40\t20\n"
-              "2\tC:\\game\\save 1.dat\tD:\\x\\y.txt\n"
+              "3\tC:\\game\\save 1.dat\tD:\\x\\y.txt\tC:\\" "\x95" "\x5C" "\\a\"b.txt\n"  // 表 ends in 0x5C
               "abc\t0\n"   // a click on the second window off the field
               "tab\t1\n"
               "esc\t-1\n"
