@@ -32,6 +32,7 @@ void EnlargeOrRestore(int edge) {
     UtilityPluginState& s = State();
     if (!s.windowSetUp) return;
     if (s.sizeState == 1) {
+        platform::ClipPointer(s.pluginWindow, {});
         platform::SetTopWindowFullScreen(s.pluginWindow, false, false);
         Place(s, s.savedClient.x, s.savedClient.y, s.savedClient.width, s.savedClient.height);
         s.sizeState = 0;
@@ -53,14 +54,19 @@ void EnlargeOrRestore(int edge) {
         const Edges content = AspectSizing(s, edge, r, area);
         s.contentRect = {content.left, content.top, content.right - content.left, content.bottom - content.top};
         platform::SetTopWindowFullScreen(s.pluginWindow, true, s.taskbarHidden);
-    } else {
-        if (wasNormal) r = AspectSizing(s, edge, r, area);
-        const int width = r.right - r.left;
-        const int height = r.bottom - r.top;
-        const platform::AreaSize desktop = platform::DesktopSize();
-        if (s.screenWidth >= s.screenHeight) Place(s, desktop.width / 2 - width / 2, 0, width, height);
-        else Place(s, 0, desktop.height / 2 - height / 2, width, height);
+        LayoutPicture(s);
+        // "c": the pointer stays on the picture, off the bars beside it.
+        if (s.clipCursor)
+            platform::ClipPointer(s.pluginWindow,
+                                  {s.contentOffsetX, s.contentOffsetY, s.contentRect.width, s.contentRect.height});
+        return;
     }
+    if (wasNormal) r = AspectSizing(s, edge, r, area);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const platform::AreaSize desktop = platform::DesktopSize();
+    if (s.screenWidth >= s.screenHeight) Place(s, desktop.width / 2 - width / 2, 0, width, height);
+    else Place(s, 0, desktop.height / 2 - height / 2, width, height);
     LayoutPicture(s);
 }
 

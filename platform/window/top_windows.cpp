@@ -368,6 +368,13 @@ void WarpPointerInTopWindow(TopWindowId window, int x, int y) {
     else Post(*w, msg::MouseMove, 0, MakePointParam(x, y));
 }
 
+void ClipPointer(TopWindowId window, const ClientRect& area) {
+    TopWindow* w = Find(window);
+    if (!w || !w->window) return;
+    const SDL_Rect rect{area.x, area.y, area.width, area.height};
+    SDL_SetWindowMouseRect(w->window, area.width > 0 && area.height > 0 ? &rect : nullptr);
+}
+
 void CaptureMouse(bool on) {
     if (!IsHeadless()) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
 }

@@ -70,6 +70,9 @@ void InjectDrop(TopWindowId window, const std::vector<std::string>& cp932Names);
 // Moves the pointer to a point of the window's client area; the move reaches the window as
 // the motion message a real warp produces.
 void WarpPointerInTopWindow(TopWindowId window, int x, int y);
+// Holds the pointer inside a rectangle of the window's client area while the window has the
+// keyboard; an empty rectangle lets it go.
+void ClipPointer(TopWindowId window, const ClientRect& area);
 // Keeps the pointer reporting to the window that has it while a button is held outside.
 void CaptureMouse(bool on);
 
