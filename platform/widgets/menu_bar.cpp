@@ -121,8 +121,11 @@ void MenuBar::Build() {
                                 io.MousePos.x >= 0.0f && io.MousePos.x < io.DisplaySize.x;
     // In a window the bar has its own strip and always shows; in full screen it covers the
     // picture's top, so it shows only while the pointer is there or one of its menus is open.
+    // The bar belongs to the main window: while another window shows the picture, it is gone.
     const bool ownStrip = PictureTop() > 0;
-    if (menu.Count() == 0 || !(ownStrip || pointerInStrip || openTop_ >= 0 || pendingOpen_ >= 0)) {
+    if (!MainWindowShownToPlayer()) pendingOpen_ = -1;
+    if (menu.Count() == 0 || !MainWindowShownToPlayer() ||
+        !(ownStrip || pointerInStrip || openTop_ >= 0 || pendingOpen_ >= 0)) {
         openTop_ = -1;
         return;
     }

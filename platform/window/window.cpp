@@ -618,6 +618,8 @@ int PictureTop() {
     return w.window && !w.fullScreen && !w.hiddenFromPlayer ? w.menuStrip : 0;
 }
 
+bool MainWindowShownToPlayer() { return !Window().hiddenFromPlayer; }
+
 void SetMenuStrip(int height) {
     WindowState& w = Window();
     if (w.menuStrip == height) return;

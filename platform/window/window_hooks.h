@@ -32,6 +32,8 @@ void RepaintMainWindow();
 // the client area. The menu bar sets the strip's height when it is attached.
 int PictureTop();
 void SetMenuStrip(int height);
+// False while another window shows the picture instead of the main window.
+bool MainWindowShownToPlayer();
 
 // Headless shots draw with one software renderer that lives as long as the program, since the
 // widget layer keeps its font texture per renderer; null when none can be made.

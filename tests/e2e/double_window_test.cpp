@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -343,6 +344,20 @@ TEST(MenuBarE2E, InAWindowTheMenuBarSitsAboveThePictureAndCoversNone) {
         EXPECT_EQ(screen.Rgb(x, bar), 0xFF0000u) << "the picture's top row, right below the bar";
         EXPECT_EQ(screen.Rgb(x, bar + 479), 0xFF0000u);
     }
+
+    // The bar belongs to the game window: the second window shows the picture alone, also after
+    // an Alt+Enter, whose Alt must not open the hidden window's menu over it.
+    GameFolder scaled;
+    scaled.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#ff0000\",1\n"
+                                "exec_dll \"ZTFennick.dll/makewindow\"\nwaittimer 4000\nend\n");
+    const RunResult second = RunEngineWithInput(
+        scaled, "2000 window 2 key ALT 300\n2100 window 2 key RETURN\n3000 window 2 shot second\n", options);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    ShotPicture full(scaled.Path() + "/second.png");
+    ASSERT_TRUE(full.Loaded());
+    const int top = std::max(0, (full.Height() - full.Width() * 3 / 4) / 2);  // bars on a tall screen
+    EXPECT_EQ(full.Rgb(full.Width() / 2, top + 5), 0xFF0000u) << "no menu bar";
+    EXPECT_EQ(full.Rgb(full.Width() / 4, top + 40), 0xFF0000u) << "no menu opened";
 }
 
 }  // namespace
