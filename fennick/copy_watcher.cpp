@@ -1,14 +1,22 @@
-// A second copy of the game already ends on its own here: the single-instance lock refuses
-// it, it says so and quits, and our window was never hidden behind a second one, since the
-// scaled picture is shown in the game window itself. Ending other processes by the title of
-// their dialog would end unrelated programs too, so the watcher only records that it was asked
-// for and starts no thread.
+// Ending every process whose dialog bears the start-up error's title would end other programs
+// too. Instead this copy listens beside its one-copy lock: a second copy that is refused the
+// lock calls it and ends at once without its box, and this copy comes to the front.
 #include "fennick/copy_watcher.h"
 
+#include <optional>
+
 #include "fennick/lua_calls.h"
+#include "fennick/plugin_state.h"
+#include "platform/system/instance_lock.h"
+#include "platform/window/messages.h"
+#include "platform/window/top_windows.h"
+#include "platform/window/window.h"
 
 namespace fennick {
 namespace {
+
+constexpr uint32_t kWatcherTimer = 0x2C57;  // a timer of the game window the host does not use
+constexpr uint32_t kWatchPeriodMs = 100;
 
 struct CopyWatcher {
     bool started = false;
@@ -19,6 +27,23 @@ CopyWatcher& Watcher() {
     return watcher;
 }
 
+void BringGameToFront() {
+    const UtilityPluginState& s = State();
+    if (s.windowSetUp) {
+        platform::ShowTopWindow(s.pluginWindow, true);
+        platform::RaiseTopWindow(s.pluginWindow);
+    } else {
+        platform::RaiseMainWindow();
+    }
+    if (s.zentRefreshWindow) s.zentRefreshWindow();
+}
+
+std::optional<intptr_t> WatcherHook(const platform::Message& m) {
+    if (m.id != platform::msg::Timer || m.wParam != kWatcherTimer) return std::nullopt;
+    if (platform::SecondCopyCalled()) BringGameToFront();
+    return 0;
+}
+
 void LuaCloseDoubleWindow(LuaCall&) { StartSecondCopyWatcher(); }
 
 }  // namespace
@@ -27,6 +52,9 @@ bool StartSecondCopyWatcher() {
     CopyWatcher& watcher = Watcher();
     if (watcher.started) return false;
     watcher.started = true;
+    if (!platform::ListenForSecondCopies()) return true;  // a second copy then shows its box
+    platform::AddWindowHook(WatcherHook);
+    platform::SetTimer(kWatcherTimer, kWatchPeriodMs);
     return true;
 }
 

@@ -1,15 +1,17 @@
-// Mouse, keyboard and cursor commands. The platform reports and places the pointer in game
-// pixels whatever the window's scale, so the mapping to screen points happens below it.
+// Mouse, keyboard and cursor commands, in game pixels mapped to the second window's points.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "fennick/commands.h"
+#include "fennick/double_window.h"
 #include "fennick/key_names.h"
 #include "fennick/plugin_state.h"
 #include "platform/system/files.h"
 #include "platform/window/cursors.h"
 #include "platform/window/messages.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace fennick {
@@ -34,29 +36,31 @@ bool CursorFileLoads(const std::string& file) {
                                       : platform::DecodeCursor(data).has_value();
 }
 
-void ShowClientCursor(const CursorFile& file) {
-    if (file.empty() || !platform::UseCursorFile(file)) platform::UseArrowCursor();
-}
-
 }  // namespace
 
+// Held on the picture, the pointer stops on its last pixel: one past it lies off the window.
 void CommandMoveMouseCursor(const Command& c) {
-    const UtilityPluginState& s = State();
+    UtilityPluginState& s = State();
     if (!s.windowSetUp) return;
-    int x = ReadNumberOr(c.Field(1), 0);
-    int y = ReadNumberOr(c.Field(2), 0);
-    if (!c.FlagSet(3)) {  // the pointer stays on the picture
-        x = std::clamp(x, 0, std::max(0, s.screenWidth - 1));
-        y = std::clamp(y, 0, std::max(0, s.screenHeight - 1));
+    const int x = ReadNumberOr(c.Field(1), 0);
+    const int y = ReadNumberOr(c.Field(2), 0);
+    int cx = static_cast<int>(std::trunc((x + 0.5) * s.scale + s.contentOffsetX));
+    int cy = static_cast<int>(std::trunc((y + 0.5) * s.scale + s.contentOffsetY));
+    if (!c.FlagSet(3)) {
+        const platform::ClientRect client = platform::TopWindowClient(s.pluginWindow);
+        cx = std::max(0, std::min(cx, client.width - 1 - s.contentOffsetX));
+        cy = std::max(0, std::min(cy, client.height - 1 - s.contentOffsetY));
     }
-    platform::WarpPointer(x, y);
+    s.pointerClientX = cx;
+    s.pointerClientY = cy;
+    platform::WarpPointerInTopWindow(s.pluginWindow, cx, cy);
 }
 
 void CommandGetMousePos(const Command& c) {
     const UtilityPluginState& s = State();
     int x = 0;
     int y = 0;
-    platform::PointerPosition(x, y);
+    PointerInGame(s, x, y);
     WriteReturnText(c.returnText, std::to_string(x) + "," + std::to_string(y));
     const int xVariable = ReadNumberOr(c.Field(1), -1);
     const int yVariable = ReadNumberOr(c.Field(2), -1);
@@ -79,8 +83,8 @@ void CommandMouseMode(const Command& c) {
     }
 }
 
-// Only the client area's cursors are ever shown: the desktop draws the frame and caption of
-// the game window itself, so their cursors are kept for nothing but the record.
+// The client area's cursors are shown by the second window as the buttons go; the desktop
+// draws the frame and caption itself, so their cursors are kept for the record only.
 void CommandSetMouseCursor(const Command& c) {
     const std::string& file = c.Field(2);
     if (!file.empty() && !CursorFileLoads(file)) return;
@@ -98,21 +102,23 @@ void CommandSetMouseCursor(const Command& c) {
     else if (area == "move") k.move = file;
     else if (area == "def") {
         k.byDefault = k.client = file;
-        ShowClientCursor(file);
+        ShowCursorFile(file);
     }
 }
 
 void CommandSetCapture(const Command& c) { State().captureMouse = c.FlagSet(1); }
 
 // A pointer move off the picture makes the host forget the button under the pointer; the move
-// back to where the pointer is follows it, so a new button wait finds its button again.
+// back to where the pointer is follows 20 ms later, so a new button wait finds its button again.
 void CommandButtonWaitMode(const Command& c) {
-    State().buttonWaitMode = c.FlagSet(1) ? 1 : 0;
+    UtilityPluginState& s = State();
+    s.buttonWaitMode = c.FlagSet(1) ? 1 : 0;
     int x = 0;
     int y = 0;
     platform::PointerPosition(x, y);
-    platform::PostMessage(platform::msg::MouseMove, 0, platform::MakePointParam(-1, -1));
-    platform::PostMessage(platform::msg::MouseMove, 0, platform::MakePointParam(x, y));
+    platform::SendToMainWindow({platform::msg::MouseMove, 0, platform::MakePointParam(-1, -1)});
+    if (s.windowSetUp) platform::SetTimer(kButtonWaitTimer, kButtonWaitMs, s.pluginWindow);
+    else platform::PostMessage(platform::msg::MouseMove, 0, platform::MakePointParam(x, y));
 }
 
 }  // namespace fennick

@@ -1,6 +1,7 @@
 #include "fennick/lua_calls.h"
 
 #include "fennick/plugin_state.h"
+#include "platform/system/program_exit.h"
 
 namespace fennick {
 
@@ -14,6 +15,8 @@ std::string LuaCall::Text(int number) const {
 }
 
 int LuaCall::Integer(int number) const { return State().zlToInteger(L_, number); }
+
+bool LuaCall::Boolean(int number) const { return State().zlToBoolean && State().zlToBoolean(L_, number) != 0; }
 
 void LuaCall::PushInteger(int value) {
     State().zlPushInteger(L_, value);
@@ -46,7 +49,12 @@ int CallFromLua(LuaStateHandle L, LuaFunction function) {
     LuaCall call(L);
     try {
         function(call);
-    } catch (...) {  // an exception must not unwind through the Lua interpreter
+    } catch (const platform::ProgramExit& end) {
+        // The program's own end goes on once the Lua call that reached us has returned; the
+        // empty error unwinds the rest of the Lua text without a report.
+        platform::HoldProgramEnd(end.code);
+        if (State().zlError) State().zlError(L, "%s", "");
+    } catch (...) {  // no other exception may unwind through the Lua interpreter
     }
     return call.PushedCount();
 }

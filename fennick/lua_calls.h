@@ -18,6 +18,7 @@ public:
     // Copied at once; empty for a value the bridge gives no text for.
     std::string Text(int number) const;
     int Integer(int number) const;
+    bool Boolean(int number) const;  // false where the bridge lacks the operation
 
     void PushInteger(int value);
     void PushText(const std::string& cp932Text);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "fennick/double_window.h"
 #include "fennick/key_names.h"
 #include "fennick/plugin_state.h"
 #include "include/zent/dib_info.h"
@@ -21,6 +22,7 @@
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace fennick {
@@ -146,12 +148,11 @@ void LuaGetClick(LuaCall& call) {
     s.wheel = 0;
 }
 
-// The platform already reports the pointer in game pixels, whatever the window's scale.
 void LuaGetMouse(LuaCall& call) {
     const UtilityPluginState& s = State();
     int x = 0;
     int y = 0;
-    platform::PointerPosition(x, y);
+    PointerInGame(s, x, y);
     const bool onPicture = x >= 0 && x < s.screenWidth && y >= 0 && y < s.screenHeight;
     if (!call.Given(1) && !onPicture) x = y = -1;
     call.PushInteger(x);
@@ -159,7 +160,10 @@ void LuaGetMouse(LuaCall& call) {
 }
 
 void LuaSetCaption(LuaCall& call) {
-    if (call.Given(1)) platform::SetMainWindowTitle(call.Text(1));
+    if (!call.Given(1)) return;
+    const UtilityPluginState& s = State();
+    if (s.windowSetUp) platform::SetTopWindowTitle(s.pluginWindow, call.Text(1));
+    else platform::SetMainWindowTitle(call.Text(1));
 }
 
 // The part after the last separator names a file, which is not made.

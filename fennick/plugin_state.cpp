@@ -45,6 +45,7 @@ bool BindLuaBridge(UtilityPluginState& s) {
     Bind(bridge, "ZL_isnil", s.zlIsNil);
     Bind(bridge, "ZL_pop", s.zlPop);
     Bind(bridge, "ZL_gettop", s.zlGetTop);
+    Bind(bridge, "ZL_error", s.zlError);
     return true;
 }
 
@@ -58,8 +59,9 @@ UtilityPluginState& State() {
 int Initialize() {
     UtilityPluginState& s = State();
     BindHost(s);
-    if (!BindLuaBridge(s)) return 0;
+    // The window commands need the picture's size whether or not the game ships Lua.
     if (s.zentGetWindowSize) s.zentGetWindowSize(&s.screenWidth, &s.screenHeight);
+    if (!BindLuaBridge(s)) return 0;
     s.bound = true;
     return 1;
 }

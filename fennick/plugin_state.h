@@ -2,11 +2,16 @@
 // The utility plug-in's one module-wide record: what it bound of the host and the Lua bridge,
 // the window-mode settings, the input flags and the cursors the script chose.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "include/zent/dib_info.h"
 #include "include/zent/ztlua.h"
+
+namespace platform {
+class TextField;
+}
 
 namespace fennick {
 
@@ -25,6 +30,14 @@ struct AreaCursors {
     CursorFile caption;
     CursorFile button;
     CursorFile move;
+};
+
+// A rectangle in pixels: its top-left corner and its size.
+struct PixelRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 struct UtilityPluginState {
@@ -51,19 +64,31 @@ struct UtilityPluginState {
     ZlIsProc zlIsNil = nullptr;
     ZlPopProc zlPop = nullptr;
     ZlGetTopProc zlGetTop = nullptr;
+    ZlErrorProc zlError = nullptr;
 
     int32_t screenWidth = 0;  // the game's picture size, fixed once bound
     int32_t screenHeight = 0;
 
-    // Window modes. The scaled window is the game window itself: the desktop compositor's
-    // second window has no counterpart here, so `windowSetUp` marks the first set-up done.
-    bool windowSetUp = false;
+    // Window modes. `makewindow` opens a second top-level window, the one the player uses,
+    // that shows the game window's picture scaled; the game window itself is hidden.
+    bool windowSetUp = false;     // the first set-up ran and the second window exists
+    uint32_t pluginWindow = 0;    // the second window (platform::TopWindowId), 0 when none
+    bool hostHooked = false;      // the game window is hooked once for the whole run
     uint32_t makeDpi = 96;  // the platform reports no DPI, so the logical 96 stays
     double scale = 1.0;
-    float opacity = 255.0f;  // kept for the window to come; the game window has no opacity
+    float opacity = 255.0f;
     bool borderless = false;  // full screen
-    // Mode letters of `makewindow`; those the game window cannot honour are kept for the
-    // text field and list tables, which read them too.
+    bool taskbarHidden = false;  // full screen covers the desktop's panels too
+    int32_t minWidth = 0;  // the smallest client area unless shrinking is allowed
+    int32_t minHeight = 0;
+    // Where the picture starts in the second window, and its extent in full screen.
+    int32_t contentOffsetX = 0;
+    int32_t contentOffsetY = 0;
+    PixelRect contentRect;
+    int32_t sizeState = 0;  // 0 normal, 1 enlarged, 2 full screen asked for while enlarged
+    PixelRect savedClient;  // x, y, width, height before enlarging
+    std::optional<int64_t> modeChangeTime;  // seconds on the engine's clock
+    // Mode letters of `makewindow`.
     bool hideTaskbar = false;
     bool noAltEnter = false;
     bool clipCursor = false;
@@ -84,10 +109,17 @@ struct UtilityPluginState {
     bool leftDown = false;
     bool rightDown = false;
     int32_t wheel = 0;  // -1 or +1 by the last turn's direction
+    bool cursorOutside = false;  // the pointer lies off the picture in full screen
+    int32_t pointerClientX = 0;  // the pointer's last point in the second window
+    int32_t pointerClientY = 0;
 
     std::string fileTimePath;  // `getfiletime` without a path asks about this one again
 
     int32_t textFieldState = 0;  // 1 while a text field is open
+    PixelRect textField;          // game pixels: x, y, width, height
+    platform::TextField* openTextField = nullptr;
+    bool textFieldKeepFont = false;  // its text keeps its size on screen whatever the scale
+    int32_t textFieldFontHeight = 26;
 };
 
 UtilityPluginState& State();

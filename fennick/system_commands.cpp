@@ -7,6 +7,7 @@
 #include "fennick/plugin_state.h"
 #include "platform/system/codepage.h"
 #include "platform/system/command_line.h"
+#include "platform/window/top_windows.h"
 
 namespace fennick {
 namespace {
@@ -35,9 +36,12 @@ void CommandSetLocale(const Command& c) {
     *c.returnValue = 1;
 }
 
-// The game window takes dropped files whatever the flag says; the list tables and the text
-// field that will honour it read it from here.
-void CommandDropFile(const Command& c) { State().acceptDroppedFiles = c.FlagSet(1) ? 1 : 0; }
+// Set before `makewindow`, the flag is applied when the second window is made.
+void CommandDropFile(const Command& c) {
+    UtilityPluginState& s = State();
+    s.acceptDroppedFiles = c.FlagSet(1) ? 1 : 0;
+    if (s.windowSetUp) platform::AcceptDroppedFiles(s.pluginWindow, s.acceptDroppedFiles != 0);
+}
 
 void CommandSetReturn(const Command& c) {
     *c.returnValue = ReadNumber(c.Field(1));

@@ -3,6 +3,8 @@
 // input ends with Enter, Tab or Escape.
 #include <string>
 
+#include "fennick/plugin_state.h"
+
 namespace fennick {
 
 struct TextFieldRequest {
@@ -13,9 +15,9 @@ struct TextFieldRequest {
     int height = 200;
     int fontWidth = 13;
     int fontHeight = 26;
-    // The line count, input-method switch and kept font that follow in the arguments change
-    // nothing here: the layer's field is one line, always takes composed text, and is sized
-    // in game pixels, which the window scales as a whole.
+    int lines = 0;        // 0 one line, else several (the scroll bars come as the text needs)
+    int inputMethod = 0;  // 1 switched on, 2 off, else left as it is
+    bool keepFont = false;  // the text keeps its size on screen instead of scaling with the window
 };
 
 // The zero sizes replaced as the defaults say, and the field at least one font high.
@@ -28,6 +30,9 @@ struct TextFieldResult {
     std::string text;
     int endCode = 0;
 };
+
+// A field whose text keeps its size takes the window's new scale.
+void UpdateTextFieldFont(const UtilityPluginState& s);
 
 // Opens the field and pumps the host's messages until the input ends or the host quits.
 TextFieldResult RunTextField(const TextFieldRequest& request);

@@ -1,11 +1,12 @@
-// Window modes. The game's picture is shown scaled in the game window itself: the platform has
-// no live copy of one window in another, so the game window takes the scaled window's place.
+// Window modes: the second window that shows the game's picture scaled, and its full screen.
 #include "fennick/window_modes.h"
 
 #include <algorithm>
 
 #include "fennick/commands.h"
+#include "fennick/double_window.h"
 #include "platform/window/desktop_area.h"
+#include "platform/window/top_windows.h"
 
 namespace fennick {
 namespace {
@@ -25,10 +26,14 @@ void RequestFullScreen(const std::string& field) {
 
 void SetUpWindowFirstTime(UtilityPluginState& s, const Command& c) {
     s.fixedFrame = c.Field(4).find('b') != std::string::npos;
-    platform::ScaleMainWindow(s.scale);
+    if (!OpenDoubleWindow(s)) return;
     RequestFullScreen(c.Field(3));
-    s.windowSetUp = true;
     RunLua("ZTZTdummywindow=true");  // tells the game's Lua that the scaled window exists
+}
+
+void SetMinimumSize(UtilityPluginState& s) {
+    s.minWidth = static_cast<int32_t>(static_cast<uint32_t>(s.screenWidth) * s.makeDpi / 96u);
+    s.minHeight = static_cast<int32_t>(static_cast<uint32_t>(s.screenHeight) * s.makeDpi / 96u);
 }
 
 }  // namespace
@@ -60,16 +65,10 @@ void ReadModeLetters(UtilityPluginState& s, const std::string& letters) {
     s.allowShrink = has('m');
 }
 
-void ToggleFullScreen() {
-    UtilityPluginState& s = State();
-    s.borderless = !s.borderless;
-    // With "d" only the frame went and the window kept its size and place: here nothing shows.
-    if (!s.noCaptionDoubleClick && s.zentSystemCall) s.zentSystemCall(s.borderless ? "full" : "window");
-}
-
 // The letters of this call are read after the clamps, so the clamps see those of earlier calls.
 void CommandMakeWindow(const Command& c) {
     UtilityPluginState& s = State();
+    SetMinimumSize(s);
     const double previousScale = s.scale;
     const platform::AreaSize area = SizeLimitArea(s, c.Field(3));
     s.scale = NextScale(s, {c.Field(1), c.Field(3)}, area.width, area.height);
@@ -79,8 +78,10 @@ void CommandMakeWindow(const Command& c) {
         SetUpWindowFirstTime(s, c);
         return;
     }
-    if (s.scale != previousScale) platform::ScaleMainWindow(s.scale);
+    if (s.scale != previousScale) SizeAndCentre(s);
     RequestFullScreen(c.Field(3));
+    platform::SetTopWindowOpacity(s.pluginWindow, s.opacity / 255.0f);
+    LayoutPicture(s);
 }
 
 void CommandEndWindow(const Command&) {

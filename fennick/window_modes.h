@@ -21,7 +21,4 @@ float NextOpacity(float opacity, const std::string& field);
 // Sets the mode letters h, f, c, d, m from the text (each true exactly when present).
 void ReadModeLetters(UtilityPluginState& s, const std::string& letters);
 
-// Switches full screen over, as Alt+Enter does.
-void ToggleFullScreen();
-
 }  // namespace fennick

@@ -119,6 +119,8 @@ std::string AbsoluteFrom(const std::string& start, const std::string& path) {
 
 int RunGame(const Options& o) {
     if (!platform::AcquireInstanceLock(kInstanceLockName)) {
+        // A running copy that watches for us comes to the front instead of this one starting.
+        if (platform::CallRunningCopy()) return 0;
         platform::ShowMessageBox(zent::SJ("同時に二つ実行しないでください"), zent::SJ("起動エラー"),
                                  platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Error);
         return 0;

@@ -21,7 +21,6 @@ struct LuaBridgeState {
     LuaBridgeEntries entries;
     bool bound = false;
     bool startScriptRan = false;
-    std::optional<int> heldExitCode;  // the program ended inside a host function called from Lua
 };
 
 LuaBridgeState& Bridge() {
@@ -183,16 +182,9 @@ std::optional<bool> CallLuaFunctionForBoolean(std::string_view name) {
     return isTrue;
 }
 
-void HoldProgramEnd(int exitCode) {
-    if (!Bridge().heldExitCode) Bridge().heldExitCode = exitCode;
-}
+void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }
 
-void ResumeHeldProgramEnd() {
-    std::optional<int> code = Bridge().heldExitCode;
-    if (!code) return;
-    Bridge().heldExitCode.reset();
-    platform::EndProgram(*code);
-}
+void ResumeHeldProgramEnd() { platform::ResumeHeldProgramEnd(); }
 
 LuaAnimationSwitch& LuaAnimation() {
     static LuaAnimationSwitch state;

@@ -1,5 +1,10 @@
 #include "layer/shell/redraw_switch.h"
 
+#include <optional>
+
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
+
 namespace zent::morrow {
 namespace {
 
@@ -8,12 +13,26 @@ RedrawSwitch& Switch() {
   return state;
 }
 
+// Sits in front of the game window's procedure while painting is off: each frame the window
+// is given leaves the suppressed part as it was on screen.
+std::optional<intptr_t> RedrawWndProc(const platform::Message& m) {
+  const RedrawSwitch& state = Switch();
+  if (m.id != platform::msg::Paint || m.lParam == 0 || state.paintingOn) return std::nullopt;
+  auto* update = reinterpret_cast<platform::PaintUpdate*>(m.lParam);
+  const PaintRect& r = state.suppressed;
+  if (r.WholeClient()) update->wholeHeld = true;
+  else update->held.push_back({r.left, r.top, r.right, r.bottom});
+  return std::nullopt;
+}
+
 }  // namespace
 
 const RedrawSwitch& Redraw() { return Switch(); }
 
 void SetPainting(bool on, PaintRect suppressed) {
   RedrawSwitch& state = Switch();
+  if (state.paintingOn && !on) platform::AddWindowHook(RedrawWndProc);
+  if (!state.paintingOn && on) platform::RemoveWindowHook(RedrawWndProc);
   state.paintingOn = on;
   state.suppressed = suppressed;
 }

@@ -11,12 +11,13 @@
 #include "platform/system/codepage.h"
 #include "platform/widgets/gui.h"
 #include "platform/widgets/menu_bar.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace platform {
 namespace {
 
-enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set };
+enum class EventKind { Click, RightClick, Move, Wheel, KeyDown, KeyUp, Shot, Type, Menu, Set, Drop, Size, Close, Maximize, Screen, Press, Release };
 
 struct ScriptedEvent {
     uint32_t at;
@@ -24,6 +25,8 @@ struct ScriptedEvent {
     int x = 0;
     int y = 0;
     std::string text;  // shot name, or typed code page 932 text
+    uint32_t window = kMainWindowId;
+    std::vector<std::string> names;  // dropped files, code page 932
 };
 
 struct ScriptedAnswer {
@@ -80,10 +83,16 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
     std::string verb;
     if (!(in >> at)) return std::nullopt;  // blank or comment line
     if (at < 0 || !(in >> verb)) return "bad input line: " + line;
-    ScriptedEvent e{static_cast<uint32_t>(at), EventKind::Click, 0, 0, {}};
+    ScriptedEvent e{static_cast<uint32_t>(at), EventKind::Click, 0, 0, {}, kMainWindowId, {}};
+    if (verb == "window") {
+        if (!(in >> e.window >> verb) || e.window < 2) return "bad input line: " + line;
+    }
     if (verb == "click" || verb == "move") {
         if (!(in >> e.x >> e.y)) return "bad input line: " + line;
         e.kind = verb == "click" ? EventKind::Click : EventKind::Move;
+    } else if ((verb == "press" || verb == "release") && e.window != kMainWindowId) {
+        if (!(in >> e.x >> e.y)) return "bad input line: " + line;
+        e.kind = verb == "press" ? EventKind::Press : EventKind::Release;
     } else if (verb == "rclick") {
         e.kind = EventKind::RightClick;
     } else if (verb == "wheel") {
@@ -122,6 +131,27 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         if (!number) return "bad input line: " + line;
         e.y = *number;
         e.kind = EventKind::Set;
+    } else if (verb == "drop" && e.window != kMainWindowId) {
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        for (size_t start = 0; start <= rest.size();) {
+            const size_t bar = std::min(rest.find('|', start), rest.size());
+            if (bar > start) e.names.push_back(Utf8ToCp932(rest.substr(start, bar - start)));
+            start = bar + 1;
+        }
+        if (e.names.empty()) return "bad input line: " + line;
+        e.kind = EventKind::Drop;
+    } else if (verb == "size" && e.window != kMainWindowId) {
+        if (!(in >> e.x >> e.y) || e.x < 1 || e.y < 1) return "bad input line: " + line;
+        e.kind = EventKind::Size;
+    } else if (verb == "close" && e.window != kMainWindowId) {
+        e.kind = EventKind::Close;
+    } else if (verb == "maximize" && e.window != kMainWindowId) {
+        e.kind = EventKind::Maximize;
+    } else if (verb == "screen" && e.window == kMainWindowId) {
+        if (!(in >> e.text)) return "bad input line: " + line;
+        e.kind = EventKind::Screen;
+        ++input.shotsAhead;
     } else if (verb == "shot") {
         if (!(in >> e.text)) return "bad input line: " + line;
         e.kind = EventKind::Shot;
@@ -144,30 +174,68 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
     return std::nullopt;
 }
 
+// A further window has no pointer of its own in the layer: its last point is kept here.
+struct WindowPointer {
+    uint32_t window;
+    int x, y;
+};
+std::vector<WindowPointer>& WindowPointers() {
+    static std::vector<WindowPointer> pointers;
+    return pointers;
+}
+
+void LastPointOf(uint32_t window, int& x, int& y) {
+    if (window == kMainWindowId) return PointerPosition(x, y);
+    x = y = 0;
+    for (const WindowPointer& p : WindowPointers())
+        if (p.window == window) x = p.x, y = p.y;
+}
+
+void InjectPoint(uint32_t id, const ScriptedEvent& e) {
+    if (e.window != kMainWindowId) {
+        auto& pointers = WindowPointers();
+        std::erase_if(pointers, [&](const WindowPointer& p) { return p.window == e.window; });
+        pointers.push_back({e.window, e.x, e.y});
+    }
+    InjectInput({id, 0, MakePointParam(e.x, e.y), e.window});
+}
+
 void Deliver(const ScriptedEvent& e) {
     int x, y;
     switch (e.kind) {
-        case EventKind::Move: InjectInput({msg::MouseMove, 0, MakePointParam(e.x, e.y)}); break;
+        case EventKind::Move: InjectPoint(msg::MouseMove, e); break;
         case EventKind::Click:
-            InjectInput({msg::MouseMove, 0, MakePointParam(e.x, e.y)});
-            InjectInput({msg::LButtonDown, 0, MakePointParam(e.x, e.y)});
-            InjectInput({msg::LButtonUp, 0, MakePointParam(e.x, e.y)});
+            InjectPoint(msg::MouseMove, e);
+            InjectPoint(msg::LButtonDown, e);
+            InjectPoint(msg::LButtonUp, e);
+            break;
+        case EventKind::Press:
+            InjectPoint(msg::MouseMove, e);
+            InjectPoint(msg::LButtonDown, e);
+            break;
+        case EventKind::Release:
+            InjectPoint(msg::MouseMove, e);
+            InjectPoint(msg::LButtonUp, e);
             break;
         case EventKind::RightClick:
-            PointerPosition(x, y);
-            InjectInput({msg::RButtonDown, 0, MakePointParam(x, y)});
-            InjectInput({msg::RButtonUp, 0, MakePointParam(x, y)});
+            LastPointOf(e.window, x, y);
+            InjectInput({msg::RButtonDown, 0, MakePointParam(x, y), e.window});
+            InjectInput({msg::RButtonUp, 0, MakePointParam(x, y), e.window});
             break;
         case EventKind::Wheel: {
             uint16_t delta = static_cast<uint16_t>(static_cast<int16_t>(e.y > 0 ? 120 : -120));
-            InjectInput({msg::MouseWheel, static_cast<uintptr_t>(delta) << 16, 0});
+            InjectInput({msg::MouseWheel, static_cast<uintptr_t>(delta) << 16, 0, e.window});
             break;
         }
-        case EventKind::KeyDown: InjectKey(e.x, true); break;
-        case EventKind::KeyUp: InjectKey(e.x, false); break;
+        case EventKind::KeyDown: InjectKey(e.x, true, e.window); break;
+        case EventKind::KeyUp: InjectKey(e.x, false, e.window); break;
         case EventKind::Type:
-            for (char c : e.text) InjectInput({msg::Char, static_cast<unsigned char>(c), 0});
+            for (char c : e.text) InjectInput({msg::Char, static_cast<unsigned char>(c), 0, e.window});
             break;
+        case EventKind::Drop: InjectDrop(e.window, e.names); break;
+        case EventKind::Size: InjectInput({msg::Size, 0, MakePointParam(e.x, e.y), e.window}); break;
+        case EventKind::Close: InjectInput({msg::Close, 0, 0, e.window}); break;
+        case EventKind::Maximize: InjectInput({msg::SysCommand, sc::Maximize, 0, e.window}); break;
         case EventKind::Menu:
             if (!ChooseWindowMenuCommand(static_cast<uint32_t>(e.x)))
                 std::fprintf(stderr, "zent: no menu item %d to choose\n", e.x);
@@ -175,10 +243,17 @@ void Deliver(const ScriptedEvent& e) {
         case EventKind::Set:
             InjectInput({gui::kScriptedSettingMessage, static_cast<uintptr_t>(e.x), static_cast<intptr_t>(e.y)});
             break;
+        case EventKind::Screen: {
+            --Input().shotsAhead;
+            const std::string path = Input().shotFolder + "/" + e.text + ".png";
+            if (!SaveWindowScreen(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
+            break;
+        }
         case EventKind::Shot: {
             --Input().shotsAhead;
             std::string path = Input().shotFolder + "/" + e.text + ".png";
-            if (!SaveWindowPicture(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
+            const bool saved = e.window == kMainWindowId ? SaveWindowPicture(path) : SaveTopWindowPicture(e.window, path);
+            if (!saved) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
             break;
         }
     }

@@ -8,10 +8,16 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 
 // Timed player input for automated runs, one event a line:
 //   <ms> click X Y | rclick | move X Y | wheel up|down | key NAME [HOLD_MS] | shot NAME |
-//   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE
-// `type` sends the rest of the line (UTF-8) as typed characters; `menu` chooses the window
-// menu's item with that command id; `set` changes a control of the open dialog (VALUE is a
-// number, or #RRGGBB for a colour).
+//   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE | screen NAME
+// `shot` writes the game picture alone; `screen` the main window's whole client area as the
+// player sees it, with the menu bar (the same as `shot` headless). `type` sends the rest of the
+// line (UTF-8) as typed characters; `menu` chooses the window menu's item with that command id;
+// `set` changes a control of the open dialog (VALUE is a number, or #RRGGBB for a colour).
+// `window N` after the time aims the rest of the line at the program's further window N (2 is
+// the first): click, rclick, move and wheel in its client pixels, key, shot of its client
+// area, and more: `press X Y` and `release X Y` (the left button alone), `drop PATH|PATH...`
+// drops files on it, `size W H` resizes it as a drag of its frame does, `maximize` and
+// `close` press those boxes of its frame.
 // Returns an error text for a line that cannot be read, or nothing.
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.

@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/system/codepage.h"
@@ -15,6 +20,9 @@ namespace {
 
 struct InstanceLock {
     int fd = -1;
+    std::string name;  // the last lock asked for, held or refused
+    int listener = -1;
+    std::string listenerPath;
 };
 
 InstanceLock& Lock() {
@@ -28,11 +36,21 @@ std::string LockPath(const char* name) {
     return folder + name + ".lock";
 }
 
+std::optional<sockaddr_un> CallAddress() {
+    const std::string path = LockPath(Lock().name.c_str()) + ".call";
+    sockaddr_un address{};
+    if (Lock().name.empty() || path.size() >= sizeof(address.sun_path)) return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
 }  // namespace
 
 bool AcquireInstanceLock(const char* name) {
     InstanceLock& lock = Lock();
     if (lock.fd >= 0) return true;
+    lock.name = name;
     int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return true;  // no lock folder: do not refuse the player over it
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -45,10 +63,54 @@ bool AcquireInstanceLock(const char* name) {
 
 void ReleaseInstanceLock() {
     InstanceLock& lock = Lock();
+    if (lock.listener >= 0) {
+        ::close(lock.listener);
+        ::unlink(lock.listenerPath.c_str());
+        lock.listener = -1;
+    }
     if (lock.fd < 0) return;
     ::flock(lock.fd, LOCK_UN);
     ::close(lock.fd);
     lock.fd = -1;
+}
+
+// Only the holder of the lock listens, so a socket file left by a crash is its to replace.
+bool ListenForSecondCopies() {
+    InstanceLock& lock = Lock();
+    if (lock.listener >= 0) return true;
+    const std::optional<sockaddr_un> address = CallAddress();
+    if (lock.fd < 0 || !address) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::unlink(address->sun_path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lock.listener = fd;
+    lock.listenerPath = address->sun_path;
+    return true;
+}
+
+bool SecondCopyCalled() {
+    InstanceLock& lock = Lock();
+    if (lock.listener < 0) return false;
+    bool called = false;
+    char byte = 0;
+    while (::recv(lock.listener, &byte, 1, 0) >= 0) called = true;
+    return called;
+}
+
+bool CallRunningCopy() {
+    const std::optional<sockaddr_un> address = CallAddress();
+    if (!address) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const char byte = 1;
+    const bool sent = ::sendto(fd, &byte, 1, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&*address),
+                               sizeof(*address)) == 1;
+    ::close(fd);
+    return sent;
 }
 
 }  // namespace platform

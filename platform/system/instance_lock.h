@@ -7,4 +7,12 @@ namespace platform {
 bool AcquireInstanceLock(const char* name);
 void ReleaseInstanceLock();
 
+// The copy that holds the lock may listen beside it for a second copy's call (a datagram
+// socket next to the lock file); false when it cannot.
+bool ListenForSecondCopies();
+// True when a second copy called since the last look; never blocks.
+bool SecondCopyCalled();
+// Made by a copy that was refused the lock: true when the running copy listens and got it.
+bool CallRunningCopy();
+
 }  // namespace platform

@@ -11,4 +11,11 @@ struct ProgramExit {
 
 [[noreturn]] inline void EndProgram(int code) { throw ProgramExit{code}; }
 
+// The exception must not pass through Lua's frames: a function called from Lua (the host's or
+// a plug-in's) holds the end here and raises a Lua error instead, and whoever called into Lua
+// ends the program again once that call has returned. The first end held wins.
+void HoldProgramEnd(int code);
+// Throws the held end, if any.
+void ResumeHeldProgramEnd();
+
 }  // namespace platform

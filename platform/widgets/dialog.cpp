@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/widgets/edit_text.h"
+#include "platform/window/window_hooks.h"
 
 namespace platform {
 
@@ -490,11 +491,13 @@ void Dialog::Build() {
     State& s = *state_;
     const float titleHeight = ImGui::GetFrameHeight();
     if (s.moveRequested) {
-        ImGui::SetNextWindowPos(*s.frameAt, ImGuiCond_Always);
+        ImGui::SetNextWindowPos(ImVec2(s.frameAt->x, s.frameAt->y + PictureTop()), ImGuiCond_Always);
         s.moveRequested = false;
     } else if (!s.frameAt) {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
-        ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+        const float top = static_cast<float>(PictureTop());
+        ImGui::SetNextWindowPos(ImVec2(display.x / 2, top + (display.y - top) / 2), ImGuiCond_Appearing,
+                                ImVec2(0.5f, 0.5f));
     }
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(s.width), s.height + titleHeight), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));

@@ -90,6 +90,7 @@ bool BuildEditText(EditText& edit, int controlId, const ImVec2& size, bool multi
     if (readOnly) flags |= ImGuiInputTextFlags_ReadOnly;
     bool changed = false;
     if (multiLine) {
+        flags |= ImGuiInputTextFlags_AllowTabInput;  // TAB types, as in a multi-line edit control
         changed = ImGui::InputTextMultiline(label, &edit.utf8, size, flags, EditCallback, &edit);
     } else {
         // The field is as tall as it was placed: the padding takes what the text leaves.

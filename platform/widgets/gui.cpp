@@ -205,7 +205,7 @@ bool BuildFrame() {
     int width = 0;
     int height = 0;
     MainClientSize(width, height);
-    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height + PictureTop()));
     uint32_t now = TickCount();
     io.DeltaTime = std::max(1u, now - g.lastFrameTick) / 1000.0f;
     g.lastFrameTick = now;

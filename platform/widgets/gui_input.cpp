@@ -90,7 +90,7 @@ void FeedKey(int virtualKey, bool down) {
 
 void FeedMouse(const Message& m) {
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(static_cast<float>(PointParamX(m.lParam)), static_cast<float>(PointParamY(m.lParam)));
+    io.MousePos = ImVec2(static_cast<float>(PointParamX(m.lParam)), static_cast<float>(PointParamY(m.lParam) + PictureTop()));
     switch (m.id) {
         case msg::LButtonDown: io.MouseDown[0] = true; break;
         case msg::LButtonUp: io.MouseDown[0] = false; break;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "platform/system/codepage.h"
+#include "platform/window/window_hooks.h"
 
 namespace platform {
 namespace {
@@ -56,7 +57,7 @@ void ListView::Redraw() { gui::RunFrame(); }
 
 void ListView::Build() {
     if (!visible_) return;
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(place_.x), static_cast<float>(place_.y)));
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(place_.x), static_cast<float>(place_.y + PictureTop())));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(place_.width), static_cast<float>(place_.height)));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, FromColorRef(backgroundColour_));
     ImGui::PushStyleColor(ImGuiCol_Text, FromColorRef(textColour_));

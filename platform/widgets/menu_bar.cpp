@@ -60,8 +60,9 @@ bool Menu::SetGrayed(uint32_t command, bool grayed) {
 
 namespace {
 
-// The bar over the game picture, with its keyboard access: ImGui moves through an open
-// menu, the bar adds what the system's menus do on top (Alt, left and right, RETURN, ESC).
+// The bar above the game picture in a window, over its top in full screen, with its keyboard
+// access: ImGui moves through an open menu, the bar adds what the system's menus do on top
+// (Alt, left and right, RETURN, ESC).
 class MenuBar : public gui::Element {
 public:
     Menu menu;
@@ -118,7 +119,13 @@ void MenuBar::Build() {
     const ImGuiIO& io = ImGui::GetIO();
     const bool pointerInStrip = io.MousePos.y >= 0.0f && io.MousePos.y < ImGui::GetFrameHeight() &&
                                 io.MousePos.x >= 0.0f && io.MousePos.x < io.DisplaySize.x;
-    if (menu.Count() == 0 || !(pointerInStrip || openTop_ >= 0 || pendingOpen_ >= 0)) {
+    // In a window the bar has its own strip and always shows; in full screen it covers the
+    // picture's top, so it shows only while the pointer is there or one of its menus is open.
+    // The bar belongs to the main window: while another window shows the picture, it is gone.
+    const bool ownStrip = PictureTop() > 0;
+    if (!MainWindowShownToPlayer()) pendingOpen_ = -1;
+    if (menu.Count() == 0 || !MainWindowShownToPlayer() ||
+        !(ownStrip || pointerInStrip || openTop_ >= 0 || pendingOpen_ >= 0)) {
         openTop_ = -1;
         return;
     }
@@ -200,8 +207,11 @@ void AttachWindowMenu(bool attached) {
     if (!MainSdlRenderer()) return;
     if (attached) {
         gui::Register(&bar);
+        // The bar's height, known before a frame has set the font's size.
+        SetMenuStrip(static_cast<int>(gui::TextHeight() + 2.0f * ImGui::GetStyle().FramePadding.y));
         gui::RunFrame();
     } else {
+        SetMenuStrip(0);
         gui::Unregister(&bar);
     }
 }

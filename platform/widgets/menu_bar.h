@@ -37,9 +37,10 @@ private:
     std::vector<MenuItem> items_;
 };
 
-// The main window's menu. Drawn by the layer as a bar over the top of the game picture: it
-// shows while the pointer is in the bar's strip or one of its menus is open, so the picture
-// stays whole; a lone Alt opens the first menu, the arrows and RETURN work in it, ESC closes.
+// The main window's menu. Drawn by the layer as a bar in its own strip above the game picture
+// while the main window is a window; in full screen it covers the picture's top and shows only
+// while the pointer is in the bar's strip or one of its menus is open. A lone Alt opens the
+// first menu, the arrows and RETURN work in it, ESC closes.
 // A chosen item posts a Command message with its id. Headless the menu is only this model,
 // and the input file's `menu ID` chooses an item.
 Menu& WindowMenu();

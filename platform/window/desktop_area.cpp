@@ -34,15 +34,4 @@ AreaSize UsableDesktopArea() {
     return {bounds.w, bounds.h};
 }
 
-void ScaleMainWindow(double scale) {
-    SDL_Window* window = MainSdlWindow();
-    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) return;
-    int width = 0;
-    int height = 0;
-    MainClientSize(width, height);
-    SDL_SetWindowSize(window, static_cast<int>(width * scale), static_cast<int>(height * scale));
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    RepaintMainWindow();
-}
-
 }  // namespace platform

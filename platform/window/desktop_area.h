@@ -13,8 +13,4 @@ struct AreaSize {
 AreaSize DesktopSize();
 AreaSize UsableDesktopArea();
 
-// Gives the main window's client area the picture's size times `scale` and centres it; the
-// picture is scaled with it. Nothing in full screen or headless.
-void ScaleMainWindow(double scale);
-
 }  // namespace platform

@@ -8,6 +8,7 @@ namespace platform {
 namespace msg {
 constexpr uint32_t Create = 0x0001;
 constexpr uint32_t Destroy = 0x0002;
+constexpr uint32_t Move = 0x0003;
 constexpr uint32_t Size = 0x0005;
 constexpr uint32_t Activate = 0x0006;
 constexpr uint32_t Paint = 0x000F;
@@ -19,6 +20,7 @@ constexpr uint32_t Char = 0x0102;
 constexpr uint32_t SysKeyDown = 0x0104;
 constexpr uint32_t SysKeyUp = 0x0105;
 constexpr uint32_t Command = 0x0111;
+constexpr uint32_t SysCommand = 0x0112;  // wParam: what the frame's boxes asked for
 constexpr uint32_t Timer = 0x0113;
 constexpr uint32_t MouseMove = 0x0200;
 constexpr uint32_t LButtonDown = 0x0201;
@@ -31,6 +33,10 @@ constexpr uint32_t MouseWheel = 0x020A;
 constexpr uint32_t DropFiles = 0x0233;
 constexpr uint32_t User = 0x0400;
 }  // namespace msg
+
+namespace sc {
+constexpr uintptr_t Maximize = 0xF030;
+}  // namespace sc
 
 // Mouse-button bits carried in the wParam of mouse messages.
 namespace mk {

@@ -15,6 +15,7 @@
 #include "platform/system/end_signals.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/cursors.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window_hooks.h"
 
 namespace platform {
@@ -24,7 +25,10 @@ struct TimerEntry {
     uint32_t id;
     uint32_t interval;
     uint32_t due;
+    uint32_t window;
 };
+
+constexpr int kNoWindowFocused = -1;
 
 struct Accelerator {
     int virtualKey;
@@ -41,8 +45,12 @@ struct WindowState {
     WindowProcedure procedure = nullptr;
     int width = 640;
     int height = 480;
-    bool focused = true;
+    int focusedWindow = kMainWindowId;  // the window with the keyboard, or none
     bool shown = false;
+    bool hiddenFromPlayer = false;  // another window shows the picture instead
+    bool fullScreen = false;
+    int menuStrip = 0;  // height of the menu bar's strip above the picture in a window
+    bool inputMethodOn = true;
     std::deque<Message> queue;
     std::vector<TimerEntry> timers;
     std::vector<Accelerator> accelerators;
@@ -56,7 +64,9 @@ struct WindowState {
     // is taken.
     std::vector<uint8_t> presented;
     bool framePending = false;
+    uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
+    std::vector<WindowHook> chain;  // oldest first
     SDL_Renderer* shotRenderer = nullptr;  // headless: draws the widgets into shots
 };
 
@@ -97,15 +107,21 @@ int VirtualKeyOf(SDL_Keycode key) {
     }
 }
 
-// Keys that produce a character without text input, as the system's key translation does.
-int ControlCharacterOf(int virtualKey) {
+// Keys that produce a character without text input, as the system's key translation does;
+// with the input method off the plain keys type theirs too.
+int CharacterOf(int virtualKey) {
     switch (virtualKey) {
         case vk::Back: return 8;
         case vk::Tab: return 9;
         case vk::Return: return 13;
         case vk::Escape: return 27;
-        default: return 0;
+        default: break;
     }
+    const WindowState& w = Window();
+    if (w.inputMethodOn || w.headless) return 0;
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return w.keys[vk::Shift] ? virtualKey : virtualKey + ('a' - 'A');
+    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == vk::Space) return virtualKey;
+    return 0;
 }
 
 uintptr_t MouseButtonBits() {
@@ -121,12 +137,21 @@ uintptr_t MouseButtonBits() {
 
 void Enqueue(const Message& m) { Window().queue.push_back(m); }
 
-void EnqueueKey(int virtualKey, bool down) {
+// SDL reports points of the whole client area; the game's start below the menu strip.
+int PointerY(int clientY) { return clientY - PictureTop(); }
+
+void EnqueueKey(int virtualKey, bool down, uint32_t window = kMainWindowId) {
     bool alt = Window().keys[vk::Menu] || virtualKey == vk::Menu;
     uint32_t id = down ? (alt ? msg::SysKeyDown : msg::KeyDown) : (alt ? msg::SysKeyUp : msg::KeyUp);
-    Enqueue({id, static_cast<uintptr_t>(virtualKey), 0});
+    Enqueue({id, static_cast<uintptr_t>(virtualKey), 0, window});
     if (!down || alt) return;
-    if (int c = ControlCharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0});
+    if (int c = CharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0, window});
+}
+
+// Keys and typed text go to the window that has the keyboard.
+uint32_t KeyboardWindow() {
+    const int focused = Window().focusedWindow;
+    return focused == kNoWindowFocused ? kMainWindowId : static_cast<uint32_t>(focused);
 }
 
 void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
@@ -138,6 +163,7 @@ void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
 }
 
 void TranslateSdlEvent(const SDL_Event& e) {
+    if (TranslateTopWindowEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT: Enqueue({msg::Close, 0, 0}); break;
         case SDL_WINDOWEVENT:
@@ -148,25 +174,22 @@ void TranslateSdlEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (int key = VirtualKeyOf(e.key.keysym.sym)) EnqueueKey(key, e.type == SDL_KEYDOWN);
+            if (int key = VirtualKeyOf(e.key.keysym.sym)) EnqueueKey(key, e.type == SDL_KEYDOWN, KeyboardWindow());
             break;
         case SDL_TEXTINPUT:
             for (unsigned char c : Utf8ToCp932(e.text.text))
-                if (c >= 0x20) Enqueue({msg::Char, c, 0});
+                if (c >= 0x20) Enqueue({msg::Char, c, 0, KeyboardWindow()});
             break;
-        case SDL_MOUSEMOTION: Enqueue({msg::MouseMove, 0, MakePointParam(e.motion.x, e.motion.y)}); break;
+        case SDL_MOUSEMOTION: Enqueue({msg::MouseMove, 0, MakePointParam(e.motion.x, PointerY(e.motion.y))}); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            EnqueueMouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            EnqueueMouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, PointerY(e.button.y));
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.y != 0) {
                 int16_t delta = static_cast<int16_t>(e.wheel.y > 0 ? 120 : -120);
                 Enqueue({msg::MouseWheel, static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16, 0});
             }
-            break;
-        case SDL_DROPFILE:
-            SDL_free(e.drop.file);
             break;
         default:
             if (Window().hooks.rawEvent) Window().hooks.rawEvent(e);
@@ -183,7 +206,10 @@ void TrackInputState(Message& m) {
         case msg::SysKeyDown: w.keys[m.wParam & 0xFF] = true; break;
         case msg::KeyUp:
         case msg::SysKeyUp: w.keys[m.wParam & 0xFF] = false; break;
-        case msg::Activate: w.focused = m.wParam != 0 || w.headless; break;
+        case msg::Activate:
+            if (m.wParam != 0) w.focusedWindow = static_cast<int>(m.window);
+            else if (w.focusedWindow == static_cast<int>(m.window)) w.focusedWindow = kNoWindowFocused;
+            break;
         case msg::LButtonDown: w.keys[vk::LButton] = true; break;
         case msg::LButtonUp: w.keys[vk::LButton] = false; break;
         case msg::RButtonDown: w.keys[vk::RButton] = true; break;
@@ -193,9 +219,10 @@ void TrackInputState(Message& m) {
         default: break;
     }
     if (m.id >= msg::MouseMove && m.id <= msg::MButtonUp) {
+        m.wParam = MouseButtonBits();
+        if (m.window != kMainWindowId) return;  // a further window's points are its own
         w.pointerX = PointParamX(m.lParam);
         w.pointerY = PointParamY(m.lParam);
-        m.wParam = MouseButtonBits();
     }
 }
 
@@ -221,7 +248,7 @@ bool TakeDueTimer(Message& out) {
     for (TimerEntry& t : Window().timers) {
         if (ClockReached(now, t.due)) {
             t.due = now + t.interval;
-            out = {msg::Timer, t.id, 0};
+            out = {msg::Timer, t.id, 0, t.window};
             return true;
         }
     }
@@ -242,13 +269,39 @@ bool TakeMessage(Message& out) {
     return TakeDueTimer(out);
 }
 
-void Dispatch(Message m) {
-    TrackInputState(m);
-    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return;
-    ApplyAccelerators(m);
+std::optional<intptr_t> RunHooks(const Message& m) {
+    // A hook may remove itself or add another while it runs: walk a copy.
+    const std::vector<WindowHook> chain = Window().chain;
+    for (auto hook = chain.rbegin(); hook != chain.rend(); ++hook)
+        if (std::optional<intptr_t> answer = (*hook)(m)) return answer;
+    return std::nullopt;
+}
+
+intptr_t DeliverToMainWindow(const Message& m) {
+    if (std::optional<intptr_t> answer = RunHooks(m)) return *answer;
     WindowState& w = Window();
     w.last = m;
-    if (w.procedure) w.procedure(m);
+    return w.procedure ? w.procedure(m) : 0;
+}
+
+void Dispatch(Message m) {
+    TrackInputState(m);
+    if (m.window != kMainWindowId) {
+        // The accelerators are the program's, whichever of its windows has the keyboard.
+        ApplyAccelerators(m);
+        if (m.id == msg::Command) DeliverToMainWindow({m.id, m.wParam, m.lParam, kMainWindowId});
+        else DispatchTopWindowMessage(m);
+        return;
+    }
+    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return;
+    ApplyAccelerators(m);
+    DeliverToMainWindow(m);
+}
+
+// The client area holds the menu strip and the picture below it; full screen scales both.
+void ApplyLogicalSize() {
+    WindowState& w = Window();
+    if (w.renderer) SDL_RenderSetLogicalSize(w.renderer, w.width, w.height + PictureTop());
 }
 
 void RecreateTexture() {
@@ -256,13 +309,13 @@ void RecreateTexture() {
     if (!w.renderer) return;
     if (w.texture) SDL_DestroyTexture(w.texture);
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
-    SDL_RenderSetLogicalSize(w.renderer, w.width, w.height);
+    ApplyLogicalSize();
 }
 
 void CentreWindow() {
     WindowState& w = Window();
     if (!w.window) return;
-    SDL_SetWindowSize(w.window, w.width, w.height);
+    SDL_SetWindowSize(w.window, w.width, w.height + PictureTop());
     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
@@ -295,14 +348,21 @@ void ResetFrame(int width, int height) {
     w.framePending = false;
 }
 
-void RenderFrame() {
+void DrawMainWindow() {
     WindowState& w = Window();
-    if (!w.renderer || !w.texture || !w.shown) return;
     SDL_UpdateTexture(w.texture, nullptr, ShownFrame().data(), w.width * 3);
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    const SDL_Rect picture{0, PictureTop(), w.width, w.height};
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &picture);
     if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
+}
+
+void RenderFrame() {
+    WindowState& w = Window();
+    RenderMirrors(ShownFrame(), w.width, w.height, w.frameSerial);
+    if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
+    DrawMainWindow();
     SDL_RenderPresent(w.renderer);
 }
 
@@ -312,15 +372,8 @@ void RenderFrame() {
 void DrawWidgetsOver(std::vector<uint8_t>& picture) {
     WindowState& w = Window();
     if (!w.hooks.drawOverlay) return;
-    if (!w.shotRenderer) {
-        SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 24, SDL_PIXELFORMAT_RGB24);
-        w.shotRenderer = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
-        if (!w.shotRenderer) {
-            SDL_FreeSurface(canvas);
-            return;
-        }
-    }
-    SDL_Renderer* r = w.shotRenderer;
+    SDL_Renderer* r = ShotRenderer();
+    if (!r) return;
     SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_TARGET, w.width, w.height);
     SDL_Texture* game = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, w.width, w.height);
     if (target && game && SDL_SetRenderTarget(r, target) == 0) {
@@ -344,6 +397,8 @@ bool InitDisplay(bool headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     }
+    // Closing a window is the game's affair (it may ask first), never a quit of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     w.sdlReady = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     return w.sdlReady;
 }
@@ -371,6 +426,7 @@ void ResizeMainWindow(int clientWidth, int clientHeight) {
     w.width = clientWidth;
     w.height = clientHeight;
     ResetFrame(clientWidth, clientHeight);
+    ++w.frameSerial;
     CentreWindow();
     RecreateTexture();
 }
@@ -378,7 +434,7 @@ void ResizeMainWindow(int clientWidth, int clientHeight) {
 void ShowMainWindow() {
     WindowState& w = Window();
     w.shown = true;
-    if (w.window) SDL_ShowWindow(w.window);
+    if (w.window && !w.hiddenFromPlayer) SDL_ShowWindow(w.window);
     RenderFrame();
 }
 
@@ -386,6 +442,8 @@ bool SetFullScreen(bool on) {
     WindowState& w = Window();
     if (!w.window) return w.headless;
     if (SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    w.fullScreen = on;
+    ApplyLogicalSize();
     if (!on) CentreWindow();
     RenderFrame();
     return true;
@@ -393,6 +451,13 @@ bool SetFullScreen(bool on) {
 
 void MinimizeMainWindow() {
     if (Window().window) SDL_MinimizeWindow(Window().window);
+}
+
+void RaiseMainWindow() {
+    WindowState& w = Window();
+    if (!w.window) return;
+    SDL_RestoreWindow(w.window);
+    SDL_RaiseWindow(w.window);
 }
 
 void SetMainWindowTitle(std::string_view cp932Title) {
@@ -452,6 +517,26 @@ int ProcessOneMessageOrSleep() {
 
 void PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) { Enqueue({id, wParam, lParam}); }
 
+void PostWindowMessage(const Message& message) { Enqueue(message); }
+
+intptr_t SendToMainWindow(const Message& message) {
+    Message m = message;
+    m.window = kMainWindowId;
+    TrackInputState(m);
+    if (Window().hooks.filterMessage && Window().hooks.filterMessage(m)) return 0;
+    return DeliverToMainWindow(m);
+}
+
+void AddWindowHook(WindowHook hook) {
+    std::vector<WindowHook>& chain = Window().chain;
+    if (std::find(chain.begin(), chain.end(), hook) == chain.end()) chain.push_back(hook);
+}
+
+void RemoveWindowHook(WindowHook hook) {
+    std::vector<WindowHook>& chain = Window().chain;
+    chain.erase(std::remove(chain.begin(), chain.end(), hook), chain.end());
+}
+
 std::optional<Message> RemoveMessage(uint32_t first, uint32_t last) {
     ServiceEndSignal();
     PollSdl();
@@ -467,18 +552,19 @@ std::optional<Message> RemoveMessage(uint32_t first, uint32_t last) {
 
 const Message& LastMessage() { return Window().last; }
 
-void SetTimer(uint32_t id, uint32_t intervalMs) {
-    KillTimer(id);
-    Window().timers.push_back({id, intervalMs, TickCount() + intervalMs});
+void SetTimer(uint32_t id, uint32_t intervalMs, uint32_t window) {
+    KillTimer(id, window);
+    Window().timers.push_back({id, intervalMs, TickCount() + intervalMs, window});
 }
 
-void KillTimer(uint32_t id) {
+void KillTimer(uint32_t id, uint32_t window) {
     auto& timers = Window().timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.id == id; }),
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const TimerEntry& t) { return t.id == id && t.window == window; }),
                  timers.end());
 }
 
-bool IsMainWindowForeground() { return Window().headless || Window().focused; }
+bool IsMainWindowForeground() { return Window().headless || Window().focusedWindow != kNoWindowFocused; }
 
 uint16_t AsyncKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255 || !IsMainWindowForeground()) return 0;
@@ -501,11 +587,21 @@ void WarpPointer(int x, int y) {
         return;
     }
     int windowX = x;
-    int windowY = y;
+    int windowY = y + PictureTop();
     if (w.renderer)
-        SDL_RenderLogicalToWindow(w.renderer, static_cast<float>(x), static_cast<float>(y), &windowX, &windowY);
+        SDL_RenderLogicalToWindow(w.renderer, static_cast<float>(x), static_cast<float>(y + PictureTop()), &windowX,
+                                  &windowY);
     SDL_WarpMouseInWindow(w.window, windowX, windowY);
 }
+
+void SetInputMethodOn(bool on) {
+    WindowState& w = Window();
+    w.inputMethodOn = on;
+    if (w.headless || !w.sdlReady) return;
+    on ? SDL_StartTextInput() : SDL_StopTextInput();
+}
+
+bool InputMethodOn() { return Window().inputMethodOn; }
 
 bool SetClipboardText(std::string_view cp932Text) {
     return Window().sdlReady && SDL_SetClipboardText(Cp932ToUtf8(cp932Text).c_str()) == 0;
@@ -520,25 +616,56 @@ std::string ClipboardText() {
     return text;
 }
 
-void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
+namespace {
+
+bool Held(const PaintUpdate& update, int x, int y) {
+    for (const PaintUpdate::Box& b : update.held)
+        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+    return false;
+}
+
+// Without a renderer nothing looks at a frame but a shot: the picture is kept as handed over
+// only while shots are to come, and converted when one is taken.
+void KeepForShots(const uint8_t* pixels, int stride) {
     WindowState& w = Window();
-    if (width != w.width || height != w.height) return;
-    if (w.renderer) {
-        ConvertToFrame(pixels, stride, w.frame);
-        w.framePending = false;
-        RenderFrame();
-        return;
-    }
     if (!AreShotsAhead()) return;
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    w.presented.resize(rowBytes * height);
+    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
+    w.presented.resize(rowBytes * w.height);
     if (static_cast<size_t>(stride) == rowBytes) {
-        std::memcpy(w.presented.data(), pixels, rowBytes * height);
+        std::memcpy(w.presented.data(), pixels, rowBytes * w.height);
     } else {
-        for (int row = 0; row < height; ++row)
+        for (int row = 0; row < w.height; ++row)
             std::memcpy(w.presented.data() + row * rowBytes, pixels + static_cast<size_t>(row) * stride, rowBytes);
     }
     w.framePending = true;
+}
+
+}  // namespace
+
+void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
+    WindowState& w = Window();
+    if (width != w.width || height != w.height) return;
+    PaintUpdate update;
+    RunHooks({msg::Paint, 0, reinterpret_cast<intptr_t>(&update)});
+    if (update.wholeHeld) return;
+    ++w.frameSerial;
+    if (!w.renderer && update.held.empty()) {
+        KeepForShots(pixels, stride);
+        return;
+    }
+    // Held rectangles keep what was last shown, so a frame kept for shots is settled first.
+    ShownFrame();
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* src = pixels + static_cast<size_t>(height - 1 - row) * stride;
+        uint8_t* dst = w.frame.data() + static_cast<size_t>(row) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            if (!update.held.empty() && Held(update, x, row)) continue;
+            dst[x * 3 + 0] = src[x * 3 + 2];
+            dst[x * 3 + 1] = src[x * 3 + 1];
+            dst[x * 3 + 2] = src[x * 3 + 0];
+        }
+    }
+    RenderFrame();
 }
 
 bool SaveWindowPicture(const std::string& utf8Path) {
@@ -550,9 +677,66 @@ bool SaveWindowPicture(const std::string& utf8Path) {
 
 void InjectInput(const Message& message) { Enqueue(message); }
 
-void InjectKey(int virtualKey, bool down) { EnqueueKey(virtualKey, down); }
+void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window); }
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
+
+int PictureTop() {
+    const WindowState& w = Window();
+    return w.window && !w.fullScreen && !w.hiddenFromPlayer ? w.menuStrip : 0;
+}
+
+bool MainWindowShownToPlayer() { return !Window().hiddenFromPlayer; }
+
+void SetMenuStrip(int height) {
+    WindowState& w = Window();
+    if (w.menuStrip == height) return;
+    w.menuStrip = height;
+    if (w.window && !w.fullScreen) SDL_SetWindowSize(w.window, w.width, w.height + PictureTop());
+    ApplyLogicalSize();
+    RenderFrame();
+}
+
+bool SaveWindowScreen(const std::string& utf8Path) {
+    WindowState& w = Window();
+    if (!w.renderer || !w.texture) return SaveWindowPicture(utf8Path);
+    const int height = w.height + PictureTop();
+    DrawMainWindow();
+    std::vector<uint8_t> screen(static_cast<size_t>(w.width) * height * 3);
+    SDL_Rect all{0, 0, w.width, height};
+    const bool read = SDL_RenderReadPixels(w.renderer, &all, SDL_PIXELFORMAT_RGB24, screen.data(), w.width * 3) == 0;
+    SDL_RenderPresent(w.renderer);
+    return read && stbi_write_png(utf8Path.c_str(), w.width, height, 3, screen.data(), w.width * 3) != 0;
+}
+
+void HideMainWindowFromPlayer(bool hidden) {
+    WindowState& w = Window();
+    w.hiddenFromPlayer = hidden;
+    ApplyLogicalSize();
+    if (!w.window) return;
+    if (hidden) SDL_HideWindow(w.window);
+    else if (w.shown) SDL_ShowWindow(w.window);
+    RenderFrame();
+}
+
+SDL_Renderer* ShotRenderer() {
+    WindowState& w = Window();
+    if (!w.shotRenderer) {
+        SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 24, SDL_PIXELFORMAT_RGB24);
+        w.shotRenderer = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+        if (!w.shotRenderer) SDL_FreeSurface(canvas);
+    }
+    return w.shotRenderer;
+}
+
+void DrawOverlay(SDL_Renderer* renderer) {
+    if (Window().hooks.drawOverlay) Window().hooks.drawOverlay(renderer);
+}
+
+bool OverlayShown() { return Window().hooks.drawOverlay != nullptr; }
+
+const std::vector<uint8_t>& MainWindowFrame() { return ShownFrame(); }
+uint64_t MainFrameSerial() { return Window().frameSerial; }
 SDL_Window* MainSdlWindow() { return Window().window; }
 SDL_Renderer* MainSdlRenderer() { return Window().renderer; }
 void MainClientSize(int& width, int& height) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/window/window.h"
 
 struct SDL_Renderer;
@@ -24,5 +26,23 @@ SDL_Renderer* MainSdlRenderer();
 void MainClientSize(int& width, int& height);
 // Shows the last game picture again with whatever the overlay draws now.
 void RepaintMainWindow();
+
+// The menu bar's strip above the picture while the main window is a window (0 in full screen,
+// headless, or while another window shows the picture): game pixel y lies this much lower in
+// the client area. The menu bar sets the strip's height when it is attached.
+int PictureTop();
+void SetMenuStrip(int height);
+// False while another window shows the picture instead of the main window.
+bool MainWindowShownToPlayer();
+
+// Headless shots draw with one software renderer that lives as long as the program, since the
+// widget layer keeps its font texture per renderer; null when none can be made.
+SDL_Renderer* ShotRenderer();
+// The widgets over the picture, in game pixels of the renderer's viewport and scale.
+void DrawOverlay(SDL_Renderer* renderer);
+bool OverlayShown();
+// The main window's picture as top-down RGB, and a count that changes with every frame.
+const std::vector<uint8_t>& MainWindowFrame();
+uint64_t MainFrameSerial();
 
 }  // namespace platform

@@ -60,9 +60,11 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     std::filesystem::create_directories(lockFolder);
     std::string outPath = game.Path() + "/.stdout";
     std::string errPath = game.Path() + "/.stderr";
+    const std::string display = options.realWindow ? "SDL_AUDIODRIVER=dummy xvfb-run -a " : "";
     std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
-    command += ShellQuote(ZENT_BINARY) + " --headless --virtual-clock --time-limit " +
+    command += display + ShellQuote(ZENT_BINARY) + (options.realWindow ? "" : " --headless") +
+               (options.virtualClock ? " --virtual-clock" : "") + " --time-limit " +
                std::to_string(options.timeLimitMs) + " --shots " + ShellQuote(game.Path());
     if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");
     for (const std::string& arg : options.extraArgs) command += " " + ShellQuote(arg);
@@ -74,6 +76,8 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     result.err = ReadFile(errPath);
     return result;
 }
+
+bool XvfbAvailable() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 RunResult RunEngineWithInput(const GameFolder& game, const std::string& inputLines, RunOptions options) {
     options.withInput = !inputLines.empty();

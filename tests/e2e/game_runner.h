@@ -38,7 +38,12 @@ struct RunOptions {
     bool withInput = false;
     std::string lockFolder{};  // empty: a private one inside the game folder
     std::vector<std::pair<std::string, std::string>> environment{};  // set for the run
+    bool virtualClock = true;  // off only where two copies must meet in real time
+    bool realWindow = false;   // a visible window on a virtual X display (xvfb-run) instead of headless
 };
+
+// Whether runs with a real window can be made here.
+bool XvfbAvailable();
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});
 // Gives the run these input lines (none when empty) and runs it.

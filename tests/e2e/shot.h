@@ -17,6 +17,8 @@ public:
     ShotPicture& operator=(const ShotPicture&) = delete;
 
     bool Loaded() const { return pixels_ != nullptr; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     // FNV-1a over every byte of the picture.
     uint64_t Checksum() const {
         uint64_t hash = 1469598103934665603ull;

@@ -10,6 +10,8 @@
 #include "fennick/command_entry.h"
 #include "fennick/plugin_state.h"
 #include "platform/system/clock.h"
+#include "platform/window/messages.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace fennick_test {
@@ -29,14 +31,24 @@ inline std::vector<std::string>& HostWords() {
     return words;
 }
 
+// Set when the game window received Close, as the host's ending flag is.
+inline bool& GameWindowClosed() {
+    static bool closed = false;
+    return closed;
+}
+
 class FennickTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
         platform::UseVirtualClock(true);
-        platform::CreateMainWindow(800, 600, [](const platform::Message&) -> intptr_t { return 0; });
+        platform::CreateMainWindow(800, 600, [](const platform::Message& m) -> intptr_t {
+            if (m.id == platform::msg::Close) GameWindowClosed() = true;
+            return 0;
+        });
     }
     void SetUp() override {
+        GameWindowClosed() = false;
         fennick::UtilityPluginState& s = fennick::State();
         s = fennick::UtilityPluginState{};
         s.bound = true;
@@ -53,6 +65,15 @@ protected:
         s.zentSystemCall = [](const char* word) { HostWords().push_back(std::string("system:") + word); };
         LuaChunks().clear();
         HostWords().clear();
+    }
+
+    void TearDown() override {
+        if (fennick::State().pluginWindow) platform::DestroyTopWindow(fennick::State().pluginWindow);
+        platform::HideMainWindowFromPlayer(false);
+    }
+    static void PumpAll() {
+        while (platform::ProcessOneMessage()) {
+        }
     }
 
     static Outcome Run(const std::string& command, const std::string& oldText = "old") {

@@ -29,14 +29,19 @@ TEST_F(InputCommands, MovemousecursorNeedsTheWindowAndKeepsThePointerOnThePictur
     platform::WarpPointer(1, 2);
     Run("movemousecursor,10,20");
     EXPECT_EQ(Pointer(), std::make_pair(1, 2)) << "nothing before makewindow";
+    // The pointer moves in the second window, which tells the game window where it went.
     Run("makewindow");
     Run("movemousecursor,10,20");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(10, 20));
     Run("movemousecursor,5000,-7");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(799, 0));
     Run("movemousecursor,5000,5000,1");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(5000, 5000));
     Run("movemousecursor,x");
+    PumpAll();
     EXPECT_EQ(Pointer(), std::make_pair(0, 0)) << "fields without a number count as 0";
 }
 
@@ -127,6 +132,30 @@ TEST_F(InputCommands, FlagCommandsCountOnlyExactlyOne) {
     EXPECT_EQ(State().buttonWaitMode, 1);
     Run("btnwaitmode,2");
     EXPECT_EQ(State().buttonWaitMode, 0);
+}
+
+// The game window loses the pointer at once and finds it again 20 ms later, where the player
+// left it in the second window; a key pressed there meanwhile moves the wait mode on to 2.
+TEST_F(InputCommands, BtnwaitmodeHidesThePointerFromTheGameFor20Ms) {
+    Run("makewindow");
+    const uint32_t window = State().pluginWindow;
+    platform::InjectInput({platform::msg::MouseMove, 0, platform::MakePointParam(100, 50), window});
+    PumpAll();
+    ASSERT_EQ(Pointer(), std::make_pair(100, 50));
+    Run("btnwaitmode,1");
+    EXPECT_EQ(Pointer(), std::make_pair(-1, -1));
+    platform::AdvanceVirtualClock(10);
+    PumpAll();
+    EXPECT_EQ(Pointer(), std::make_pair(-1, -1));
+    platform::AdvanceVirtualClock(15);
+    PumpAll();
+    EXPECT_EQ(Pointer(), std::make_pair(100, 50));
+    platform::AdvanceVirtualClock(50);
+    PumpAll();
+    platform::InjectKey('A', true, window);
+    PumpAll();
+    EXPECT_EQ(State().buttonWaitMode, 2);
+    Press('A', false);
 }
 
 }  // namespace

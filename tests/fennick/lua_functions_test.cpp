@@ -164,10 +164,14 @@ TEST_F(LuaFunctions, CancelledChoosecolorGivesTheInitialAndCustomColours) {
 }
 
 TEST_F(LuaFunctions, ClicksAreReportedOnceThenCleared) {
-    fennick::UtilityPluginState& s = State();
-    s.leftClicked = s.rightDown = true;
-    s.wheel = -1;
-    EXPECT_EQ(Call(fennick::LuaGetClick), (std::vector<LuaValue>{true, false, -1, false, true}));
+    Run("makewindow");
+    const uint32_t window = State().pluginWindow;
+    const auto at = platform::MakePointParam(30, 40);
+    for (uint32_t id : {platform::msg::LButtonDown, platform::msg::LButtonUp, platform::msg::RButtonDown})
+        platform::InjectInput({id, 0, at, window});
+    platform::InjectInput({platform::msg::MouseWheel, static_cast<uintptr_t>(0xFF88) << 16, 0, window});
+    PumpAll();
+    EXPECT_EQ(Call(fennick::LuaGetClick), (std::vector<LuaValue>{true, false, -1, true, true}));
     EXPECT_EQ(Call(fennick::LuaGetClick), (std::vector<LuaValue>{false, false, 0, false, false}));
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 
 #include "fennick/copy_watcher.h"
 #include "fennick/text_field_input.h"
+#include "platform/system/instance_lock.h"
 #include "platform/window/messages.h"
 #include "tests/fennick/fennick_fixture.h"
 
@@ -19,7 +22,6 @@ struct Pump {
     int turns = 0;
     int actOnTurn = 5;
     std::function<void()> action;
-    bool quit = false;
 };
 Pump& CurrentPump() {
     static Pump pump;
@@ -36,7 +38,7 @@ protected:
             if (++pump.turns == pump.actOnTurn && pump.action) pump.action();
             while (platform::ProcessOneMessage()) {
             }
-            return pump.quit ? 1 : 0;
+            return GameWindowClosed() ? 1 : 0;  // as the host's pump reports the end
         };
     }
     static fennick::TextFieldResult RunWith(std::function<void()> action, const std::string& text = "start") {
@@ -88,15 +90,48 @@ TEST_F(TextFieldTest, EndWindowAndQuittingEndTheInputWithCodeZero) {
     EXPECT_EQ(HostWords(), std::vector<std::string>{"_end"});
 
     CurrentPump() = Pump{};
-    const fennick::TextFieldResult quit = RunWith([] { CurrentPump().quit = true; }, "typed");
+    const fennick::TextFieldResult quit =
+        RunWith([] { platform::InjectInput({platform::msg::Close, 0, 0}); }, "typed");
     EXPECT_EQ(quit.text, "typed");
     EXPECT_EQ(quit.endCode, 0);
     EXPECT_EQ(fennick::State().textFieldState, 0);
 }
 
-TEST(SecondCopyWatcher, StartsOnce) {
+TEST_F(TextFieldTest, AClickOnTheSecondWindowOffTheFieldEndsItWithCodeZero) {
+    Run("makewindow");
+    const uint32_t window = fennick::State().pluginWindow;
+    const fennick::TextFieldResult onField = RunWith([window] {
+        platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(150, 150), window});
+        platform::InjectKey(platform::vk::Tab, true, window);
+    });
+    EXPECT_EQ(onField.endCode, 1) << "a click on the field leaves it open for the Tab";
+    CurrentPump() = Pump{};
+    const fennick::TextFieldResult offField = RunWith([window] {
+        platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(20, 20), window});
+    });
+    EXPECT_EQ(offField.endCode, 0);
+    EXPECT_EQ(offField.text, "start");
+}
+
+using SecondCopyWatcher = FennickTest;
+
+// The second copy's call goes through the socket beside the lock; the running copy looks at
+// each tick of its watcher and brings the second window to the front.
+TEST_F(SecondCopyWatcher, ACallFromASecondCopyBringsTheGameToTheFrontAndTheWatcherStartsOnce) {
+    const std::string lockName = "zent-fennick-test-" + std::to_string(::getpid());
+    ASSERT_TRUE(platform::AcquireInstanceLock(lockName.c_str()));
+    EXPECT_FALSE(platform::CallRunningCopy()) << "nobody listens yet";
+    Run("makewindow");
+    const platform::TopWindowId other = platform::CreateTopWindow(100, 100, false, [](platform::TopWindowId, const platform::Message&) -> intptr_t { return 0; });
+    EXPECT_FALSE(platform::IsTopWindowActive(fennick::State().pluginWindow));
     EXPECT_TRUE(fennick::StartSecondCopyWatcher());
     EXPECT_FALSE(fennick::StartSecondCopyWatcher());
+    EXPECT_TRUE(platform::CallRunningCopy());
+    platform::AdvanceVirtualClock(150);
+    PumpAll();
+    EXPECT_TRUE(platform::IsTopWindowActive(fennick::State().pluginWindow));
+    platform::DestroyTopWindow(other);
+    platform::ReleaseInstanceLock();
 }
 
 }  // namespace

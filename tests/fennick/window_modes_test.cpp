@@ -34,7 +34,9 @@ TEST_F(WindowModes, TheShrinkLetterOfACallCountsFromTheNextCallOn) {
 
 TEST_F(WindowModes, AScaleTooLargeForTheAreaIsCutToTheLargestThatFitsBothWays) {
     Run("makewindow,300");
-    EXPECT_DOUBLE_EQ(State().scale, 1040.0 / 600.0);
+    // 1040 / 600 makes a window of 1386 x 1040, and the scale is what the window shows.
+    EXPECT_DOUBLE_EQ(State().scale, static_cast<double>(1386.0f / 800.0f));
+    EXPECT_EQ(platform::TopWindowClient(State().pluginWindow).height, 1040);
     // Full screen with the taskbar hidden measures against the whole desktop.
     State().hideTaskbar = true;
     fennick::UtilityPluginState s = State();
@@ -78,8 +80,19 @@ TEST_F(WindowModes, ChangefullSwitchesOnlyWhenTheModeDiffersAndTwoSwitchesEveryT
         Run(step.command);
         EXPECT_EQ(Run("isborderless").value, step.borderless);
     }
-    EXPECT_EQ(HostWords(), (std::vector<std::string>{"system:full", "system:window", "system:full",
-                                                      "system:window", "system:full", "system:window"}));
+    EXPECT_TRUE(HostWords().empty()) << "the second window switches, not the game window";
+}
+
+TEST_F(WindowModes, FullScreenLetterboxesThePictureInTheSecondWindow) {
+    Run("makewindow,,,1");  // the usable area, 1920 x 1040: a picture of 1386 x 1040 in it
+    const platform::ClientRect client = platform::TopWindowClient(State().pluginWindow);
+    EXPECT_EQ(client.width, 1920);
+    EXPECT_EQ(client.height, 1040);
+    EXPECT_EQ(State().contentOffsetX, (1920 - 1386) / 2);
+    EXPECT_EQ(State().contentOffsetY, 0);
+    Run("changefull,0");
+    EXPECT_EQ(platform::TopWindowClient(State().pluginWindow).width, 800) << "back to the saved size";
+    EXPECT_EQ(State().contentOffsetX, 0);
 }
 
 TEST_F(WindowModes, WithTheDoubleClickLetterTheSwitchChangesOnlyTheFlag) {

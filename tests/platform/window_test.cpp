@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <stb_image.h>
 
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
@@ -100,6 +104,75 @@ TEST_F(WindowTest, MouseMessagesCarryPositionAndButtons) {
     platform::PointerPosition(x, y);
     EXPECT_EQ(x, 13);
     EXPECT_EQ(y, 35);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string>& HookLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// The older hook passes everything on; the newer takes key-downs of A.
+std::optional<intptr_t> OlderHook(const platform::Message& m) {
+    if (m.id == platform::msg::KeyDown) HookLog().push_back("older");
+    return std::nullopt;
+}
+
+std::optional<intptr_t> NewerHook(const platform::Message& m) {
+    if (m.id != platform::msg::KeyDown) return std::nullopt;
+    HookLog().push_back("newer");
+    if (m.wParam == 'A') return 7;
+    return std::nullopt;
+}
+
+// A hook that holds back the painting of the picture's top-left corner.
+std::optional<intptr_t> HoldCorner(const platform::Message& m) {
+    if (m.id == platform::msg::Paint && m.lParam != 0)
+        reinterpret_cast<platform::PaintUpdate*>(m.lParam)->held.push_back({0, 0, 2, 2});
+    return std::nullopt;
+}
+
+TEST_F(WindowTest, HooksSeeMessagesNewestFirstAndMayTakeThem) {
+    platform::AddWindowHook(OlderHook);
+    platform::AddWindowHook(NewerHook);
+    platform::AddWindowHook(OlderHook);  // already in the chain: stays where it is
+    platform::InjectKey('A', true);
+    platform::InjectKey('B', true);
+    Pump();
+    EXPECT_EQ(HookLog(), (std::vector<std::string>{"newer", "newer", "older"}));
+    ASSERT_EQ(Received().size(), 1u) << "the taken key never reaches the procedure";
+    EXPECT_EQ(Received()[0].wParam, static_cast<uintptr_t>('B'));
+    platform::RemoveWindowHook(NewerHook);
+    platform::RemoveWindowHook(OlderHook);
+    HookLog().clear();
+    platform::InjectKey('A', false);
+    platform::InjectKey('A', true);
+    Pump();
+    EXPECT_TRUE(HookLog().empty());
+    platform::InjectKey('A', false);
+    platform::InjectKey('B', false);
+    Pump();
+}
+
+TEST_F(WindowTest, APaintHookHoldsItsRectangleAtTheLastPictureShown) {
+    std::vector<uint8_t> white(64 * 48 * 3, 0xFF);
+    std::vector<uint8_t> black(64 * 48 * 3, 0x00);
+    platform::PresentFrame(white.data(), 64, 48, 64 * 3);
+    platform::AddWindowHook(HoldCorner);
+    platform::PresentFrame(black.data(), 64, 48, 64 * 3);
+    platform::RemoveWindowHook(HoldCorner);
+    const std::string path = ::testing::TempDir() + "held_corner.png";
+    ASSERT_TRUE(platform::SaveWindowPicture(path));
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[(1 * 64 + 1) * 3], 0xFF) << "inside the held corner";
+    EXPECT_EQ(pixels[(1 * 64 + 2) * 3], 0x00) << "right of it";
+    EXPECT_EQ(pixels[(2 * 64 + 1) * 3], 0x00) << "below it";
+    stbi_image_free(pixels);
 }
 
 }  // namespace

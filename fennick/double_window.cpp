@@ -1,0 +1,373 @@
+// The second window is a window of the platform layer that mirrors the game window's frames,
+// scaled by the renderer. The desktop draws its frame, so every size here is a client size.
+#include "fennick/double_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fennick/text_field_input.h"
+#include "platform/system/clock.h"
+#include "platform/window/cursors.h"
+#include "platform/window/messages.h"
+#include "platform/window/top_windows.h"
+
+namespace fennick {
+namespace {
+
+constexpr uintptr_t kAltEnterCommand = 40029;
+constexpr double kSmallestScale = 0.05;  // a script's scale never makes a window of nothing
+
+int64_t NowSeconds() { return static_cast<int64_t>(platform::TickCount() / 1000); }
+
+platform::AreaSize EnlargeArea(const UtilityPluginState& s) {
+    return s.taskbarHidden ? platform::DesktopSize() : platform::UsableDesktopArea();
+}
+
+void Place(const UtilityPluginState& s, int x, int y, int width, int height) {
+    platform::PlaceTopWindow(s.pluginWindow, {x, y, width, height});
+}
+
+void EnlargeOrRestore(int edge) {
+    UtilityPluginState& s = State();
+    if (!s.windowSetUp) return;
+    if (s.sizeState == 1) {
+        platform::ClipPointer(s.pluginWindow, {});
+        platform::SetTopWindowFullScreen(s.pluginWindow, false, false);
+        Place(s, s.savedClient.x, s.savedClient.y, s.savedClient.width, s.savedClient.height);
+        s.sizeState = 0;
+        LayoutPicture(s);
+        return;
+    }
+    const bool wasNormal = s.sizeState == 0;
+    if (wasNormal) {
+        const platform::ClientRect now = platform::TopWindowClient(s.pluginWindow);
+        s.savedClient = {now.x, now.y, now.width, now.height};
+        s.modeChangeTime = NowSeconds();
+    }
+    const platform::AreaSize area = EnlargeArea(s);
+    Edges r{0, 0, area.width, area.height};
+    if (s.screenWidth >= s.screenHeight) r.right = s.screenWidth * (r.bottom - r.top) / s.screenHeight;
+    else r.bottom = s.screenHeight * (r.right - r.left) / s.screenWidth;
+    s.sizeState = 1;
+    if (s.borderless) {
+        const Edges content = AspectSizing(s, edge, r, area);
+        s.contentRect = {content.left, content.top, content.right - content.left, content.bottom - content.top};
+        platform::SetTopWindowFullScreen(s.pluginWindow, true, s.taskbarHidden);
+        LayoutPicture(s);
+        // "c": the pointer stays on the picture, off the bars beside it.
+        if (s.clipCursor)
+            platform::ClipPointer(s.pluginWindow,
+                                  {s.contentOffsetX, s.contentOffsetY, s.contentRect.width, s.contentRect.height});
+        return;
+    }
+    if (wasNormal) r = AspectSizing(s, edge, r, area);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const platform::AreaSize desktop = platform::DesktopSize();
+    if (s.screenWidth >= s.screenHeight) Place(s, desktop.width / 2 - width / 2, 0, width, height);
+    else Place(s, 0, desktop.height / 2 - height / 2, width, height);
+    LayoutPicture(s);
+}
+
+// Each path a Lua string that reads back as the path: byte by byte, so a trail byte 0x5C of a
+// two-byte character comes back too. Quotes and line breaks are escaped as well, since a file
+// name that closed the string would run the rest of its name as Lua.
+std::string LuaStringLiteral(const std::string& bytes) {
+    std::string literal = "\"";
+    for (char c : bytes) {
+        if (c == '\\' || c == '"') literal += '\\';
+        if (c == '\n') literal += "\\n";
+        else if (c == '\r') literal += "\\r";
+        else literal += c;
+    }
+    return literal + "\"";
+}
+
+std::string DropFilesTable(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty()) list += ",";
+        list += LuaStringLiteral(name);
+    }
+    return "ZTZTdropfiles={" + list + "}";
+}
+
+bool OnTextField(const UtilityPluginState& s, int x, int y) {
+    const PixelRect& f = s.textField;
+    return x >= f.x && x < f.x + f.width && y >= f.y && y < f.y + f.height;
+}
+
+bool OffPicture(const UtilityPluginState& s, int x, int y) {
+    return x < 0 || y < 0 || x >= s.screenWidth || y >= s.screenHeight;
+}
+
+void Forward(const platform::Message& m, int x, int y) {
+    platform::SendToMainWindow({m.id, m.wParam, platform::MakePointParam(x, y)});
+}
+
+// A click that reaches the game is recorded for `ZTGetClick_ztfennick`; a left release off the
+// open text field ends it.
+void RecordButton(UtilityPluginState& s, uint32_t id, int x, int y) {
+    using namespace platform::msg;
+    if (id == LButtonDown) s.leftDown = true;
+    if (id == RButtonDown) s.rightDown = true;
+    if (id == RButtonUp) s.rightClicked = true;
+    if (id == LButtonUp) {
+        s.leftClicked = true;
+        if (s.textFieldState == 1 && !OnTextField(s, x, y)) s.textFieldState = 0;
+    }
+}
+
+bool SwallowedAfterEnlarging(UtilityPluginState& s) {
+    if (!s.modeChangeTime) return false;
+    const int64_t since = NowSeconds() - *s.modeChangeTime;
+    s.modeChangeTime.reset();
+    return since <= 1;
+}
+
+void OnMouseButton(UtilityPluginState& s, const platform::Message& m) {
+    using namespace platform::msg;
+    int x = 0;
+    int y = 0;
+    MapToGame(s, platform::PointParamX(m.lParam), platform::PointParamY(m.lParam), x, y);
+    s.cursorOutside = OffPicture(s, x, y);
+    const bool down = m.id == LButtonDown || m.id == RButtonDown || m.id == MButtonDown;
+    if (down) {
+        if (s.borderless && s.cursorOutside) return;
+        if (s.captureMouse) platform::CaptureMouse(true);
+        if (m.id == LButtonDown) ShowCursorFile(s.cursors.client = s.cursors.click);
+    } else {
+        if (m.id != MButtonUp) platform::CaptureMouse(false);
+        if (m.id == LButtonUp) {
+            ShowCursorFile(s.cursors.client = s.cursors.byDefault);
+            if (SwallowedAfterEnlarging(s)) return;
+        }
+        if (s.borderless && !s.captureMouse && s.cursorOutside) return;
+    }
+    RecordButton(s, m.id, x, y);
+    Forward(m, x, y);
+}
+
+void OnMouseMove(UtilityPluginState& s, const platform::Message& m) {
+    int x = 0;
+    int y = 0;
+    MapToGame(s, platform::PointParamX(m.lParam), platform::PointParamY(m.lParam), x, y);
+    s.cursorOutside = OffPicture(s, x, y);
+    Forward(m, x, y);
+}
+
+void OnKeyDown(UtilityPluginState& s, const platform::Message& m) {
+    if (s.buttonWaitMode >= 1) s.buttonWaitMode = 2;
+    platform::SendToMainWindow({m.id, m.wParam, m.lParam});
+    // Ctrl skips as the game window's own Ctrl does, unless the game reads text input itself.
+    if (s.buttonWaitMode == 0 && m.wParam == platform::vk::Control)
+        RunLua("if(not ZTCALL_text and not ZTCALL_text0)then ZTSystemCall(\"skip\") end");
+}
+
+void OnSize(UtilityPluginState& s, const platform::Message& m) {
+    if (!s.borderless) {
+        const int width = platform::PointParamX(m.lParam);
+        const int height = platform::PointParamY(m.lParam);
+        if (std::optional<platform::AreaSize> fitted = FitAspectAfterResize(s, width, height, platform::UsableDesktopArea())) {
+            const platform::ClientRect now = platform::TopWindowClient(s.pluginWindow);
+            Place(s, now.x, now.y, fitted->width, fitted->height);
+        }
+    }
+    LayoutPicture(s);
+}
+
+void OnDropFiles(const platform::Message& m) {
+    RunLua(DropFilesTable(platform::DroppedFileNames(m.wParam)));
+    platform::FinishDrop(m.wParam);
+}
+
+// The one-shot timer of `btnwaitmode`: the game window learns where the pointer is again.
+void OnButtonWaitTimer(UtilityPluginState& s) {
+    platform::KillTimer(kButtonWaitTimer, s.pluginWindow);
+    int x = 0;
+    int y = 0;
+    MapToGame(s, s.pointerClientX, s.pointerClientY, x, y);
+    platform::SendToMainWindow({platform::msg::MouseMove, 0, platform::MakePointParam(x, y)});
+}
+
+intptr_t PluginWindowProc(platform::TopWindowId, const platform::Message& m) {
+    using namespace platform::msg;
+    UtilityPluginState& s = State();
+    if (m.id >= MouseMove && m.id <= MButtonUp) {
+        s.pointerClientX = platform::PointParamX(m.lParam);
+        s.pointerClientY = platform::PointParamY(m.lParam);
+    }
+    switch (m.id) {
+        case MouseMove: OnMouseMove(s, m); break;
+        case LButtonDown:
+        case LButtonUp:
+        case RButtonDown:
+        case RButtonUp:
+        case MButtonDown:
+        case MButtonUp: OnMouseButton(s, m); break;
+        case MouseWheel:
+            s.wheel = static_cast<int16_t>(m.wParam >> 16) < 0 ? -1 : 1;
+            platform::SendToMainWindow({m.id, m.wParam, m.lParam});
+            break;
+        case KeyDown: OnKeyDown(s, m); break;
+        case KeyUp:
+        case Char:
+        case SysKeyDown:
+        case SysKeyUp: platform::SendToMainWindow({m.id, m.wParam, m.lParam}); break;
+        case Size: OnSize(s, m); break;
+        case Close: platform::SendToMainWindow({Close, 0, 0}); break;  // the close box asks the game
+        case DropFiles: OnDropFiles(m); break;
+        case Timer:
+            if (m.wParam == kButtonWaitTimer) OnButtonWaitTimer(s);
+            break;
+        case SysCommand:
+            if ((m.wParam & 0xFFF0) == platform::sc::Maximize) EnlargeOrRestore(kEdgeRight);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+// Alt+Enter switches the second window, not the game window; "f" turns the key off.
+std::optional<intptr_t> HostWindowHook(const platform::Message& m) {
+    if (m.id != platform::msg::Command || (m.wParam & 0xFFFF) != kAltEnterCommand) return std::nullopt;
+    UtilityPluginState& s = State();
+    if (!s.noAltEnter) {
+        ToggleFullScreen();
+        s.modeChangeTime.reset();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ShowCursorFile(const CursorFile& file) {
+    if (file.empty() || !platform::UseCursorFile(file)) platform::UseArrowCursor();
+}
+
+Edges AspectSizing(const UtilityPluginState& s, int edge, Edges r, platform::AreaSize area) {
+    const int sw = s.screenWidth;
+    const int sh = s.screenHeight;
+    r.right = std::max(r.right, r.left + sw);
+    r.bottom = std::max(r.bottom, r.top + sh);
+    const int maxW = std::min(area.width, area.height * sw / sh);
+    const int maxH = std::min(area.height, area.width * sh / sw);
+    int left = r.left;
+    int top = r.top;
+    int bottom = std::min(top + maxH, r.bottom);
+    int right = std::min(left + maxW, r.right);
+    const int height = bottom - top;
+    const int width = right - left;
+    switch (edge) {
+        case kEdgeLeft:
+        case kEdgeRight: bottom = top + width * maxH / maxW; break;
+        case kEdgeTop:
+        case kEdgeBottom: right = left + height * maxW / maxH; break;
+        default:
+            if (std::fabs(1.0f - static_cast<float>(height) / maxH) > std::fabs(1.0f - static_cast<float>(width) / maxW)) {
+                if (edge == kEdgeBottomLeft || edge == kEdgeBottomRight) bottom = top + width * maxH / maxW;
+                else top = bottom - width * maxH / maxW;
+            } else {
+                if (edge == kEdgeTopRight || edge == kEdgeBottomRight) right = left + height * maxW / maxH;
+                else left = right - height * maxW / maxH;
+            }
+            break;
+    }
+    if (!s.allowShrink) {
+        bottom = std::max(bottom, top + s.minHeight);
+        right = std::max(right, left + s.minWidth);
+    }
+    return {left, top, right, bottom};
+}
+
+std::optional<platform::AreaSize> FitAspectAfterResize(const UtilityPluginState& s, int width, int height,
+                                                       platform::AreaSize area) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (static_cast<float>(width) / height == static_cast<float>(s.screenWidth) / s.screenHeight) return std::nullopt;
+    const int clientHeight = std::min(area.height, height);
+    platform::AreaSize fitted{s.screenWidth * clientHeight / s.screenHeight, clientHeight};
+    if (!s.allowShrink) {
+        fitted.width = std::max(fitted.width, s.minWidth);
+        fitted.height = std::max(fitted.height, s.minHeight);
+    }
+    return fitted;
+}
+
+// A client pixel belongs to the game pixel its centre falls in; points left of or above the
+// picture stay negative.
+void MapToGame(const UtilityPluginState& s, int clientX, int clientY, int& x, int& y) {
+    x = static_cast<int>(std::floor((clientX - s.contentOffsetX + 0.5) / s.scale));
+    y = static_cast<int>(std::floor((clientY - s.contentOffsetY + 0.5) / s.scale));
+}
+
+void PointerInGame(const UtilityPluginState& s, int& x, int& y) {
+    if (!s.windowSetUp) return platform::PointerPosition(x, y);
+    x = static_cast<int>(std::trunc((s.pointerClientX - s.contentOffsetX) / s.scale));
+    y = static_cast<int>(std::trunc((s.pointerClientY - s.contentOffsetY) / s.scale));
+}
+
+void LayoutPicture(UtilityPluginState& s) {
+    if (!s.windowSetUp) return;
+    const platform::ClientRect client = platform::TopWindowClient(s.pluginWindow);
+    platform::ClientRect picture{0, 0, client.width, client.height};
+    s.contentOffsetX = s.contentOffsetY = 0;
+    if (s.borderless && s.contentRect.width > 0) {
+        s.contentOffsetX = (client.width - s.contentRect.width) / 2;
+        s.contentOffsetY = (client.height - s.contentRect.height) / 2;
+        picture = {s.contentOffsetX, s.contentOffsetY, s.contentRect.width, s.contentRect.height};
+    }
+    platform::SetMirrorRect(s.pluginWindow, picture);
+    if (s.screenWidth > 0 && picture.width > 0)
+        s.scale = static_cast<double>(static_cast<float>(client.width - 2 * s.contentOffsetX) / static_cast<float>(s.screenWidth));
+    UpdateTextFieldFont(s);
+}
+
+// The scale was already bounded by the area and has the picture's aspect, so the window takes
+// it as it is: the drag rules' floor of one game pixel a pixel would undo a shrinking scale.
+void SizeAndCentre(UtilityPluginState& s) {
+    s.scale = std::max(s.scale, kSmallestScale);
+    const int width = static_cast<int>(s.screenWidth * s.scale);
+    const int height = static_cast<int>(s.screenHeight * s.scale);
+    const platform::AreaSize area = platform::UsableDesktopArea();
+    Place(s, area.width / 2 - width / 2, area.height / 2 - height / 2, width, height);
+    LayoutPicture(s);
+}
+
+bool OpenDoubleWindow(UtilityPluginState& s) {
+    if (s.screenWidth <= 0 || s.screenHeight <= 0) return false;
+    s.scale = std::max(s.scale, kSmallestScale);
+    const platform::TopWindowId window = platform::CreateTopWindow(
+        static_cast<int>(s.screenWidth * s.scale), static_cast<int>(s.screenHeight * s.scale), !s.fixedFrame,
+        PluginWindowProc);
+    if (window == 0) {
+        ShowPluginMessage("DWMによるサムネイルウィンドウの作成に失敗しました。未対応OSだったりします？");
+        return false;
+    }
+    s.pluginWindow = window;
+    s.windowSetUp = true;
+    if (!s.hostHooked) {
+        platform::AddWindowHook(HostWindowHook);
+        s.hostHooked = true;
+    }
+    platform::AcceptDroppedFiles(window, s.acceptDroppedFiles != 0);
+    platform::SetTopWindowOpacity(window, s.opacity / 255.0f);
+    SizeAndCentre(s);
+    platform::HideMainWindowFromPlayer(true);
+    platform::RaiseTopWindow(window);
+    return true;
+}
+
+void ToggleFullScreen() {
+    UtilityPluginState& s = State();
+    s.borderless = !s.borderless;
+    if (s.borderless) {
+        s.sizeState = s.sizeState == 1 ? 2 : 0;
+        s.taskbarHidden = s.hideTaskbar;
+    }
+    if (!s.windowSetUp) return;
+    if (s.noCaptionDoubleClick) return;  // the flag and the panels change, the window stays
+    EnlargeOrRestore(0x19C5D);  // the Alt+Enter command as the edge: the corner rule applies
+}
+
+}  // namespace fennick

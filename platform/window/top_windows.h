@@ -1,0 +1,90 @@
+#pragma once
+// Further top-level windows beside the main window, each with its own procedure. A plug-in
+// uses one to show the game picture scaled: the window mirrors the frame the main window was
+// given, drawn by its own renderer into a rectangle of its client area, black around it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window/window.h"
+
+union SDL_Event;
+
+namespace platform {
+
+// 0 stands for the main window in a Message; further windows are numbered from 2.
+using TopWindowId = uint32_t;
+constexpr TopWindowId kMainWindowId = 0;
+
+// Receives the messages of one further window: mouse points in its client pixels, keys,
+// Size (lParam = client width and height as a point), Move, Activate, Close (the close box),
+// DropFiles and its timers.
+using TopWindowProcedure = intptr_t (*)(TopWindowId window, const Message& message);
+
+struct ClientRect {
+    int x = 0;  // screen position of the client area's top-left corner
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Sizes are bounded by the layer: a window is never made larger than this either way.
+constexpr int kLargestWindowSide = 16384;
+
+// A new window with a client area of the given size, centred on the desktop, shown; 0 when it
+// cannot be made. Headless it exists as a record that shots and scripted input reach.
+TopWindowId CreateTopWindow(int clientWidth, int clientHeight, bool resizable, TopWindowProcedure procedure);
+void DestroyTopWindow(TopWindowId window);
+bool TopWindowExists(TopWindowId window);
+
+ClientRect TopWindowClient(TopWindowId window);
+// Places and sizes the client area (screen coordinates); no Size message follows.
+void PlaceTopWindow(TopWindowId window, const ClientRect& client);
+void SetTopWindowTitle(TopWindowId window, std::string_view cp932Title);
+// Full screen without changing the display mode: the desktop's own full-screen window over the
+// whole display (panels included) when `wholeDesktop`, else a frameless window over the usable
+// area. Off brings the frame and the windowed place back.
+void SetTopWindowFullScreen(TopWindowId window, bool on, bool wholeDesktop);
+// 0.0 transparent .. 1.0 opaque, where the desktop supports it.
+void SetTopWindowOpacity(TopWindowId window, float opacity);
+void RaiseTopWindow(TopWindowId window);
+void ShowTopWindow(TopWindowId window, bool shown);
+bool IsTopWindowActive(TopWindowId window);
+
+// Where the game picture is drawn inside the client area (client pixels), scaled there by the
+// renderer; an empty rectangle stops the mirror.
+void SetMirrorRect(TopWindowId window, const ClientRect& picture);
+// Writes the window's client area as the player sees it (UTF-8 path).
+bool SaveTopWindowPicture(TopWindowId window, const std::string& utf8Path);
+
+// Whether dropped files reach the window at all.
+void AcceptDroppedFiles(TopWindowId window, bool accept);
+// The names (code page 932) of a DropFiles message's drop, whose handle is the wParam;
+// the drop is forgotten by FinishDrop.
+const std::vector<std::string>& DroppedFileNames(uintptr_t drop);
+void FinishDrop(uintptr_t drop);
+// A drop made by the input file or by a test: the message is queued for the window.
+void InjectDrop(TopWindowId window, const std::vector<std::string>& cp932Names);
+
+// Moves the pointer to a point of the window's client area; the move reaches the window as
+// the motion message a real warp produces.
+void WarpPointerInTopWindow(TopWindowId window, int x, int y);
+// Holds the pointer inside a rectangle of the window's client area while the window has the
+// keyboard; an empty rectangle lets it go.
+void ClipPointer(TopWindowId window, const ClientRect& area);
+// Keeps the pointer reporting to the window that has it while a button is held outside.
+void CaptureMouse(bool on);
+
+// The main window's own visibility for the player (the game goes on drawing into it).
+void HideMainWindowFromPlayer(bool hidden);
+
+// --- for the main window's pump ---
+// A further window's SDL event as its message, queued; false for events of the main window.
+bool TranslateTopWindowEvent(const SDL_Event& event);
+// Delivers a message meant for a further window; false when it is for the main window.
+bool DispatchTopWindowMessage(const Message& message);
+// Draws every mirroring window from the main window's last frame (top-down RGB).
+void RenderMirrors(const std::vector<uint8_t>& rgbFrame, int width, int height, uint64_t frameSerial);
+
+}  // namespace platform
