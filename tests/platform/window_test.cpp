@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <stb_image.h>
 
+#include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 
@@ -158,16 +160,26 @@ TEST_F(WindowTest, HooksSeeMessagesNewestFirstAndMayTakeThem) {
 }
 
 TEST_F(WindowTest, APaintHookHoldsItsRectangleAtTheLastPictureShown) {
+    const std::string folder = ::testing::TempDir();
+    const std::string input = folder + "held_corner.input";
+    std::remove((folder + "held_corner.png").c_str());
+    std::FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%u shot held_corner\n", platform::TickCount() + 50);
+    std::fclose(f);
+    ASSERT_FALSE(platform::LoadScriptedInput(input).has_value());
+    platform::SetShotFolder(folder);
     std::vector<uint8_t> white(64 * 48 * 3, 0xFF);
     std::vector<uint8_t> black(64 * 48 * 3, 0x00);
     platform::PresentFrame(white.data(), 64, 48, 64 * 3);
     platform::AddWindowHook(HoldCorner);
     platform::PresentFrame(black.data(), 64, 48, 64 * 3);
     platform::RemoveWindowHook(HoldCorner);
-    const std::string path = ::testing::TempDir() + "held_corner.png";
-    ASSERT_TRUE(platform::SaveWindowPicture(path));
+    platform::SleepMs(100);
+    Pump();
+    platform::ClearScriptedInput();
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    unsigned char* pixels = stbi_load((folder + "held_corner.png").c_str(), &width, &height, &channels, 3);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixels[(1 * 64 + 1) * 3], 0xFF) << "inside the held corner";
     EXPECT_EQ(pixels[(1 * 64 + 2) * 3], 0x00) << "right of it";
