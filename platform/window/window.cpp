@@ -671,6 +671,9 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
 bool SaveWindowPicture(const std::string& utf8Path) {
     const WindowState& w = Window();
     std::vector<uint8_t> picture = ShownFrame();
+    // A shot due before the window exists (a start-up message box moves the clock) has nothing
+    // to write.
+    if (w.width <= 0 || picture.size() != static_cast<size_t>(w.width) * w.height * 3) return false;
     if (!w.renderer) DrawWidgetsOver(picture);
     return stbi_write_png(utf8Path.c_str(), w.width, w.height, 3, picture.data(), w.width * 3) != 0;
 }

@@ -34,6 +34,10 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
     RunResult second = RunEngine(game, {.lockFolder = lockFolder});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");
+    // The box moves the clock past a shot that finds no window yet: nothing to write, no crash.
+    RunResult early = RunEngineWithInput(game, "0 shot early\n", {.lockFolder = lockFolder});
+    EXPECT_EQ(early.exitCode, 0) << early.err;
+    EXPECT_FALSE(game.Exists("early.png"));
     platform::ReleaseInstanceLock();
     RunResult later = RunEngine(game, {.lockFolder = lockFolder});
     EXPECT_EQ(later.exitCode, 0) << later.err;
