@@ -35,7 +35,7 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");
     // The box moves the clock past a shot that finds no window yet: nothing to write, no crash.
-    RunResult early = RunEngineWithInput(game, "0 shot early\n", {.lockFolder = lockFolder});
+    RunResult early = RunEngineWithInput(game, "10 shot early\n50 answer ok\n", {.lockFolder = lockFolder});
     EXPECT_EQ(early.exitCode, 0) << early.err;
     EXPECT_FALSE(game.Exists("early.png"));
     platform::ReleaseInstanceLock();
