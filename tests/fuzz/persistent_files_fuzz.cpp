@@ -8,6 +8,7 @@
 #include "host/interpreter/global_variables.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/read_flags.h"
+#include "host/interpreter/save_folder.h"
 #include "host/interpreter/settings_file.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
@@ -22,7 +23,11 @@ bool Prepare() {
     return true;
 }
 
+// A settings file names the save folder the other files are then looked for in; each input
+// starts from none, with empty logs.
 void Load(uint8_t which, const uint8_t* data, size_t size) {
+    zent::SaveFolder() = {};
+    zent::NameLogs() = zent::NameLogState{};
     zent::NameLogState& logs = zent::NameLogs();
     switch (which % 5) {
     case 0:
