@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/system/codepage.h"
 #include "platform/window/message_box.h"
@@ -220,14 +221,22 @@ constexpr CommandRow kCommands[] = {
     {"get", CommandGet},   {"del", CommandDel},     {"clear", CommandClear},
 };
 
+// A plain pointer, never destroyed with the statics: the tables are widgets, and at exit the
+// widget layer may be gone before them. The plug-in releases them when it is unloaded.
+ListTableState*& StateRecord() {
+    static ListTableState* state = nullptr;
+    return state;
+}
+
 }  // namespace
 
-// Never destroyed: the tables are widgets, and at exit the widget layer may be gone before the
-// plug-in's statics; the process takes everything with it anyway.
 ListTableState& State() {
-    static ListTableState* const state = new ListTableState;
+    ListTableState*& state = StateRecord();
+    if (!state) state = new ListTableState;
     return *state;
 }
+
+void ReleaseState() { delete std::exchange(StateRecord(), nullptr); }
 
 int RunCommand(char* commandText, int* returnValue, char* returnText) {
     if (!commandText) return kNotCarriedOut;

@@ -25,6 +25,8 @@ struct ListTableState {
 };
 
 ListTableState& State();
+// Destroys every table, while the widget layer they belong to still stands.
+void ReleaseState();
 
 // Runs one command text, changed in place (the commas ending the fields read become NULs).
 // 1 when a command was carried out, 0 for an unknown command or a refused table number.

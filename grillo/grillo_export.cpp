@@ -18,3 +18,7 @@ extern "C" __attribute__((visibility("default"))) int ZentPlugInMain(void* hostI
 }
 
 static_assert(std::is_same_v<decltype(&ZentPlugInMain), ZentPlugInMainProc>);
+
+// The host unloads its plug-ins before it ends, while the widget layer the tables belong to
+// still stands; after that nothing could reach them any more.
+__attribute__((destructor)) static void ReleaseTablesOnUnload() { grillo::ReleaseState(); }

@@ -123,7 +123,8 @@ void DrawTextureRotated(DIBSurface& target, const Texture& texture, const Rotate
 // span, with each destination point plotted once per span.
 void DrawTextureQuad(DIBSurface& target, const Texture& texture, const QuadDraw& d, int32_t alpha,
                      TextureBlend blend) {
-    const auto& [d00, d10, d01, d11] = d.corners;
+    // Named one by one, not as a structured binding: clang 14 cannot capture bindings in a lambda.
+    const QuadPoint &d00 = d.corners[0], &d10 = d.corners[1], &d01 = d.corners[2], &d11 = d.corners[3];
     const Sweep down = SweepOver(std::max(std::fabs(d01.y - d00.y), std::fabs(d11.y - d10.y)));
     Walk(down, [&](double t) {
         const QuadPoint leftEnd = Between(d00, d01, t), rightEnd = Between(d10, d11, t);

@@ -1,5 +1,6 @@
 #include "platform/media/midi_renderer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -22,6 +23,16 @@ constexpr double kSynthGain = 0.8;
 // Notes still sounding when the last event has passed ring out for at most this long.
 constexpr size_t kMaxTailFrames = kMixRate;
 
+// The library loads a sound font's samples on an OpenMP thread group, which would otherwise
+// idle beside the engine until it exits; threads alive at exit trouble the leak checker. The
+// runtime came in with the library, so it is found at run time rather than linked.
+void ReleaseLoaderThreads() {
+    using PauseAll = int (*)(int);
+    constexpr int kPauseHard = 2;  // omp_pause_hard
+    static const auto pause = reinterpret_cast<PauseAll>(dlsym(RTLD_DEFAULT, "omp_pause_resource_all"));
+    if (pause) pause(kPauseHard);
+}
+
 // A synthesiser of its own for each file: one that played before keeps timing state that
 // would shift the events of the next file by parts of a millisecond.
 struct Synthesiser {
@@ -39,6 +50,7 @@ struct Synthesiser {
             delete_fluid_synth(synth);
             synth = nullptr;
         }
+        ReleaseLoaderThreads();
     }
     ~Synthesiser() {
         if (synth) delete_fluid_synth(synth);

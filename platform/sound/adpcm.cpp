@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace platform {
 
 namespace {
 
 int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8)); }
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 bool CheckLayout(const AdpcmLayout& l, uint32_t headerPerChannel, std::string* error) {
     if ((l.channels != 1 && l.channels != 2) || l.bitsPerSample != 4 ||
@@ -91,16 +92,19 @@ std::optional<Coefficients> MsCoefficients(std::span<const uint8_t> extra) {
     return table;
 }
 
+// Crafted blocks can push the prediction and the step past 32 bits (a run of large nibbles
+// triples the step each sample), so both are worked out in 64 bits and the step stops at the
+// 32-bit limit; a real stream never comes near either and decodes exactly as before.
 struct MsChannel {
     int32_t c1 = 0, c2 = 0, delta = 0, sample1 = 0, sample2 = 0;
 
     int16_t Next(uint8_t nibble) {
-        int32_t signedNibble = nibble & 8 ? nibble - 16 : nibble;
-        int32_t predicted = (sample1 * c1 + sample2 * c2) >> 8;
-        int16_t sample = Clamp16(predicted + signedNibble * delta);
+        const int64_t signedNibble = nibble & 8 ? nibble - 16 : nibble;
+        const int64_t predicted = (int64_t{sample1} * c1 + int64_t{sample2} * c2) >> 8;
+        const int16_t sample = Clamp16(predicted + signedNibble * delta);
         sample2 = sample1;
         sample1 = sample;
-        delta = std::max((kMsAdapt[nibble] * delta) >> 8, 16);
+        delta = static_cast<int32_t>(std::clamp<int64_t>((int64_t{kMsAdapt[nibble]} * delta) >> 8, 16, INT32_MAX));
         return sample;
     }
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/sound/adpcm.h"
@@ -41,7 +42,8 @@ DecodeResult WidePcmTo16(const WaveFormatRecord& f, uint16_t tag, std::span<cons
         if (isFloat) {
             float v;
             std::memcpy(&v, p, 4);
-            samples[i] = static_cast<int16_t>(std::clamp(v * 32768.0f, -32768.0f, 32767.0f));
+            // NaN compares false both ways and would pass the clamp; it plays as silence.
+            samples[i] = std::isnan(v) ? 0 : static_cast<int16_t>(std::clamp(v * 32768.0f, -32768.0f, 32767.0f));
         } else {
             samples[i] = static_cast<int16_t>(Le16(p + bytesPerSample - 2));
         }

@@ -8,6 +8,9 @@
 #include "host/interaction/input_state.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/interpreter.h"
+#include "host/interpreter/startup.h"
+#include "platform/window/messages.h"
+#include "platform/window/window.h"
 #include "platform/system/clock.h"
 #include "tests/bridge/lua_fixture.h"
 #include "tests/graphics/composition_fixtures.h"
@@ -247,15 +250,36 @@ TEST_F(LuaSpritesTest, InvalidateGrowsTheDirtyRectangleWithinTheScreen) {
     EXPECT_EQ(Values("ZTGetWindowSize()"), "64,48");
 }
 
-TEST_F(LuaSpritesTest, ClickStateIsReportedOnceAndCleared) {
-    Clicks().leftClick = 1;
-    Clicks().wheel = -120;
-    Input().rightPressed = true;
-    EXPECT_EQ(Values("ZTGetClick()"), "true,false,-120,false,true");
+// The player's buttons and wheel reach the engine's window as messages; a Lua game takes them
+// with ZTDoEvents and reads them once with ZTGetClick.
+TEST_F(LuaSpritesTest, ClicksFromTheWindowAreReportedOnceAndCleared) {
+    ASSERT_TRUE(platform::InitDisplay(true));
+    // The engine's procedure takes the input; creating and closing this window starts or ends nothing.
+    platform::CreateMainWindow(Screen().width, Screen().height, [](const platform::Message& message) -> intptr_t {
+        if (message.id == platform::msg::Create || message.id == platform::msg::Destroy) return 0;
+        return MainWndProc(message);
+    });
+    const auto wheel = [](int16_t delta) { return static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16; };
+    const char* takeEvents = "for i = 1, 8 do ZTDoEvents() end";
+
+    platform::InjectInput({platform::msg::RButtonDown, 0, platform::MakePointParam(3, 4)});
+    platform::InjectInput({platform::msg::MouseWheel, wheel(-120), platform::MakePointParam(3, 4)});
+    EXPECT_EQ(Values("ZTGetClick()"), "false,false,0,false,false") << "nothing before the events are taken";
+    Lua(takeEvents);
+    EXPECT_EQ(Values("ZTGetClick()"), "false,false,-120,false,true");
     EXPECT_EQ(Values("ZTGetClick()"), "false,false,0,false,false");
-    Clicks().rightClick = 1;
-    Input().leftPressed = true;
-    EXPECT_EQ(Values("ZTGetClick()"), "false,true,0,true,false");
+
+    platform::InjectInput({platform::msg::LButtonDown, 0, platform::MakePointParam(5, 6)});
+    platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(5, 6)});
+    Lua(takeEvents);
+    EXPECT_EQ(Values("ZTGetClick()"), "true,false,0,true,false");
+
+    platform::InjectInput({platform::msg::RButtonUp, 0, platform::MakePointParam(5, 6)});
+    Lua(takeEvents);
+    Lua("local left, right = ZTGetClick() zt_left, zt_right = tostring(left), tostring(right)");
+    EXPECT_EQ(GlobalText("zt_left"), "false");
+    EXPECT_EQ(GlobalText("zt_right"), "true");
+    platform::DestroyMainWindow();
 }
 
 TEST_F(LuaSpritesTest, SkipModeWinsOverAutoMode) {

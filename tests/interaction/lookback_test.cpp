@@ -238,9 +238,10 @@ TEST_F(LookbackViewTest, SingleEntryHasNothingToTurnAndAnyClickLeaves) {
     EXPECT_EQ(samples, (std::vector<int>{1, 1}));
 }
 
-TEST_F(LookbackViewTest, EndingProgramClosesTheViewWithoutRestoring) {
+// The player closes the window: the engine's close handling ends the program, and the view.
+TEST_F(LookbackViewTest, ClosingTheWindowClosesTheViewWithoutRestoring) {
     StoreHistory(2);
-    After(20, [] { Input().ending = true; });
+    After(20, [] { platform::PostMessage(platform::msg::Close); });
     EXPECT_EQ(LookbackView(), 0);
     EXPECT_EQ(ShownBlocks(), 2);
     EXPECT_FALSE(TextWin().textHidden);

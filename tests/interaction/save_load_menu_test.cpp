@@ -134,7 +134,8 @@ TEST_F(SaveLoadMenuTest, SlotListAnswers) {
          2},
         {"a right click backs out", true, RightClick, kNoSlotChosen},
         {"ESC backs out", false, [] { PressKey(platform::vk::Escape); }, kNoSlotChosen},
-        {"the program ending backs out", true, [] { Input().ending = true; }, kNoSlotChosen},
+        // Last: the close handling destroys the window whose timers bring the other cases.
+        {"closing the window backs out", true, [] { platform::PostMessage(platform::msg::Close); }, kNoSlotChosen},
     };
     for (const SlotCase& c : cases) {
         SCOPED_TRACE(c.name);

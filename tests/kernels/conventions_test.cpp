@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "layer/effects/kernels/kernel_conventions.h"
+#include "tests/kernels/kernel_threads_environment.h"
 
 namespace zent::kernels {
 namespace {
@@ -86,6 +87,10 @@ TEST(KernelConventions, NoiseFieldIsNormalLikeAndWrapsItsIndex) {
   EXPECT_EQ(GaussianNoiseAt(-1), t.gaussianNoiseField.back());
   EXPECT_EQ(GaussianNoiseAt(64 * 32 + 5), t.gaussianNoiseField[5]);
 }
+
+// One registration for the whole program.
+[[maybe_unused]] ::testing::Environment* const kKernelThreads =
+    ::testing::AddGlobalTestEnvironment(new zent::kernels::testing::KernelThreadsEnvironment);
 
 }  // namespace
 }  // namespace zent::kernels

@@ -6,6 +6,7 @@
 #include "layer/effects/chain.h"
 #include "layer/shell/message_command.h"
 #include "tests/morrow/effect_test_host.h"
+#include "tests/kernels/kernel_threads_environment.h"
 
 namespace zent::morrow {
 namespace {
@@ -259,6 +260,10 @@ TEST_F(LayerChainTest, UnchangedTextAndPixelsGiveTheCachedResult) {
   Draw();
   EXPECT_EQ(screen[0], 215);
 }
+
+// One registration for the whole program.
+[[maybe_unused]] ::testing::Environment* const kKernelThreads =
+    ::testing::AddGlobalTestEnvironment(new zent::kernels::testing::KernelThreadsEnvironment);
 
 }  // namespace
 }  // namespace zent::morrow

@@ -213,6 +213,50 @@ TEST(SoundWaveDecoder, MsAdpcmKnownBlockAndBadPredictor) {
     EXPECT_FALSE(r.sound);
 }
 
+// Crafted blocks whose arithmetic leaves 32 bits: the step after a long run of the largest
+// nibble, and a prediction from the most negative coefficients and samples. Each saturates.
+TEST(SoundWaveDecoder, MsAdpcmCraftedBlocksSaturateInsteadOfOverflowing) {
+    Bytes extra;
+    Put(extra, 0, 2);
+    Put(extra, 1, 2);  // one coefficient pair
+    Put(extra, 0x8000, 2);
+    Put(extra, 0x8000, 2);
+    Bytes block = {0};
+    Put(block, 0x7FFF, 2);  // delta
+    Put(block, 0x8000, 2);  // sample1
+    Put(block, 0x8000, 2);  // sample2
+    block.insert(block.end(), 40, 0x00);
+    const uint16_t blockAlign = uint16_t(block.size());
+    DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(2, 1, 8000, 4, blockAlign, extra)}, {"data", block}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    std::vector<int16_t> decoded = As16(r.sound->pcm);
+    ASSERT_EQ(decoded.size(), 2u + 80u);
+    // (-32768 * -32768 * 2) >> 8 is far above full scale.
+    EXPECT_EQ(decoded[2], 32767);
+
+    Bytes standard;  // no table: the standard one, predictor 0 passes the last sample on
+    Bytes growing = {0};
+    Put(growing, 16, 2);
+    Put(growing, 0, 2);
+    Put(growing, 0, 2);
+    growing.insert(growing.end(), 60, 0x77);  // +7 each time, the step growing 2.4 times a sample
+    r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(2, 1, 8000, 4, uint16_t(growing.size()), standard)},
+                             {"data", growing}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    decoded = As16(r.sound->pcm);
+    ASSERT_EQ(decoded.size(), 2u + 120u);
+    EXPECT_EQ(std::vector<int16_t>(decoded.begin() + 20, decoded.end()), std::vector<int16_t>(102, 32767));
+}
+
+TEST(SoundWaveDecoder, FloatSamplesOutsideTheRangeSaturateAndNaNIsSilence) {
+    const float f[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY, 1e30f, 0.25f};
+    Bytes floats(sizeof f);
+    std::memcpy(floats.data(), f, sizeof f);
+    DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(3, 1, 8000, 32, 4)}, {"data", floats}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{0, 0, 32767, -32768, 32767, 8192}));
+}
+
 // ---- Ogg Vorbis, encoded in the test with the system's encoder when it is installed ----
 
 struct VorbisEncoder {

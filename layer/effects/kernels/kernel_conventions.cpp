@@ -65,4 +65,6 @@ void SetKernelThreadCount(int32_t threads) {
 
 int32_t KernelThreadCount() { return omp_get_max_threads(); }
 
+void ReleaseKernelThreads() { omp_pause_resource_all(omp_pause_hard); }
+
 }  // namespace zent::kernels

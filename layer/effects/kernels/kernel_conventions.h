@@ -171,5 +171,8 @@ void ParallelForStep(int32_t first, int32_t last, int32_t step, Body&& body) {
 // Thread count of the kernels' group; tests pin it to compare results across counts.
 void SetKernelThreadCount(int32_t threads);  // 0 restores the runtime default
 int32_t KernelThreadCount();
+// Ends the group's idle threads; the next parallel loop starts them again. Threads still
+// alive when the program ends trouble the leak checker and outlive an unloaded plug-in.
+void ReleaseKernelThreads();
 
 }  // namespace zent::kernels

@@ -1,0 +1,49 @@
+#pragma once
+// What the fuzz targets over the engine's files share: fatal errors reported to nobody, and a
+// scratch folder made the current one, where each input is written as the file it stands for.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/interpreter/fatal_error.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/variables.h"
+
+namespace zent::fuzz {
+
+inline void IgnoreReport(std::string_view, std::string_view) {}
+
+// Entered once per run; the folder is left behind in /tmp for a look at the last input.
+inline void EnterScratchFolder() {
+    char pattern[] = "/tmp/zent-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern) || ::chdir(pattern) != 0) std::abort();
+    SetFatalErrorObserver(IgnoreReport);
+}
+
+inline void WriteInput(const char* name, const uint8_t* data, size_t size) {
+    FILE* file = std::fopen(name, "wb");
+    if (!file) std::abort();
+    if (size) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+}
+
+// The script of the small game the seed files were written by (save slot, globals, logs,
+// settings), so that the seeds load whole.
+inline constexpr const char* kSeedGameScript =
+    "*define\nglobalon\nlabellog\nfilelog\ngame\n*start\nmov %1,1\nmov %2,2:mov %3,3\n"
+    "mov %250,42:mov $250,\"abc\"\nbg \"pic.bmp\",1\n*second\nsavegame 1\nend\n";
+
+// The seed game's script with its labels and the engine's usual variables.
+inline void InstallSeedGameScript() {
+    Limits() = ScriptLimits{};
+    InstallScriptText(kSeedGameScript);
+    Script().fileEnds.fill(Script().length);
+    AllocateVariables(Limits().variableCount, Limits().globalBorder);
+    Labels().maxCount = Limits().maxLabels;
+    BuildLabelTable();
+}
+
+}  // namespace zent::fuzz
