@@ -60,7 +60,10 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     std::filesystem::create_directories(lockFolder);
     std::string outPath = game.Path() + "/.stdout";
     std::string errPath = game.Path() + "/.stderr";
-    const std::string display = options.realWindow ? "SDL_AUDIODRIVER=dummy xvfb-run -a " : "";
+    // The software renderer: the GL driver a virtual display offers is loaded and unloaded with
+    // thread-local data that the leak checker of sanitized runs trips over at exit.
+    const std::string display =
+        options.realWindow ? "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a " : "";
     std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
     command += display + ShellQuote(ZENT_BINARY) + (options.realWindow ? "" : " --headless") +
