@@ -100,7 +100,7 @@ TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
     for (int round = 0; round < 200; ++round) {
         BitWriter bits;
         const int tokens = static_cast<int>(next() % 3000);
-        const uint32_t literalShare = next() % 4;  // of four
+        const uint32_t literalShare = next() % 5;  // of four: all literals too, the long runs of new bytes
         for (int i = 0; i < tokens; ++i) {
             const bool literal = next() % 4 < literalShare;
             bits.Put(literal ? 1 : 0, 1);

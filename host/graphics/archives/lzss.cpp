@@ -94,6 +94,7 @@ bool DecodeTokenCarefully(WideBits& bits, uint8_t* out, size_t& produced, size_t
 // one 16-byte block and a last byte, whatever its length; the bytes past its end are written
 // over by the tokens after it. Copies from nearer repeat their bytes one at a time.
 [[gnu::always_inline]] inline void DecodeFourTokens(WideBits& bits, uint8_t* out, size_t& produced) {
+#pragma GCC unroll 4
     for (int token = 0; token < 4; ++token) {
         const uint64_t window = bits.Window();
         if (window >> 63) {
@@ -117,6 +118,45 @@ bool DecodeTokenCarefully(WideBits& bits, uint8_t* out, size_t& produced, size_t
     }
 }
 
+// Runs of new bytes are common (picture rows, fresh text): when the window starts with six
+// literals, their 54 bits are taken as one step and the bytes go out in one store, two
+// bytes of overshoot that the next tokens write over.
+constexpr int kRunLiterals = 6;
+constexpr uint64_t kRunFlags = 1ull << 63 | 1ull << 54 | 1ull << 45 | 1ull << 36 | 1ull << 27 | 1ull << 18;
+
+// The bits of the run's literals chosen by `which` (bit k: literal k), once the literals have
+// moved `moved(k)` bits up from where the window holds them.
+template <typename Moved>
+constexpr uint64_t RunLiteralBits(unsigned which, Moved moved) {
+    uint64_t bits = 0;
+    for (int k = 0; k < kRunLiterals; ++k)
+        if (which >> k & 1) bits |= 0xFFull << (64 - (1 + kLiteralBits) * (k + 1) + moved(k));
+    return bits;
+}
+
+// Literal k must move k + 1 bits up to close the gaps the flags leave; three steps of shifts
+// and masks move them all (1 each, 1 more for the odd ones, then 2 or 4 for the later pairs),
+// and the byte swap puts the first literal first in memory.
+[[gnu::always_inline]] inline uint64_t RunLiteralBytes(uint64_t window) {
+    constexpr auto asRead = [](int) { return 0; };
+    constexpr auto oneUp = [](int) { return 1; };
+    constexpr auto pairs = [](int k) { return 1 + (k & 1); };
+    uint64_t x = (window & RunLiteralBits(0x3F, asRead)) << 1;
+    x = (x & RunLiteralBits(0x15, oneUp)) | (x & RunLiteralBits(0x2A, oneUp)) << 1;
+    x = (x & RunLiteralBits(0x03, pairs)) | (x & RunLiteralBits(0x0C, pairs)) << 2 | (x & RunLiteralBits(0x30, pairs)) << 4;
+    return __builtin_bswap64(x);
+}
+
+[[gnu::always_inline]] inline bool DecodeLiteralRun(WideBits& bits, uint8_t* out, size_t& produced) {
+    const uint64_t window = bits.Window();
+    if ((window & kRunFlags) != kRunFlags) return false;
+    const uint64_t bytes = RunLiteralBytes(window);
+    std::memcpy(out + produced, &bytes, sizeof bytes);
+    produced += kRunLiterals;
+    bits.Take(kRunLiterals * (1 + kLiteralBits));
+    return true;
+}
+
 }  // namespace
 
 uint64_t MaxLzssOutput(uint64_t storedBytes) {
@@ -127,6 +167,7 @@ uint64_t MaxLzssOutput(uint64_t storedBytes) {
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
     const size_t limit = OutputLimit(stored, expandedSize);
     std::vector<uint8_t> out(limit);
+    uint8_t* const bytes = out.data();
     constexpr size_t kFastReach = 4 * kMaxCopyLength + 16;
     WideBits bits(stored);
     size_t produced = 0;
@@ -134,8 +175,8 @@ std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expanded
         const bool fast = produced >= kRingSize && limit - produced >= kFastReach && bits.CanRefillFast();
         if (fast) {
             bits.RefillFast();
-            DecodeFourTokens(bits, out.data(), produced);
-        } else if (!DecodeTokenCarefully(bits, out.data(), produced, limit)) {
+            if (!DecodeLiteralRun(bits, bytes, produced)) DecodeFourTokens(bits, bytes, produced);
+        } else if (!DecodeTokenCarefully(bits, bytes, produced, limit)) {
             break;
         }
     }
