@@ -147,14 +147,74 @@ constexpr uint64_t RunLiteralBits(unsigned which, Moved moved) {
     return __builtin_bswap64(x);
 }
 
+// The same six bytes by one parallel bit extract, where the processor has a fast one. Written
+// as the instruction itself: the callers are built for the baseline and only run it once the
+// processor is known to have it.
+inline uint64_t RunLiteralBytesByExtract(uint64_t window) {
+    constexpr auto asRead = [](int) { return 0; };
+    constexpr uint64_t kLiterals = RunLiteralBits(0x3F, asRead);
+    uint64_t packed;
+    asm("pextq %2, %1, %0" : "=r"(packed) : "r"(window), "r"(kLiterals));
+    return __builtin_bswap64(packed << 16);
+}
+
+template <bool kExtract>
 [[gnu::always_inline]] inline bool DecodeLiteralRun(WideBits& bits, uint8_t* out, size_t& produced) {
     const uint64_t window = bits.Window();
     if ((window & kRunFlags) != kRunFlags) return false;
-    const uint64_t bytes = RunLiteralBytes(window);
+    uint64_t bytes;
+    if constexpr (kExtract)
+        bytes = RunLiteralBytesByExtract(window);
+    else
+        bytes = RunLiteralBytes(window);
     std::memcpy(out + produced, &bytes, sizeof bytes);
     produced += kRunLiterals;
     bits.Take(kRunLiterals * (1 + kLiteralBits));
     return true;
+}
+
+// The whole stream into `out` (room for `limit` bytes); the count of bytes written.
+template <bool kExtract>
+[[gnu::always_inline]] inline size_t DecodeStream(std::span<const uint8_t> stored, uint8_t* out, size_t limit) {
+    constexpr size_t kFastReach = 4 * kMaxCopyLength + 16;
+    WideBits bits(stored);
+    size_t produced = 0;
+    while (produced < limit) {
+        const bool fast = produced >= kRingSize && limit - produced >= kFastReach && bits.CanRefillFast();
+        if (fast) {
+            bits.RefillFast();
+            if (!DecodeLiteralRun<kExtract>(bits, out, produced)) DecodeFourTokens(bits, out, produced);
+        } else if (!DecodeTokenCarefully(bits, out, produced, limit)) {
+            break;
+        }
+    }
+    return produced;
+}
+
+size_t DecodeByShifts(std::span<const uint8_t> stored, uint8_t* out, size_t limit) {
+    return DecodeStream<false>(stored, out, limit);
+}
+
+// Built for BMI2 as a whole, so the window's variable shifts are single instructions too.
+[[gnu::target("bmi2")]] size_t DecodeByExtract(std::span<const uint8_t> stored, uint8_t* out, size_t limit) {
+    return DecodeStream<true>(stored, out, limit);
+}
+
+// The bit extract is one quick instruction on Intel processors and on AMD's from Zen 3; the
+// earlier AMD ones run it in microcode, far slower than the shifts.
+bool HasFastBitExtract() {
+    static const bool fast = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2") &&
+                                                        (__builtin_cpu_is("intel") || __builtin_cpu_is("znver3")));
+    return fast;
+}
+
+using StreamDecoder = size_t (*)(std::span<const uint8_t> stored, uint8_t* out, size_t limit);
+
+std::vector<uint8_t> DecodeAll(StreamDecoder decode, std::span<const uint8_t> stored, size_t expandedSize) {
+    const size_t limit = OutputLimit(stored, expandedSize);
+    std::vector<uint8_t> out(limit);
+    out.resize(decode(stored, out.data(), limit));
+    return out;
 }
 
 }  // namespace
@@ -165,24 +225,14 @@ uint64_t MaxLzssOutput(uint64_t storedBytes) {
 }
 
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
-    const size_t limit = OutputLimit(stored, expandedSize);
-    std::vector<uint8_t> out(limit);
-    uint8_t* const bytes = out.data();
-    constexpr size_t kFastReach = 4 * kMaxCopyLength + 16;
-    WideBits bits(stored);
-    size_t produced = 0;
-    while (produced < limit) {
-        const bool fast = produced >= kRingSize && limit - produced >= kFastReach && bits.CanRefillFast();
-        if (fast) {
-            bits.RefillFast();
-            if (!DecodeLiteralRun(bits, bytes, produced)) DecodeFourTokens(bits, bytes, produced);
-        } else if (!DecodeTokenCarefully(bits, bytes, produced, limit)) {
-            break;
-        }
-    }
-    out.resize(produced);
-    return out;
+    return DecodeAll(HasFastBitExtract() ? DecodeByExtract : DecodeByShifts, stored, expandedSize);
 }
+
+namespace baseline {
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
+    return DecodeAll(DecodeByShifts, stored, expandedSize);
+}
+}  // namespace baseline
 
 namespace reference {
 
