@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 200;
+// Enough frames that the start-up's own spread (tens of milliseconds on a busy machine)
+// hardly shows in the time of one frame.
+constexpr int kFrames = 2000;
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

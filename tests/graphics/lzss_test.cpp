@@ -93,14 +93,14 @@ TEST(LzssDecode, TheOutputBoundHoldsForAllCopyStreams) {
 }
 
 // Random token streams (any positions, so copies from near, far and before the start) cut at
-// every kind of claimed size: the fast decoder gives the plain ring loop's bytes.
+// every kind of claimed size: both builds of the fast decoder give the plain ring loop's bytes.
 TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
     uint32_t seed = 11;
     auto next = [&seed] { return (seed = seed * 214013 + 2531011) >> 16; };
     for (int round = 0; round < 200; ++round) {
         BitWriter bits;
         const int tokens = static_cast<int>(next() % 3000);
-        const uint32_t literalShare = next() % 4;  // of four
+        const uint32_t literalShare = next() % 5;  // of four: all literals too, the long runs of new bytes
         for (int i = 0; i < tokens; ++i) {
             const bool literal = next() % 4 < literalShare;
             bits.Put(literal ? 1 : 0, 1);
@@ -109,8 +109,11 @@ TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
         }
         bits.Put(next() & 0x7F, static_cast<int>(next() % 8));
         const std::vector<uint8_t> stream = bits.Finish();
-        for (size_t claimed : {size_t{0}, size_t{255}, static_cast<size_t>(next() % 20000), SIZE_MAX})
-            ASSERT_EQ(LZSSDecode(stream, claimed), reference::LZSSDecode(stream, claimed)) << "round " << round;
+        for (size_t claimed : {size_t{0}, size_t{255}, static_cast<size_t>(next() % 20000), SIZE_MAX}) {
+            const std::vector<uint8_t> expected = reference::LZSSDecode(stream, claimed);
+            ASSERT_EQ(LZSSDecode(stream, claimed), expected) << "round " << round;
+            ASSERT_EQ(baseline::LZSSDecode(stream, claimed), expected) << "round " << round;
+        }
     }
 }
 

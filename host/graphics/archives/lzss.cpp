@@ -94,6 +94,7 @@ bool DecodeTokenCarefully(WideBits& bits, uint8_t* out, size_t& produced, size_t
 // one 16-byte block and a last byte, whatever its length; the bytes past its end are written
 // over by the tokens after it. Copies from nearer repeat their bytes one at a time.
 [[gnu::always_inline]] inline void DecodeFourTokens(WideBits& bits, uint8_t* out, size_t& produced) {
+#pragma GCC unroll 4
     for (int token = 0; token < 4; ++token) {
         const uint64_t window = bits.Window();
         if (window >> 63) {
@@ -117,6 +118,105 @@ bool DecodeTokenCarefully(WideBits& bits, uint8_t* out, size_t& produced, size_t
     }
 }
 
+// Runs of new bytes are common (picture rows, fresh text): when the window starts with six
+// literals, their 54 bits are taken as one step and the bytes go out in one store, two
+// bytes of overshoot that the next tokens write over.
+constexpr int kRunLiterals = 6;
+constexpr uint64_t kRunFlags = 1ull << 63 | 1ull << 54 | 1ull << 45 | 1ull << 36 | 1ull << 27 | 1ull << 18;
+
+// The bits of the run's literals chosen by `which` (bit k: literal k), once the literals have
+// moved `moved(k)` bits up from where the window holds them.
+template <typename Moved>
+constexpr uint64_t RunLiteralBits(unsigned which, Moved moved) {
+    uint64_t bits = 0;
+    for (int k = 0; k < kRunLiterals; ++k)
+        if (which >> k & 1) bits |= 0xFFull << (64 - (1 + kLiteralBits) * (k + 1) + moved(k));
+    return bits;
+}
+
+// Literal k must move k + 1 bits up to close the gaps the flags leave; three steps of shifts
+// and masks move them all (1 each, 1 more for the odd ones, then 2 or 4 for the later pairs),
+// and the byte swap puts the first literal first in memory.
+[[gnu::always_inline]] inline uint64_t RunLiteralBytes(uint64_t window) {
+    constexpr auto asRead = [](int) { return 0; };
+    constexpr auto oneUp = [](int) { return 1; };
+    constexpr auto pairs = [](int k) { return 1 + (k & 1); };
+    uint64_t x = (window & RunLiteralBits(0x3F, asRead)) << 1;
+    x = (x & RunLiteralBits(0x15, oneUp)) | (x & RunLiteralBits(0x2A, oneUp)) << 1;
+    x = (x & RunLiteralBits(0x03, pairs)) | (x & RunLiteralBits(0x0C, pairs)) << 2 | (x & RunLiteralBits(0x30, pairs)) << 4;
+    return __builtin_bswap64(x);
+}
+
+// The same six bytes by one parallel bit extract, where the processor has a fast one. Written
+// as the instruction itself: the callers are built for the baseline and only run it once the
+// processor is known to have it.
+inline uint64_t RunLiteralBytesByExtract(uint64_t window) {
+    constexpr auto asRead = [](int) { return 0; };
+    constexpr uint64_t kLiterals = RunLiteralBits(0x3F, asRead);
+    uint64_t packed;
+    asm("pextq %2, %1, %0" : "=r"(packed) : "r"(window), "r"(kLiterals));
+    return __builtin_bswap64(packed << 16);
+}
+
+template <bool kExtract>
+[[gnu::always_inline]] inline bool DecodeLiteralRun(WideBits& bits, uint8_t* out, size_t& produced) {
+    const uint64_t window = bits.Window();
+    if ((window & kRunFlags) != kRunFlags) return false;
+    uint64_t bytes;
+    if constexpr (kExtract)
+        bytes = RunLiteralBytesByExtract(window);
+    else
+        bytes = RunLiteralBytes(window);
+    std::memcpy(out + produced, &bytes, sizeof bytes);
+    produced += kRunLiterals;
+    bits.Take(kRunLiterals * (1 + kLiteralBits));
+    return true;
+}
+
+// The whole stream into `out` (room for `limit` bytes); the count of bytes written.
+template <bool kExtract>
+[[gnu::always_inline]] inline size_t DecodeStream(std::span<const uint8_t> stored, uint8_t* out, size_t limit) {
+    constexpr size_t kFastReach = 4 * kMaxCopyLength + 16;
+    WideBits bits(stored);
+    size_t produced = 0;
+    while (produced < limit) {
+        const bool fast = produced >= kRingSize && limit - produced >= kFastReach && bits.CanRefillFast();
+        if (fast) {
+            bits.RefillFast();
+            if (!DecodeLiteralRun<kExtract>(bits, out, produced)) DecodeFourTokens(bits, out, produced);
+        } else if (!DecodeTokenCarefully(bits, out, produced, limit)) {
+            break;
+        }
+    }
+    return produced;
+}
+
+size_t DecodeByShifts(std::span<const uint8_t> stored, uint8_t* out, size_t limit) {
+    return DecodeStream<false>(stored, out, limit);
+}
+
+// Built for BMI2 as a whole, so the window's variable shifts are single instructions too.
+[[gnu::target("bmi2")]] size_t DecodeByExtract(std::span<const uint8_t> stored, uint8_t* out, size_t limit) {
+    return DecodeStream<true>(stored, out, limit);
+}
+
+// The bit extract is one quick instruction on Intel processors and on AMD's from Zen 3; the
+// earlier AMD ones run it in microcode, far slower than the shifts.
+bool HasFastBitExtract() {
+    static const bool fast = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2") &&
+                                                        (__builtin_cpu_is("intel") || __builtin_cpu_is("znver3")));
+    return fast;
+}
+
+using StreamDecoder = size_t (*)(std::span<const uint8_t> stored, uint8_t* out, size_t limit);
+
+std::vector<uint8_t> DecodeAll(StreamDecoder decode, std::span<const uint8_t> stored, size_t expandedSize) {
+    const size_t limit = OutputLimit(stored, expandedSize);
+    std::vector<uint8_t> out(limit);
+    out.resize(decode(stored, out.data(), limit));
+    return out;
+}
+
 }  // namespace
 
 uint64_t MaxLzssOutput(uint64_t storedBytes) {
@@ -125,23 +225,14 @@ uint64_t MaxLzssOutput(uint64_t storedBytes) {
 }
 
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
-    const size_t limit = OutputLimit(stored, expandedSize);
-    std::vector<uint8_t> out(limit);
-    constexpr size_t kFastReach = 4 * kMaxCopyLength + 16;
-    WideBits bits(stored);
-    size_t produced = 0;
-    while (produced < limit) {
-        const bool fast = produced >= kRingSize && limit - produced >= kFastReach && bits.CanRefillFast();
-        if (fast) {
-            bits.RefillFast();
-            DecodeFourTokens(bits, out.data(), produced);
-        } else if (!DecodeTokenCarefully(bits, out.data(), produced, limit)) {
-            break;
-        }
-    }
-    out.resize(produced);
-    return out;
+    return DecodeAll(HasFastBitExtract() ? DecodeByExtract : DecodeByShifts, stored, expandedSize);
 }
+
+namespace baseline {
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
+    return DecodeAll(DecodeByShifts, stored, expandedSize);
+}
+}  // namespace baseline
 
 namespace reference {
 

@@ -14,6 +14,12 @@ uint64_t MaxLzssOutput(uint64_t storedBytes);
 // Stops when the stream runs out or `expandedSize` bytes are out, whichever comes first.
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
 
+// The same decoder built without the processor's bit extract, which the one above takes where
+// it is quick; tests hold both to the plain loop.
+namespace baseline {
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
+}  // namespace baseline
+
 namespace reference {
 // The same decoder as a plain loop over the ring, a bit at a time: what the fast one is held to.
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);

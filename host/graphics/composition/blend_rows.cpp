@@ -50,14 +50,21 @@ using Lanes16 = uint16_t __attribute__((vector_size(32)));
     std::memcpy(d, &narrow, sizeof narrow);
 }
 
-// Whether all 48 bytes of sixteen mask pixels equal `value` (then so do their first bytes).
-[[gnu::always_inline]] inline bool IsUniformRun(const uint8_t* mask, uint8_t value) {
+// Sixteen mask pixels read once: all clear, all opaque (all 48 bytes 255 or 0; then so are
+// their first bytes), or mixed.
+enum class MaskRun { kClear, kOpaque, kMixed };
+
+[[gnu::always_inline]] inline MaskRun KindOfRun(const uint8_t* mask) {
     Bytes16 parts[3];
     std::memcpy(parts, mask, sizeof parts);
-    const Bytes16 differ = (parts[0] ^ value) | (parts[1] ^ value) | (parts[2] ^ value);
-    uint64_t halves[2];
-    std::memcpy(halves, &differ, sizeof halves);
-    return (halves[0] | halves[1]) == 0;
+    const Bytes16 all = parts[0] & parts[1] & parts[2];
+    const Bytes16 any = parts[0] | parts[1] | parts[2];
+    uint64_t allHalves[2], anyHalves[2];
+    std::memcpy(allHalves, &all, sizeof allHalves);
+    std::memcpy(anyHalves, &any, sizeof anyHalves);
+    if ((allHalves[0] & allHalves[1]) == ~uint64_t{0}) return MaskRun::kClear;
+    if ((anyHalves[0] | anyHalves[1]) == 0) return MaskRun::kOpaque;
+    return MaskRun::kMixed;
 }
 
 // The first byte of each of sixteen mask pixels, repeated for the three bytes of its pixel.
@@ -94,8 +101,9 @@ template <typename PlainRow>
 [[gnu::always_inline]] inline void BlendMaskRuns(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha, PlainRow plainRow) {
     int i = 0;
     for (; i + 16 <= pixels; i += 16) {
-        if (IsUniformRun(mask + 3 * i, 255)) continue;
-        if (alpha == 255 && IsUniformRun(mask + 3 * i, 0))
+        const MaskRun kind = KindOfRun(mask + 3 * i);
+        if (kind == MaskRun::kClear) continue;
+        if (alpha == 255 && kind == MaskRun::kOpaque)
             std::memcpy(d + 3 * i, s + 3 * i, 48);
         else
             BlendSixteenMasked(d + 3 * i, s + 3 * i, mask + 3 * i, alpha);

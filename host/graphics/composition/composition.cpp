@@ -49,10 +49,11 @@ bool IsBriaWindowHidden() { return Composition().modeBria && Composition().windo
 
 bool IsBriaHidden(int n) { return n < kBriaSpriteCount && IsBriaWindowHidden(); }
 
-// Whether the sprite passes take sprite n at all.
+// Whether the sprite passes take sprite n at all. Most of the table is unused, so the
+// visibility flag goes first.
 bool IsSpriteShown(int n) {
-    return !Composition().allSpritesHidden && !IsInHiddenRange(n) && HasTag(Scene().spriteTags[n].data()) &&
-           Sprites().visible[n];
+    return Sprites().visible[n] && HasTag(Scene().spriteTags[n].data()) && !Composition().allSpritesHidden &&
+           !IsInHiddenRange(n);
 }
 
 bool AreStandingImagesShown() { return !Composition().allSpritesHidden || Composition().notEraseMan; }
