@@ -36,20 +36,35 @@ bool Bind(std::string_view file, const char* name, Entry& entry) {
 
 // Every entry but Finalize and ZL_isnil must be there, or the library is not used at all.
 bool BindEntries(std::string_view file, LuaBridgeEntries& e) {
-    bool all = Bind(file, "Initialize", e.initialize) & Bind(file, "ZL_GetL", e.getL);
+    bool all = true;
+    // Every entry is looked up, also after a missing one; two are optional.
+    const auto need = [&all](bool bound) { all = all && bound; };
+    need(Bind(file, "Initialize", e.initialize));
+    need(Bind(file, "ZL_GetL", e.getL));
     Bind(file, "Finalize", e.finalize);
-    all &= Bind(file, "ZL_call", e.call) & Bind(file, "ZL_error", e.error) & Bind(file, "ZL_settop", e.settop) &
-           Bind(file, "ZL_gettop", e.gettop) & Bind(file, "ZL_isnumber", e.isnumber) &
-           Bind(file, "ZL_istable", e.istable) & Bind(file, "ZL_isstring", e.isstring) &
-           Bind(file, "ZL_isboolean", e.isboolean);
+    need(Bind(file, "ZL_call", e.call));
+    need(Bind(file, "ZL_error", e.error));
+    need(Bind(file, "ZL_settop", e.settop));
+    need(Bind(file, "ZL_gettop", e.gettop));
+    need(Bind(file, "ZL_isnumber", e.isnumber));
+    need(Bind(file, "ZL_istable", e.istable));
+    need(Bind(file, "ZL_isstring", e.isstring));
+    need(Bind(file, "ZL_isboolean", e.isboolean));
     Bind(file, "ZL_isnil", e.isnil);
-    all &= Bind(file, "ZL_tonumber", e.tonumber) & Bind(file, "ZL_tointeger", e.tointeger) &
-           Bind(file, "ZL_tostring", e.tostring) & Bind(file, "ZL_toboolean", e.toboolean) &
-           Bind(file, "ZL_pushnumber", e.pushnumber) & Bind(file, "ZL_pushinteger", e.pushinteger) &
-           Bind(file, "ZL_pushstring", e.pushstring) & Bind(file, "ZL_pushboolean", e.pushboolean) &
-           Bind(file, "ZL_gettable", e.gettable) & Bind(file, "ZL_pop", e.pop) &
-           Bind(file, "ZL_dostring", e.dostring) & Bind(file, "ZL_register", e.registerFunction) &
-           Bind(file, "ZL_getglobal", e.getglobal) & Bind(file, "ZL_paramcall", e.paramcall);
+    need(Bind(file, "ZL_tonumber", e.tonumber));
+    need(Bind(file, "ZL_tointeger", e.tointeger));
+    need(Bind(file, "ZL_tostring", e.tostring));
+    need(Bind(file, "ZL_toboolean", e.toboolean));
+    need(Bind(file, "ZL_pushnumber", e.pushnumber));
+    need(Bind(file, "ZL_pushinteger", e.pushinteger));
+    need(Bind(file, "ZL_pushstring", e.pushstring));
+    need(Bind(file, "ZL_pushboolean", e.pushboolean));
+    need(Bind(file, "ZL_gettable", e.gettable));
+    need(Bind(file, "ZL_pop", e.pop));
+    need(Bind(file, "ZL_dostring", e.dostring));
+    need(Bind(file, "ZL_register", e.registerFunction));
+    need(Bind(file, "ZL_getglobal", e.getglobal));
+    need(Bind(file, "ZL_paramcall", e.paramcall));
     return all;
 }
 

@@ -26,11 +26,20 @@ const char* ShippedTextureLibrary() {
 }
 
 bool BindEntries(std::string_view file, TextureLibrary& lib) {
-    return Bind(file, "Initialize", lib.initialize) & Bind(file, "Finalize", lib.finalize) &
-           Bind(file, "Clear", lib.clear) & Bind(file, "Fill", lib.fill) & Bind(file, "BeginScene", lib.beginScene) &
-           Bind(file, "EndScene", lib.endScene) & Bind(file, "Present", lib.present) &
-           Bind(file, "CreateTexture", lib.createTexture) & Bind(file, "DeleteTexture", lib.deleteTexture) &
-           Bind(file, "Blt", lib.blt);
+    bool all = true;
+    // Every entry is looked up, also after a missing one.
+    const auto need = [&all](bool bound) { all = all && bound; };
+    need(Bind(file, "Initialize", lib.initialize));
+    need(Bind(file, "Finalize", lib.finalize));
+    need(Bind(file, "Clear", lib.clear));
+    need(Bind(file, "Fill", lib.fill));
+    need(Bind(file, "BeginScene", lib.beginScene));
+    need(Bind(file, "EndScene", lib.endScene));
+    need(Bind(file, "Present", lib.present));
+    need(Bind(file, "CreateTexture", lib.createTexture));
+    need(Bind(file, "DeleteTexture", lib.deleteTexture));
+    need(Bind(file, "Blt", lib.blt));
+    return all;
 }
 
 bool FitsScreen(const DIBSurface& surface) {
