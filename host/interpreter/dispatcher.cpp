@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,8 +56,12 @@ private:
         return static_cast<size_t>(hash ^ hash >> 29);
     }
 
+    // Byte by byte: keywords are a few bytes long, shorter than a call to memcmp costs.
     static bool SameWord(const std::string& a, std::string_view b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     // The word's slot, or the empty one where it would go; there is always an empty one.
