@@ -117,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopTest,
                                            LoopCase{"for %1 = 1 to 5 step -1", 0, 0, 1},
                                            LoopCase{"mov %0, 1 : for %%0 = 2*3 to 7", 2, 13, 8}));
 
+// Statements are decoded once by position: a text installed after another runs its own
+// words at the same positions, and an error in a word stays an error on every pass.
+TEST_F(ControlFlowTest, AStatementRunsTheWordOfTheTextInstalledNow) {
+    Run("for %1 = 1 to 3\nadd %2, 5\nnext\n");
+    ASSERT_EQ(N(2), 15);
+    Run("for %1 = 1 to 3\nmov %2, 5\nnext\n");
+    EXPECT_EQ(N(2), 5);
+    const FatalReport report = RunFatal("for %1 = 1 to 3\nadd %2, 1\nnext\nunknownword\n");
+    EXPECT_EQ(report.text, "不正な命令\"unknownword\"です。");
+    EXPECT_EQ(N(2), 3);
+    EXPECT_EQ(RunFatal("unknownword\n").text, "不正な命令\"unknownword\"です。");
+}
+
 TEST_F(ControlFlowTest, NestedLoopsRunTheProductOfTheirCounts) {
     Run("for %1 = 1 to 3\n"
         "for %2 = 1 to 4\n"
