@@ -36,6 +36,7 @@ struct DecodedWord {
     int32_t position = -1;
     int32_t end = 0;
     std::string word;
+    KeywordMemo keywords;
 };
 
 constexpr size_t kDecodedWordSlots = 4096;
@@ -43,18 +44,20 @@ constexpr size_t kDecodedWordSlots = 4096;
 // At namespace scope so that every statement pays no first-use check.
 std::array<DecodedWord, kDecodedWordSlots> gDecodedWords;
 
-// A copy: the slot may be taken again by a statement that the command runs.
-std::string ReadCommandWord(ScriptCursor& s) {
+// A copy: the slot may be taken again by a statement that the command runs. `memo` is the
+// slot's, or null for the command area.
+std::string ReadCommandWord(ScriptCursor& s, KeywordMemo*& memo) {
     const int32_t start = s.position;
+    memo = nullptr;
     if (start >= s.length) return ReadToken();
     DecodedWord& slot = gDecodedWords[static_cast<size_t>(start) % kDecodedWordSlots];
-    if (slot.position == start) {
-        s.position = slot.end;
-        return slot.word;
+    if (slot.position != start) {
+        std::string word = ReadToken();  // an error leaves the slot as it was
+        slot = {start, s.position, word, {}};
     }
-    std::string word = ReadToken();  // an error leaves the slot as it was
-    slot = {start, s.position, word};
-    return word;
+    s.position = slot.end;
+    memo = &slot.keywords;
+    return slot.word;
 }
 
 bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -136,8 +139,9 @@ void AppendNumber(std::string& out, int32_t value) {
 void RunCommand(bool defineMode) {
     ScriptCursor& s = Script();
     s.statementStart = s.position;
-    std::string word = ReadCommandWord(s);
-    DispatchCommand(word, defineMode);
+    KeywordMemo* memo = nullptr;
+    std::string word = ReadCommandWord(s, memo);
+    DispatchCommand(word, defineMode, memo);
     PauseForStepExecution();
 }
 

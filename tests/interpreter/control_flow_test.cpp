@@ -130,6 +130,23 @@ TEST_F(ControlFlowTest, AStatementRunsTheWordOfTheTextInstalledNow) {
     EXPECT_EQ(RunFatal("unknownword\n").text, "不正な命令\"unknownword\"です。");
 }
 
+int gProbeCalls = 0;
+int CommandProbe() {
+    ++gProbeCalls;
+    return 0;
+}
+constexpr CommandRow kProbeRows[] = {{"probeword", CommandProbe}};
+
+// What a decoded statement's word names is kept with it until a command is registered.
+TEST_F(ControlFlowTest, AStatementFindsACommandRegisteredAfterItWasRead) {
+    Load("probeword\n");
+    EXPECT_EQ(RunLoadedFatal().text, "不正な命令\"probeword\"です。");
+    RegisterCommands(CommandGroup::Game, kProbeRows);
+    Script().position = 0;
+    ExecuteScript(false);
+    EXPECT_EQ(gProbeCalls, 1);
+}
+
 TEST_F(ControlFlowTest, NestedLoopsRunTheProductOfTheirCounts) {
     Run("for %1 = 1 to 3\n"
         "for %2 = 1 to 4\n"
