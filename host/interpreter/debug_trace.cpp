@@ -48,10 +48,9 @@ constexpr CommandRow kCommonRows[] = {
 
 }  // namespace
 
-DebugTraceState& DebugTrace() {
-    static DebugTraceState state;
-    return state;
-}
+namespace detail {
+DebugTraceState gDebugTraceState;
+}  // namespace detail
 
 std::string TraceText(std::string_view word) {
     const int32_t position = Script().position;

@@ -8,7 +8,11 @@ struct DebugTraceState {
     bool commandLog = false;  // `debuglog`: every command goes to "debuglog.txt"
 };
 
-DebugTraceState& DebugTrace();
+// Read on every statement and every variable read, so the accessor is inline.
+namespace detail {
+extern DebugTraceState gDebugTraceState;
+}  // namespace detail
+inline DebugTraceState& DebugTrace() { return detail::gDebugTraceState; }
 
 // "<file>.txt line:<n> 命令:<word>" and the whole script line that holds the read position.
 std::string TraceText(std::string_view word);

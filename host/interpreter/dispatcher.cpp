@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +20,6 @@
 
 namespace zent {
 namespace {
-
-struct Keyword {
-    CommandHandler handler = nullptr;  // null: no keyword
-    CommandReach reach{};
-};
 
 // Keywords by open addressing under a short byte hash: every statement looks its word up, so
 // a lookup is a few compares in neighbouring slots. Kept at most half full.
@@ -57,8 +51,12 @@ private:
         return static_cast<size_t>(hash ^ hash >> 29);
     }
 
+    // Byte by byte: keywords are a few bytes long, shorter than a call to memcmp costs.
     static bool SameWord(const std::string& a, std::string_view b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     // The word's slot, or the empty one where it would go; there is always an empty one.
@@ -82,6 +80,7 @@ private:
 
 struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
+    uint32_t registrations = 0;  // counted on every change of the tables
 };
 
 // At namespace scope so that the lookup of every statement pays no first-use check; the
@@ -92,8 +91,22 @@ KeywordGroups& Groups() { return gKeywordGroups; }
 
 KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
 
-bool RunKeyword(CommandGroup group, std::string_view word, int& result) {
-    const Keyword keyword = TableOf(group).Find(word);
+// The memo, filled again when a command was registered since it was filled.
+const KeywordMemo& Refreshed(KeywordMemo& memo, std::string_view word) {
+    const KeywordGroups& groups = Groups();
+    if (memo.registration == groups.registrations) return memo;
+    for (size_t i = 0; i < groups.tables.size(); ++i) memo.groups[i] = groups.tables[i].Find(word);
+    memo.registration = groups.registrations;
+    return memo;
+}
+
+Keyword LookUp(CommandGroup group, std::string_view word, const KeywordMemo* memo) {
+    if (!memo || memo->registration != Groups().registrations) return TableOf(group).Find(word);
+    return memo->groups[static_cast<size_t>(group)];
+}
+
+bool RunKeyword(CommandGroup group, std::string_view word, int& result, const KeywordMemo* memo) {
+    const Keyword keyword = LookUp(group, word, memo);
     if (!keyword.handler) return false;
     const bool scene = keyword.reach == CommandReach::Scene;
     // Before too: a handler may take a save point itself after changing the scene.
@@ -148,9 +161,10 @@ DispatcherState gDispatcherState;
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
     KeywordTable& table = TableOf(group);
     for (const CommandRow& row : rows) table.Set(row.keyword, {row.handler, reach});
+    ++Groups().registrations;
 }
 
-int DispatchCommand(const std::string& word, bool defineMode) {
+int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo) {
     DispatcherState& state = Dispatcher();
     if (state.resetRequested) {
         state.resetRequested = false;
@@ -159,10 +173,12 @@ int DispatchCommand(const std::string& word, bool defineMode) {
     }
     if (DebugTrace().commandLog || DebugWindowOpen()) TraceCommand(word);
     state.currentWord = word;
-    std::string_view builtin = word;
-    if (!word.empty() && word[0] == '_') {
-        builtin.remove_prefix(1);
-    } else {
+    const bool builtinOnly = !word.empty() && word[0] == '_';
+    const std::string_view builtin = std::string_view(word).substr(builtinOnly ? 1 : 0);
+    // Copied first: a Lua command or a subroutine may run statements that take the memo's slot.
+    const KeywordMemo keywords = memo ? Refreshed(*memo, builtin) : KeywordMemo{};
+    const KeywordMemo* known = memo ? &keywords : nullptr;
+    if (!builtinOnly) {
         if (IsLuaBound() && CallLuaCommand(word)) {
             NoteSceneChange();
             return 0;
@@ -170,12 +186,12 @@ int DispatchCommand(const std::string& word, bool defineMode) {
         if (RunUserCommand(word)) return 0;
     }
     int result = 0;
-    if (RunKeyword(CommandGroup::Common, builtin, result)) return result;
+    if (RunKeyword(CommandGroup::Common, builtin, result, known)) return result;
     if (defineMode) {
-        if (!RunKeyword(CommandGroup::Define, builtin, result)) UnknownCommand(builtin);
+        if (!RunKeyword(CommandGroup::Define, builtin, result, known)) UnknownCommand(builtin);
         return result;
     }
-    if (RunKeyword(CommandGroup::Game, builtin, result)) return result;
+    if (RunKeyword(CommandGroup::Game, builtin, result, known)) return result;
     NoteSceneChange();
     RunVoiceForm(builtin);
     return 0;

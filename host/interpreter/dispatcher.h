@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +29,20 @@ void RegisterAllCommands();
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows,
                       CommandReach reach = CommandReach::Scene);
 
-int DispatchCommand(const std::string& word, bool defineMode);
+struct Keyword {
+    CommandHandler handler = nullptr;  // null: no keyword
+    CommandReach reach{};
+};
+
+// What a statement's word names in each group, kept with the statement so that a statement
+// read again looks nothing up; it holds while no command has been registered since.
+struct KeywordMemo {
+    uint32_t registration = 0;  // the registrations counted when it was filled; 0: empty
+    std::array<Keyword, 3> groups{};
+};
+
+// `memo`, when given, belongs to the statement whose word this is.
+int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo = nullptr);
 
 struct DispatcherState {
     bool resetRequested = false;

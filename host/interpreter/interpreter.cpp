@@ -1,5 +1,8 @@
 #include "host/interpreter/interpreter.h"
 
+#include <array>
+#include <string>
+
 #include "host/bridge/lua_bridge.h"
 #include "host/graphics/text/text_measure.h"
 #include "host/graphics/text/text_subroutine.h"
@@ -25,6 +28,38 @@
 namespace zent {
 namespace {
 
+// The command word of each statement read before, by its position, with the position behind
+// the word and its blanks: the installed text under a statement does not change (installing
+// text and the 【】 rewrite forget them all), so a loop reads each word once. Direct-mapped;
+// the command area behind the text, which plug-ins write, is never kept.
+struct DecodedWord {
+    int32_t position = -1;
+    int32_t end = 0;
+    std::string word;
+    KeywordMemo keywords;
+};
+
+constexpr size_t kDecodedWordSlots = 4096;
+
+// At namespace scope so that every statement pays no first-use check.
+std::array<DecodedWord, kDecodedWordSlots> gDecodedWords;
+
+// A copy: the slot may be taken again by a statement that the command runs. `memo` is the
+// slot's, or null for the command area.
+std::string ReadCommandWord(ScriptCursor& s, KeywordMemo*& memo) {
+    const int32_t start = s.position;
+    memo = nullptr;
+    if (start >= s.length) return ReadToken();
+    DecodedWord& slot = gDecodedWords[static_cast<size_t>(start) % kDecodedWordSlots];
+    if (slot.position != start) {
+        std::string word = ReadToken();  // an error leaves the slot as it was
+        slot = {start, s.position, word, {}};
+    }
+    s.position = slot.end;
+    memo = &slot.keywords;
+    return slot.word;
+}
+
 bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 bool AtLineStart(const ScriptCursor& s) {
@@ -46,6 +81,7 @@ bool BeginsBracketTag(const ScriptCursor& s) {
 
 // 【 】 become "[[" and "]]" in the text itself, so the tag reads like a bracketed one.
 void RewriteBracketTag(ScriptCursor& s) {
+    ForgetDecodedStatements();
     s.text[static_cast<size_t>(s.position)] = '[';
     s.text[static_cast<size_t>(s.position + 1)] = '[';
     for (int32_t i = s.position + 2; s.At(i) != '\0' && s.At(i) != '\n'; ++i) {
@@ -103,8 +139,9 @@ void AppendNumber(std::string& out, int32_t value) {
 void RunCommand(bool defineMode) {
     ScriptCursor& s = Script();
     s.statementStart = s.position;
-    std::string word = ReadToken();
-    DispatchCommand(word, defineMode);
+    KeywordMemo* memo = nullptr;
+    std::string word = ReadCommandWord(s, memo);
+    DispatchCommand(word, defineMode, memo);
     PauseForStepExecution();
 }
 
@@ -203,6 +240,10 @@ bool Step(bool defineMode) {
 namespace detail {
 InterpreterState gInterpreterState;
 }  // namespace detail
+
+void ForgetDecodedStatements() {
+    for (DecodedWord& slot : gDecodedWords) slot.position = -1;
+}
 
 void MarkPositionRead(int32_t position) {
     std::vector<uint8_t>& flags = Interpreter().readFlags;

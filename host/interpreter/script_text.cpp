@@ -8,6 +8,7 @@
 #include "host/bridge/lua_bridge.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/fatal_error.h"
+#include "host/interpreter/interpreter.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/sjis_text.h"
@@ -151,6 +152,7 @@ void InstallText(ScriptCursor& s, std::string joined) {
     s.appendLimit = s.length + 512;
     s.text.assign(joined.size() + 1 + kScriptAppendSpare, '\0');
     std::copy(joined.begin(), joined.end(), s.text.begin());
+    ForgetDecodedStatements();
     s.position = 0;
     s.statementStart = 0;
     s.leaveDefinition = false;

@@ -117,6 +117,36 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopTest,
                                            LoopCase{"for %1 = 1 to 5 step -1", 0, 0, 1},
                                            LoopCase{"mov %0, 1 : for %%0 = 2*3 to 7", 2, 13, 8}));
 
+// Statements are decoded once by position: a text installed after another runs its own
+// words at the same positions, and an error in a word stays an error on every pass.
+TEST_F(ControlFlowTest, AStatementRunsTheWordOfTheTextInstalledNow) {
+    Run("for %1 = 1 to 3\nadd %2, 5\nnext\n");
+    ASSERT_EQ(N(2), 15);
+    Run("for %1 = 1 to 3\nmov %2, 5\nnext\n");
+    EXPECT_EQ(N(2), 5);
+    const FatalReport report = RunFatal("for %1 = 1 to 3\nadd %2, 1\nnext\nunknownword\n");
+    EXPECT_EQ(report.text, "不正な命令\"unknownword\"です。");
+    EXPECT_EQ(N(2), 3);
+    EXPECT_EQ(RunFatal("unknownword\n").text, "不正な命令\"unknownword\"です。");
+}
+
+int gProbeCalls = 0;
+int CommandProbe() {
+    ++gProbeCalls;
+    return 0;
+}
+constexpr CommandRow kProbeRows[] = {{"probeword", CommandProbe}};
+
+// What a decoded statement's word names is kept with it until a command is registered.
+TEST_F(ControlFlowTest, AStatementFindsACommandRegisteredAfterItWasRead) {
+    Load("probeword\n");
+    EXPECT_EQ(RunLoadedFatal().text, "不正な命令\"probeword\"です。");
+    RegisterCommands(CommandGroup::Game, kProbeRows);
+    Script().position = 0;
+    ExecuteScript(false);
+    EXPECT_EQ(gProbeCalls, 1);
+}
+
 TEST_F(ControlFlowTest, NestedLoopsRunTheProductOfTheirCounts) {
     Run("for %1 = 1 to 3\n"
         "for %2 = 1 to 4\n"
