@@ -89,6 +89,13 @@ TEST(WaitAndTrapCommandsE2E, ClickTrapVariantsChooseTheirButtons) {
         {"lr_trap", "2200 rclick\n", true},
         {"r_trap", "2200 click 5 5\n", false},
         {"r_trap", "2200 rclick\n", true},
+        {"lr_trap2", "2200 rclick\n", true},
+        {"trap2", "2200 rclick\n", false},
+        {"r_trap off : trap2", "2200 rclick\n", true},  // trap2 keeps the right-only switch
+        // 'n' asks for skip mode, which only the second forms count as a click.
+        {"trap", "2200 type n\n", false},
+        {"trap2", "2200 type n\n", true},
+        {"r_trap off : trap2", "2200 type n\n", false},
     };
     for (const ClickTrapCase& c : cases) {
         GameFolder game;

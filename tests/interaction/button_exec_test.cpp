@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/interaction/button_waits.h"
+#include "host/interpreter/menu_keywords.h"
 #include "tests/interaction/button_fixture.h"
 
 namespace zent::test {
@@ -63,8 +64,9 @@ TEST_F(ButtonExecTest, InputsGiveTheirWords) {
         {"wheel up", none, at(100, [] { Wheel(true); }), "WHEELUP", 100},
         {"wheel down", none, at(100, [] { Wheel(false); }), "WHEELDOWN", 100},
         {"time-out", [] { SetButtonTimeout(300); }, none, "TIMEOUT", 301},
-        {"skip mode", none, at(100, [] { Interpreter().skipMode = true; }), "SKIP", 100},
-        {"auto mode", none, at(100, [] { Input().autoMode = true; }), "AUTO", 100},
+        {"skip mode", none, at(100, [] { platform::InjectInput({platform::msg::Char, 'n', 0}); }), "SKIP", 100},
+        {"auto mode", none, at(100, [] { platform::PostMessage(platform::msg::Command, menu_command::Auto); }), "AUTO",
+         100},
         {"a held letter, at once", none, at(100, [] { Press('Q', 400); }), "Q", 100},
         {"a held digit", none, at(100, [] { Press('7', 400); }), "7", 100},
         {"CTRL", none, at(100, [] { Press(vk::Control, 400); }), "CTRL", 100},
@@ -151,7 +153,7 @@ TEST_F(ButtonExecTest, TheTimeOutPeriodSpansWaits) {
 }
 
 TEST_F(ButtonExecTest, AResetEndsTheWaitWithAnEmptyWord) {
-    After(100, [] { Dispatcher().resetRequested = true; });
+    After(100, [] { platform::PostMessage(platform::msg::Command, menu_command::Reset); });
     EXPECT_EQ(ButtonExec(), "");
 }
 

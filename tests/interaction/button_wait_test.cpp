@@ -4,6 +4,7 @@
 
 #include "host/interaction/button_waits.h"
 #include "host/interpreter/startup.h"
+#include "host/interpreter/menu_keywords.h"
 #include "tests/interaction/button_fixture.h"
 
 namespace zent::test {
@@ -369,7 +370,7 @@ TEST_F(ButtonWaitTest, BothWaitsWriteThePersistentFilesOnceTheyHaveRunASecond) {
 }
 
 TEST_F(ButtonWaitTest, AResetEndsTheWaitWithNothing) {
-    After(100, [] { Dispatcher().resetRequested = true; });
+    After(100, [] { platform::PostMessage(platform::msg::Command, menu_command::Reset); });
     const uint32_t elapsed = Timed([] { EXPECT_EQ(ButtonWait(), kNothing); });
     EXPECT_LE(elapsed, 104u);
 }

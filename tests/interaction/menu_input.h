@@ -7,6 +7,7 @@
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/input_state.h"
 #include "host/interaction/system_menu.h"
+#include "host/interpreter/app_context.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/startup.h"

@@ -20,6 +20,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/save_folder.h"
 #include "host/interpreter/startup.h"
+#include "host/interpreter/menu_keywords.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
@@ -175,7 +176,7 @@ TEST_F(SaveLoadMenuTest, YesNoAnswers) {
          },
          kAnswerYes},
         {"a right click cancels", RightClick, kAnswerCancelled},
-        {"a reset request cancels", [] { Dispatcher().resetRequested = true; }, kAnswerCancelled},
+        {"a reset from the window menu cancels", [] { platform::PostMessage(platform::msg::Command, menu_command::Reset); }, kAnswerCancelled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

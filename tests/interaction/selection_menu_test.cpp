@@ -17,6 +17,7 @@
 #include "host/interpreter/call_stack.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/interpreter.h"
+#include "host/interpreter/menu_keywords.h"
 #include "host/interpreter/script_text.h"
 #include "host/interpreter/startup.h"
 #include "platform/system/clock.h"
@@ -88,8 +89,8 @@ TEST_F(SelectionMenuTest, SystemMenuLayoutAnswers) {
          },
          kMenuCancelled},
         {"a right click leaves", RightClick, kMenuCancelled},
-        {"closing the program is no choice", [] { Input().ending = true; }, kMenuInterrupted},
-        {"nor is a reset", [] { Dispatcher().resetRequested = true; }, kMenuInterrupted},
+        {"a reset from the window menu is no choice",
+         [] { platform::PostMessage(platform::msg::Command, menu_command::Reset); }, kMenuInterrupted},
     };
     for (const PickCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +98,16 @@ TEST_F(SelectionMenuTest, SystemMenuLayoutAnswers) {
         After(50, c.input);
         EXPECT_EQ(SelectMenu(MenuLayout::SystemMenu, ThreeRows(), 0, 0), c.result);
     }
+}
+
+// Closing destroys the window whose timers drive the menu tests, so it has a suite, and a
+// window, of its own.
+class SelectionMenuCloseTest : public SelectionMenuTest {};
+
+TEST_F(SelectionMenuCloseTest, ClosingTheProgramIsNoChoice) {
+    After(50, [] { platform::PostMessage(platform::msg::Close); });
+    EXPECT_EQ(SelectMenu(MenuLayout::SystemMenu, ThreeRows(), 0, 0), kMenuInterrupted);
+    EXPECT_TRUE(Input().ending);
 }
 
 TEST_F(SelectionMenuTest, ClicksBesideTheSystemMenuBlockDoNothing) {

@@ -13,12 +13,13 @@
 #include "host/interpreter/interpreter.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
+#include "tests/interaction/menu_input.h"
 #include "tests/interpreter/command_fixture.h"
 
 namespace zent::test {
 namespace {
 
-enum class PlayerAct { QueuedLeftRelease, LeftClick, RightClick, SkipMode };
+enum class PlayerAct { QueuedLeftRelease, LeftClick, RightClick, SkipKey };
 
 // What `testinput` does in the script: the act under test, after the trap was armed.
 PlayerAct& CurrentAct() {
@@ -26,20 +27,33 @@ PlayerAct& CurrentAct() {
     return act;
 }
 
+// What a wait does between statements: hand every queued message to the window.
+void PumpMessages() {
+    while (platform::ProcessOneMessage()) {
+    }
+}
+
 int PerformAct() {
     switch (CurrentAct()) {
-        case PlayerAct::QueuedLeftRelease:
+        case PlayerAct::QueuedLeftRelease:  // still queued when the trap looks
+            platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(1, 1)});
+            return 0;
+        case PlayerAct::LeftClick:
             platform::InjectInput({platform::msg::LButtonUp, 0, platform::MakePointParam(1, 1)});
             break;
-        case PlayerAct::LeftClick: Clicks().leftClick = 1; break;
-        case PlayerAct::RightClick: Clicks().rightClick = 1; break;
-        case PlayerAct::SkipMode: Interpreter().skipMode = true; break;
+        case PlayerAct::RightClick: platform::InjectInput({platform::msg::RButtonUp, 0, 0}); break;
+        case PlayerAct::SkipKey: platform::InjectInput({platform::msg::Char, 'n', 0}); break;
     }
+    PumpMessages();
     return 0;
 }
 
 class TrapCommandsTest : public CommandFixture {
 protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(platform::InitDisplay(true));
+        platform::CreateMainWindow(Screen().width, Screen().height, MenuTestWindowProcedure);
+    }
     void SetUp() override {
         CommandFixture::SetUp();
         static constexpr CommandRow kRows[] = {{"testinput", PerformAct}};
@@ -72,21 +86,21 @@ TEST_F(TrapCommandsTest, EachVariantFiresOnItsOwnClicks) {
         {"", "trap", PlayerAct::QueuedLeftRelease, true},
         {"", "trap", PlayerAct::LeftClick, true},
         {"", "trap", PlayerAct::RightClick, false},
-        {"", "trap", PlayerAct::SkipMode, false},
+        {"", "trap", PlayerAct::SkipKey, false},
         {"", "lr_trap", PlayerAct::RightClick, true},
-        {"", "lr_trap", PlayerAct::SkipMode, false},
-        {"", "lr_trap2", PlayerAct::SkipMode, true},
+        {"", "lr_trap", PlayerAct::SkipKey, false},
+        {"", "lr_trap2", PlayerAct::SkipKey, true},
         {"", "lr_trap2", PlayerAct::RightClick, true},
         {"", "r_trap", PlayerAct::RightClick, true},
         {"", "r_trap", PlayerAct::LeftClick, false},
         {"", "r_trap", PlayerAct::QueuedLeftRelease, false},
-        {"", "trap2", PlayerAct::SkipMode, true},
+        {"", "trap2", PlayerAct::SkipKey, true},
         {"", "trap2", PlayerAct::RightClick, false},
         // trap2 keeps the other switches: after r_trap only a right click fires it.
-        {"r_trap off\n", "trap2", PlayerAct::SkipMode, false},
+        {"r_trap off\n", "trap2", PlayerAct::SkipKey, false},
         {"r_trap off\n", "trap2", PlayerAct::RightClick, true},
         // plain trap clears what lr_trap2 switched on.
-        {"lr_trap2 off\n", "trap", PlayerAct::SkipMode, false},
+        {"lr_trap2 off\n", "trap", PlayerAct::SkipKey, false},
     };
     for (const KindCase& c : cases) {
         Fresh();
