@@ -177,7 +177,7 @@ int DSoundPollChannelEnd(int channel) {
     SoundChannelTable& table = Channels();
     // Without audio hardware the mixer only moves when asked; bring it up to the clock first.
     table.device->CatchUp();
-    if (!table.endEvent[Index(channel)]->Wait(0)) return 1;
+    if (!table.endEvent[Index(channel)]->Take()) return 1;
     DSoundStopChannel(channel);
     return 0;
 }

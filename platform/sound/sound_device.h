@@ -32,7 +32,9 @@ constexpr uint32_t kMaxSampleRate = 200000;
 bool IsPlayableFormat(const PcmFormat& format);
 
 // A signal the mixer raises for a buffer's owner: at a play position, at the end of play, or
-// when a stream runs low. Auto-reset events clear as one wait succeeds; manual ones stay set.
+// when a stream runs low. Owners look at it from their own clock-driven steps rather than
+// blocking on it, so a run under the virtual clock never waits in real time. Auto-reset events
+// clear as one look finds them set; manual ones stay set.
 class SoundEvent {
 public:
     explicit SoundEvent(bool autoReset = true);
@@ -42,11 +44,8 @@ public:
 
     void Set();
     void Reset();
-    // True when the event was set within `timeoutMs` real milliseconds (0 only looks).
-    bool Wait(uint32_t timeoutMs);
-    static constexpr uint32_t kForever = 0xFFFFFFFFu;
-    // Index of the first set event of `events` (consumed if auto-reset), or -1 on time-out.
-    static int WaitAny(std::span<SoundEvent* const> events, uint32_t timeoutMs);
+    // Whether the event is set; an auto-reset event is cleared by finding it so.
+    bool Take();
 
 private:
     struct State;

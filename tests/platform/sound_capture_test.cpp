@@ -53,10 +53,10 @@ TEST_F(SoundCaptureTest, CapturesWhatPlayedAtTheClockTimeItPlayed) {
     buffer->Play(false);
     AdvanceVirtualClock(99);
     EXPECT_TRUE(buffer->IsPlaying());
-    EXPECT_FALSE(end->Wait(0));
+    EXPECT_FALSE(end->Take());
     AdvanceVirtualClock(1);
     EXPECT_FALSE(buffer->IsPlaying());
-    EXPECT_TRUE(end->Wait(0));
+    EXPECT_TRUE(end->Take());
     AdvanceVirtualClock(50);
     CloseSoundDevice();
 

@@ -82,8 +82,8 @@ TEST_F(MixerTest, OncePlayEndsRaisesTheEndEventAndRewinds) {
     EXPECT_EQ(out[2 * 99], 100);
     for (int i = 100; i < 150; ++i) ASSERT_EQ(out[2 * i], 0);
     EXPECT_FALSE(buffer->IsPlaying());
-    EXPECT_TRUE(end->Wait(0));
-    EXPECT_FALSE(end->Wait(0)) << "auto-reset";
+    EXPECT_TRUE(end->Take());
+    EXPECT_FALSE(end->Take()) << "auto-reset";
     EXPECT_EQ(buffer->Position(), 0u);
 }
 
@@ -95,13 +95,13 @@ TEST_F(MixerTest, LoopingWrapsWithoutEndingAndRaisesOffsetZeroAtEachWrap) {
     buffer->SetEndEvent(end);
     buffer->Play(true);
     std::vector<int16_t> out = Render(99);
-    EXPECT_FALSE(wrapped->Wait(0));
+    EXPECT_FALSE(wrapped->Take());
     std::vector<int16_t> more = Render(151);
     out.insert(out.end(), more.begin(), more.end());
     for (int i = 0; i < 250; ++i) ASSERT_EQ(out[2 * i], i % 100 + 1) << i;
-    EXPECT_TRUE(wrapped->Wait(0));
+    EXPECT_TRUE(wrapped->Take());
     EXPECT_TRUE(buffer->IsPlaying());
-    EXPECT_FALSE(end->Wait(0));
+    EXPECT_FALSE(end->Take());
     EXPECT_EQ(buffer->Position(), 50u * 4);
 }
 
@@ -111,9 +111,9 @@ TEST_F(MixerTest, PositionNotificationFiresWhenPlayReachesItsOffset) {
     buffer->SetNotifications({{50 * 4, half}});
     buffer->Play(false);
     Render(49);
-    EXPECT_FALSE(half->Wait(0));
+    EXPECT_FALSE(half->Take());
     Render(1);
-    EXPECT_TRUE(half->Wait(0));
+    EXPECT_TRUE(half->Take());
 }
 
 TEST_F(MixerTest, StopRaisesTheEndEventAndPlayResumesWhereItStopped) {
@@ -123,7 +123,7 @@ TEST_F(MixerTest, StopRaisesTheEndEventAndPlayResumesWhereItStopped) {
     buffer->Play(false);
     Render(30);
     buffer->Stop();
-    EXPECT_TRUE(end->Wait(0));
+    EXPECT_TRUE(end->Take());
     EXPECT_EQ(Render(10)[0], 0) << "stopped voices are silent";
     buffer->Play(false);
     EXPECT_EQ(Render(1)[0], 31);
@@ -200,7 +200,7 @@ TEST_F(MixerTest, StreamPlaysWhatIsAppendedWaitsWhenDryAndEndsAfterFinish) {
     std::vector<int16_t> out = Render(3);
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[4], 3);
-    EXPECT_TRUE(low->Wait(0));
+    EXPECT_TRUE(low->Take());
     EXPECT_EQ(stream->Append(std::span(six).subspan(8)), 4u);  // wraps around the ring
     out = Render(5);
     EXPECT_EQ(out[0], 4);
@@ -212,7 +212,7 @@ TEST_F(MixerTest, StreamPlaysWhatIsAppendedWaitsWhenDryAndEndsAfterFinish) {
     stream->Finish();
     Render(1);
     EXPECT_FALSE(stream->IsPlaying());
-    EXPECT_TRUE(end->Wait(0));
+    EXPECT_TRUE(end->Take());
 }
 
 }  // namespace
