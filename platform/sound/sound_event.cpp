@@ -5,6 +5,7 @@
 namespace platform {
 
 struct SoundEvent::State {
+    explicit State(bool autoResetOnTake) : autoReset(autoResetOnTake) {}
     bool autoReset;
     std::atomic<bool> signalled{false};
 };
