@@ -1,5 +1,6 @@
 // The second window is a window of the platform layer that mirrors the game window's frames,
-// scaled by the renderer. The desktop draws its frame, so every size here is a client size.
+// scaled by the renderer. Every size here is a client size: the areas a size must fit in lose
+// the room of the frame the layer draws round the window, except in full screen.
 #include "fennick/double_window.h"
 
 #include <algorithm>
@@ -20,12 +21,42 @@ constexpr double kSmallestScale = 0.05;  // a script's scale never makes a windo
 
 int64_t NowSeconds() { return static_cast<int64_t>(platform::TickCount() / 1000); }
 
+platform::FrameInsets Frame(const UtilityPluginState& s) {
+    return s.borderless ? platform::FrameInsets{} : platform::TopWindowFrame(s.pluginWindow);
+}
+
+// The part of an area a client size may take.
+platform::AreaSize ClientArea(const UtilityPluginState& s, platform::AreaSize area) {
+    const platform::FrameInsets f = Frame(s);
+    return {area.width - f.left - f.right, area.height - f.top - f.bottom};
+}
+
 platform::AreaSize EnlargeArea(const UtilityPluginState& s) {
-    return s.taskbarHidden ? platform::DesktopSize() : platform::UsableDesktopArea();
+    return ClientArea(s, s.taskbarHidden ? platform::DesktopSize() : platform::UsableDesktopArea());
 }
 
 void Place(const UtilityPluginState& s, int x, int y, int width, int height) {
     platform::PlaceTopWindow(s.pluginWindow, {x, y, width, height});
+}
+
+// The whole window, frame included, round a client area of that size.
+platform::AreaSize OuterSize(const UtilityPluginState& s, int width, int height) {
+    const platform::FrameInsets f = Frame(s);
+    return {width + f.left + f.right, height + f.top + f.bottom};
+}
+
+// Places the window, frame included, with its top-left corner at (x, y).
+void PlaceOuter(const UtilityPluginState& s, int x, int y, int width, int height) {
+    const platform::FrameInsets f = Frame(s);
+    Place(s, x + f.left, y + f.top, width, height);
+}
+
+// Centred at the top of a wide screen, at the left of a tall one.
+void PlaceEnlarged(const UtilityPluginState& s, int width, int height) {
+    const platform::AreaSize outer = OuterSize(s, width, height);
+    const platform::AreaSize desktop = platform::DesktopSize();
+    if (s.screenWidth >= s.screenHeight) PlaceOuter(s, desktop.width / 2 - outer.width / 2, 0, width, height);
+    else PlaceOuter(s, 0, desktop.height / 2 - outer.height / 2, width, height);
 }
 
 void EnlargeOrRestore(int edge) {
@@ -62,11 +93,7 @@ void EnlargeOrRestore(int edge) {
         return;
     }
     if (wasNormal) r = AspectSizing(s, edge, r, area);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    const platform::AreaSize desktop = platform::DesktopSize();
-    if (s.screenWidth >= s.screenHeight) Place(s, desktop.width / 2 - width / 2, 0, width, height);
-    else Place(s, 0, desktop.height / 2 - height / 2, width, height);
+    PlaceEnlarged(s, r.right - r.left, r.bottom - r.top);
     LayoutPicture(s);
 }
 
@@ -136,13 +163,9 @@ void OnMouseButton(UtilityPluginState& s, const platform::Message& m) {
     if (down) {
         if (s.borderless && s.cursorOutside) return;
         if (s.captureMouse) platform::CaptureMouse(true);
-        if (m.id == LButtonDown) ShowCursorFile(s.cursors.client = s.cursors.click);
     } else {
         if (m.id != MButtonUp) platform::CaptureMouse(false);
-        if (m.id == LButtonUp) {
-            ShowCursorFile(s.cursors.client = s.cursors.byDefault);
-            if (SwallowedAfterEnlarging(s)) return;
-        }
+        if (m.id == LButtonUp && SwallowedAfterEnlarging(s)) return;
         if (s.borderless && !s.captureMouse && s.cursorOutside) return;
     }
     RecordButton(s, m.id, x, y);
@@ -169,7 +192,8 @@ void OnSize(UtilityPluginState& s, const platform::Message& m) {
     if (!s.borderless) {
         const int width = platform::PointParamX(m.lParam);
         const int height = platform::PointParamY(m.lParam);
-        if (std::optional<platform::AreaSize> fitted = FitAspectAfterResize(s, width, height, platform::UsableDesktopArea())) {
+        if (std::optional<platform::AreaSize> fitted =
+                FitAspectAfterResize(s, width, height, ClientArea(s, platform::UsableDesktopArea()))) {
             const platform::ClientRect now = platform::TopWindowClient(s.pluginWindow);
             Place(s, now.x, now.y, fitted->width, fitted->height);
         }
@@ -189,6 +213,79 @@ void OnButtonWaitTimer(UtilityPluginState& s) {
     int y = 0;
     MapToGame(s, s.pointerClientX, s.pointerClientY, x, y);
     platform::SendToMainWindow({platform::msg::MouseMove, 0, platform::MakePointParam(x, y)});
+}
+
+bool IsPress(uint32_t mouseMessage) {
+    using namespace platform::msg;
+    return mouseMessage == LButtonDown || mouseMessage == RButtonDown || mouseMessage == MButtonDown;
+}
+
+bool IsRelease(uint32_t mouseMessage) {
+    using namespace platform::msg;
+    return mouseMessage == LButtonUp || mouseMessage == RButtonUp || mouseMessage == MButtonUp;
+}
+
+bool IsBox(int area) {
+    using namespace platform;
+    return area == ht::MinButton || area == ht::MaxButton || area == ht::Close;
+}
+
+const CursorFile& CaptionCursor(AreaCursors& k, int area, bool pressed) {
+    static const CursorFile none;
+    if (pressed && !k.move.empty()) return area == platform::ht::Caption ? k.move : k.click;
+    if (IsBox(area) && !k.button.empty()) return k.button;
+    if (IsBox(area) && pressed) return none;
+    return k.caption;
+}
+
+const CursorFile& BorderCursor(AreaCursors& k, int area, bool pressed) {
+    using namespace platform;
+    if (pressed && !k.expand.empty()) return k.expand;
+    if ((area == ht::Left || area == ht::Right) && !k.hBorder.empty()) return k.hBorder;
+    if ((area == ht::Top || area == ht::Bottom) && !k.vBorder.empty()) return k.vBorder;
+    return k.corner;
+}
+
+// The script's cursor for the area under the pointer; none leaves it to the system.
+const CursorFile& ChooseCursor(AreaCursors& k, int area, uint32_t mouseMessage) {
+    using namespace platform;
+    static const CursorFile none;
+    const bool pressed = IsPress(mouseMessage);
+    if (area == ht::Client) {
+        if (pressed) k.client = k.click;
+        else if (IsRelease(mouseMessage)) k.client = k.byDefault;
+        return k.client;
+    }
+    if (area == ht::Caption || IsBox(area)) return k.captionShown = CaptionCursor(k, area, pressed);
+    if (area >= ht::Left && area <= ht::BottomRight) return k.borderShown = BorderCursor(k, area, pressed);
+    return none;
+}
+
+intptr_t OnSetCursor(UtilityPluginState& s, const platform::Message& m) {
+    const CursorFile& chosen = ChooseCursor(s.cursors, static_cast<int>(m.lParam & 0xFFFF),
+                                            static_cast<uint32_t>((m.lParam >> 16) & 0xFFFF));
+    return !chosen.empty() && platform::UseCursorFile(chosen) ? 1 : 0;
+}
+
+// A dragged rectangle is moved back just enough that the whole window, frame included, lies
+// inside the usable area: right and bottom first, so a larger one keeps its left and top there.
+void HoldInsideWorkArea(const UtilityPluginState& s, platform::ScreenEdges& r) {
+    const platform::FrameInsets f = Frame(s);
+    const platform::AreaSize area = platform::UsableDesktopArea();
+    int dx = std::min(0, area.width - (r.right + f.right));
+    dx += std::max(0, f.left - (r.left + dx));
+    int dy = std::min(0, area.height - (r.bottom + f.bottom));
+    dy += std::max(0, f.top - (r.top + dy));
+    r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+void OnSizing(UtilityPluginState& s, const platform::Message& m) {
+    auto& r = *reinterpret_cast<platform::ScreenEdges*>(m.lParam);
+    s.sizeState = 0;
+    const Edges sized = AspectSizing(s, static_cast<int>(m.wParam), {r.left, r.top, r.right, r.bottom},
+                                     ClientArea(s, platform::UsableDesktopArea()));
+    r = {sized.left, sized.top, sized.right, sized.bottom};
+    HoldInsideWorkArea(s, r);
 }
 
 intptr_t PluginWindowProc(platform::TopWindowId, const platform::Message& m) {
@@ -223,6 +320,13 @@ intptr_t PluginWindowProc(platform::TopWindowId, const platform::Message& m) {
             break;
         case SysCommand:
             if ((m.wParam & 0xFFF0) == platform::sc::Maximize) EnlargeOrRestore(kEdgeRight);
+            break;
+        case SetCursor: return OnSetCursor(s, m);
+        case Sizing: OnSizing(s, m); break;
+        case Moving: HoldInsideWorkArea(s, *reinterpret_cast<platform::ScreenEdges*>(m.lParam)); break;
+        case NcLButtonDblClk:
+            // The caption's hit code as the edge: it counts as the right one.
+            if (!s.noCaptionDoubleClick) EnlargeOrRestore(static_cast<int>(m.wParam));
             break;
         default: break;
     }
@@ -330,7 +434,8 @@ void SizeAndCentre(UtilityPluginState& s) {
     const int width = static_cast<int>(s.screenWidth * s.scale);
     const int height = static_cast<int>(s.screenHeight * s.scale);
     const platform::AreaSize area = platform::UsableDesktopArea();
-    Place(s, area.width / 2 - width / 2, area.height / 2 - height / 2, width, height);
+    const platform::AreaSize outer = OuterSize(s, width, height);
+    PlaceOuter(s, area.width / 2 - outer.width / 2, area.height / 2 - outer.height / 2, width, height);
     LayoutPicture(s);
 }
 
@@ -346,6 +451,7 @@ bool OpenDoubleWindow(UtilityPluginState& s) {
     }
     s.pluginWindow = window;
     s.windowSetUp = true;
+    s.cursors.client = s.cursors.byDefault = s.cursors.click = platform::ShownCursorFile();
     if (!s.hostHooked) {
         platform::AddWindowHook(HostWindowHook);
         s.hostHooked = true;

@@ -83,8 +83,7 @@ void CommandMouseMode(const Command& c) {
     }
 }
 
-// The client area's cursors are shown by the second window as the buttons go; the desktop
-// draws the frame and caption itself, so their cursors are kept for the record only.
+// The second window shows these as the pointer crosses its areas and its buttons go.
 void CommandSetMouseCursor(const Command& c) {
     const std::string& file = c.Field(2);
     if (!file.empty() && !CursorFileLoads(file)) return;

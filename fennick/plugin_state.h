@@ -30,6 +30,9 @@ struct AreaCursors {
     CursorFile caption;
     CursorFile button;
     CursorFile move;
+    // The last chosen for the caption and its boxes, and for the borders.
+    CursorFile captionShown;
+    CursorFile borderShown;
 };
 
 // A rectangle in pixels: its top-left corner and its size.

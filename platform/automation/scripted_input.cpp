@@ -148,7 +148,7 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         e.kind = EventKind::Close;
     } else if (verb == "maximize" && e.window != kMainWindowId) {
         e.kind = EventKind::Maximize;
-    } else if (verb == "screen" && e.window == kMainWindowId) {
+    } else if (verb == "screen") {
         if (!(in >> e.text)) return "bad input line: " + line;
         e.kind = EventKind::Screen;
         ++input.shotsAhead;
@@ -246,7 +246,8 @@ void Deliver(const ScriptedEvent& e) {
         case EventKind::Screen: {
             --Input().shotsAhead;
             const std::string path = Input().shotFolder + "/" + e.text + ".png";
-            if (!SaveWindowScreen(path)) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
+            const bool saved = e.window == kMainWindowId ? SaveWindowScreen(path) : SaveTopWindowScreen(e.window, path);
+            if (!saved) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
             break;
         }
         case EventKind::Shot: {

@@ -17,7 +17,12 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 // the first): click, rclick, move and wheel in its client pixels, key, shot of its client
 // area, and more: `press X Y` and `release X Y` (the left button alone), `drop PATH|PATH...`
 // drops files on it, `size W H` resizes it as a drag of its frame does, `maximize` and
-// `close` press those boxes of its frame.
+// `close` act as those boxes of its frame, and `screen NAME` writes the whole window as the
+// player sees it: frame, client area, and the custom pointer where the pointer is. Points
+// outside the client area (negative, or past its width or height) lie on the frame, so
+// `press 50 -10` presses the caption; they go through the frame as real pointer events do.
+// Between a press on the frame and its release, points stay relative to where the client area
+// was at the press: `press 50 -10`, `move 150 -10`, `release 150 -10` moves it 100 right.
 // Returns an error text for a line that cannot be read, or nothing.
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
@@ -270,11 +271,15 @@ namespace {
 constexpr uint32_t kJiffiesPerSecond = 60;
 
 struct PointerState {
+    std::string name;  // the custom pointer's file
+    std::vector<CursorImage> pictures;
     std::vector<SDL_Cursor*> frames;  // one per picture of the custom pointer; empty headless
     std::vector<CursorAnimation::Step> steps;
     size_t step = 0;
     uint32_t stepStartedMs = 0;
-    SDL_Cursor* arrow = nullptr;
+    bool customShown = false;
+    bool visible = true;
+    SDL_Cursor* system[5] = {};
 };
 
 PointerState& Pointer() {
@@ -295,7 +300,10 @@ void FreeCustomCursor() {
     PointerState& p = Pointer();
     for (SDL_Cursor* cursor : p.frames) SDL_FreeCursor(cursor);
     p.frames.clear();
+    p.pictures.clear();
     p.steps.clear();
+    p.name.clear();
+    p.customShown = false;
 }
 
 std::optional<CursorAnimation> DecodeCursorFile(std::string_view name) {
@@ -315,12 +323,27 @@ void ShowStep(size_t step) {
     PointerState& p = Pointer();
     p.step = step;
     p.stepStartedMs = TickCount();
+    p.customShown = true;
     if (!p.frames.empty()) SDL_SetCursor(p.frames[p.steps[step].frame]);
+}
+
+SDL_Cursor* SystemSdlCursor(SystemCursor cursor) {
+    static const SDL_SystemCursor kinds[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENS,
+                                             SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENESW};
+    const auto index = static_cast<size_t>(cursor);
+    SDL_Cursor*& made = Pointer().system[index];
+    if (!made) made = SDL_CreateSystemCursor(kinds[index]);
+    return made;
 }
 
 }  // namespace
 
 bool UseCursorFile(std::string_view name) {
+    PointerState& p = Pointer();
+    if (!p.steps.empty() && p.name == name) {
+        if (!p.customShown) ShowStep(p.step);
+        return true;
+    }
     std::optional<CursorAnimation> animation = DecodeCursorFile(name);
     if (!animation) return false;
     std::vector<SDL_Cursor*> made;
@@ -333,28 +356,44 @@ bool UseCursorFile(std::string_view name) {
         }
     }
     FreeCustomCursor();
-    PointerState& p = Pointer();
+    p.name = name;
+    p.pictures = std::move(animation->frames);
     p.frames = std::move(made);
     p.steps = std::move(animation->steps);
     ShowStep(0);
     return true;
 }
 
+void UseSystemCursor(SystemCursor cursor) {
+    Pointer().customShown = false;
+    if (IsHeadless()) return;
+    if (SDL_Cursor* shown = SystemSdlCursor(cursor)) SDL_SetCursor(shown);
+}
+
 void UseArrowCursor() {
     FreeCustomCursor();
-    if (IsHeadless()) return;
-    PointerState& p = Pointer();
-    if (!p.arrow) p.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-    if (p.arrow) SDL_SetCursor(p.arrow);
+    UseSystemCursor(SystemCursor::Arrow);
 }
 
 void ShowPointer(bool visible) {
+    Pointer().visible = visible;
     if (!IsHeadless()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+const CursorImage* ShownCursorImage() {
+    const PointerState& p = Pointer();
+    if (!p.visible || !p.customShown || p.steps.empty()) return nullptr;
+    return &p.pictures[p.steps[p.step].frame];
+}
+
+std::string ShownCursorFile() {
+    const PointerState& p = Pointer();
+    return p.customShown ? p.name : std::string();
 }
 
 void AnimateCursor() {
     PointerState& p = Pointer();
-    if (p.steps.size() < 2) return;
+    if (!p.customShown || p.steps.size() < 2) return;
     const uint64_t dueMs = uint64_t{p.steps[p.step].jiffies} * 1000 / kJiffiesPerSecond;
     if (TickCount() - p.stepStartedMs < dueMs) return;
     ShowStep((p.step + 1) % p.steps.size());

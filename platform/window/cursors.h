@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,13 +34,24 @@ std::optional<CursorImage> DecodeCursor(std::span<const uint8_t> file);
 // A RIFF "ACON" animated cursor file; nothing when malformed.
 std::optional<CursorAnimation> DecodeAnimatedCursor(std::span<const uint8_t> file);
 
+// The pointers the system draws itself.
+enum class SystemCursor { Arrow, SizeWestEast, SizeNorthSouth, SizeNorthwestSoutheast, SizeNortheastSouthwest };
+
 // Replaces the custom pointer with a .cur or .ani file (a code page 932 name) and shows it;
-// false, with the previous pointer kept, when the file cannot be read or decoded. Headless
-// the file is still checked but no pointer is made.
+// false, with the previous pointer kept, when the file cannot be read or decoded. The file
+// shown last is kept decoded, so showing it again costs nothing. Headless the file is still
+// checked but no pointer is made.
 bool UseCursorFile(std::string_view name);
 // Forgets the custom pointer and shows the arrow.
 void UseArrowCursor();
+// Shows a system pointer; the custom one stays decoded for its next use.
+void UseSystemCursor(SystemCursor cursor);
 void ShowPointer(bool visible);
+// The picture of the custom pointer on screen now; null while a system pointer shows or the
+// pointer is hidden.
+const CursorImage* ShownCursorImage();
+// The file of the custom pointer on screen now; empty while a system pointer shows.
+std::string ShownCursorFile();
 // Moves an animated pointer on to the step that is due; the message pump calls it.
 void AnimateCursor();
 

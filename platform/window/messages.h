@@ -14,6 +14,10 @@ constexpr uint32_t Activate = 0x0006;
 constexpr uint32_t Paint = 0x000F;
 constexpr uint32_t Close = 0x0010;
 constexpr uint32_t EndSession = 0x0016;  // the system ends the program: no question is asked
+// Before each mouse event over a framed further window: lParam = area (ht::) | mouse message
+// id << 16. Nonzero: the procedure put up a cursor; 0: the system's cursor for the area shows.
+constexpr uint32_t SetCursor = 0x0020;
+constexpr uint32_t NcLButtonDblClk = 0x00A3;  // on the caption: wParam ht::Caption
 constexpr uint32_t KeyDown = 0x0100;
 constexpr uint32_t KeyUp = 0x0101;
 constexpr uint32_t Char = 0x0102;
@@ -30,6 +34,10 @@ constexpr uint32_t RButtonUp = 0x0205;
 constexpr uint32_t MButtonDown = 0x0207;
 constexpr uint32_t MButtonUp = 0x0208;
 constexpr uint32_t MouseWheel = 0x020A;
+// A frame drag: wParam the edge (Sizing: 1 left .. 8 bottom-right), lParam a ScreenEdges* of
+// the client area the window will take, which the procedure may correct.
+constexpr uint32_t Sizing = 0x0214;
+constexpr uint32_t Moving = 0x0216;
 constexpr uint32_t DropFiles = 0x0233;
 constexpr uint32_t User = 0x0400;
 }  // namespace msg
@@ -37,6 +45,24 @@ constexpr uint32_t User = 0x0400;
 namespace sc {
 constexpr uintptr_t Maximize = 0xF030;
 }  // namespace sc
+
+// Areas of a framed window, as SetCursor reports them.
+namespace ht {
+constexpr int Client = 1;
+constexpr int Caption = 2;
+constexpr int MinButton = 8;
+constexpr int MaxButton = 9;
+constexpr int Left = 10;
+constexpr int Right = 11;
+constexpr int Top = 12;
+constexpr int TopLeft = 13;
+constexpr int TopRight = 14;
+constexpr int Bottom = 15;
+constexpr int BottomLeft = 16;
+constexpr int BottomRight = 17;
+constexpr int Border = 18;  // a frame that does not size
+constexpr int Close = 20;
+}  // namespace ht
 
 // Mouse-button bits carried in the wParam of mouse messages.
 namespace mk {

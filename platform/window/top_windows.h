@@ -2,12 +2,15 @@
 // Further top-level windows beside the main window, each with its own procedure. A plug-in
 // uses one to show the game picture scaled: the window mirrors the frame the main window was
 // given, drawn by its own renderer into a rectangle of its client area, black around it.
+// The layer draws such a window's frame itself (window_frame.h) and carries out its caption
+// drags, border drags and boxes, so each area of the frame can show its own cursor.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/window/window.h"
+#include "platform/window/window_frame.h"
 
 union SDL_Event;
 
@@ -19,7 +22,8 @@ constexpr TopWindowId kMainWindowId = 0;
 
 // Receives the messages of one further window: mouse points in its client pixels, keys,
 // Size (lParam = client width and height as a point), Move, Activate, Close (the close box),
-// DropFiles and its timers.
+// SysCommand (the maximise box), DropFiles, its timers, and from its frame SetCursor, Sizing,
+// Moving and NcLButtonDblClk (messages.h). Presses on the frame are not client mouse messages.
 using TopWindowProcedure = intptr_t (*)(TopWindowId window, const Message& message);
 
 struct ClientRect {
@@ -29,16 +33,28 @@ struct ClientRect {
     int height = 0;
 };
 
+// The lParam of Sizing and Moving points to the client area the drag puts the window at, in
+// screen coordinates, right and bottom one past the last pixel.
+struct ScreenEdges {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // Sizes are bounded by the layer: a window is never made larger than this either way.
 constexpr int kLargestWindowSide = 16384;
 
-// A new window with a client area of the given size, centred on the desktop, shown; 0 when it
-// cannot be made. Headless it exists as a record that shots and scripted input reach.
+// A new window with a client area of the given size, centred on the desktop, shown, framed by
+// the layer: a sizing border when `resizable`, else a thin one. 0 when it cannot be made.
+// Headless it exists as a record that shots and scripted input reach, its frame included.
 TopWindowId CreateTopWindow(int clientWidth, int clientHeight, bool resizable, TopWindowProcedure procedure);
 void DestroyTopWindow(TopWindowId window);
 bool TopWindowExists(TopWindowId window);
 
 ClientRect TopWindowClient(TopWindowId window);
+// The frame round the client area while the window is not full screen.
+FrameInsets TopWindowFrame(TopWindowId window);
 // Places and sizes the client area (screen coordinates); no Size message follows.
 void PlaceTopWindow(TopWindowId window, const ClientRect& client);
 void SetTopWindowTitle(TopWindowId window, std::string_view cp932Title);
@@ -57,6 +73,9 @@ bool IsTopWindowActive(TopWindowId window);
 void SetMirrorRect(TopWindowId window, const ClientRect& picture);
 // Writes the window's client area as the player sees it (UTF-8 path).
 bool SaveTopWindowPicture(TopWindowId window, const std::string& utf8Path);
+// Writes the whole window as the player sees it: the frame, the client area and the custom
+// pointer's picture where the pointer was last seen over the window.
+bool SaveTopWindowScreen(TopWindowId window, const std::string& utf8Path);
 
 // Whether dropped files reach the window at all.
 void AcceptDroppedFiles(TopWindowId window, bool accept);
@@ -74,6 +93,7 @@ void WarpPointerInTopWindow(TopWindowId window, int x, int y);
 // keyboard; an empty rectangle lets it go.
 void ClipPointer(TopWindowId window, const ClientRect& area);
 // Keeps the pointer reporting to the window that has it while a button is held outside.
+// A frame drag takes it for itself until the button is released.
 void CaptureMouse(bool on);
 
 // The main window's own visibility for the player (the game goes on drawing into it).
@@ -82,7 +102,9 @@ void HideMainWindowFromPlayer(bool hidden);
 // --- for the main window's pump ---
 // A further window's SDL event as its message, queued; false for events of the main window.
 bool TranslateTopWindowEvent(const SDL_Event& event);
-// Delivers a message meant for a further window; false when it is for the main window.
+// Delivers a message meant for a further window; false when it is for the main window. Mouse
+// messages, from SDL and from scripted input alike, go through the frame here: the procedure
+// is asked for the cursor, and presses on the frame move, size or press a box.
 bool DispatchTopWindowMessage(const Message& message);
 // Draws every mirroring window from the main window's last frame (top-down RGB).
 void RenderMirrors(const std::vector<uint8_t>& rgbFrame, int width, int height, uint64_t frameSerial);

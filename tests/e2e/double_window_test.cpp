@@ -244,8 +244,8 @@ TEST(DoubleWindowE2E, AltEnterAndTheMaximiseBoxEnlargeAndTheNextClickIsSwallowed
     EXPECT_EQ(enlarged.Width(), 1920);
     EXPECT_EQ(enlarged.Rgb(100, 500), 0x000000u);
 
-    // The maximise box enlarges a framed window to the usable height at the picture's aspect;
-    // pressed again it restores the window.
+    // The maximise box enlarges a framed window to the usable height, less its frame, at the
+    // picture's aspect; pressed again it restores the window.
     GameFolder boxed;
     const RunResult boxedRun = RunGame(boxed, "exec_dll \"ZTFennick.dll/makewindow\"\nwaittimer 2000\n",
                                        "1500 window 2 maximize\n1600 window 2 shot maximised\n"
@@ -254,8 +254,8 @@ TEST(DoubleWindowE2E, AltEnterAndTheMaximiseBoxEnlargeAndTheNextClickIsSwallowed
     ShotPicture maximised(boxed.Path() + "/maximised.png");
     ShotPicture restored(boxed.Path() + "/restored.png");
     ASSERT_TRUE(maximised.Loaded() && restored.Loaded());
-    EXPECT_EQ(maximised.Width(), 1386);
-    EXPECT_EQ(maximised.Height(), 1040);
+    EXPECT_EQ(maximised.Width(), 1344);
+    EXPECT_EQ(maximised.Height(), 1008);
     EXPECT_EQ(maximised.Rgb(1000, 1000), 0x0000FFu) << "the picture fills a framed window: no bars";
     EXPECT_EQ(restored.Width(), 640);
     EXPECT_EQ(restored.Height(), 480);

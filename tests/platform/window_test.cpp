@@ -9,6 +9,7 @@
 
 #include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -185,6 +186,98 @@ TEST_F(WindowTest, APaintHookHoldsItsRectangleAtTheLastPictureShown) {
     EXPECT_EQ(pixels[(1 * 64 + 2) * 3], 0x00) << "right of it";
     EXPECT_EQ(pixels[(2 * 64 + 1) * 3], 0x00) << "below it";
     stbi_image_free(pixels);
+}
+
+
+// A client area of 200 x 80: the frame is 4 pixels round it with a caption of 24 above, and the
+// boxes of 36 pixels end at its right edge; a thin frame is 2 pixels.
+TEST(WindowFrameTest, EachPointOfTheFrameHasItsArea) {
+    using namespace platform;
+    const FrameShape sizing{true, true};
+    const FrameShape thin{true, false};
+    const FrameShape fullScreen{false, true};
+    const struct {
+        FrameShape shape;
+        int x, y;
+        int area;
+    } cases[] = {
+        {sizing, 0, 0, ht::Client},        {sizing, 199, 79, ht::Client},     {sizing, 50, -12, ht::Caption},
+        {sizing, 100, -12, ht::MinButton}, {sizing, 140, -1, ht::MaxButton},  {sizing, 199, -24, ht::Close},
+        {sizing, -1, 40, ht::Left},        {sizing, 200, 40, ht::Right},      {sizing, 100, -27, ht::Top},
+        {sizing, 100, 80, ht::Bottom},     {sizing, -4, -28, ht::TopLeft},    {sizing, 10, -28, ht::TopLeft},
+        {sizing, 203, -28, ht::TopRight},  {sizing, -1, 75, ht::BottomLeft},  {sizing, 203, 83, ht::BottomRight},
+        {sizing, -5, 0, 0},                {sizing, 204, 0, 0},               {sizing, 0, 84, 0},
+        {thin, -1, 40, ht::Border},        {thin, 100, -25, ht::Border},      {thin, 50, -12, ht::Caption},
+        {fullScreen, 0, 0, ht::Client},    {fullScreen, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(HitTestFrame(c.shape, 200, 80, c.x, c.y), c.area);
+    }
+}
+
+std::vector<platform::Message>& FurtherReceived() {
+    static std::vector<platform::Message> messages;
+    return messages;
+}
+
+intptr_t RecordFurther(platform::TopWindowId, const platform::Message& m) {
+    FurtherReceived().push_back(m);
+    return 0;
+}
+
+std::vector<uint32_t> FurtherIds() {
+    std::vector<uint32_t> ids;
+    for (const platform::Message& m : FurtherReceived()) ids.push_back(m.id);
+    FurtherReceived().clear();
+    return ids;
+}
+
+// The procedure is asked for the cursor before each mouse event; the frame's presses move,
+// size and close the window and never reach it as client mouse messages.
+TEST_F(WindowTest, AFurtherWindowsFrameMovesSizesAndClosesIt) {
+    using namespace platform;
+    using namespace platform::msg;
+    const TopWindowId window = CreateTopWindow(200, 80, true, RecordFurther);
+    ASSERT_NE(window, 0u);
+    const ClientRect start = TopWindowClient(window);
+    const auto inject = [window](uint32_t id, int x, int y) { InjectInput({id, 0, MakePointParam(x, y), window}); };
+    const auto cursorAsked = [](int area, uint32_t mouse) { return static_cast<intptr_t>(area | mouse << 16); };
+
+    inject(LButtonDown, 10, 10);
+    inject(LButtonUp, 10, 10);
+    Pump();
+    EXPECT_EQ(FurtherReceived().at(0).lParam, cursorAsked(ht::Client, LButtonDown));
+    EXPECT_EQ(FurtherIds(), (std::vector<uint32_t>{SetCursor, LButtonDown, SetCursor, LButtonUp}));
+
+    inject(LButtonDown, 50, -12);
+    inject(MouseMove, 80, -2);  // relative to where the window was at the press
+    inject(LButtonUp, 80, -2);
+    Pump();
+    EXPECT_EQ(FurtherReceived().at(0).lParam, cursorAsked(ht::Caption, LButtonDown));
+    EXPECT_EQ(FurtherReceived().back().lParam, cursorAsked(ht::Caption, LButtonUp));
+    EXPECT_EQ(FurtherIds(), (std::vector<uint32_t>{SetCursor, Moving, Move, Moving, Move, SetCursor}));
+    const ClientRect moved = TopWindowClient(window);
+    EXPECT_EQ(moved.x, start.x + 30);
+    EXPECT_EQ(moved.y, start.y + 10);
+
+    inject(LButtonDown, 201, 40);
+    inject(LButtonUp, 231, 50);
+    Pump();
+    const std::vector<Message> sizing = FurtherReceived();
+    EXPECT_EQ(FurtherIds(), (std::vector<uint32_t>{SetCursor, Sizing, Size, SetCursor}));
+    EXPECT_EQ(sizing.at(1).wParam, 2u) << "the right edge";
+    EXPECT_EQ(PointParamX(sizing.at(2).lParam), 230);
+    EXPECT_EQ(PointParamY(sizing.at(2).lParam), 80);
+
+    inject(LButtonDown, 220, -12);
+    inject(LButtonUp, 10, -12);
+    inject(LButtonDown, 220, -12);
+    inject(LButtonUp, 220, -12);
+    Pump();
+    EXPECT_EQ(FurtherIds(), (std::vector<uint32_t>{SetCursor, SetCursor, SetCursor, SetCursor, Close}))
+        << "a box acts only when the button comes up on it";
+    DestroyTopWindow(window);
 }
 
 }  // namespace
