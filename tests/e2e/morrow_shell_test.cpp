@@ -12,7 +12,7 @@ namespace {
 // game that ships the Lua library. Sprite 5 is a red 40 x 20 box, sprite 6 a hidden blue 10 x
 // 10 box; sprite 9 shows the plug-in's layer, which draws nothing while no message has
 // recorded effects.
-const char kGame[] =
+const std::string kScene =
     "*define\n"
     "setlayer 0, 0, \"ZTMorrow.dll\"\n"
     "game\n"
@@ -21,20 +21,24 @@ const char kGame[] =
     "bg black, 1\n"
     "lsp 5, \":c;>40,20,#ff0000\", 100, 100\n"
     "lsp 6, \":c;>10,10,#0000ff\", 0, 0 : vsp 6, 0\n"
-    "lsp 9, \"*0\"\n"
-    "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTspexist', 'spexist') ZL_bind('ZTMorrow.dll', 'ZTZTgettrans', 'gettrans')\"\n"
-    "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTweakmerge', 'weakmerge')\"\n"
-    "luastr \"print(spexist(5, 6), spexist(5, 7), gettrans(5, 39, 19), gettrans(5, 40, 0))\"\n"
-    "luastr \"weakmerge(5, 6, 5, 5)\"\n"
-    "print 1\n"
-    "wait 500\n"
-    "end\n";
+    "lsp 9, \"*0\"\n";
+
+// Runs the scene and then `lines`, which end in printing and a shot at 2250 ms named "merged".
+RunResult RunScene(const GameFolder& game, const std::string& lines) {
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteScript("0.txt", kScene + lines + "wait 500\nend\n");
+    return RunEngineWithInput(game, "2250 shot merged\n");
+}
 
 TEST(MorrowShellE2E, LuaBindsThePluginsFunctionsAndTheyWorkOnTheEnginesSprites) {
     GameFolder game;
-    game.WriteBytes("ztlua.dll", "");
-    game.WriteScript("0.txt", kGame);
-    RunResult run = RunEngineWithInput(game, "2250 shot merged\n");
+    RunResult run = RunScene(
+        game,
+        "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTspexist', 'spexist') ZL_bind('ZTMorrow.dll', 'ZTZTgettrans', 'gettrans')\"\n"
+        "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTweakmerge', 'weakmerge')\"\n"
+        "luastr \"print(spexist(5, 6), spexist(5, 7), gettrans(5, 39, 19), gettrans(5, 40, 0))\"\n"
+        "luastr \"weakmerge(5, 6, 5, 5)\"\n"
+        "print 1\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "true\tfalse\t255\t0\n");
 
@@ -46,6 +50,30 @@ TEST(MorrowShellE2E, LuaBindsThePluginsFunctionsAndTheyWorkOnTheEnginesSprites) 
     EXPECT_EQ(merged.Rgb(114, 114), 0x0000FFu);
     EXPECT_EQ(merged.Rgb(115, 115), 0xFF0000u);
     EXPECT_EQ(merged.Rgb(5, 5), 0x000000u) << "sprite 6 itself stays hidden";
+}
+
+// "[6]save" keeps sprite 6 (a blue box) as the memory sprite "6"; sprite 6 is then loaded
+// again in green. Lua names the memory sprite with the string '6' and the host sprite with the
+// number 6, though Lua would turn either into the other.
+TEST(MorrowShellE2E, AStringThatReadsAsANumberNamesTheMemorySprite) {
+    GameFolder game;
+    RunResult run = RunScene(
+        game,
+        "layermessage 0, \"[6]save\"\n"
+        "lsp 6, \":c;>10,10,#00ff00\", 0, 0 : vsp 6, 0\n"
+        "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTmemoryexist', 'memexist') ZL_bind('ZTMorrow.dll', 'ZTZTmemorygetinfo', 'meminfo')\"\n"
+        "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTweakmerge', 'weakmerge')\"\n"
+        "luastr \"print(memexist('6'), memexist(6), meminfo('6'))\"\n"
+        "luastr \"weakmerge(5, '6', 5, 5) weakmerge(5, 6, 25, 5)\"\n"
+        "print 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "true\tfalse\t10\t10\t1\n") << "the number 6 looks for the name \"6.000000\"";
+
+    ShotPicture merged(game.Path() + "/merged.png");
+    ASSERT_TRUE(merged.Loaded());
+    EXPECT_EQ(merged.Rgb(105, 105), 0x0000FFu) << "the saved blue box, by the string '6'";
+    EXPECT_EQ(merged.Rgb(125, 105), 0x00FF00u) << "host sprite 6 as it is now, by the number 6";
+    EXPECT_EQ(merged.Rgb(100, 100), 0xFF0000u);
 }
 
 }  // namespace
