@@ -144,6 +144,7 @@ void BuildFrameScene() {
                 std::memset(row + 3 * (bench::kFrameSpriteWidth + x), bench::FrameSpriteMask(x, y), 3);
             }
         }
+        SharePixelsByKey(s.desc, "sprite");  // as the loader shares eight loads of one file
         Sprites().x[n] = bench::FrameSpriteX(i);
         Sprites().y[n] = bench::FrameSpriteY(i);
         Sprites().visible[n] = 1;

@@ -316,10 +316,11 @@ void BlitSpriteCell(const ScreenRect* clip, const DIBSurface& source, int x, int
     const int cellWidth = source.desc.width / source.cellCount;
     const BlitSpan span = ClipCell(clip, target, x, y, source.cell * cellWidth, SurfaceCellWidth(source), source.desc.height);
     if (span.width <= 0) return;
+    uint8_t* bits = WritableBits(target.desc);
     const SourcePixels pixels(source);
     CellBlitter blitter(source, pixels, cellWidth / 2);
     for (int row = 0; row < span.height; ++row) {
-        uint8_t* d = WritablePixel(target, span.x, span.y + row);
+        uint8_t* d = bits + SurfaceRowAddress(target.desc, span.y + row) + 3 * static_cast<size_t>(span.x);
         blitter.DrawRow(d, span.sourceX, span.sourceY + row, span.width);
     }
 }

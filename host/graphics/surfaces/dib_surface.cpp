@@ -80,10 +80,6 @@ void CopyBitmap(DIBDescriptor& desc) {
 
 }  // namespace
 
-int32_t DibStride(int bitCount, int width) {
-    return static_cast<int32_t>((static_cast<int64_t>(bitCount) * width + 31) / 32 * 4);
-}
-
 int32_t DefaultPaletteEntries(int bitCount) {
     switch (bitCount) {
     case 1: return 2;
@@ -216,8 +212,9 @@ void SurfaceFillRect(DIBSurface& surface, uint32_t colorRef, int left, int top, 
     bottom = std::min(bottom, d.height);
     const uint8_t colour[3] = {static_cast<uint8_t>(colorRef >> 16), static_cast<uint8_t>(colorRef >> 8),
                                static_cast<uint8_t>(colorRef)};
+    uint8_t* bits = WritableBits(d);
     for (int y = top; y < bottom; ++y) {
-        uint8_t* p = WritableBits(d) + SurfaceRowAddress(d, y) + 3 * left;
+        uint8_t* p = bits + SurfaceRowAddress(d, y) + 3 * left;
         for (int x = left; x < right; ++x, p += 3) std::memcpy(p, colour, 3);
     }
 }
@@ -233,8 +230,9 @@ void SurfaceBltFrom(DIBSurface& target, int x, int y, int w, int h, const DIBSur
     y += cutTop, sy += cutTop, h -= cutTop;
     w = std::min({w, t.width - x, s.width - sx});
     h = std::min({h, t.height - y, s.height - sy});
+    uint8_t* bits = WritableBits(t);
     for (int row = 0; row < h; ++row) {
-        uint8_t* out = WritableBits(t) + SurfaceRowAddress(t, y + row) + 3 * x;
+        uint8_t* out = bits + SurfaceRowAddress(t, y + row) + 3 * x;
         const uint8_t* in = s.bits + SurfaceRowAddress(s, sy + row);
         if (s.infoHeader.bitCount == 24) {
             if (w > 0) std::memmove(out, in + 3 * sx, 3 * static_cast<size_t>(w));

@@ -75,7 +75,10 @@ struct DIBSurface {
     int32_t animMode = 0;              // at the last cell: 0 wrap, 1 stay, 2 reverse, 3 still
 };
 
-int32_t DibStride(int bitCount, int width);
+// Inline: every row address asks for it.
+inline int32_t DibStride(int bitCount, int width) {
+    return static_cast<int32_t>((static_cast<int64_t>(bitCount) * width + 31) / 32 * 4);
+}
 int32_t DefaultPaletteEntries(int bitCount);  // 0 for depths without a palette
 // 1, 4, 8 and 24 bits are the depths every drawing routine reads.
 bool IsSupportedBitCount(int bitCount);
