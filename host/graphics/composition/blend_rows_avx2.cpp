@@ -81,6 +81,7 @@ ZENT_AVX2 MaskRun KindOfRun(const uint8_t* mask) {
 // is a = T[255 - m][A] instead of 255 - m.
 ZENT_AVX2 void BlendSixteenMasked(uint8_t* d, const uint8_t* s, const uint8_t* mask, int alpha) {
     Lanes blended[3];
+#pragma GCC unroll 3
     for (int part = 0; part < 3; ++part) {
         Lanes take = _mm256_sub_epi16(Spread(255), MaskLanes(mask, part));
         if (alpha < 255) take = DivideBy255(_mm256_mullo_epi16(take, Spread(alpha)));
