@@ -58,7 +58,7 @@ TEST_P(SharedPictures, ChangingOneSpritesPixelsLeavesTheOtherFromTheSamePictureA
     game.WriteBytes("ztlua.dll", "");
     game.WriteScript("system.lua", "function ZTCOM_settexture() ZTDLoad(1, '*40,40,255,0,0,255') ZTDSetSprite(1, 1) end\n");
     game.WriteScript("0.txt", Script(c));
-    RunResult r = RunEngineWithInput(game, "2000 shot after\n");
+    RunResult r = RunEngineWithInput(game, "1500 shot after\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     ShotPicture after(game.Path() + "/after.png");
