@@ -27,7 +27,7 @@ constexpr int kSprites = 10, kSpriteWidth = 320, kSpriteHeight = 240;
 void Fill(DIBSurface& surface, int width, int height, uint32_t seed) {
     SurfaceCreateBlank(surface, width, height);
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = surface.desc.bits + SurfaceRowAddress(surface.desc, y);
+        uint8_t* row = WritableRow(surface, y);
         for (int i = 0; i < 3 * width; ++i) row[i] = static_cast<uint8_t>((i * 7 + y * 3 + seed * 31) & 0xFF);
     }
 }
@@ -53,7 +53,7 @@ void BuildScene() {
             s.transMode = kTransMaskBeside;
             for (int y = 0; y < kSpriteHeight; ++y)
                 for (int x = 0; x < kSpriteWidth; ++x)
-                    std::memset(s.desc.bits + SurfaceRowAddress(s.desc, y) + 3 * (kSpriteWidth + x), SoftMask(x, y), 3);
+                    std::memset(WritablePixel(s, kSpriteWidth + x, y), SoftMask(x, y), 3);
         } else {
             s.alpha = 128;
         }
@@ -129,7 +129,7 @@ void BuildFrameScene() {
     for (int y = 0; y < bench::kFrameHeight; ++y)
         for (int x = 0; x < bench::kFrameWidth; ++x) {
             const uint32_t bgr = bench::FrameBackgroundPixel(x, y);
-            std::memcpy(background.desc.bits + SurfaceRowAddress(background.desc, y) + 3 * x, &bgr, 3);
+            std::memcpy(WritablePixel(background, x, y), &bgr, 3);
         }
     for (int i = 0; i < bench::kFrameSprites; ++i) {
         const int n = 10 + i;
@@ -137,13 +137,14 @@ void BuildFrameScene() {
         SurfaceCreateBlank(s, 2 * bench::kFrameSpriteWidth, bench::kFrameSpriteHeight);
         s.transMode = kTransMaskBeside;
         for (int y = 0; y < bench::kFrameSpriteHeight; ++y) {
-            uint8_t* row = s.desc.bits + SurfaceRowAddress(s.desc, y);
+            uint8_t* row = WritableRow(s, y);
             for (int x = 0; x < bench::kFrameSpriteWidth; ++x) {
                 const uint32_t bgr = bench::FrameSpritePixel(x, y);
                 std::memcpy(row + 3 * x, &bgr, 3);
                 std::memset(row + 3 * (bench::kFrameSpriteWidth + x), bench::FrameSpriteMask(x, y), 3);
             }
         }
+        SharePixelsByKey(s.desc, "sprite");  // as the loader shares eight loads of one file
         Sprites().x[n] = bench::FrameSpriteX(i);
         Sprites().y[n] = bench::FrameSpriteY(i);
         Sprites().visible[n] = 1;

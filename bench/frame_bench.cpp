@@ -47,8 +47,11 @@ void WriteGame(const fs::path& folder, int frames) {
     WriteFile(folder / "0.txt", script);
 }
 
+// Each run takes the single-instance lock in its own folder: a zent running elsewhere on the
+// machine would otherwise turn it away at once.
 double SecondsOfRun(const fs::path& folder) {
-    const std::string command = std::string(ZENT_BINARY) + " --headless --virtual-clock '" + folder.string() + "' >/dev/null 2>&1";
+    const std::string command = "XDG_RUNTIME_DIR='" + folder.string() + "' " + ZENT_BINARY + " --headless --virtual-clock '" +
+                                folder.string() + "' >/dev/null 2>&1";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) std::abort();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -17,9 +17,11 @@ struct FadePictures {
     FadePictures() {
         for (zent::DIBSurface* s : {&oldPicture, &newPicture, &work}) zent::SurfaceCreateBlank(*s, kWidth, kHeight);
         const size_t bytes = static_cast<size_t>(oldPicture.desc.imageBytes);
+        uint8_t* oldBits = zent::WritableBits(oldPicture.desc);
+        uint8_t* newBits = zent::WritableBits(newPicture.desc);
         for (size_t i = 0; i < bytes; ++i) {
-            oldPicture.desc.bits[i] = static_cast<uint8_t>(i * 7);
-            newPicture.desc.bits[i] = static_cast<uint8_t>(i * 13 + 5);
+            oldBits[i] = static_cast<uint8_t>(i * 7);
+            newBits[i] = static_cast<uint8_t>(i * 13 + 5);
         }
     }
 };
@@ -51,7 +53,7 @@ void BM_CrossFadeFramePlainLoop(benchmark::State& state) {
             const size_t start = stride * static_cast<size_t>(row);
             const uint8_t* n = p.newPicture.desc.bits + start;
             const uint8_t* o = p.oldPicture.desc.bits + start;
-            uint8_t* out = p.work.desc.bits + start;
+            uint8_t* out = zent::WritableBits(p.work.desc) + start;
             for (int i = level & 1; i < kWidth * 3; i += 2) {
                 out[i] = static_cast<uint8_t>(n[i] * level / 255 + o[i] * (255 - level) / 255);
             }

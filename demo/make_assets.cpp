@@ -21,7 +21,7 @@ bool WritePicture(const std::string& path, int width, int height, const Painter&
     zent::DIBDescriptor desc;
     if (!zent::CreateDIB24(desc, width, height)) return false;
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = desc.bits + zent::SurfaceRowAddress(desc, y);
+        uint8_t* row = zent::WritableBits(desc) + zent::SurfaceRowAddress(desc, y);
         for (int x = 0; x < width; ++x) {
             const uint32_t c = paint(x, y);
             row[3 * x] = static_cast<uint8_t>(c);

@@ -75,7 +75,7 @@ extern "C" void GetSpriteDIB(int sprite, DibInfo* out) {
         out->width = 0;
         return;
     }
-    DescribePixels(surface->desc, surface->desc.bits, *out);
+    DescribePixels(surface->desc, WritableBits(surface->desc), *out);  // the plug-in may draw into it
 }
 
 extern "C" int GetSpriteData(int sprite, int* cellWidth, int* height, int* cellCount) {

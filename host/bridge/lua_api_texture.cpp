@@ -453,7 +453,7 @@ void CopyTextureIntoSprite(DIBSurface& sprite, const Texture& texture) {
     const int32_t slice = std::min(texture.width / cells, cellWidth);
     const auto put = [&](int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r) {
         if (x >= sprite.desc.width) return;
-        uint8_t* p = PixelAt(sprite, x, y);
+        uint8_t* p = WritablePixel(sprite, x, y);
         p[0] = b, p[1] = g, p[2] = r;
     };
     for (int32_t y = 0; y < texture.height; ++y)

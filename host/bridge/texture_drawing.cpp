@@ -34,7 +34,7 @@ bool InTexture(const Texture& texture, int64_t x, int64_t y) {
 void Plot(DIBSurface& target, const Texture& texture, int64_t x, int64_t y, int64_t u, int64_t v, int32_t alpha,
           TextureBlend blend) {
     if (!OnPicture(target, x, y) || !InTexture(texture, u, v)) return;
-    Blend(PixelAt(target, static_cast<int>(x), static_cast<int>(y)),
+    Blend(WritablePixel(target, static_cast<int>(x), static_cast<int>(y)),
           texture.At(static_cast<int32_t>(u), static_cast<int32_t>(v)), alpha, blend);
 }
 
@@ -42,7 +42,7 @@ template <typename Write>
 void ForEachClippedPixel(DIBSurface& target, const Texture& texture, TextureRect r, Write write) {
     if (!ClipTextureRect(r, target.desc.width, target.desc.height, texture.width, texture.height)) return;
     for (int32_t y = 0; y < r.h; ++y) {
-        uint8_t* d = PixelAt(target, r.dx, r.dy + y);
+        uint8_t* d = WritablePixel(target, r.dx, r.dy + y);
         for (int32_t x = 0; x < r.w; ++x, d += 3) write(d, texture.At(r.sx + x, r.sy + y));
     }
 }

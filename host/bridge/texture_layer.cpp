@@ -99,7 +99,7 @@ DIBSurface* TextureTarget() {
 
 extern "C" __attribute__((visibility("default"))) void ZentGetDestDIB(DibInfo* out) {
     if (!out) return;
-    const zent::DIBSurface& screen = zent::Screens().screen;
+    zent::DIBSurface& screen = zent::Screens().screen;
     const bool shown = screen.desc.bits && screen.desc.infoHeader.bitCount == 24;
-    *out = shown ? DibInfo{screen.desc.width, screen.desc.height, 0, screen.desc.bits} : DibInfo{0, 0, 0, nullptr};
+    *out = shown ? DibInfo{screen.desc.width, screen.desc.height, 0, zent::WritableBits(screen.desc)} : DibInfo{0, 0, 0, nullptr};
 }

@@ -19,7 +19,7 @@ namespace zent::test {
 using PixelFunction = std::function<uint32_t(int x, int y)>;  // 0xRRGGBB, y from the top
 
 inline void SetPixel(DIBSurface& surface, int x, int y, uint32_t rgb) {
-    uint8_t* p = surface.desc.bits + SurfaceRowAddress(surface.desc, y) + 3 * static_cast<size_t>(x);
+    uint8_t* p = WritablePixel(surface, x, y);
     p[0] = static_cast<uint8_t>(rgb), p[1] = static_cast<uint8_t>(rgb >> 8), p[2] = static_cast<uint8_t>(rgb >> 16);
 }
 

@@ -73,12 +73,46 @@ TEST_F(ImageLoading, TagsGiveTheirPictures) {
 TEST_F(ImageLoading, TheSameTagAgainOnlyRewindsTheAnimation) {
     LoadImageTag(surface_, ":l/2,100,0;pic.bmp");
     surface_.cell = 1;
-    surface_.desc.bits[0] = 7;
+    WritableBits(surface_.desc)[0] = 7;
     LoadImageTag(surface_, ":l/2,100,0;pic.bmp");
     EXPECT_EQ(surface_.cell, 0);
     EXPECT_EQ(surface_.desc.bits[0], 7);  // not read again
     LoadImageTag(surface_, ":c;pic.bmp");
     EXPECT_NE(surface_.desc.bits[0], 7);
+}
+
+// Pictures loaded from one tag share one pixel buffer; a write stays with the surface written.
+TEST_F(ImageLoading, AWriteStaysWithTheSurfaceItWasMadeOn) {
+    DIBSurface first, second, third;
+    LoadImageTag(first, "pic.bmp");
+    LoadImageTag(second, "pic.bmp");
+    EXPECT_EQ(first.desc.bits, second.desc.bits);
+    WritableBits(first.desc)[0] = 7;  // blue of the bottom-left pixel
+    EXPECT_EQ(test::PixelOf(second, 0, 1), kLeft);
+    LoadImageTag(third, "pic.bmp");
+    EXPECT_EQ(third.desc.bits, second.desc.bits);
+    EXPECT_EQ(first.desc.bits[0], 7);
+}
+
+// A plug-in may keep the pointer it was given and write through it later: a picture loaded
+// in between must not take that buffer.
+TEST_F(ImageLoading, PixelsHandedOutForWritingAreNotSharedWithLaterLoads) {
+    DIBSurface written, loadedLater;
+    LoadImageTag(written, "pic.bmp");
+    uint8_t* pixels = WritableBits(written.desc);
+    LoadImageTag(loadedLater, "pic.bmp");
+    pixels[0] = 7;
+    EXPECT_EQ(test::PixelOf(loadedLater, 0, 1), kLeft);
+}
+
+// The pixels decide, not the tag: a file rewritten between two loads gives the new picture.
+TEST_F(ImageLoading, AFileRewrittenUnderTheSameTagIsNotTakenForTheOldOne) {
+    DIBSurface before, after;
+    LoadImageTag(before, "pic.bmp");
+    Write("pic.bmp", test::MakeBmp({.width = 4, .height = 2, .pixel = [](int, int) { return 0x123456u; }}));
+    LoadImageTag(after, "pic.bmp");
+    EXPECT_EQ(test::PixelOf(after, 0, 0), 0x123456u);
+    EXPECT_EQ(test::PixelOf(before, 0, 0), kLeft);
 }
 
 TEST_F(ImageLoading, TagSettingsReachTheSurface) {

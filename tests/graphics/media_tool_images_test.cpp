@@ -26,7 +26,7 @@ void Fill(DIBSurface& surface, int width, int height, const PixelFn& pixel) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint32_t c = pixel(x, y);
-            uint8_t* p = PixelAt(surface, x, y);
+            uint8_t* p = WritablePixel(surface, x, y);
             p[0] = c & 0xFF, p[1] = c >> 8 & 0xFF, p[2] = c >> 16 & 0xFF;
         }
 }
@@ -62,7 +62,7 @@ TEST(ChannelDifferences, AUniformGreyPictureDiffersOnlyAtEachChannelsFirstPixel)
 TEST(ChannelDifferences, RunsInStorageOrderAcrossRowsAndSkipsRowPadding) {
     DIBSurface picture;
     Fill(picture, 2, 2, [](int x, int y) { return y == 0 ? (x ? 1u : 10u) : (x ? 7u : 5u); });
-    for (int y = 0; y < 2; ++y) RowPixels(picture, y)[6] = RowPixels(picture, y)[7] = 0xEE;
+    for (int y = 0; y < 2; ++y) WritableRow(picture, y)[6] = WritableRow(picture, y)[7] = 0xEE;
     const std::string report = DifferenceReport("t.bmp", ChannelDifferences(picture));
     EXPECT_EQ(platform::Cp932ToUtf8(report), "\"t.bmp\" 解析結果\n-9 = 1\n0 = 8\n2 = 1\n3 = 1\n5 = 1\n");
 }

@@ -13,7 +13,7 @@ constexpr uint32_t kKey = 0x00FF00;
 constexpr uint32_t kPlain = 0x123456;
 
 void SetPixel(DIBSurface& surface, int x, int y, uint32_t rgb) {
-    uint8_t* p = surface.desc.bits + SurfaceRowAddress(surface.desc, y) + 3 * x;
+    uint8_t* p = WritablePixel(surface, x, y);
     p[0] = rgb & 0xFF, p[1] = rgb >> 8 & 0xFF, p[2] = rgb >> 16 & 0xFF;
 }
 

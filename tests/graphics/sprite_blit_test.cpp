@@ -50,6 +50,29 @@ TEST(BlendRows, AlphaRowMatchesTheTableForEveryByteAndAlpha) {
     }
 }
 
+// Every pair of source and target bytes under every mask value, the mask the same over the
+// whole row, so that the runs of sixteen take each kind: clear, opaque and mixed.
+TEST(BlendRows, MaskRowsMatchTheTableForEveryByteAndMask) {
+    std::vector<uint8_t> source(65538), target(source.size()), mask(source.size());
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i >> 8), target[i] = static_cast<uint8_t>(i);
+    const int pixels = static_cast<int>(source.size() / 3);
+    for (const RowKernels& kernels : kRowKernels) {
+        for (int m = 0; m < 256; ++m) {
+            std::fill(mask.begin(), mask.end(), static_cast<uint8_t>(m));
+            std::vector<uint8_t> fast = target, plain = target;
+            kernels.maskRow(fast.data(), source.data(), mask.data(), pixels);
+            reference::BlendMaskRow(plain.data(), source.data(), mask.data(), pixels);
+            ASSERT_EQ(fast, plain) << kernels.name << " mask " << m;
+            for (int alpha : {0, 1, 77, 128, 254}) {
+                fast = plain = target;
+                kernels.maskAlphaRow(fast.data(), source.data(), mask.data(), pixels, alpha);
+                reference::BlendMaskAlphaRow(plain.data(), source.data(), mask.data(), pixels, alpha);
+                ASSERT_EQ(fast, plain) << kernels.name << " mask " << m << " alpha " << alpha;
+            }
+        }
+    }
+}
+
 TEST(BlendRows, MaskRowsMatchTheTableOnRandomRows) {
     std::mt19937 random(7);
     auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };

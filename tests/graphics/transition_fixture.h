@@ -35,7 +35,7 @@ inline void Paint(DIBSurface& surface, uint32_t (*colour)(int, int)) {
     for (int y = 0; y < surface.desc.height; ++y) {
         for (int x = 0; x < surface.desc.width; ++x) {
             const uint32_t c = colour(x, y);
-            uint8_t* p = surface.desc.bits + SurfaceRowAddress(surface.desc, y) + 3 * x;
+            uint8_t* p = WritablePixel(surface, x, y);
             p[0] = c & 0xFF, p[1] = c >> 8 & 0xFF, p[2] = c >> 16 & 0xFF;
         }
     }

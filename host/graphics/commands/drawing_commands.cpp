@@ -173,7 +173,7 @@ void StretchCopy(DIBSurface& target, const Placement& to, const DIBSurface& sour
     for (int y = std::max(0, to.y); y < std::min<int64_t>(dst.height, int64_t{to.y} + to.height); ++y) {
         int sy = static_cast<int>(static_cast<int64_t>(y - to.y) * src.height / to.height);
         const uint8_t* srcRow = src.bits + SurfaceRowAddress(src, sy);
-        uint8_t* dstRow = dst.bits + SurfaceRowAddress(dst, y);
+        uint8_t* dstRow = WritableBits(dst) + SurfaceRowAddress(dst, y);
         for (int x = std::max(0, to.x); x < std::min<int64_t>(dst.width, int64_t{to.x} + to.width); ++x) {
             int sx = static_cast<int>(static_cast<int64_t>(x - to.x) * src.width / to.width);
             std::copy_n(srcRow + sx * 3, 3, dstRow + x * 3);

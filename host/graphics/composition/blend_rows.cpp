@@ -127,9 +127,9 @@ void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pi
 
 }  // namespace reference
 
-namespace {
+namespace baseline {
 
-[[gnu::always_inline]] inline void AlphaRowKernel(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
+void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
     const size_t bytes = ByteCount(pixels);
     const Lanes16 take = Lanes16{} + static_cast<uint16_t>(alpha);
     const Lanes16 keep = Lanes16{} + static_cast<uint16_t>(255 - alpha);
@@ -138,69 +138,35 @@ namespace {
     BlendAlphaBytes(d + i, s + i, bytes - i, alpha);
 }
 
-[[gnu::always_inline]] inline void MaskRowKernel(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
+void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
     BlendMaskRuns(d, s, mask, pixels, 255, reference::BlendMaskRow);
 }
 
-[[gnu::always_inline]] inline void MaskAlphaRowKernel(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels,
-                                                      int alpha) {
+void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
     BlendMaskRuns(d, s, mask, pixels, alpha, [alpha](uint8_t* out, const uint8_t* in, const uint8_t* m, int count) {
         reference::BlendMaskAlphaRow(out, in, m, count, alpha);
     });
 }
 
-// The same kernels built for AVX2, where the byte shuffles and the sixteen-lane products are
-// single instructions; picked once the processor is known to run them.
-[[gnu::target("avx2")]] void WideAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
-    AlphaRowKernel(d, s, pixels, alpha);
-}
-
-[[gnu::target("avx2")]] void WideMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
-    MaskRowKernel(d, s, mask, pixels);
-}
-
-[[gnu::target("avx2")]] void WideMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
-    MaskAlphaRowKernel(d, s, mask, pixels, alpha);
-}
-
-bool RunsWideKernels() {
-    // The processor's features are read here, so this holds even if a blend ran during static
-    // initialisation, before the runtime would have read them.
-    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return wide;
-}
-
-}  // namespace
-
-namespace baseline {
-
-void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) { AlphaRowKernel(d, s, pixels, alpha); }
-
-void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) { MaskRowKernel(d, s, mask, pixels); }
-
-void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
-    MaskAlphaRowKernel(d, s, mask, pixels, alpha);
-}
-
 }  // namespace baseline
 
 void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha) {
-    if (RunsWideKernels())
-        WideAlphaRow(d, s, pixels, alpha);
+    if (avx2::Supported())
+        avx2::BlendAlphaRow(d, s, pixels, alpha);
     else
         baseline::BlendAlphaRow(d, s, pixels, alpha);
 }
 
 void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels) {
-    if (RunsWideKernels())
-        WideMaskRow(d, s, mask, pixels);
+    if (avx2::Supported())
+        avx2::BlendMaskRow(d, s, mask, pixels);
     else
         baseline::BlendMaskRow(d, s, mask, pixels);
 }
 
 void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha) {
-    if (RunsWideKernels())
-        WideMaskAlphaRow(d, s, mask, pixels, alpha);
+    if (avx2::Supported())
+        avx2::BlendMaskAlphaRow(d, s, mask, pixels, alpha);
     else
         baseline::BlendMaskAlphaRow(d, s, mask, pixels, alpha);
 }

@@ -14,13 +14,21 @@ void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels)
 void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha);
 }  // namespace reference
 
-// The kernels below built for the baseline processor only; the public ones run a wider build
-// where the processor has one. Tests hold both to the reference loops.
+// The kernels below built for the baseline processor, and for processors with AVX2 (to be
+// called only where the processor has it); the public ones pick the widest the processor
+// runs. Tests hold each to the reference loops.
 namespace baseline {
 void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha);
 void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels);
 void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha);
 }  // namespace baseline
+
+namespace avx2 {
+void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha);
+void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels);
+void BlendMaskAlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, int pixels, int alpha);
+bool Supported();
+}  // namespace avx2
 
 // d := T[255 - A][d] + T[A][s].
 void BlendAlphaRow(uint8_t* d, const uint8_t* s, int pixels, int alpha);

@@ -125,7 +125,7 @@ void DrawLayerSprite(std::string_view tag, const ScreenRect& handedOn) {
     const LayerPluginRecord& layer = LayerPlugins()[*slot];
     if (!layer.draw || (Composition().transitionRunning && layer.drawSuppress)) return;
     LayerDrawArea area{handedOn.left, handedOn.top, handedOn.right, handedOn.bottom};
-    layer.draw(Screens().newPicture.desc.bits, &area);
+    layer.draw(WritableBits(Screens().newPicture.desc), &area);
 }
 
 void DrawSprite(int n, const ScreenRect& handedOn) {
@@ -163,7 +163,7 @@ template <typename PixelChange>
 void ChangeAreaPixels(const ComposeArea& area, PixelChange change) {
     DIBSurface& picture = Screens().newPicture;
     for (int y = area.y; y < area.y + area.height; ++y) {
-        uint8_t* p = PixelAt(picture, area.x, y);
+        uint8_t* p = WritablePixel(picture, area.x, y);
         for (int x = 0; x < area.width; ++x, p += 3) change(p);
     }
 }

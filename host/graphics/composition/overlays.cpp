@@ -72,7 +72,7 @@ void DrawNumber(const NumberSlot& number) {
     const int i1 = static_cast<int>(std::min<int64_t>(outWidth, int64_t{target.desc.width} - number.x));
     const int j1 = static_cast<int>(std::min<int64_t>(outHeight, int64_t{target.desc.height} - number.y));
     for (int j = j0; j < j1; ++j) {
-        uint8_t* row = RowPixels(target, number.y + j);
+        uint8_t* row = WritableRow(target, number.y + j);
         for (int i = i0; i < i1; ++i)
             BlendDigitPixel(row + 3 * static_cast<size_t>(number.x + i), coverage[static_cast<size_t>(j) * outWidth + i], colour);
     }

@@ -223,7 +223,7 @@ public:
         const int64_t limitX = int64_t{cell_.visibleWidth} << 16, limitY = int64_t{cell_.height} << 16;
         int64_t rowX = walk.startX, rowY = walk.startY;
         for (int y = box.y0; y < box.y1; ++y, rowX += walk.rowX, rowY += walk.rowY) {
-            uint8_t* d = PixelAt(target, box.x0, y);
+            uint8_t* d = WritablePixel(target, box.x0, y);
             int64_t sx = rowX, sy = rowY;
             for (int x = box.x0; x < box.x1; ++x, d += 3, sx += walk.columnX, sy += walk.columnY)
                 if (sx >= 0 && sx < limitX && sy >= 0 && sy < limitY) PaintPixel(d, static_cast<int>(sx >> 16), static_cast<int>(sy >> 16));
@@ -316,10 +316,11 @@ void BlitSpriteCell(const ScreenRect* clip, const DIBSurface& source, int x, int
     const int cellWidth = source.desc.width / source.cellCount;
     const BlitSpan span = ClipCell(clip, target, x, y, source.cell * cellWidth, SurfaceCellWidth(source), source.desc.height);
     if (span.width <= 0) return;
+    uint8_t* bits = WritableBits(target.desc);
     const SourcePixels pixels(source);
     CellBlitter blitter(source, pixels, cellWidth / 2);
     for (int row = 0; row < span.height; ++row) {
-        uint8_t* d = PixelAt(target, span.x, span.y + row);
+        uint8_t* d = bits + SurfaceRowAddress(target.desc, span.y + row) + 3 * static_cast<size_t>(span.x);
         blitter.DrawRow(d, span.sourceX, span.sourceY + row, span.width);
     }
 }

@@ -15,13 +15,13 @@ bool Inside(const DIBSurface& surface, int64_t x, int64_t y) {
 void Darken(DIBSurface& target, int64_t x, int64_t y, int coverage) {
     if (!Inside(target, x, y)) return;
     const auto& keep = Alpha()[255 - coverage];
-    uint8_t* p = PixelAt(target, static_cast<int>(x), static_cast<int>(y));
+    uint8_t* p = WritablePixel(target, static_cast<int>(x), static_cast<int>(y));
     for (int c = 0; c < 3; ++c) p[c] = keep[p[c]];
 }
 
 void LayLetter(DIBSurface& target, const DIBSurface& colour, int x, int y, int coverage) {
     const auto& keep = Alpha()[255 - coverage];
-    uint8_t* p = PixelAt(target, x, y);
+    uint8_t* p = WritablePixel(target, x, y);
     const uint8_t* text = PixelAt(colour, x, y);
     for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min(255, keep[p[c]] + text[c]));
 }

@@ -26,11 +26,12 @@ Header ReadHeader(std::span<const uint8_t> file, size_t offset) {
 // Rows are stored bottom-up whatever the file's order; a top-down file is turned over.
 void CopyRows(DIBDescriptor& desc, const uint8_t* rows, bool topDown) {
     const size_t stride = static_cast<size_t>(DibStride(desc.infoHeader.bitCount, desc.width));
+    uint8_t* bits = WritableBits(desc);
     if (!topDown) {
-        std::memcpy(desc.bits, rows, static_cast<size_t>(desc.imageBytes));
+        std::memcpy(bits, rows, static_cast<size_t>(desc.imageBytes));
         return;
     }
-    for (int32_t y = 0; y < desc.height; ++y) std::memcpy(desc.bits + SurfaceRowAddress(desc, y), rows + y * stride, stride);
+    for (int32_t y = 0; y < desc.height; ++y) std::memcpy(bits + SurfaceRowAddress(desc, y), rows + y * stride, stride);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "platform/system/codepage.h"
 
@@ -33,11 +35,50 @@ bool Is24Bit(const DIBSurface& surface) {
     return SurfaceIsLoaded(surface) && surface.desc.infoHeader.bitCount == 24;
 }
 
-}  // namespace
+// Pixel buffers offered to pictures loaded again with the same pixels. The table only watches
+// them: a buffer lives as long as some descriptor holds it.
+struct OfferedPixels {
+    std::weak_ptr<uint8_t[]> bitmap;
+    int32_t bitCount = 0, width = 0, height = 0;
+};
 
-int32_t DibStride(int bitCount, int width) {
-    return static_cast<int32_t>((static_cast<int64_t>(bitCount) * width + 31) / 32 * 4);
+struct SharedPixels {
+    std::unordered_map<std::string, OfferedPixels> offered;
+};
+
+SharedPixels& Sharing() {
+    static SharedPixels sharing;
+    return sharing;
 }
+
+bool IsOfferedBuffer(const OfferedPixels& offer, const std::shared_ptr<uint8_t[]>& bitmap) {
+    return !offer.bitmap.owner_before(bitmap) && !bitmap.owner_before(offer.bitmap);
+}
+
+void WithdrawOffer(const std::shared_ptr<uint8_t[]>& bitmap) {
+    std::erase_if(Sharing().offered, [&bitmap](const auto& entry) { return IsOfferedBuffer(entry.second, bitmap); });
+}
+
+bool HasPixels(const DIBDescriptor& desc, const OfferedPixels& offer, const uint8_t* offeredBits) {
+    return desc.infoHeader.bitCount == offer.bitCount && desc.width == offer.width && desc.height == offer.height &&
+           std::memcmp(desc.bits, offeredBits, static_cast<size_t>(desc.imageBytes)) == 0;
+}
+
+void UseBitmap(DIBDescriptor& desc, std::shared_ptr<uint8_t[]> bitmap) {
+    desc.bitmap = std::move(bitmap);
+    desc.bits = desc.bitmap.get();
+}
+
+// A buffer of the descriptor's own with the same pixels, for a write that must not reach the
+// descriptors it shares with. Allocated apart from its count, so that the table's watch does
+// not keep the pixels alive.
+void CopyBitmap(DIBDescriptor& desc) {
+    std::shared_ptr<uint8_t[]> copy(new uint8_t[static_cast<size_t>(desc.imageBytes)]);
+    std::memcpy(copy.get(), desc.bits, static_cast<size_t>(desc.imageBytes));
+    UseBitmap(desc, std::move(copy));
+}
+
+}  // namespace
 
 int32_t DefaultPaletteEntries(int bitCount) {
     switch (bitCount) {
@@ -60,7 +101,7 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
     const int32_t entries = DefaultPaletteEntries(bitCount);
     const int32_t imageBytes = DibStride(bitCount, header.width) * header.height;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBitmapInfoHeaderSize + 4 * entries]());
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[imageBytes]());
+    std::shared_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[imageBytes]());
     if (!block || !pixels) return false;
 
     const size_t paletteBytesKept = std::min(paletteBytes.size() / 4, static_cast<size_t>(entries)) * 4;
@@ -75,8 +116,7 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
 
     desc.headerBlock = std::move(block);
     desc.palette = desc.headerBlock.get() + kBitmapInfoHeaderSize;
-    desc.bitmap = std::move(pixels);
-    desc.bits = desc.bitmap.get();
+    UseBitmap(desc, std::move(pixels));
     desc.width = header.width;
     desc.height = header.height;
     desc.imageBytes = imageBytes;
@@ -97,7 +137,32 @@ void ReleaseDIB(DIBDescriptor& desc) {
     desc.palette = nullptr;
     desc.bitmap.reset();
     desc.bits = nullptr;
+    desc.bitmapShareable = false;
     desc.width = desc.height = desc.imageBytes = desc.paletteEntries = 0;
+}
+
+uint8_t* WritableBits(DIBDescriptor& desc) {
+    if (desc.bitmapShareable) {
+        // The descriptors that share the buffer, and the loads to come, keep the old pixels.
+        if (desc.bitmap.use_count() > 1) CopyBitmap(desc);
+        else WithdrawOffer(desc.bitmap);
+        desc.bitmapShareable = false;
+    }
+    return desc.bitmap.get();
+}
+
+void SharePixelsByKey(DIBDescriptor& desc, std::string_view key) {
+    if (!desc.bitmap) return;
+    SharedPixels& sharing = Sharing();
+    std::erase_if(sharing.offered, [](const auto& entry) { return entry.second.bitmap.expired(); });
+    OfferedPixels& offer = sharing.offered[std::string(key)];
+    std::shared_ptr<uint8_t[]> offered = offer.bitmap.lock();
+    if (offered && offered != desc.bitmap && HasPixels(desc, offer, offered.get())) {
+        UseBitmap(desc, std::move(offered));
+    } else {
+        offer = {desc.bitmap, desc.infoHeader.bitCount, desc.width, desc.height};
+    }
+    desc.bitmapShareable = true;
 }
 
 int SurfaceCellWidth(const DIBSurface& surface) {
@@ -147,8 +212,9 @@ void SurfaceFillRect(DIBSurface& surface, uint32_t colorRef, int left, int top, 
     bottom = std::min(bottom, d.height);
     const uint8_t colour[3] = {static_cast<uint8_t>(colorRef >> 16), static_cast<uint8_t>(colorRef >> 8),
                                static_cast<uint8_t>(colorRef)};
+    uint8_t* bits = WritableBits(d);
     for (int y = top; y < bottom; ++y) {
-        uint8_t* p = d.bits + SurfaceRowAddress(d, y) + 3 * left;
+        uint8_t* p = bits + SurfaceRowAddress(d, y) + 3 * left;
         for (int x = left; x < right; ++x, p += 3) std::memcpy(p, colour, 3);
     }
 }
@@ -164,8 +230,9 @@ void SurfaceBltFrom(DIBSurface& target, int x, int y, int w, int h, const DIBSur
     y += cutTop, sy += cutTop, h -= cutTop;
     w = std::min({w, t.width - x, s.width - sx});
     h = std::min({h, t.height - y, s.height - sy});
+    uint8_t* bits = WritableBits(t);
     for (int row = 0; row < h; ++row) {
-        uint8_t* out = t.bits + SurfaceRowAddress(t, y + row) + 3 * x;
+        uint8_t* out = bits + SurfaceRowAddress(t, y + row) + 3 * x;
         const uint8_t* in = s.bits + SurfaceRowAddress(s, sy + row);
         if (s.infoHeader.bitCount == 24) {
             if (w > 0) std::memmove(out, in + 3 * sx, 3 * static_cast<size_t>(w));

@@ -35,8 +35,12 @@ struct DIBDescriptor {
     BitmapInfoHeader infoHeader{};
     std::unique_ptr<uint8_t[]> headerBlock;  // info header then palette; null = no image
     uint8_t* palette = nullptr;              // 4-byte B, G, R, 0 entries inside headerBlock
-    uint8_t* bits = nullptr;
-    std::unique_ptr<uint8_t[]> bitmap;  // owns the pixel memory `bits` points to
+    // Pictures loaded from the same image share one pixel buffer, so the pixels are read
+    // through `bits` and written only through WritableBits, which gives this descriptor a
+    // buffer of its own first.
+    const uint8_t* bits = nullptr;
+    std::shared_ptr<uint8_t[]> bitmap;  // owns the pixel memory `bits` points to
+    bool bitmapShareable = false;       // the loader may hand `bitmap` to other descriptors
     int32_t width = 0;
     int32_t height = 0;
     int32_t imageBytes = 0;
@@ -71,7 +75,10 @@ struct DIBSurface {
     int32_t animMode = 0;              // at the last cell: 0 wrap, 1 stay, 2 reverse, 3 still
 };
 
-int32_t DibStride(int bitCount, int width);
+// Inline: every row address asks for it.
+inline int32_t DibStride(int bitCount, int width) {
+    return static_cast<int32_t>((static_cast<int64_t>(bitCount) * width + 31) / 32 * 4);
+}
 int32_t DefaultPaletteEntries(int bitCount);  // 0 for depths without a palette
 // 1, 4, 8 and 24 bits are the depths every drawing routine reads.
 bool IsSupportedBitCount(int bitCount);
@@ -89,14 +96,27 @@ inline size_t SurfaceRowAddress(const DIBDescriptor& desc, int y) {
            static_cast<size_t>(desc.height - y - 1);
 }
 
+// The pixel memory to write into, made the descriptor's own first (a copy of a buffer other
+// descriptors hold, or taken out of the loader's sharing); null without pixels. Pointers from
+// it stay good until the descriptor gets other pixels.
+uint8_t* WritableBits(DIBDescriptor& desc);
+// Pictures loaded under the same key with the same pixels keep one buffer: the descriptor
+// takes the buffer offered under `key` when its own pixels match it byte for byte, and
+// otherwise offers its own under the key.
+void SharePixelsByKey(DIBDescriptor& desc, std::string_view key);
+
 // Row y (counted from the top) and the 24-bit pixel (x, y) of a surface's pixel memory.
-inline uint8_t* RowPixels(DIBSurface& surface, int y) { return surface.desc.bits + SurfaceRowAddress(surface.desc, y); }
 inline const uint8_t* RowPixels(const DIBSurface& surface, int y) {
     return surface.desc.bits + SurfaceRowAddress(surface.desc, y);
 }
-inline uint8_t* PixelAt(DIBSurface& surface, int x, int y) { return RowPixels(surface, y) + 3 * static_cast<size_t>(x); }
 inline const uint8_t* PixelAt(const DIBSurface& surface, int x, int y) {
     return RowPixels(surface, y) + 3 * static_cast<size_t>(x);
+}
+inline uint8_t* WritableRow(DIBSurface& surface, int y) {
+    return WritableBits(surface.desc) + SurfaceRowAddress(surface.desc, y);
+}
+inline uint8_t* WritablePixel(DIBSurface& surface, int x, int y) {
+    return WritableRow(surface, y) + 3 * static_cast<size_t>(x);
 }
 
 inline bool SurfaceIsLoaded(const DIBSurface& surface) { return surface.desc.headerBlock != nullptr; }

@@ -30,9 +30,10 @@ void StretchHalftone(DIBSurface& target, const DIBSurface& source) {
     if (!IsPicture24(target) || !IsPicture24(source)) return;
     const DIBDescriptor& s = source.desc;
     DIBDescriptor& t = target.desc;
+    uint8_t* bits = WritableBits(t);
     for (int ty = 0; ty < t.height; ++ty) {
         const Span rows = SourceSpan(ty, t.height, s.height);
-        uint8_t* out = t.bits + SurfaceRowAddress(t, ty);
+        uint8_t* out = bits + SurfaceRowAddress(t, ty);
         for (int tx = 0; tx < t.width; ++tx) {
             const Span columns = SourceSpan(tx, t.width, s.width);
             std::array<uint64_t, 3> sum{};

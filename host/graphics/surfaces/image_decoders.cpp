@@ -56,14 +56,14 @@ bool DecodePng(DIBSurface& surface, std::span<const uint8_t> file, int cellCount
         png.loadFromMem(nullptr);  // ends the pending read
         return false;
     }
-    return png.loadFromMem(surface.desc.bits) != 0;
+    return png.loadFromMem(WritableBits(surface.desc)) != 0;
 }
 
 bool DecodeJpeg(DIBSurface& surface, std::span<const uint8_t> file) {
     platform::JpegDecoder jpeg(file);
     if (!jpeg.HeaderRead() || !FitsImageLimits(jpeg.Width(), jpeg.Height())) return false;
     if (!CreateDIB24(surface.desc, jpeg.Width(), jpeg.Height())) return false;
-    return jpeg.DecodeBottomUpBgr(surface.desc.bits, static_cast<size_t>(DibStride(24, jpeg.Width())));
+    return jpeg.DecodeBottomUpBgr(WritableBits(surface.desc), static_cast<size_t>(DibStride(24, jpeg.Width())));
 }
 
 struct FreeBlock {
@@ -78,7 +78,7 @@ bool CopyPluginPicture(DIBDescriptor& desc, const uint8_t* info, const uint8_t* 
     const uint32_t entries = header.clrUsed && header.clrUsed < defaultEntries ? header.clrUsed : defaultEntries;
     if (!FitsImageLimits(header.width, header.height)) return false;
     if (!CreateDIB(desc, header, std::span(info + kBitmapInfoHeaderSize, 4 * entries))) return false;
-    std::memcpy(desc.bits, bits, static_cast<size_t>(desc.imageBytes));
+    std::memcpy(WritableBits(desc), bits, static_cast<size_t>(desc.imageBytes));
     return true;
 }
 
@@ -112,7 +112,7 @@ bool SurfaceLoadSPB(DIBSurface& surface, std::span<const uint8_t> file) {
         ReleaseDIB(surface.desc);
         return false;
     }
-    std::memcpy(surface.desc.bits, image->bits.data(), static_cast<size_t>(surface.desc.imageBytes));
+    std::memcpy(WritableBits(surface.desc), image->bits.data(), static_cast<size_t>(surface.desc.imageBytes));
     return true;
 }
 

@@ -175,7 +175,7 @@ void ChangeFirstCell(DIBSurface& surface, Change change) {
     DIBDescriptor& d = surface.desc;
     const int columns = std::min(SurfaceCellWidth(surface), d.width);
     for (int y = 0; y < d.height; ++y) {
-        uint8_t* p = d.bits + SurfaceRowAddress(d, y);
+        uint8_t* p = WritableRow(surface, y);
         for (int x = 0; x < columns; ++x, p += 3) change(p);
     }
 }
@@ -259,6 +259,8 @@ void LoadImageTag(DIBSurface& surface, std::string_view tagText) {
     }
     if (tag.options.brightness) ApplyBrightness(surface, *tag.options.brightness);
     if (tag.options.filter) ApplyFilter(surface, *tag.options.filter);
+    // Sprites drawn from one picture then read one buffer when a frame is composed.
+    SharePixelsByKey(surface.desc, tagText);
 }
 
 void LoadSurfaceImage(DIBSurface& surface, std::string_view tag) {

@@ -28,7 +28,7 @@ int32_t Advance(std::string_view reading, const RubyPlace& place, const RubySize
 
 void QuarterPixel(DIBSurface& target, int32_t x, int32_t y) {
     if (!target.desc.bits || x < 0 || y < 0 || x >= target.desc.width || y >= target.desc.height) return;
-    uint8_t* p = PixelAt(target, x, y);
+    uint8_t* p = WritablePixel(target, x, y);
     for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(p[k] / 4);
 }
 

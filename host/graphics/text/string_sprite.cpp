@@ -103,7 +103,7 @@ void FillCell(DIBSurface& surface, const CoverageSheet& sheet, int32_t cellIndex
                                static_cast<uint8_t>(rrggbb >> 16)};
     const size_t imageLeft = static_cast<size_t>(2 * cellIndex) * sheet.width;
     for (int32_t y = 0; y < sheet.height; ++y) {
-        uint8_t* row = RowPixels(surface, y);
+        uint8_t* row = WritableRow(surface, y);
         uint8_t* image = row + 3 * imageLeft;
         uint8_t* mask = image + 3 * static_cast<size_t>(sheet.width);
         for (int32_t x = 0; x < sheet.width; ++x, image += 3, mask += 3) {

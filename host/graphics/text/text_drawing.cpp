@@ -49,7 +49,7 @@ void DarkenUnder(DIBSurface& target, const GlyphCell& cell, const std::vector<ui
     if (!ClipCell(target, cell, x, y, span)) return;
     const auto& T = Alpha();
     for (int32_t j = span.top; j < span.bottom; ++j) {
-        uint8_t* p = PixelAt(target, static_cast<int>(x + span.left), static_cast<int>(y + j));
+        uint8_t* p = WritablePixel(target, static_cast<int>(x + span.left), static_cast<int>(y + j));
         const uint8_t* c = plane.data() + static_cast<size_t>(j) * cell.width + span.left;
         for (int32_t i = span.left; i < span.right; ++i, p += 3, ++c) {
             if (*c == 0) continue;
@@ -79,7 +79,7 @@ LayerRows LayerRowsAt(const DIBSurface& target, int64_t x, int64_t y) {
     if (layer.width != target.desc.width || layer.height != target.desc.height || !SurfaceIsLoaded(layer.colour))
         return {};
     return {layer.coverage.data() + CoverageIndex(layer, static_cast<int>(x), static_cast<int>(y)),
-            PixelAt(layer.colour, static_cast<int>(x), static_cast<int>(y))};
+            WritablePixel(layer.colour, static_cast<int>(x), static_cast<int>(y))};
 }
 
 // channel := min(255, channel × (255 − c) / 255 + colour × c / 255); the layer takes c and the
@@ -94,7 +94,7 @@ void DrawLetter(DIBSurface& target, const GlyphCell& cell, int32_t x, int32_t y,
     const auto& red = T[colour.channel[2]];
     for (int32_t j = span.top; j < span.bottom; ++j) {
         const int64_t px = int64_t{x} + span.left, py = int64_t{y} + j;
-        uint8_t* p = PixelAt(target, static_cast<int>(px), static_cast<int>(py));
+        uint8_t* p = WritablePixel(target, static_cast<int>(px), static_cast<int>(py));
         const uint8_t* c = cell.coverage.data() + static_cast<size_t>(j) * cell.width + span.left;
         LayerRows layer = writeLayer ? LayerRowsAt(target, px, py) : LayerRows{};
         for (int32_t i = span.left; i < span.right; ++i, p += 3, ++c) {
@@ -119,7 +119,7 @@ void MultiplyArea(DIBSurface& target, const ScreenRect& r, uint32_t rrggbb) {
     const auto& T = Alpha();
     const Rgb colour = ToBgr(rrggbb);
     for (int32_t y = r.top; y <= r.bottom; ++y) {
-        uint8_t* p = PixelAt(target, r.left, y);
+        uint8_t* p = WritablePixel(target, r.left, y);
         for (int32_t x = r.left; x <= r.right; ++x, p += 3)
             for (int k = 0; k < 3; ++k) p[k] = T[p[k]][colour.channel[k]];
     }

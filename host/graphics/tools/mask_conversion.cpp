@@ -68,7 +68,7 @@ void MakeMaskFromPair(const DIBSurface& overBlack, DIBSurface& overWhite) {
     for (int y = 0; y < overWhite.desc.height; ++y)
         for (int x = 0; x < overWhite.desc.width; ++x) {
             const uint8_t* k = PixelAt(overBlack, x, y);
-            uint8_t* w = PixelAt(overWhite, x, y);
+            uint8_t* w = WritablePixel(overWhite, x, y);
             const int difference = (w[0] + w[1] + w[2]) - (k[0] + k[1] + k[2]);
             const bool same = k[0] == w[0] && k[1] == w[1] && k[2] == w[2];
             const auto m = static_cast<uint8_t>(same ? 0 : difference / 3);  // low 8 bits, as kept

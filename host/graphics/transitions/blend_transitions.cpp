@@ -64,7 +64,7 @@ void ApplyHardRule(std::vector<uint16_t>& levels, const ScreenRect& area, int th
     ScreenSurfaces& s = Screens();
     size_t i = 0;
     for (int y = area.top; y <= area.bottom; ++y) {
-        uint8_t* out = RowPixels(s.screen, y);
+        uint8_t* out = WritableRow(s.screen, y);
         const uint8_t* in = RowPixels(s.newPicture, y);
         for (int x = area.left; x <= area.right; ++x, ++i) {
             if (levels[i] > threshold) continue;
@@ -79,7 +79,7 @@ void ApplySoftRule(std::vector<uint16_t>& levels, const ScreenRect& area, int th
     const AlphaTable& t = Alpha();
     size_t i = 0;
     for (int y = area.top; y <= area.bottom; ++y) {
-        uint8_t* out = RowPixels(s.screen, y);
+        uint8_t* out = WritableRow(s.screen, y);
         const uint8_t* newRow = RowPixels(s.newPicture, y);
         const uint8_t* oldRow = RowPixels(s.effect, y);
         for (int x = area.left; x <= area.right; ++x, ++i) {

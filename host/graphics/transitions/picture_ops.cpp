@@ -63,7 +63,7 @@ void MosaicFromBottomLeft(DIBSurface& target, const DIBSurface& source, int bloc
         const int y = height - 1 - stored;
         if (y < area.top || y > area.bottom) continue;
         const uint8_t* sourceRow = RowPixels(source, height - 1 - stored / block * block);
-        uint8_t* out = RowPixels(target, y);
+        uint8_t* out = WritableRow(target, y);
         for (int x = area.left; x <= area.right;) {
             const int blockStart = x / block * block;
             const int end = std::min(blockStart + block - 1, area.right);
@@ -85,7 +85,7 @@ void MosaicAverage(DIBSurface& target, const DIBSurface& source, int block, cons
             const BlockColour sum = BlockSum(source, x, y, w, h);
             const BlockColour c = tone({sum.blue / count, sum.green / count, sum.red / count});
             for (int row = y; row < y + h; ++row) {
-                FillRow(RowPixels(target, row) + 3 * x, w, static_cast<uint8_t>(c.blue),
+                FillRow(WritableRow(target, row) + 3 * x, w, static_cast<uint8_t>(c.blue),
                         static_cast<uint8_t>(c.green), static_cast<uint8_t>(c.red));
             }
         }
@@ -100,7 +100,7 @@ void CrossFadeBytes(DIBSurface& work, const DIBSurface& oldPicture, const DIBSur
     const int first = 3 * area.left + parity;
     const int end = 3 * (area.right + 1);
     for (int y = area.top; y <= area.bottom; ++y) {
-        uint8_t* out = RowPixels(work, y);
+        uint8_t* out = WritableRow(work, y);
         const uint8_t* n = RowPixels(newPicture, y);
         const uint8_t* o = RowPixels(oldPicture, y);
         for (int i = first; i < end; i += 2) out[i] = static_cast<uint8_t>(newPart[n[i]] + oldPart[o[i]]);

@@ -74,7 +74,7 @@ public:
 
     void PaintBlackOnWhite(DIBSurface& picture) const {
         for (int32_t y = 0; y < height_; ++y) {
-            uint8_t* row = RowPixels(picture, y);
+            uint8_t* row = WritableRow(picture, y);
             const uint8_t* cover = coverage_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
             for (int32_t x = 0; x < width_; ++x) std::fill_n(row + 3 * x, 3, static_cast<uint8_t>(255 - cover[x]));
         }
@@ -113,7 +113,7 @@ void SpriteRgbGradation(int32_t sprite, const GradationColours& colours, int32_t
         const uint8_t graded[3] = {GradedChannel(colours.start, colours.end, 0, k, span),
                                    GradedChannel(colours.start, colours.end, 8, k, span),
                                    GradedChannel(colours.start, colours.end, 16, k, span)};
-        uint8_t* row = RowPixels(*surface, y);
+        uint8_t* row = WritableRow(*surface, y);
         for (int x = 0; x < visible; ++x) {
             if (!IsKey(row + 3 * x, colours.key)) continue;
             std::copy_n(graded, 3, row + 3 * x);

@@ -86,7 +86,7 @@ void FlushStep(int i, const std::vector<int>& columns, const std::vector<int>& r
     ScreenSurfaces& s = Screens();
     for (int y = 0; y < ScreenHeight(); ++y) {
         const uint8_t* in = RowPixels(s.screen, rows[y]);
-        uint8_t* work = RowPixels(s.effect, y);
+        uint8_t* work = WritableRow(s.effect, y);
         for (int x = 0; x < ScreenWidth(); ++x) {
             for (int c = 0; c < 3; ++c) work[3 * x + c] = static_cast<uint8_t>(std::min(255, in[3 * columns[x] + c] + 8 * i));
         }
@@ -116,7 +116,7 @@ void StretchColumn(DIBSurface& picture, int x, int first, int last, std::vector<
         const int below = static_cast<int>(position >> 16);
         const int above = std::min(below + 1, last);
         const int64_t f = position & 0xFFFF;
-        uint8_t* out = RowPixels(picture, y) + 3 * x;
+        uint8_t* out = WritableRow(picture, y) + 3 * x;
         for (int c = 0; c < 3; ++c) {
             out[c] = static_cast<uint8_t>((column[3 * below + c] * (65536 - f) + column[3 * above + c] * f) >> 16);
         }

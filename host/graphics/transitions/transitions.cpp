@@ -146,7 +146,7 @@ void CallEffectDLL(std::string_view effectText, const ScreenRect* area, int32_t 
     const ScreenRect clipped = ClipToScreen(area ? *area : WholeScreen());
     const EffectRect rect{clipped.left, clipped.top, clipped.right, clipped.bottom};
     ScreenSurfaces& s = Screens();
-    effect(s.screen.dc, s.screen.dc, s.newPicture.dc, s.screen.desc.bits, s.newPicture.desc.bits, &rect,
+    effect(s.screen.dc, s.screen.dc, s.newPicture.dc, WritableBits(s.screen.desc), WritableBits(s.newPicture.desc), &rect,
            parameter.c_str(), std::max(ms, 0));
 }
 
