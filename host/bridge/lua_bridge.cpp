@@ -176,7 +176,7 @@ bool LuaDoString(const std::string& text) {
     return CallIntoLua([&](LuaStateHandle) { return LuaEntries().dostring(text.c_str()) != 0; });
 }
 
-bool CallLuaCommand(const std::string& word) {
+bool CallLuaCommand(std::string_view word) {
     const auto& commands = LuaMaps().commands;
     auto it = commands.find(word);
     if (it == commands.end()) return false;

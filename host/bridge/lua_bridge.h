@@ -66,7 +66,7 @@ bool CallLuaFunctionWithInteger(std::string_view name, int32_t argument);
 bool LuaDoString(const std::string& text);
 // Runs the Lua function a `luasub` made of `word`; false when the word is no Lua command.
 // A failing call ends the program.
-bool CallLuaCommand(const std::string& word);
+bool CallLuaCommand(std::string_view word);
 
 // Calls a Lua function by name with no arguments and one result, keeping the Lua stack as it
 // was; whether it returned boolean true, or nothing when the call failed.

@@ -120,7 +120,7 @@ bool RunKeyword(CommandGroup group, std::string_view word, int& result, const Ke
     FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
 }
 
-bool RunUserCommand(const std::string& word) {
+bool RunUserCommand(std::string_view word) {
     const std::vector<std::string>& names = Dispatcher().userCommands;
     if (std::find(names.begin(), names.end(), word) == names.end()) return false;
     CallSubroutine(Script().position, word, "defsub文のせいでスタックが溢れました。");
@@ -164,7 +164,7 @@ void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, Comm
     ++Groups().registrations;
 }
 
-int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo) {
+int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     DispatcherState& state = Dispatcher();
     if (state.resetRequested) {
         state.resetRequested = false;
@@ -172,12 +172,9 @@ int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo)
         return 0;
     }
     if (DebugTrace().commandLog || DebugWindowOpen()) TraceCommand(word);
-    state.currentWord = word;
+    state.currentWord.assign(word);
     const bool builtinOnly = !word.empty() && word[0] == '_';
-    const std::string_view builtin = std::string_view(word).substr(builtinOnly ? 1 : 0);
-    // Copied first: a Lua command or a subroutine may run statements that take the memo's slot.
-    const KeywordMemo keywords = memo ? Refreshed(*memo, builtin) : KeywordMemo{};
-    const KeywordMemo* known = memo ? &keywords : nullptr;
+    const std::string_view builtin = word.substr(builtinOnly ? 1 : 0);
     if (!builtinOnly) {
         if (IsLuaBound() && CallLuaCommand(word)) {
             NoteSceneChange();
@@ -185,6 +182,8 @@ int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo)
         }
         if (RunUserCommand(word)) return 0;
     }
+    // Nothing has run since the word was read, so the memo is still the statement's.
+    const KeywordMemo* known = memo ? &Refreshed(*memo, builtin) : nullptr;
     int result = 0;
     if (RunKeyword(CommandGroup::Common, builtin, result, known)) return result;
     if (defineMode) {

@@ -42,7 +42,7 @@ struct KeywordMemo {
 };
 
 // `memo`, when given, belongs to the statement whose word this is.
-int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo = nullptr);
+int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo = nullptr);
 
 struct DispatcherState {
     bool resetRequested = false;

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
 
 #include "host/interpreter/debug_trace.h"
+#include "host/interpreter/decoded_pieces.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
@@ -22,9 +24,26 @@ constexpr int kMaxNesting = 1000;
 
 enum class TokenKind : uint8_t { Operand, Add, Subtract, Multiply, Divide, Modulo, Open, Close };
 
+// Where an operand's value comes from: a literal, or a variable whose number is a literal, is
+// taken again from the expression's decoded form; anything else is read again every time.
+enum class OperandSource : uint8_t { Computed, Constant, Variable };
+
 struct ExprToken {
     TokenKind kind;
-    int32_t value;  // operands only
+    OperandSource source = OperandSource::Computed;  // operands only
+    int32_t value = 0;                               // operands only
+    int32_t variable = 0;                            // Variable operands: the variable's number
+};
+
+constexpr size_t kMaxDecodedTokens = 8;
+
+// An expression of literals and variables named by literals, read before: its tokens in
+// postfix order and the position behind it. Longer expressions are read every time.
+struct DecodedIntExpr {
+    int32_t end = 0;
+    uint32_t count = 0;
+    bool readsVariables = false;
+    std::array<ExprToken, kMaxDecodedTokens> postfix{};
 };
 
 // Buffers reused by every expression so that reading one allocates nothing once they have
@@ -36,6 +55,7 @@ struct ExpressionWork {
     std::vector<ExprToken> operators;
     std::vector<int32_t> values;
     int nesting = 0;
+    DecodedPieces<DecodedIntExpr, 4096> decoded;
 };
 
 // At namespace scope rather than inside Work(), so that the many calls per statement pay no
@@ -204,13 +224,29 @@ int32_t ReadArrayElement() {
     return value;
 }
 
-int32_t ReadNumericVariable() {
+ExprToken Computed(int32_t value) { return {TokenKind::Operand, OperandSource::Computed, value}; }
+
+ExprToken ReadOperand();
+
+ExprToken ReadNumericVariable() {
     ++Script().position;
-    const int32_t number = ReadIntTerm();
-    const int32_t value = NumberValue(number);
+    const ExprToken number = ReadOperand();
+    const int32_t value = NumberValue(number.value);
     SkipBlanks();
-    Trace("数字変数%%%dへアクセス：値%d", number, value);
-    return value;
+    Trace("数字変数%%%dへアクセス：値%d", number.value, value);
+    if (number.source != OperandSource::Constant) return Computed(value);
+    return {TokenKind::Operand, OperandSource::Variable, value, number.value};
+}
+
+// An integer term, as the token that tells how to take its value again.
+ExprToken ReadOperand() {
+    NestingGuard guard;
+    char c = SkipBlanks();
+    if (c == '%') return ReadNumericVariable();
+    if (c == '?') return Computed(ReadArrayElement());
+    if (c == '[') return Computed(ReadBracketedExpr());
+    if (c == '-' || IsDigit(c)) return {TokenKind::Operand, OperandSource::Constant, ReadDecimalLiteral()};
+    return Computed(ReadNumericAlias());
 }
 
 // --- Integer expressions: tokens, then postfix, then the value ---
@@ -240,7 +276,7 @@ void Tokenise(std::vector<ExprToken>& tokens) {
     int depth = 0;
     for (char c = SkipBlanks(); c != '\0'; c = SkipBlanks()) {
         if (c == '(' || c == ')') {
-            tokens.push_back({c == '(' ? TokenKind::Open : TokenKind::Close, 0});
+            tokens.push_back({c == '(' ? TokenKind::Open : TokenKind::Close});
             depth += c == '(' ? 1 : -1;
             ++s.position;
             continue;
@@ -249,15 +285,14 @@ void Tokenise(std::vector<ExprToken>& tokens) {
         if (int length = OperatorAt(s.Data() + s.position, kind)) {
             if (expectOperand && kind != TokenKind::Subtract) MalformedExpression();
             // A leading minus subtracts from 0, also after '*', '/' and mod: 2*-3 is (2*0)-3.
-            if (expectOperand) tokens.push_back({TokenKind::Operand, 0});
-            tokens.push_back({kind, 0});
+            if (expectOperand) tokens.push_back({TokenKind::Operand, OperandSource::Constant, 0});
+            tokens.push_back({kind});
             s.position += length;
             expectOperand = true;
             continue;
         }
         if (!expectOperand) break;
-        int32_t value = ReadIntTerm();
-        tokens.push_back({TokenKind::Operand, value});
+        tokens.push_back(ReadOperand());
         expectOperand = false;
     }
     if (depth != 0) Fatal("エラー", "式のカッコの対応が間違っています");
@@ -341,6 +376,68 @@ int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& value
     }
     if (values.size() != 1) MalformedExpression();
     return values.back();
+}
+
+// --- Expressions read before ---
+
+void KeepDecoded(int32_t start, std::span<const ExprToken> postfix) {
+    if (postfix.size() > kMaxDecodedTokens || !Work().decoded.Keeps(start)) return;
+    bool readsVariables = false;
+    for (const ExprToken& token : postfix) {
+        if (token.kind == TokenKind::Operand && token.source == OperandSource::Computed) return;
+        readsVariables = readsVariables || token.source == OperandSource::Variable;
+    }
+    DecodedIntExpr& decoded = Work().decoded.Take(start);
+    decoded.end = Script().position;
+    decoded.count = static_cast<uint32_t>(postfix.size());
+    decoded.readsVariables = readsVariables;
+    std::copy(postfix.begin(), postfix.end(), decoded.postfix.begin());
+}
+
+// The operands with today's values of their variables; false when a variable number is out of
+// range, whose error only reading the text again raises where it always was.
+bool ResolveOperands(const DecodedIntExpr& decoded, std::array<ExprToken, kMaxDecodedTokens>& resolved) {
+    const VariableStore& v = Variables();
+    for (size_t i = 0; i < decoded.count; ++i) {
+        ExprToken token = decoded.postfix[i];
+        if (token.source == OperandSource::Variable) {
+            if (token.variable < 0 || token.variable >= v.count) return false;
+            token.value = v.numbers[static_cast<size_t>(token.variable)];
+        }
+        resolved[i] = token;
+    }
+    return true;
+}
+
+// The value of the expression at `start` from its decoded form, with the read position behind
+// it, or false when the text must be read: nothing decoded, variable reads to trace, or an
+// operand that reading raises an error for. Only the arithmetic's own errors come after the
+// read position has moved, as they do when the text is read.
+bool EvaluateDecoded(int32_t start, int32_t& value) {
+    ExpressionWork& work = Work();
+    const DecodedIntExpr* decoded = work.decoded.Find(start);
+    if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && ValueTraceOn())) return false;
+    std::array<ExprToken, kMaxDecodedTokens> resolved;
+    if (!ResolveOperands(*decoded, resolved)) return false;
+    Script().position = decoded->end;
+    value = Evaluate({resolved.data(), decoded->count}, work.values);
+    return true;
+}
+
+// Reads the expression from the text and keeps its decoded form when it has one.
+int32_t ReadAndDecode(int32_t start) {
+    ExpressionWork& work = Work();
+    TokenFrame frame;
+    Tokenise(work.tokens);
+    // A lone operand, the most frequent expression, is its own value.
+    const std::span<const ExprToken> tokens = frame.Tokens();
+    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Operand) {
+        KeepDecoded(start, tokens);
+        return tokens[0].value;
+    }
+    ToPostfix(tokens, work.postfix, work.operators);
+    KeepDecoded(start, work.postfix);
+    return Evaluate(work.postfix, work.values);
 }
 
 // --- String operands ---
@@ -452,29 +549,12 @@ std::string ReadToken() {
     return std::string(ReadWord(buffer));
 }
 
-int32_t ReadIntTerm() {
-    NestingGuard guard;
-    char c = SkipBlanks();
-    if (c == '%') return ReadNumericVariable();
-    if (c == '?') return ReadArrayElement();
-    if (c == '[') return ReadBracketedExpr();
-    if (c == '-' || IsDigit(c)) return ReadDecimalLiteral();
-    return ReadNumericAlias();
-}
+int32_t ReadIntTerm() { return ReadOperand().value; }
 
 int32_t ReadIntExpr() {
-    ExpressionWork& work = Work();
-    TokenFrame frame;
-    Tokenise(work.tokens);
-    // A lone operand, the most frequent expression, is its own value.
-    const std::span<const ExprToken> tokens = frame.Tokens();
+    const int32_t start = Script().position;
     int32_t value = 0;
-    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Operand) {
-        value = tokens[0].value;
-    } else {
-        ToPostfix(tokens, work.postfix, work.operators);
-        value = Evaluate(work.postfix, work.values);
-    }
+    if (!EvaluateDecoded(start, value)) value = ReadAndDecode(start);
     Variables().lastExpressionValue = value;
     return value;
 }

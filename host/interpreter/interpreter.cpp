@@ -11,6 +11,7 @@
 #include "host/interaction/traps.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/call_stack.h"
+#include "host/interpreter/decoded_pieces.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/history_log.h"
@@ -28,36 +29,30 @@
 namespace zent {
 namespace {
 
-// The command word of each statement read before, by its position, with the position behind
-// the word and its blanks: the installed text under a statement does not change (installing
-// text and the 【】 rewrite forget them all), so a loop reads each word once. Direct-mapped;
-// the command area behind the text, which plug-ins write, is never kept.
+// The command word of each statement read before, with the position behind the word and its
+// blanks and what the word names, so that a loop reads and looks up each word once.
 struct DecodedWord {
-    int32_t position = -1;
     int32_t end = 0;
     std::string word;
     KeywordMemo keywords;
 };
 
-constexpr size_t kDecodedWordSlots = 4096;
-
 // At namespace scope so that every statement pays no first-use check.
-std::array<DecodedWord, kDecodedWordSlots> gDecodedWords;
+DecodedPieces<DecodedWord, 4096> gDecodedWords;
 
-// A copy: the slot may be taken again by a statement that the command runs. `memo` is the
-// slot's, or null for the command area.
-std::string ReadCommandWord(ScriptCursor& s, KeywordMemo*& memo) {
+// The statement's word at the read position, read from the text only the first time; null
+// behind the text, which is never kept. An error leaves the slot as it was.
+DecodedWord* DecodeCommandWord(ScriptCursor& s) {
     const int32_t start = s.position;
-    memo = nullptr;
-    if (start >= s.length) return ReadToken();
-    DecodedWord& slot = gDecodedWords[static_cast<size_t>(start) % kDecodedWordSlots];
-    if (slot.position != start) {
-        std::string word = ReadToken();  // an error leaves the slot as it was
-        slot = {start, s.position, word, {}};
+    if (DecodedWord* decoded = gDecodedWords.Find(start)) {
+        s.position = decoded->end;
+        return decoded;
     }
-    s.position = slot.end;
-    memo = &slot.keywords;
-    return slot.word;
+    if (!gDecodedWords.Keeps(start)) return nullptr;
+    std::string word = ReadToken();
+    DecodedWord& decoded = gDecodedWords.Take(start);
+    decoded = {s.position, std::move(word), {}};
+    return &decoded;
 }
 
 bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -136,12 +131,13 @@ void AppendNumber(std::string& out, int32_t value) {
     out += Interpreter().text.halfWidthText ? std::to_string(value) : FullWidthNumber(value);
 }
 
+// The word is the decoded slot's: the dispatcher is done with it before the command runs,
+// which may decode other statements into the same slot.
 void RunCommand(bool defineMode) {
     ScriptCursor& s = Script();
     s.statementStart = s.position;
-    KeywordMemo* memo = nullptr;
-    std::string word = ReadCommandWord(s, memo);
-    DispatchCommand(word, defineMode, memo);
+    if (DecodedWord* decoded = DecodeCommandWord(s)) DispatchCommand(decoded->word, defineMode, &decoded->keywords);
+    else DispatchCommand(ReadToken(), defineMode);
     PauseForStepExecution();
 }
 
@@ -240,10 +236,6 @@ bool Step(bool defineMode) {
 namespace detail {
 InterpreterState gInterpreterState;
 }  // namespace detail
-
-void ForgetDecodedStatements() {
-    for (DecodedWord& slot : gDecodedWords) slot.position = -1;
-}
 
 void MarkPositionRead(int32_t position) {
     std::vector<uint8_t>& flags = Interpreter().readFlags;

@@ -36,8 +36,6 @@ inline InterpreterState& Interpreter() { return detail::gInterpreterState; }
 // Walks the script from the read position (from "*define" in definition mode) until the
 // restart flag, the end of the definition block or a handler's return request.
 void ExecuteScript(bool defineMode);
-// Statements decoded from the text are kept by position; a change of the text drops them.
-void ForgetDecodedStatements();
 
 // Marks a script position as read; positions past the bitmap are ignored and read as unread.
 void MarkPositionRead(int32_t position);
