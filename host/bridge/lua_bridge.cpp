@@ -15,18 +15,14 @@
 #include "platform/system/program_exit.h"
 
 namespace zent {
+
+namespace detail {
+LuaBridgeState gLuaBridgeState;
+}  // namespace detail
+
 namespace {
 
-struct LuaBridgeState {
-    LuaBridgeEntries entries;
-    bool bound = false;
-    bool startScriptRan = false;
-};
-
-LuaBridgeState& Bridge() {
-    static LuaBridgeState state;
-    return state;
-}
+LuaBridgeState& Bridge() { return detail::gLuaBridgeState; }
 
 template <typename Entry>
 bool Bind(std::string_view file, const char* name, Entry& entry) {
@@ -115,7 +111,6 @@ void BindLuaBridge() {
     RegisterLuaFunctions();
 }
 
-bool IsLuaBound() { return Bridge().bound; }
 
 const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
 

@@ -45,7 +45,18 @@ struct LuaBridgeEntries {
 // Looks for the outside Lua library ("ztlua.dll", else "dll\ztlua.dll"), binds it, starts the
 // interpreter and registers the host's Lua functions. Binds once per process.
 void BindLuaBridge();
-bool IsLuaBound();
+
+struct LuaBridgeState {
+    LuaBridgeEntries entries;
+    bool bound = false;
+    bool startScriptRan = false;
+};
+
+// Asked before every statement and command, so the accessor is inline.
+namespace detail {
+extern LuaBridgeState gLuaBridgeState;
+}  // namespace detail
+inline bool IsLuaBound() { return detail::gLuaBridgeState.bound; }
 const LuaBridgeEntries& LuaEntries();
 // Registers every built Lua function of the host (done by BindLuaBridge).
 void RegisterLuaFunctions();

@@ -24,14 +24,6 @@ int ReadDestination(char marker, std::string_view utf8Message) {
 
 }  // namespace
 
-std::optional<VariableRef> TryReadVariableRef() {
-    char c = SkipBlanks();
-    if (c != '%' && c != '$') return std::nullopt;
-    ++Script().position;
-    VariableKind kind = c == '%' ? VariableKind::Number : VariableKind::String;
-    return VariableRef{kind, ReadIntTerm()};
-}
-
 int ReadNumberDestination(std::string_view utf8Message) {
     int number = ReadDestination('%', utf8Message);
     RequireNumberVariable(number);

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/interpreter/readers.h"
+#include "host/interpreter/script_text.h"
+
 namespace zent {
 
 // Argument pieces that several command families read the same way.
@@ -17,7 +20,14 @@ struct VariableRef {
 
 // A '%' or '$' at the read position (after blanks) and the variable number behind it, read as
 // an integer term; nothing is read when neither character is there. The number is not checked.
-std::optional<VariableRef> TryReadVariableRef();
+// The commonest commands begin with it, so it is inline.
+inline std::optional<VariableRef> TryReadVariableRef() {
+    const char c = SkipBlanks();
+    if (c != '%' && c != '$') return std::nullopt;
+    ++Script().position;
+    const VariableKind kind = c == '%' ? VariableKind::Number : VariableKind::String;
+    return VariableRef{kind, ReadIntTerm()};
+}
 
 // "%n" / "$n" output arguments: a missing '%' or '$' is the syntax error `utf8Message`, a
 // number outside the variable table the range error of its kind.

@@ -171,7 +171,7 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
         ResetGame();
         return 0;
     }
-    if (DebugTrace().commandLog || DebugWindowOpen()) TraceCommand(word);
+    if (TraceOn()) TraceCommand(word);
     state.currentWord.assign(word);
     const bool builtinOnly = !word.empty() && word[0] == '_';
     const std::string_view builtin = word.substr(builtinOnly ? 1 : 0);

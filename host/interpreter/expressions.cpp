@@ -46,6 +46,12 @@ struct DecodedIntExpr {
     std::array<ExprToken, kMaxDecodedTokens> postfix{};
 };
 
+// A literal term read before, with the position behind it.
+struct DecodedLiteral {
+    int32_t end = 0;
+    int32_t value = 0;
+};
+
 // Buffers reused by every expression so that reading one allocates nothing once they have
 // grown. An operand may hold a whole expression of its own: its tokens stack up behind those
 // of the expression around it and are dropped when it is done.
@@ -55,7 +61,8 @@ struct ExpressionWork {
     std::vector<ExprToken> operators;
     std::vector<int32_t> values;
     int nesting = 0;
-    DecodedPieces<DecodedIntExpr, 4096> decoded;
+    DecodedPieces<DecodedIntExpr, 4096> expressions;
+    DecodedPieces<DecodedLiteral, 4096> literals;
 };
 
 // At namespace scope rather than inside Work(), so that the many calls per statement pay no
@@ -161,7 +168,7 @@ int32_t ReadDecimalLiteral() {
 // The debug trace of a value read; the format is UTF-8 and is converted only when tracing.
 template <typename... Args>
 void Trace(const char* utf8Format, Args... args) {
-    if (ValueTraceOn()) TraceValue(Format(SJ(utf8Format).c_str(), args...));
+    if (TraceOn()) TraceValue(Format(SJ(utf8Format).c_str(), args...));
 }
 
 int32_t ReadNumericAlias() {
@@ -381,13 +388,13 @@ int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& value
 // --- Expressions read before ---
 
 void KeepDecoded(int32_t start, std::span<const ExprToken> postfix) {
-    if (postfix.size() > kMaxDecodedTokens || !Work().decoded.Keeps(start)) return;
+    if (postfix.size() > kMaxDecodedTokens || !Work().expressions.Keeps(start)) return;
     bool readsVariables = false;
     for (const ExprToken& token : postfix) {
         if (token.kind == TokenKind::Operand && token.source == OperandSource::Computed) return;
         readsVariables = readsVariables || token.source == OperandSource::Variable;
     }
-    DecodedIntExpr& decoded = Work().decoded.Take(start);
+    DecodedIntExpr& decoded = Work().expressions.Take(start);
     decoded.end = Script().position;
     decoded.count = static_cast<uint32_t>(postfix.size());
     decoded.readsVariables = readsVariables;
@@ -415,8 +422,8 @@ bool ResolveOperands(const DecodedIntExpr& decoded, std::array<ExprToken, kMaxDe
 // read position has moved, as they do when the text is read.
 bool EvaluateDecoded(int32_t start, int32_t& value) {
     ExpressionWork& work = Work();
-    const DecodedIntExpr* decoded = work.decoded.Find(start);
-    if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && ValueTraceOn())) return false;
+    const DecodedIntExpr* decoded = work.expressions.Find(start);
+    if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
     std::array<ExprToken, kMaxDecodedTokens> resolved;
     if (!ResolveOperands(*decoded, resolved)) return false;
     Script().position = decoded->end;
@@ -549,7 +556,20 @@ std::string ReadToken() {
     return std::string(ReadWord(buffer));
 }
 
-int32_t ReadIntTerm() { return ReadOperand().value; }
+// A literal read before is taken from its decoded form, as long as reading it could not raise
+// the nesting error.
+int32_t ReadIntTerm() {
+    ExpressionWork& work = Work();
+    ScriptCursor& s = Script();
+    const int32_t start = s.position;
+    if (const DecodedLiteral* literal = work.literals.Find(start); literal && work.nesting < kMaxNesting) {
+        s.position = literal->end;
+        return literal->value;
+    }
+    const ExprToken term = ReadOperand();
+    if (term.source == OperandSource::Constant && work.literals.Keeps(start)) work.literals.Take(start) = {s.position, term.value};
+    return term.value;
+}
 
 int32_t ReadIntExpr() {
     const int32_t start = Script().position;

@@ -237,18 +237,6 @@ namespace detail {
 InterpreterState gInterpreterState;
 }  // namespace detail
 
-void MarkPositionRead(int32_t position) {
-    std::vector<uint8_t>& flags = Interpreter().readFlags;
-    size_t byte = static_cast<size_t>(position) / 8;
-    if (position >= 0 && byte < flags.size()) flags[byte] |= static_cast<uint8_t>(1u << (position % 8));
-}
-
-bool IsPositionRead(int32_t position) {
-    const std::vector<uint8_t>& flags = Interpreter().readFlags;
-    size_t byte = static_cast<size_t>(position) / 8;
-    return position >= 0 && byte < flags.size() && (flags[byte] & (1u << (position % 8)));
-}
-
 std::string CollectTextLine() {
     ScriptCursor& s = Script();
     const TextModes& modes = Interpreter().text;
