@@ -12,8 +12,6 @@
 namespace zent {
 namespace {
 
-bool IsVariableNumber(int number) { return number >= 0 && number < Variables().count; }
-
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int ReadDestination(char marker, std::string_view utf8Message) {
@@ -34,19 +32,6 @@ int ReadStringDestination(std::string_view utf8Message) {
     int number = ReadDestination('$', utf8Message);
     RequireStringVariable(number);
     return number;
-}
-
-void RequireNumberVariable(int number) {
-    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("変数番号が範囲外をさしています。"));
-}
-
-void RequireStringVariable(int number) {
-    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("文字列変数番号が範囲外です。"));
-}
-
-void RequireVariable(const VariableRef& ref) {
-    if (ref.kind == VariableKind::Number) RequireNumberVariable(ref.number);
-    else RequireStringVariable(ref.number);
 }
 
 bool StepOverListComma() {

@@ -6,6 +6,7 @@
 
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
+#include "host/interpreter/variables.h"
 
 namespace zent {
 
@@ -34,10 +35,17 @@ inline std::optional<VariableRef> TryReadVariableRef() {
 int ReadNumberDestination(std::string_view utf8Message);
 int ReadStringDestination(std::string_view utf8Message);
 
-void RequireNumberVariable(int number);
-void RequireStringVariable(int number);
+inline void RequireNumberVariable(int number) {
+    if (!IsVariableNumber(number)) NumberVariableRangeError();
+}
+inline void RequireStringVariable(int number) {
+    if (!IsVariableNumber(number)) StringVariableRangeError();
+}
 // The range test of the reference's own kind.
-void RequireVariable(const VariableRef& ref);
+inline void RequireVariable(const VariableRef& ref) {
+    if (ref.kind == VariableKind::Number) RequireNumberVariable(ref.number);
+    else RequireStringVariable(ref.number);
+}
 
 // Behind one item of an argument list: steps over a following comma (and the blanks around
 // it) and returns true, or returns false when the list ends here.

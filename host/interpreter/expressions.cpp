@@ -369,11 +369,13 @@ int32_t Apply(TokenKind kind, int32_t left, int32_t right) {
     }
 }
 
-int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& values) {
+// `valueOf` gives each operand's value; a lambda, so that it is inlined.
+template <typename ValueOf>
+int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& values, ValueOf valueOf) {
     values.clear();
     for (const ExprToken& token : postfix) {
         if (token.kind == TokenKind::Operand) {
-            values.push_back(token.value);
+            values.push_back(valueOf(token));
             continue;
         }
         if (values.size() < 2) MalformedExpression();
@@ -401,19 +403,21 @@ void KeepDecoded(int32_t start, std::span<const ExprToken> postfix) {
     std::copy(postfix.begin(), postfix.end(), decoded.postfix.begin());
 }
 
-// The operands with today's values of their variables; false when a variable number is out of
-// range, whose error only reading the text again raises where it always was.
-bool ResolveOperands(const DecodedIntExpr& decoded, std::array<ExprToken, kMaxDecodedTokens>& resolved) {
-    const VariableStore& v = Variables();
+// False when a variable number is out of range, whose error only reading the text again
+// raises where it always was.
+bool VariablesInRange(const DecodedIntExpr& decoded) {
+    const int count = Variables().count;
     for (size_t i = 0; i < decoded.count; ++i) {
-        ExprToken token = decoded.postfix[i];
-        if (token.source == OperandSource::Variable) {
-            if (token.variable < 0 || token.variable >= v.count) return false;
-            token.value = v.numbers[static_cast<size_t>(token.variable)];
-        }
-        resolved[i] = token;
+        const ExprToken& token = decoded.postfix[i];
+        if (token.source == OperandSource::Variable && (token.variable < 0 || token.variable >= count)) return false;
     }
     return true;
+}
+
+// A decoded operand's value: a variable's is today's.
+int32_t CurrentValue(const ExprToken& token) {
+    if (token.source != OperandSource::Variable) return token.value;
+    return Variables().numbers[static_cast<size_t>(token.variable)];
 }
 
 // The value of the expression at `start` from its decoded form, with the read position behind
@@ -424,10 +428,11 @@ bool EvaluateDecoded(int32_t start, int32_t& value) {
     ExpressionWork& work = Work();
     const DecodedIntExpr* decoded = work.expressions.Find(start);
     if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
-    std::array<ExprToken, kMaxDecodedTokens> resolved;
-    if (!ResolveOperands(*decoded, resolved)) return false;
+    if (!VariablesInRange(*decoded)) return false;
     Script().position = decoded->end;
-    value = Evaluate({resolved.data(), decoded->count}, work.values);
+    const std::span<const ExprToken> postfix(decoded->postfix.data(), decoded->count);
+    value = postfix.size() == 1 ? CurrentValue(postfix[0])
+                                : Evaluate(postfix, work.values, [](const ExprToken& token) { return CurrentValue(token); });
     return true;
 }
 
@@ -444,7 +449,7 @@ int32_t ReadAndDecode(int32_t start) {
     }
     ToPostfix(tokens, work.postfix, work.operators);
     KeepDecoded(start, work.postfix);
-    return Evaluate(work.postfix, work.values);
+    return Evaluate(work.postfix, work.values, [](const ExprToken& token) { return token.value; });
 }
 
 // --- String operands ---
@@ -545,11 +550,7 @@ char SkipWhite() {
     return s.Current();
 }
 
-void ExpectComma() {
-    if (SkipBlanks() != ',') Fatal("構文エラー", "コンマが必要なところにコンマが有りません。");
-    ++Script().position;
-    SkipBlanks();
-}
+void MissingComma() { Fatal("構文エラー", "コンマが必要なところにコンマが有りません。"); }
 
 std::string ReadToken() {
     WordBuffer buffer;

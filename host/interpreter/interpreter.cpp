@@ -30,29 +30,33 @@ namespace zent {
 namespace {
 
 // The command word of each statement read before, with the position behind the word and its
-// blanks and what the word names, so that a loop reads and looks up each word once.
+// blanks and what the word names, so that a loop reads and looks up each word once. The word's
+// bytes are held in the slot itself: the dispatcher names the word while its command runs,
+// and a slot taken again meanwhile must not free what it points at. Longer words (a rare
+// subroutine or voice name) are read every time.
 struct DecodedWord {
     int32_t end = 0;
-    std::string word;
+    uint8_t length = 0;
+    std::array<char, 31> bytes{};
     KeywordMemo keywords;
+
+    std::string_view Word() const { return {bytes.data(), length}; }
 };
 
 // At namespace scope so that every statement pays no first-use check.
 DecodedPieces<DecodedWord, 4096> gDecodedWords;
 
-// The statement's word at the read position, read from the text only the first time; null
-// behind the text, which is never kept. An error leaves the slot as it was.
-DecodedWord* DecodeCommandWord(ScriptCursor& s) {
-    const int32_t start = s.position;
-    if (DecodedWord* decoded = gDecodedWords.Find(start)) {
-        s.position = decoded->end;
-        return decoded;
-    }
-    if (!gDecodedWords.Keeps(start)) return nullptr;
-    std::string word = ReadToken();
+// Keeps the word read at `start` for the next time; the memo to fill, or null for a word that
+// is not kept.
+KeywordMemo* KeepCommandWord(int32_t start, std::string_view word) {
+    DecodedWord fresh;
+    if (!gDecodedWords.Keeps(start) || word.size() > fresh.bytes.size()) return nullptr;
+    fresh.end = Script().position;
+    fresh.length = static_cast<uint8_t>(word.size());
+    word.copy(fresh.bytes.data(), word.size());
     DecodedWord& decoded = gDecodedWords.Take(start);
-    decoded = {s.position, std::move(word), {}};
-    return &decoded;
+    decoded = fresh;
+    return &decoded.keywords;
 }
 
 bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -131,13 +135,17 @@ void AppendNumber(std::string& out, int32_t value) {
     out += Interpreter().text.halfWidthText ? std::to_string(value) : FullWidthNumber(value);
 }
 
-// The word is the decoded slot's: the dispatcher is done with it before the command runs,
-// which may decode other statements into the same slot.
+// The word is read from the text only the first time; an error leaves the slot as it was.
 void RunCommand(bool defineMode) {
     ScriptCursor& s = Script();
-    s.statementStart = s.position;
-    if (DecodedWord* decoded = DecodeCommandWord(s)) DispatchCommand(decoded->word, defineMode, &decoded->keywords);
-    else DispatchCommand(ReadToken(), defineMode);
+    const int32_t start = s.statementStart = s.position;
+    if (DecodedWord* decoded = gDecodedWords.Find(start)) {
+        s.position = decoded->end;
+        DispatchCommand(decoded->Word(), defineMode, &decoded->keywords);
+    } else {
+        const std::string word = ReadToken();
+        DispatchCommand(word, defineMode, KeepCommandWord(start, word));
+    }
     PauseForStepExecution();
 }
 
