@@ -20,9 +20,7 @@
 namespace zent {
 
 namespace detail {
-// Never destroyed: the debug window may be open when the program ends, and taking it down
-// after the widget layer has gone at exit would reach into freed state.
-ProgramDialogState& gProgramDialogState = *new ProgramDialogState;
+ProgramDialogState gProgramDialogState;
 }  // namespace detail
 
 namespace {
@@ -192,8 +190,9 @@ ProgramDialogSettings& ProgramDialogs() { return State().settings; }
 // corner rather than below the main window.
 void OpenDebugWindow() {
     if (DebugWindowOpen()) return;
-    std::unique_ptr<platform::Dialog>& window = State().debugWindow;
-    window = MakeDebugWindow();
+    platform::Dialog*& window = State().debugWindow;
+    delete window;  // a closed window is only hidden: a new one takes its place
+    window = MakeDebugWindow().release();
     window->MoveTo(0, std::max(0, Screen().height - Du(95) - kTitleBarAllowance));
     window->Show();
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <memory>
 #include <string_view>
 
 #include "platform/widgets/dialog.h"
@@ -16,19 +15,21 @@ ProgramDialogSettings& ProgramDialogs();
 
 struct ProgramDialogState {
     ProgramDialogSettings settings;
-    std::unique_ptr<platform::Dialog> debugWindow;  // kept once closed: only hidden
+    // Owned, and never deleted at exit: the window may be open when the program ends, and
+    // taking it down after the widget layer has gone would reach into freed state.
+    platform::Dialog* debugWindow = nullptr;
 };
 
 // Asked for every command (the trace and the step box), so the accessor is inline.
 namespace detail {
-extern ProgramDialogState& gProgramDialogState;
+extern ProgramDialogState gProgramDialogState;
 }  // namespace detail
 
 // The debug window: modeless, shows the command trace, and with its step box ticked the
 // interpreter stops after each command. Opening an open window does nothing.
 void OpenDebugWindow();
 inline bool DebugWindowOpen() {
-    const std::unique_ptr<platform::Dialog>& window = detail::gProgramDialogState.debugWindow;
+    const platform::Dialog* window = detail::gProgramDialogState.debugWindow;
     return window && window->IsOpen();
 }
 // Replaces the trace the debug window shows.
