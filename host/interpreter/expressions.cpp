@@ -431,8 +431,8 @@ bool EvaluateDecoded(int32_t start, int32_t& value) {
     if (!VariablesInRange(*decoded)) return false;
     Script().position = decoded->end;
     const std::span<const ExprToken> postfix(decoded->postfix.data(), decoded->count);
-    value = postfix.size() == 1 ? CurrentValue(postfix[0])
-                                : Evaluate(postfix, work.values, [](const ExprToken& token) { return CurrentValue(token); });
+    const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
+    value = postfix.size() == 1 ? CurrentValue(postfix[0]) : Evaluate(postfix, work.values, currentValue);
     return true;
 }
 
@@ -568,7 +568,8 @@ int32_t ReadIntTerm() {
         return literal->value;
     }
     const ExprToken term = ReadOperand();
-    if (term.source == OperandSource::Constant && work.literals.Keeps(start)) work.literals.Take(start) = {s.position, term.value};
+    if (term.source == OperandSource::Constant && work.literals.Keeps(start))
+        work.literals.Take(start) = {s.position, term.value};
     return term.value;
 }
 

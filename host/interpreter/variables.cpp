@@ -54,7 +54,8 @@ void JournalString(int number) {
 }
 
 void JournalElement(ArrayVariable& array, size_t index) {
-    if (detail::FirstWriteSinceSavePoint(array.journalStamps, index)) array.savePointValues[index] = array.values[index];
+    if (detail::FirstWriteSinceSavePoint(array.journalStamps, index))
+        array.savePointValues[index] = array.values[index];
 }
 
 }  // namespace
@@ -145,7 +146,8 @@ void StoreString(int number, std::string value) {
     if (!IsVariableNumber(number)) StringVariableRangeError();
     VariableStore& v = Variables();
     const size_t slot = static_cast<size_t>(number);
-    if (detail::FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = std::move(v.strings[slot]);
+    if (detail::FirstWriteSinceSavePoint(v.journal.stringStamps, slot))
+        v.journal.strings[slot] = std::move(v.strings[slot]);
     v.strings[slot] = std::move(value);
 }
 
