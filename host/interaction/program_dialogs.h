@@ -36,9 +36,9 @@ inline bool DebugWindowOpen() {
 void ShowDebugTrace(std::string_view cp932Text);
 // Adds a line below the trace the window shows, which keeps its first 999 bytes.
 void AddDebugTraceLine(std::string_view cp932Line);
+void PauseIfStepping();  // with the debug window open
 // Called by the interpreter after each command: with the step box ticked, a message box
 // holds the script until the player answers it.
-void PauseIfStepping();
 inline void PauseForStepExecution() {
     if (DebugWindowOpen()) PauseIfStepping();
 }
