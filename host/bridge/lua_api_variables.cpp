@@ -7,8 +7,6 @@
 namespace zent {
 namespace {
 
-bool IsVariableNumber(int32_t number) { return number >= 0 && number < Variables().count; }
-
 [[noreturn]] void RaiseRangeError(LuaStateHandle L, const char* utf8Message, int32_t number) {
     RaiseLuaError(L, Format(SJ(utf8Message).c_str(), number));
 }
@@ -17,7 +15,7 @@ bool IsVariableNumber(int32_t number) { return number >= 0 && number < Variables
 // error ends the program before any Lua error could be raised.
 int32_t CheckedStringNumber(LuaStateHandle L) {
     const int32_t number = LuaIntegerArgument(L, 1);
-    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("文字列変数番号が範囲外です。"));
+    if (!IsVariableNumber(number)) StringVariableRangeError();
     return number;
 }
 

@@ -15,18 +15,14 @@
 #include "platform/system/program_exit.h"
 
 namespace zent {
+
+namespace detail {
+LuaBridgeState gLuaBridgeState;
+}  // namespace detail
+
 namespace {
 
-struct LuaBridgeState {
-    LuaBridgeEntries entries;
-    bool bound = false;
-    bool startScriptRan = false;
-};
-
-LuaBridgeState& Bridge() {
-    static LuaBridgeState state;
-    return state;
-}
+LuaBridgeState& Bridge() { return detail::gLuaBridgeState; }
 
 template <typename Entry>
 bool Bind(std::string_view file, const char* name, Entry& entry) {
@@ -115,7 +111,6 @@ void BindLuaBridge() {
     RegisterLuaFunctions();
 }
 
-bool IsLuaBound() { return Bridge().bound; }
 
 const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
 
@@ -176,7 +171,7 @@ bool LuaDoString(const std::string& text) {
     return CallIntoLua([&](LuaStateHandle) { return LuaEntries().dostring(text.c_str()) != 0; });
 }
 
-bool CallLuaCommand(const std::string& word) {
+bool CallLuaCommand(std::string_view word) {
     const auto& commands = LuaMaps().commands;
     auto it = commands.find(word);
     if (it == commands.end()) return false;

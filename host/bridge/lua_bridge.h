@@ -45,7 +45,18 @@ struct LuaBridgeEntries {
 // Looks for the outside Lua library ("ztlua.dll", else "dll\ztlua.dll"), binds it, starts the
 // interpreter and registers the host's Lua functions. Binds once per process.
 void BindLuaBridge();
-bool IsLuaBound();
+
+struct LuaBridgeState {
+    LuaBridgeEntries entries;
+    bool bound = false;
+    bool startScriptRan = false;
+};
+
+// Asked before every statement and command, so the accessor is inline.
+namespace detail {
+extern LuaBridgeState gLuaBridgeState;
+}  // namespace detail
+inline bool IsLuaBound() { return detail::gLuaBridgeState.bound; }
 const LuaBridgeEntries& LuaEntries();
 // Registers every built Lua function of the host (done by BindLuaBridge).
 void RegisterLuaFunctions();
@@ -66,7 +77,7 @@ bool CallLuaFunctionWithInteger(std::string_view name, int32_t argument);
 bool LuaDoString(const std::string& text);
 // Runs the Lua function a `luasub` made of `word`; false when the word is no Lua command.
 // A failing call ends the program.
-bool CallLuaCommand(const std::string& word);
+bool CallLuaCommand(std::string_view word);
 
 // Calls a Lua function by name with no arguments and one result, keeping the Lua stack as it
 // was; whether it returned boolean true, or nothing when the call failed.

@@ -18,6 +18,11 @@
 #include "platform/window/message_box.h"
 
 namespace zent {
+
+namespace detail {
+ProgramDialogState gProgramDialogState;
+}  // namespace detail
+
 namespace {
 
 // Control ids of the dialog resources; labels without a name get ids of their own.
@@ -52,17 +57,7 @@ constexpr platform::PixelRect DuRect(int x, int y, int width, int height) {
     return {Du(x), Du(y), Du(width), Du(height)};
 }
 
-struct ProgramDialogState {
-    ProgramDialogSettings settings;
-    std::unique_ptr<platform::Dialog> debugWindow;  // kept once closed: only hidden
-};
-
-// Never destroyed: the debug window may be open when the program ends, and taking it down
-// after the widget layer has gone at exit would reach into freed state.
-ProgramDialogState& State() {
-    static ProgramDialogState& state = *new ProgramDialogState;
-    return state;
-}
+ProgramDialogState& State() { return detail::gProgramDialogState; }
 
 // --- Debug window ---
 
@@ -195,15 +190,11 @@ ProgramDialogSettings& ProgramDialogs() { return State().settings; }
 // corner rather than below the main window.
 void OpenDebugWindow() {
     if (DebugWindowOpen()) return;
-    std::unique_ptr<platform::Dialog>& window = State().debugWindow;
-    window = MakeDebugWindow();
+    platform::Dialog*& window = State().debugWindow;
+    delete window;  // a closed window is only hidden: a new one takes its place
+    window = MakeDebugWindow().release();
     window->MoveTo(0, std::max(0, Screen().height - Du(95) - kTitleBarAllowance));
     window->Show();
-}
-
-bool DebugWindowOpen() {
-    const std::unique_ptr<platform::Dialog>& window = State().debugWindow;
-    return window && window->IsOpen();
 }
 
 void ShowDebugTrace(std::string_view cp932Text) {
@@ -219,8 +210,8 @@ void AddDebugTraceLine(std::string_view cp932Line) {
     window.SetText(kTraceText, text);
 }
 
-void PauseForStepExecution() {
-    if (DebugWindowOpen() && State().debugWindow->Checked(kStepBox))
+void PauseIfStepping() {
+    if (State().debugWindow->Checked(kStepBox))
         platform::ShowMessageBox(SJ("ステップ実行中"), SJ("ステップ実行"));
 }
 

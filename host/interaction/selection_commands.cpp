@@ -50,7 +50,8 @@ CustomChoices& Custom() {
     FatalScriptError(SJ(utf8Caption), cp932Message);
 }
 
-const char* Word() { return Dispatcher().currentWord.c_str(); }
+// The word of the command being run, for its messages.
+std::string Word() { return std::string(Dispatcher().currentWord); }
 
 // --- Reading the list ---
 
@@ -68,7 +69,8 @@ std::vector<Choice> ReadChoiceList(ListForm form) {
         }
         if (choice.text.empty()) continue;
         if (choices.size() >= kMaxChoices)
-            Fatal("エラー", Format(SJ("%sの選択肢が多すぎます。選択肢は５０個までです。").c_str(), Word()));
+            Fatal("エラー",
+                  Format(SJ("%sの選択肢が多すぎます。選択肢は５０個までです。").c_str(), Word().c_str()));
         choices.push_back(std::move(choice));
     } while (StepOverListComma());
     return choices;
@@ -77,7 +79,7 @@ std::vector<Choice> ReadChoiceList(ListForm form) {
 const Choice& CustomChoiceAt(int32_t index) {
     const std::vector<Choice>& entries = Custom().entries;
     if (index < 0 || static_cast<size_t>(index) >= entries.size())
-        Fatal("エラー", Format(SJ("%sの選択肢番号%dは範囲外です。").c_str(), Word(), index));
+        Fatal("エラー", Format(SJ("%sの選択肢番号%dは範囲外です。").c_str(), Word().c_str(), index));
     return entries[static_cast<size_t>(index)];
 }
 
@@ -85,7 +87,8 @@ const Choice& CustomChoiceAt(int32_t index) {
 
 // A menu nobody can answer would wait for ever.
 int32_t RunChoiceMenu(const std::vector<Choice>& choices) {
-    if (choices.empty()) Fatal("エラー", Format(SJ("%sに表示できる選択肢がありません。").c_str(), Word()));
+    if (choices.empty())
+        Fatal("エラー", Format(SJ("%sに表示できる選択肢がありません。").c_str(), Word().c_str()));
     std::vector<std::string> texts;
     texts.reserve(choices.size());
     for (const Choice& choice : choices) texts.push_back(choice.text);

@@ -273,10 +273,9 @@ bool OpensOnRightClick(const SystemMenuState& menu) {
 
 }  // namespace
 
-SystemMenuState& SystemMenu() {
-    static SystemMenuState state;
-    return state;
-}
+namespace detail {
+SystemMenuState gSystemMenuState;
+}  // namespace detail
 
 void EndSystemMenu() { SystemMenu().busy = false; }
 

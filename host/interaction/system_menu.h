@@ -44,7 +44,11 @@ struct SystemMenuState {
     std::string saveDialogText;     // what `systemcall savedlg` gave the save dialog
 };
 
-SystemMenuState& SystemMenu();
+// Read before every statement (a reset chosen from it), so the accessor is inline.
+namespace detail {
+extern SystemMenuState gSystemMenuState;
+}  // namespace detail
+inline SystemMenuState& SystemMenu() { return detail::gSystemMenuState; }
 
 // Runs an action of the right-click menu, or (kSystemMenuFromRightClick) what a right click opens.
 int ExecSystemMenu(int32_t action);

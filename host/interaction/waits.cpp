@@ -184,10 +184,8 @@ void FinishMenuWait() {
 
 bool ResetChosenFromMenu() { return SystemMenu().resetFromMenu; }
 
-void RunResetChosenFromMenu() {
-    SystemMenuState& menu = SystemMenu();
-    if (!menu.resetFromMenu) return;
-    menu.resetFromMenu = false;
+void RunMenuReset() {
+    SystemMenu().resetFromMenu = false;
     ResetGame();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/graphics/surfaces/dib_surface.h"
+#include "host/interaction/system_menu.h"
 
 namespace zent {
 
@@ -62,7 +63,11 @@ void FinishMenuWait();
 // The reset chosen from the system menu that has not run yet; running it clears it. Text
 // output stops at a wait that chose it, and the interpreter runs it before the next step.
 bool ResetChosenFromMenu();
-void RunResetChosenFromMenu();
+void RunMenuReset();
+// Asked before every statement, so the look at the menu is inline.
+inline void RunResetChosenFromMenu() {
+    if (SystemMenu().resetFromMenu) RunMenuReset();
+}
 
 // Releases and typed characters that came before a wait (or an armed trap) must not end it.
 void DropQueuedClicksAndCharacters();

@@ -12,8 +12,6 @@
 namespace zent {
 namespace {
 
-bool IsVariableNumber(int number) { return number >= 0 && number < Variables().count; }
-
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int ReadDestination(char marker, std::string_view utf8Message) {
@@ -23,14 +21,6 @@ int ReadDestination(char marker, std::string_view utf8Message) {
 }
 
 }  // namespace
-
-std::optional<VariableRef> TryReadVariableRef() {
-    char c = SkipBlanks();
-    if (c != '%' && c != '$') return std::nullopt;
-    ++Script().position;
-    VariableKind kind = c == '%' ? VariableKind::Number : VariableKind::String;
-    return VariableRef{kind, ReadIntTerm()};
-}
 
 int ReadNumberDestination(std::string_view utf8Message) {
     int number = ReadDestination('%', utf8Message);
@@ -42,19 +32,6 @@ int ReadStringDestination(std::string_view utf8Message) {
     int number = ReadDestination('$', utf8Message);
     RequireStringVariable(number);
     return number;
-}
-
-void RequireNumberVariable(int number) {
-    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("変数番号が範囲外をさしています。"));
-}
-
-void RequireStringVariable(int number) {
-    if (!IsVariableNumber(number)) FatalScriptError(SJ("エラー"), SJ("文字列変数番号が範囲外です。"));
-}
-
-void RequireVariable(const VariableRef& ref) {
-    if (ref.kind == VariableKind::Number) RequireNumberVariable(ref.number);
-    else RequireStringVariable(ref.number);
 }
 
 bool StepOverListComma() {

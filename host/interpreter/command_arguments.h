@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/interpreter/readers.h"
+#include "host/interpreter/script_text.h"
+#include "host/interpreter/variables.h"
+
 namespace zent {
 
 // Argument pieces that several command families read the same way.
@@ -17,17 +21,31 @@ struct VariableRef {
 
 // A '%' or '$' at the read position (after blanks) and the variable number behind it, read as
 // an integer term; nothing is read when neither character is there. The number is not checked.
-std::optional<VariableRef> TryReadVariableRef();
+// The commonest commands begin with it, so it is inline.
+inline std::optional<VariableRef> TryReadVariableRef() {
+    const char c = SkipBlanks();
+    if (c != '%' && c != '$') return std::nullopt;
+    ++Script().position;
+    const VariableKind kind = c == '%' ? VariableKind::Number : VariableKind::String;
+    return VariableRef{kind, ReadIntTerm()};
+}
 
 // "%n" / "$n" output arguments: a missing '%' or '$' is the syntax error `utf8Message`, a
 // number outside the variable table the range error of its kind.
 int ReadNumberDestination(std::string_view utf8Message);
 int ReadStringDestination(std::string_view utf8Message);
 
-void RequireNumberVariable(int number);
-void RequireStringVariable(int number);
+inline void RequireNumberVariable(int number) {
+    if (!IsVariableNumber(number)) NumberVariableRangeError();
+}
+inline void RequireStringVariable(int number) {
+    if (!IsVariableNumber(number)) StringVariableRangeError();
+}
 // The range test of the reference's own kind.
-void RequireVariable(const VariableRef& ref);
+inline void RequireVariable(const VariableRef& ref) {
+    if (ref.kind == VariableKind::Number) RequireNumberVariable(ref.number);
+    else RequireStringVariable(ref.number);
+}
 
 // Behind one item of an argument list: steps over a following comma (and the blanks around
 // it) and returns true, or returns false when the list ends here.

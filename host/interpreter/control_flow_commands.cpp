@@ -283,9 +283,7 @@ int CommandNext() {
     constexpr const char* kMismatch = "next文とfor文が正しく対応していません。";
     if (!ForFrameOnTop()) StackError(kMismatch);
     ForFrame frame = TopForFrame();
-    int32_t& variable = NumberVariable(frame.variable);
-    variable = Wrap32(int64_t{variable} + frame.step);
-    ClampVariables(0);
+    StoreNumber(frame.variable, Wrap32(int64_t{NumberValue(frame.variable)} + frame.step));
     if (LoopFinished(NumberValue(frame.variable), frame.end, frame.step)) {
         DropForFrame();
         return 0;

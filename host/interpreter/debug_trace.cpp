@@ -65,8 +65,6 @@ void TraceCommand(std::string_view word) {
     if (DebugTrace().commandLog) AppendToDebugLog(text + "\r\n");
 }
 
-bool ValueTraceOn() { return DebugTrace().commandLog || DebugWindowOpen(); }
-
 void TraceValue(const std::string& cp932Line) {
     AddDebugTraceLine(cp932Line);
     if (DebugTrace().commandLog) AppendToDebugLog(cp932Line + "\r\n");

@@ -105,22 +105,28 @@ Keyword LookUp(CommandGroup group, std::string_view word, const KeywordMemo* mem
     return memo->groups[static_cast<size_t>(group)];
 }
 
-bool RunKeyword(CommandGroup group, std::string_view word, int& result, const KeywordMemo* memo) {
-    const Keyword keyword = LookUp(group, word, memo);
-    if (!keyword.handler) return false;
+// The keyword the word names where the mode looks: the common group first, then the definition
+// block's or the game's.
+Keyword FindKeyword(std::string_view word, bool defineMode, const KeywordMemo* memo) {
+    const Keyword common = LookUp(CommandGroup::Common, word, memo);
+    if (common.handler) return common;
+    return LookUp(defineMode ? CommandGroup::Define : CommandGroup::Game, word, memo);
+}
+
+int RunKeyword(const Keyword& keyword) {
     const bool scene = keyword.reach == CommandReach::Scene;
     // Before too: a handler may take a save point itself after changing the scene.
     if (scene) NoteSceneChange();
-    result = keyword.handler();
+    const int result = keyword.handler();
     if (scene) NoteSceneChange();
-    return true;
+    return result;
 }
 
 [[noreturn]] void UnknownCommand(std::string_view word) {
     FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
 }
 
-bool RunUserCommand(const std::string& word) {
+bool RunUserCommand(std::string_view word) {
     const std::vector<std::string>& names = Dispatcher().userCommands;
     if (std::find(names.begin(), names.end(), word) == names.end()) return false;
     CallSubroutine(Script().position, word, "defsub文のせいでスタックが溢れました。");
@@ -152,6 +158,21 @@ void RunVoiceForm(std::string_view word) {
     }
 }
 
+// A command that a plug-in dispatches while another runs names its own word, and the outer
+// command's word is named again when it is done.
+class CurrentWordScope {
+public:
+    explicit CurrentWordScope(std::string_view word) : outer_(Dispatcher().currentWord) {
+        Dispatcher().currentWord = word;
+    }
+    ~CurrentWordScope() { Dispatcher().currentWord = outer_; }
+    CurrentWordScope(const CurrentWordScope&) = delete;
+    CurrentWordScope& operator=(const CurrentWordScope&) = delete;
+
+private:
+    std::string_view outer_;
+};
+
 }  // namespace
 
 namespace detail {
@@ -164,20 +185,17 @@ void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, Comm
     ++Groups().registrations;
 }
 
-int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo) {
+int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     DispatcherState& state = Dispatcher();
     if (state.resetRequested) {
         state.resetRequested = false;
         ResetGame();
         return 0;
     }
-    if (DebugTrace().commandLog || DebugWindowOpen()) TraceCommand(word);
-    state.currentWord = word;
+    if (TraceOn()) TraceCommand(word);
+    const CurrentWordScope scope(word);
     const bool builtinOnly = !word.empty() && word[0] == '_';
-    const std::string_view builtin = std::string_view(word).substr(builtinOnly ? 1 : 0);
-    // Copied first: a Lua command or a subroutine may run statements that take the memo's slot.
-    const KeywordMemo keywords = memo ? Refreshed(*memo, builtin) : KeywordMemo{};
-    const KeywordMemo* known = memo ? &keywords : nullptr;
+    const std::string_view builtin = word.substr(builtinOnly ? 1 : 0);
     if (!builtinOnly) {
         if (IsLuaBound() && CallLuaCommand(word)) {
             NoteSceneChange();
@@ -185,13 +203,10 @@ int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo)
         }
         if (RunUserCommand(word)) return 0;
     }
-    int result = 0;
-    if (RunKeyword(CommandGroup::Common, builtin, result, known)) return result;
-    if (defineMode) {
-        if (!RunKeyword(CommandGroup::Define, builtin, result, known)) UnknownCommand(builtin);
-        return result;
-    }
-    if (RunKeyword(CommandGroup::Game, builtin, result, known)) return result;
+    // Nothing has run since the word was read, so the memo is still the statement's.
+    const Keyword keyword = FindKeyword(builtin, defineMode, memo ? &Refreshed(*memo, builtin) : nullptr);
+    if (keyword.handler) return RunKeyword(keyword);
+    if (defineMode) UnknownCommand(builtin);
     NoteSceneChange();
     RunVoiceForm(builtin);
     return 0;

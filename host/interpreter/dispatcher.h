@@ -41,13 +41,16 @@ struct KeywordMemo {
     std::array<Keyword, 3> groups{};
 };
 
-// `memo`, when given, belongs to the statement whose word this is.
-int DispatchCommand(const std::string& word, bool defineMode, KeywordMemo* memo = nullptr);
+// `memo`, when given, belongs to the statement whose word this is. The word must stay in place
+// while its command runs.
+int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo = nullptr);
 
 struct DispatcherState {
     bool resetRequested = false;
     bool returnRequested = false;  // a handler asks the interpreter loop to return
-    std::string currentWord;  // the word being dispatched, for messages
+    // The word being dispatched, for messages while its command runs (its owner, the
+    // statement's decoded slot or the caller, keeps it that long).
+    std::string_view currentWord;
     std::vector<std::string> userCommands;  // defsub names in order of definition
 };
 

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
 
 #include "host/interpreter/debug_trace.h"
+#include "host/interpreter/decoded_pieces.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/name_logs.h"
 #include "host/interpreter/readers.h"
@@ -22,9 +24,32 @@ constexpr int kMaxNesting = 1000;
 
 enum class TokenKind : uint8_t { Operand, Add, Subtract, Multiply, Divide, Modulo, Open, Close };
 
+// Where an operand's value comes from: a literal, or a variable whose number is a literal, is
+// taken again from the expression's decoded form; anything else is read again every time.
+enum class OperandSource : uint8_t { Computed, Constant, Variable };
+
 struct ExprToken {
     TokenKind kind;
-    int32_t value;  // operands only
+    OperandSource source = OperandSource::Computed;  // operands only
+    int32_t value = 0;                               // operands only
+    int32_t variable = 0;                            // Variable operands: the variable's number
+};
+
+constexpr size_t kMaxDecodedTokens = 8;
+
+// An expression of literals and variables named by literals, read before: its tokens in
+// postfix order and the position behind it. Longer expressions are read every time.
+struct DecodedIntExpr {
+    int32_t end = 0;
+    uint32_t count = 0;
+    bool readsVariables = false;
+    std::array<ExprToken, kMaxDecodedTokens> postfix{};
+};
+
+// A literal term read before, with the position behind it.
+struct DecodedLiteral {
+    int32_t end = 0;
+    int32_t value = 0;
 };
 
 // Buffers reused by every expression so that reading one allocates nothing once they have
@@ -36,6 +61,8 @@ struct ExpressionWork {
     std::vector<ExprToken> operators;
     std::vector<int32_t> values;
     int nesting = 0;
+    DecodedPieces<DecodedIntExpr, 4096> expressions;
+    DecodedPieces<DecodedLiteral, 4096> literals;
 };
 
 // At namespace scope rather than inside Work(), so that the many calls per statement pay no
@@ -141,7 +168,7 @@ int32_t ReadDecimalLiteral() {
 // The debug trace of a value read; the format is UTF-8 and is converted only when tracing.
 template <typename... Args>
 void Trace(const char* utf8Format, Args... args) {
-    if (ValueTraceOn()) TraceValue(Format(SJ(utf8Format).c_str(), args...));
+    if (TraceOn()) TraceValue(Format(SJ(utf8Format).c_str(), args...));
 }
 
 int32_t ReadNumericAlias() {
@@ -204,13 +231,29 @@ int32_t ReadArrayElement() {
     return value;
 }
 
-int32_t ReadNumericVariable() {
+ExprToken Computed(int32_t value) { return {TokenKind::Operand, OperandSource::Computed, value}; }
+
+ExprToken ReadOperand();
+
+ExprToken ReadNumericVariable() {
     ++Script().position;
-    const int32_t number = ReadIntTerm();
-    const int32_t value = NumberValue(number);
+    const ExprToken number = ReadOperand();
+    const int32_t value = NumberValue(number.value);
     SkipBlanks();
-    Trace("数字変数%%%dへアクセス：値%d", number, value);
-    return value;
+    Trace("数字変数%%%dへアクセス：値%d", number.value, value);
+    if (number.source != OperandSource::Constant) return Computed(value);
+    return {TokenKind::Operand, OperandSource::Variable, value, number.value};
+}
+
+// An integer term, as the token that tells how to take its value again.
+ExprToken ReadOperand() {
+    NestingGuard guard;
+    char c = SkipBlanks();
+    if (c == '%') return ReadNumericVariable();
+    if (c == '?') return Computed(ReadArrayElement());
+    if (c == '[') return Computed(ReadBracketedExpr());
+    if (c == '-' || IsDigit(c)) return {TokenKind::Operand, OperandSource::Constant, ReadDecimalLiteral()};
+    return Computed(ReadNumericAlias());
 }
 
 // --- Integer expressions: tokens, then postfix, then the value ---
@@ -240,7 +283,7 @@ void Tokenise(std::vector<ExprToken>& tokens) {
     int depth = 0;
     for (char c = SkipBlanks(); c != '\0'; c = SkipBlanks()) {
         if (c == '(' || c == ')') {
-            tokens.push_back({c == '(' ? TokenKind::Open : TokenKind::Close, 0});
+            tokens.push_back({c == '(' ? TokenKind::Open : TokenKind::Close});
             depth += c == '(' ? 1 : -1;
             ++s.position;
             continue;
@@ -249,15 +292,14 @@ void Tokenise(std::vector<ExprToken>& tokens) {
         if (int length = OperatorAt(s.Data() + s.position, kind)) {
             if (expectOperand && kind != TokenKind::Subtract) MalformedExpression();
             // A leading minus subtracts from 0, also after '*', '/' and mod: 2*-3 is (2*0)-3.
-            if (expectOperand) tokens.push_back({TokenKind::Operand, 0});
-            tokens.push_back({kind, 0});
+            if (expectOperand) tokens.push_back({TokenKind::Operand, OperandSource::Constant, 0});
+            tokens.push_back({kind});
             s.position += length;
             expectOperand = true;
             continue;
         }
         if (!expectOperand) break;
-        int32_t value = ReadIntTerm();
-        tokens.push_back({TokenKind::Operand, value});
+        tokens.push_back(ReadOperand());
         expectOperand = false;
     }
     if (depth != 0) Fatal("エラー", "式のカッコの対応が間違っています");
@@ -327,11 +369,13 @@ int32_t Apply(TokenKind kind, int32_t left, int32_t right) {
     }
 }
 
-int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& values) {
+// `valueOf` gives each operand's value; a lambda, so that it is inlined.
+template <typename ValueOf>
+int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& values, ValueOf valueOf) {
     values.clear();
     for (const ExprToken& token : postfix) {
         if (token.kind == TokenKind::Operand) {
-            values.push_back(token.value);
+            values.push_back(valueOf(token));
             continue;
         }
         if (values.size() < 2) MalformedExpression();
@@ -341,6 +385,71 @@ int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& value
     }
     if (values.size() != 1) MalformedExpression();
     return values.back();
+}
+
+// --- Expressions read before ---
+
+void KeepDecoded(int32_t start, std::span<const ExprToken> postfix) {
+    if (postfix.size() > kMaxDecodedTokens || !Work().expressions.Keeps(start)) return;
+    bool readsVariables = false;
+    for (const ExprToken& token : postfix) {
+        if (token.kind == TokenKind::Operand && token.source == OperandSource::Computed) return;
+        readsVariables = readsVariables || token.source == OperandSource::Variable;
+    }
+    DecodedIntExpr& decoded = Work().expressions.Take(start);
+    decoded.end = Script().position;
+    decoded.count = static_cast<uint32_t>(postfix.size());
+    decoded.readsVariables = readsVariables;
+    std::copy(postfix.begin(), postfix.end(), decoded.postfix.begin());
+}
+
+// False when a variable number is out of range, whose error only reading the text again
+// raises where it always was.
+bool VariablesInRange(const DecodedIntExpr& decoded) {
+    const int count = Variables().count;
+    for (size_t i = 0; i < decoded.count; ++i) {
+        const ExprToken& token = decoded.postfix[i];
+        if (token.source == OperandSource::Variable && (token.variable < 0 || token.variable >= count)) return false;
+    }
+    return true;
+}
+
+// A decoded operand's value: a variable's is today's.
+int32_t CurrentValue(const ExprToken& token) {
+    if (token.source != OperandSource::Variable) return token.value;
+    return Variables().numbers[static_cast<size_t>(token.variable)];
+}
+
+// The value of the expression at `start` from its decoded form, with the read position behind
+// it, or false when the text must be read: nothing decoded, variable reads to trace, or an
+// operand that reading raises an error for. Only the arithmetic's own errors come after the
+// read position has moved, as they do when the text is read.
+bool EvaluateDecoded(int32_t start, int32_t& value) {
+    ExpressionWork& work = Work();
+    const DecodedIntExpr* decoded = work.expressions.Find(start);
+    if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
+    if (!VariablesInRange(*decoded)) return false;
+    Script().position = decoded->end;
+    const std::span<const ExprToken> postfix(decoded->postfix.data(), decoded->count);
+    const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
+    value = postfix.size() == 1 ? CurrentValue(postfix[0]) : Evaluate(postfix, work.values, currentValue);
+    return true;
+}
+
+// Reads the expression from the text and keeps its decoded form when it has one.
+int32_t ReadAndDecode(int32_t start) {
+    ExpressionWork& work = Work();
+    TokenFrame frame;
+    Tokenise(work.tokens);
+    // A lone operand, the most frequent expression, is its own value.
+    const std::span<const ExprToken> tokens = frame.Tokens();
+    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Operand) {
+        KeepDecoded(start, tokens);
+        return tokens[0].value;
+    }
+    ToPostfix(tokens, work.postfix, work.operators);
+    KeepDecoded(start, work.postfix);
+    return Evaluate(work.postfix, work.values, [](const ExprToken& token) { return token.value; });
 }
 
 // --- String operands ---
@@ -441,40 +550,33 @@ char SkipWhite() {
     return s.Current();
 }
 
-void ExpectComma() {
-    if (SkipBlanks() != ',') Fatal("構文エラー", "コンマが必要なところにコンマが有りません。");
-    ++Script().position;
-    SkipBlanks();
-}
+void MissingComma() { Fatal("構文エラー", "コンマが必要なところにコンマが有りません。"); }
 
 std::string ReadToken() {
     WordBuffer buffer;
     return std::string(ReadWord(buffer));
 }
 
+// A literal read before is taken from its decoded form, as long as reading it could not raise
+// the nesting error.
 int32_t ReadIntTerm() {
-    NestingGuard guard;
-    char c = SkipBlanks();
-    if (c == '%') return ReadNumericVariable();
-    if (c == '?') return ReadArrayElement();
-    if (c == '[') return ReadBracketedExpr();
-    if (c == '-' || IsDigit(c)) return ReadDecimalLiteral();
-    return ReadNumericAlias();
+    ExpressionWork& work = Work();
+    ScriptCursor& s = Script();
+    const int32_t start = s.position;
+    if (const DecodedLiteral* literal = work.literals.Find(start); literal && work.nesting < kMaxNesting) {
+        s.position = literal->end;
+        return literal->value;
+    }
+    const ExprToken term = ReadOperand();
+    if (term.source == OperandSource::Constant && work.literals.Keeps(start))
+        work.literals.Take(start) = {s.position, term.value};
+    return term.value;
 }
 
 int32_t ReadIntExpr() {
-    ExpressionWork& work = Work();
-    TokenFrame frame;
-    Tokenise(work.tokens);
-    // A lone operand, the most frequent expression, is its own value.
-    const std::span<const ExprToken> tokens = frame.Tokens();
+    const int32_t start = Script().position;
     int32_t value = 0;
-    if (tokens.size() == 1 && tokens[0].kind == TokenKind::Operand) {
-        value = tokens[0].value;
-    } else {
-        ToPostfix(tokens, work.postfix, work.operators);
-        value = Evaluate(work.postfix, work.values);
-    }
+    if (!EvaluateDecoded(start, value)) value = ReadAndDecode(start);
     Variables().lastExpressionValue = value;
     return value;
 }

@@ -11,6 +11,7 @@
 #include "host/interaction/traps.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/call_stack.h"
+#include "host/interpreter/decoded_pieces.h"
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/history_log.h"
@@ -28,36 +29,34 @@
 namespace zent {
 namespace {
 
-// The command word of each statement read before, by its position, with the position behind
-// the word and its blanks: the installed text under a statement does not change (installing
-// text and the 【】 rewrite forget them all), so a loop reads each word once. Direct-mapped;
-// the command area behind the text, which plug-ins write, is never kept.
+// The command word of each statement read before, with the position behind the word and its
+// blanks and what the word names, so that a loop reads and looks up each word once. The word's
+// bytes are held in the slot itself: the dispatcher names the word while its command runs,
+// and a slot taken again meanwhile must not free what it points at. Longer words (a rare
+// subroutine or voice name) are read every time.
 struct DecodedWord {
-    int32_t position = -1;
     int32_t end = 0;
-    std::string word;
+    uint8_t length = 0;
+    std::array<char, 31> bytes{};
     KeywordMemo keywords;
+
+    std::string_view Word() const { return {bytes.data(), length}; }
 };
 
-constexpr size_t kDecodedWordSlots = 4096;
-
 // At namespace scope so that every statement pays no first-use check.
-std::array<DecodedWord, kDecodedWordSlots> gDecodedWords;
+DecodedPieces<DecodedWord, 4096> gDecodedWords;
 
-// A copy: the slot may be taken again by a statement that the command runs. `memo` is the
-// slot's, or null for the command area.
-std::string ReadCommandWord(ScriptCursor& s, KeywordMemo*& memo) {
-    const int32_t start = s.position;
-    memo = nullptr;
-    if (start >= s.length) return ReadToken();
-    DecodedWord& slot = gDecodedWords[static_cast<size_t>(start) % kDecodedWordSlots];
-    if (slot.position != start) {
-        std::string word = ReadToken();  // an error leaves the slot as it was
-        slot = {start, s.position, word, {}};
-    }
-    s.position = slot.end;
-    memo = &slot.keywords;
-    return slot.word;
+// Keeps the word read at `start` for the next time; the memo to fill, or null for a word that
+// is not kept.
+KeywordMemo* KeepCommandWord(int32_t start, std::string_view word) {
+    DecodedWord fresh;
+    if (!gDecodedWords.Keeps(start) || word.size() > fresh.bytes.size()) return nullptr;
+    fresh.end = Script().position;
+    fresh.length = static_cast<uint8_t>(word.size());
+    word.copy(fresh.bytes.data(), word.size());
+    DecodedWord& decoded = gDecodedWords.Take(start);
+    decoded = fresh;
+    return &decoded.keywords;
 }
 
 bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -136,12 +135,17 @@ void AppendNumber(std::string& out, int32_t value) {
     out += Interpreter().text.halfWidthText ? std::to_string(value) : FullWidthNumber(value);
 }
 
+// The word is read from the text only the first time; an error leaves the slot as it was.
 void RunCommand(bool defineMode) {
     ScriptCursor& s = Script();
-    s.statementStart = s.position;
-    KeywordMemo* memo = nullptr;
-    std::string word = ReadCommandWord(s, memo);
-    DispatchCommand(word, defineMode, memo);
+    const int32_t start = s.statementStart = s.position;
+    if (DecodedWord* decoded = gDecodedWords.Find(start)) {
+        s.position = decoded->end;
+        DispatchCommand(decoded->Word(), defineMode, &decoded->keywords);
+    } else {
+        const std::string word = ReadToken();
+        DispatchCommand(word, defineMode, KeepCommandWord(start, word));
+    }
     PauseForStepExecution();
 }
 
@@ -240,22 +244,6 @@ bool Step(bool defineMode) {
 namespace detail {
 InterpreterState gInterpreterState;
 }  // namespace detail
-
-void ForgetDecodedStatements() {
-    for (DecodedWord& slot : gDecodedWords) slot.position = -1;
-}
-
-void MarkPositionRead(int32_t position) {
-    std::vector<uint8_t>& flags = Interpreter().readFlags;
-    size_t byte = static_cast<size_t>(position) / 8;
-    if (position >= 0 && byte < flags.size()) flags[byte] |= static_cast<uint8_t>(1u << (position % 8));
-}
-
-bool IsPositionRead(int32_t position) {
-    const std::vector<uint8_t>& flags = Interpreter().readFlags;
-    size_t byte = static_cast<size_t>(position) / 8;
-    return position >= 0 && byte < flags.size() && (flags[byte] & (1u << (position % 8)));
-}
 
 std::string CollectTextLine() {
     ScriptCursor& s = Script();

@@ -36,12 +36,19 @@ inline InterpreterState& Interpreter() { return detail::gInterpreterState; }
 // Walks the script from the read position (from "*define" in definition mode) until the
 // restart flag, the end of the definition block or a handler's return request.
 void ExecuteScript(bool defineMode);
-// Statements decoded from the text are kept by position; a change of the text drops them.
-void ForgetDecodedStatements();
 
 // Marks a script position as read; positions past the bitmap are ignored and read as unread.
-void MarkPositionRead(int32_t position);
-bool IsPositionRead(int32_t position);
+// Both are asked before every statement, so they are inline.
+inline void MarkPositionRead(int32_t position) {
+    std::vector<uint8_t>& flags = Interpreter().readFlags;
+    const size_t byte = static_cast<size_t>(position) / 8;
+    if (position >= 0 && byte < flags.size()) flags[byte] |= static_cast<uint8_t>(1u << (position % 8));
+}
+inline bool IsPositionRead(int32_t position) {
+    const std::vector<uint8_t>& flags = Interpreter().readFlags;
+    const size_t byte = static_cast<size_t>(position) / 8;
+    return position >= 0 && byte < flags.size() && (flags[byte] & (1u << (position % 8)));
+}
 
 // The text of one statement with the variables substituted, as the text window receives it.
 std::string CollectTextLine();

@@ -23,7 +23,13 @@ inline char SkipBlanks() {
     return text[position];
 }
 char SkipWhite();   // spaces, tabs and newlines
-void ExpectComma();
+[[noreturn]] void MissingComma();
+// Between most arguments, so inline.
+inline void ExpectComma() {
+    if (SkipBlanks() != ',') MissingComma();
+    ++Script().position;
+    SkipBlanks();
+}
 // A word of letters, '_' and (after the first) digits, lower-cased; blanks behind skipped.
 std::string ReadToken();
 int32_t ReadIntExpr();

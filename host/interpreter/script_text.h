@@ -24,6 +24,7 @@ struct ScriptCursor {
     int32_t statementStart = 0;
     std::string containerName;  // the scrambled container the text came from, or empty
     bool luaOnly = false;
+    uint64_t edition = 1;  // counted on by every change of the text, see DecodedPieces
 
     bool FromTextFiles() const { return containerName.empty(); }
 
@@ -37,6 +38,9 @@ namespace detail {
 extern ScriptCursor gScriptCursor;
 }  // namespace detail
 inline ScriptCursor& Script() { return detail::gScriptCursor; }
+
+// Whatever was decoded from the text before is read again: called by every change of the text.
+inline void ForgetDecodedStatements() { ++Script().edition; }
 
 struct LabelEntry {
     int32_t position;

@@ -18,8 +18,6 @@ constexpr int64_t kMaxArrayElements = int64_t{1} << 26;
 
 [[noreturn]] void SubscriptCountError() { RangeError("配列の添字指定が間違っています。"); }
 
-bool IsVariableNumber(int number) { return number >= 0 && number < Variables().count; }
-
 int64_t ElementCount(const std::vector<int32_t>& maxima) {
     int64_t count = 1;
     for (int32_t maximum : maxima) {
@@ -49,29 +47,15 @@ ArrayVariable& FindDeclaredArray(int number) {
 
 size_t SavedVariableCount() { return static_cast<size_t>(std::clamp(Variables().globalBorder, 0, Variables().count)); }
 
-// True on the first write of a slot since the save point, which must keep what the save
-// point saw.
-bool FirstWriteSinceSavePoint(std::vector<uint32_t>& stamps, size_t slot) {
-    const uint32_t generation = Variables().journal.generation;
-    if (slot >= stamps.size() || stamps[slot] == generation) return false;
-    stamps[slot] = generation;
-    return true;
-}
-
-void JournalNumber(int number) {
-    VariableStore& v = Variables();
-    const size_t slot = static_cast<size_t>(number);
-    if (FirstWriteSinceSavePoint(v.journal.numberStamps, slot)) v.journal.numbers[slot] = v.numbers[slot];
-}
-
 void JournalString(int number) {
     VariableStore& v = Variables();
     const size_t slot = static_cast<size_t>(number);
-    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = v.strings[slot];
+    if (detail::FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = v.strings[slot];
 }
 
 void JournalElement(ArrayVariable& array, size_t index) {
-    if (FirstWriteSinceSavePoint(array.journalStamps, index)) array.savePointValues[index] = array.values[index];
+    if (detail::FirstWriteSinceSavePoint(array.journalStamps, index))
+        array.savePointValues[index] = array.values[index];
 }
 
 }  // namespace
@@ -147,39 +131,23 @@ void ClearVariables(int first, int last) {
     }
 }
 
-int32_t NumberValue(int number) {
-    if (!IsVariableNumber(number)) RangeError("変数番号が範囲外をさしています。");
-    return Variables().numbers[static_cast<size_t>(number)];
-}
+void NumberVariableRangeError() { RangeError("変数番号が範囲外をさしています。"); }
 
-const std::string& StringValue(int number) {
-    if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
-    return Variables().strings[static_cast<size_t>(number)];
-}
-
-int32_t& NumberVariable(int number) {
-    if (!IsVariableNumber(number)) RangeError("変数番号が範囲外をさしています。");
-    JournalNumber(number);
-    return Variables().numbers[static_cast<size_t>(number)];
-}
+void StringVariableRangeError() { RangeError("文字列変数番号が範囲外です。"); }
 
 std::string& StringVariable(int number) {
-    if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
+    if (!IsVariableNumber(number)) StringVariableRangeError();
     JournalString(number);
     return Variables().strings[static_cast<size_t>(number)];
 }
 
-void StoreNumber(int number, int32_t value) {
-    NumberVariable(number) = value;
-    if (!Variables().limitedVariables.empty()) ClampVariables(value);
-}
-
 // The old text moves into the journal instead of being copied there.
 void StoreString(int number, std::string value) {
-    if (!IsVariableNumber(number)) RangeError("文字列変数番号が範囲外です。");
+    if (!IsVariableNumber(number)) StringVariableRangeError();
     VariableStore& v = Variables();
     const size_t slot = static_cast<size_t>(number);
-    if (FirstWriteSinceSavePoint(v.journal.stringStamps, slot)) v.journal.strings[slot] = std::move(v.strings[slot]);
+    if (detail::FirstWriteSinceSavePoint(v.journal.stringStamps, slot))
+        v.journal.strings[slot] = std::move(v.strings[slot]);
     v.strings[slot] = std::move(value);
 }
 

@@ -86,13 +86,51 @@ int32_t ClampVariables(int32_t x);
 // Numeric and string variables [first, last) become 0 and "".
 void ClearVariables(int first, int last);
 
+inline bool IsVariableNumber(int number) { return number >= 0 && number < Variables().count; }
+// The fatal script errors of a variable number out of range.
+[[noreturn]] void NumberVariableRangeError();
+[[noreturn]] void StringVariableRangeError();
+
+namespace detail {
+// True on the first write of a slot since the save point, which must keep what the save point
+// saw.
+inline bool FirstWriteSinceSavePoint(std::vector<uint32_t>& stamps, size_t slot) {
+    const uint32_t generation = Variables().journal.generation;
+    if (slot >= stamps.size() || stamps[slot] == generation) return false;
+    stamps[slot] = generation;
+    return true;
+}
+}  // namespace detail
+
+// Notes the numeric variable's value in the save point's journal before it is written.
+inline void JournalNumber(int number) {
+    VariableStore& v = Variables();
+    const size_t slot = static_cast<size_t>(number);
+    if (detail::FirstWriteSinceSavePoint(v.journal.numberStamps, slot)) v.journal.numbers[slot] = v.numbers[slot];
+}
+
 // Checked access: a number outside 0..count-1 is a fatal script error. The references are
-// for writing: they note the variable in the save point's journal first.
-int32_t& NumberVariable(int number);
+// for writing: they note the variable in the save point's journal first. Most commands read
+// and write numeric variables, so their access is inline.
+inline int32_t& NumberVariable(int number) {
+    if (!IsVariableNumber(number)) NumberVariableRangeError();
+    JournalNumber(number);
+    return Variables().numbers[static_cast<size_t>(number)];
+}
 std::string& StringVariable(int number);
-int32_t NumberValue(int number);
-const std::string& StringValue(int number);
-void StoreNumber(int number, int32_t value);  // store, then the limit clamp
+inline int32_t NumberValue(int number) {
+    if (!IsVariableNumber(number)) NumberVariableRangeError();
+    return Variables().numbers[static_cast<size_t>(number)];
+}
+inline const std::string& StringValue(int number) {
+    if (!IsVariableNumber(number)) StringVariableRangeError();
+    return Variables().strings[static_cast<size_t>(number)];
+}
+// Store, then the limit clamp.
+inline void StoreNumber(int number, int32_t value) {
+    NumberVariable(number) = value;
+    if (!Variables().limitedVariables.empty()) ClampVariables(value);
+}
 void StoreString(int number, std::string value);
 
 void DeclareArray(int number, const std::vector<int32_t>& maxima);

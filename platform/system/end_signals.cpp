@@ -3,12 +3,15 @@
 #include <csignal>
 
 namespace platform {
+
+namespace detail {
+volatile std::sig_atomic_t gEndRequested = 0;
+}  // namespace detail
+
 namespace {
 
-volatile std::sig_atomic_t gEndRequested = 0;
-
 extern "C" void RecordEndSignal(int signalNumber) {
-    gEndRequested = 1;
+    detail::gEndRequested = 1;
     std::signal(signalNumber, SIG_DFL);
 }
 
@@ -20,8 +23,8 @@ void InstallEndSignals() {
 }
 
 bool TakeEndSignal() {
-    if (!gEndRequested) return false;
-    gEndRequested = 0;
+    if (!detail::gEndRequested) return false;
+    detail::gEndRequested = 0;
     return true;
 }
 

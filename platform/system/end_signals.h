@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 
 namespace platform {
 
@@ -9,5 +10,11 @@ namespace platform {
 void InstallEndSignals();
 // True once, for the first request that came in.
 bool TakeEndSignal();
+
+namespace detail {
+extern volatile std::sig_atomic_t gEndRequested;
+}  // namespace detail
+// Asked before every statement, so it is inline; it only looks and takes nothing.
+inline bool EndSignalPending() { return detail::gEndRequested != 0; }
 
 }  // namespace platform

@@ -481,7 +481,7 @@ void DestroyMainWindow() {
 
 bool MainWindowExists() { return Window().procedure != nullptr; }
 
-void ServiceEndSignal() {
+void EndOnSignal() {
     if (!TakeEndSignal()) return;
     if (WindowProcedure procedure = Window().procedure) procedure({msg::EndSession, 0, 0});
     EndProgram(0);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/end_signals.h"
 #include "platform/window/messages.h"
 
 namespace platform {
@@ -57,8 +58,12 @@ void DestroyMainWindow();
 bool MainWindowExists();
 // A pending end signal (see end_signals.h) goes to the procedure as EndSession, past the
 // message filters, and the program ends: the procedure ends it, or else it ends with code 0.
-// The pump serves it on every take; loops that do not pump call it themselves.
-void ServiceEndSignal();
+// The pump serves it on every take; loops that do not pump call it themselves, the interpreter
+// before every statement, so the look at the request is inline.
+void EndOnSignal();
+inline void ServiceEndSignal() {
+    if (EndSignalPending()) EndOnSignal();
+}
 
 // Accelerator table: a key with Alt becomes a Command message with `command` in wParam.
 void AddAccelerator(int virtualKey, bool alt, uint16_t command);

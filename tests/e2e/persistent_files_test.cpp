@@ -186,5 +186,27 @@ TEST(PersistentFilesE2E, DebugLogTracesTheValuesCommandsRead) {
                     "0.txt line:11 命令:debuglog\r\n> debuglog 0\n\r\n"));
 }
 
+// A statement read before is traced like the first time it was read: the values its
+// expressions read, also those taken from their decoded form.
+TEST(PersistentFilesE2E, DebugLogTracesTheValuesOfAStatementReadBefore) {
+    GameFolder game;
+    WriteGame(game, "",
+              "for %1 = 1 to 2\n"
+              "mov %3, %1 * 2\n"
+              "if %1 = 1 debuglog 1\n"
+              "next\n"
+              "debuglog 0\n");
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("debuglog.txt"),
+              Cp932("0.txt line:8 命令:next\r\n> next\n\r\n"
+                    "0.txt line:6 命令:mov\r\n> mov %3, %1 * 2\n\r\n"
+                    "数字変数%1へアクセス：値2\r\n"
+                    "0.txt line:7 命令:if\r\n> if %1 = 1 debuglog 1\n\r\n"
+                    "数字変数%1へアクセス：値2\r\n"
+                    "0.txt line:8 命令:next\r\n> next\n\r\n"
+                    "0.txt line:9 命令:debuglog\r\n> debuglog 0\n\r\n"));
+}
+
 }  // namespace
 }  // namespace e2e

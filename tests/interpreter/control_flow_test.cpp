@@ -130,6 +130,23 @@ TEST_F(ControlFlowTest, AStatementRunsTheWordOfTheTextInstalledNow) {
     EXPECT_EQ(RunFatal("unknownword\n").text, "不正な命令\"unknownword\"です。");
 }
 
+// A pass that takes an expression from its decoded form raises the arithmetic's errors where
+// reading the text raises them: the same report, excerpt up to the read position included.
+TEST_F(ControlFlowTest, AnErrorOnALaterPassIsReportedLikeOnTheFirst) {
+    const std::string script = "for %1 = 1 to 3\nadd %3, 6 / %2 : sub %2, 1\nnext\n";
+    const auto reportWithDivisor = [&](int32_t divisor) {
+        Load(script);
+        NumberVariable(2) = divisor;
+        return ExpectFatal([] { ExecuteScript(false); });
+    };
+    const FatalReport firstPass = reportWithDivisor(0);
+    EXPECT_EQ(N(1), 1);
+    const FatalReport thirdPass = reportWithDivisor(2);
+    EXPECT_EQ(N(1), 3);
+    EXPECT_EQ(thirdPass.caption, "０除算エラー");
+    EXPECT_EQ(thirdPass.text, firstPass.text);
+}
+
 int gProbeCalls = 0;
 int CommandProbe() {
     ++gProbeCalls;
