@@ -5,7 +5,7 @@
 namespace platform {
 
 namespace detail {
-volatile std::sig_atomic_t gEndRequested = 0;
+[[gnu::visibility("hidden")]] volatile std::sig_atomic_t gEndRequested = 0;
 }  // namespace detail
 
 namespace {

@@ -12,7 +12,9 @@ void InstallEndSignals();
 bool TakeEndSignal();
 
 namespace detail {
-extern volatile std::sig_atomic_t gEndRequested;
+// Hidden: each plug-in links its own copy of this layer, and a shared name would make the
+// plug-in's copy stand for the engine's.
+[[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t gEndRequested;
 }  // namespace detail
 // Asked before every statement, so it is inline; it only looks and takes nothing.
 inline bool EndSignalPending() { return detail::gEndRequested != 0; }
