@@ -24,7 +24,8 @@ float HueDistance(float hue, float target) {
 
 void AddMaskKernel(const ClipRect& rectangle, int32_t stride, uint8_t* areaMask) {
     if (areaMask == nullptr) return;
-    ParallelFor(rectangle.firstColumn, rectangle.lastColumn, [&](int32_t x) {
+    const int64_t columnBytes = int64_t{rectangle.lastRow} - rectangle.firstRow + 1;
+    ParallelForWhenWorthIt(rectangle.firstColumn, rectangle.lastColumn, columnBytes, [&](int32_t x) {
         for (int32_t y = rectangle.firstRow; y <= rectangle.lastRow; ++y) {
             areaMask[PixelOffset(x, y, stride)] = 1;
         }
@@ -46,7 +47,8 @@ void AreaColorKernel(const KernelFrame& frame, float tolerance, float targetHue)
     if (frame.areaMask == nullptr || frame.clip.IsEmpty()) return;
     const float target = NormaliseTargetHue(targetHue);
     const ClipRect clip = frame.clip;
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
+    const int64_t columnBytes = (int64_t{clip.lastRow} - clip.firstRow + 1) * 3;
+    ParallelForWhenWorthIt(clip.firstColumn, clip.lastColumn, columnBytes * kPixelKernelWeight, [&](int32_t x) {
         for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
             const float distance = HueDistance(WrappedPixelHue(frame.pixels + offset), target);

@@ -80,7 +80,7 @@ void BilateralVerticalPass(const FilterTarget& target, const WorkImage& work) {
 void BilateralSmooth(const FilterTarget& target, const WorkImage& work, int32_t iterations) {
   const std::size_t rowBytes = static_cast<std::size_t>(target.stride);
   for (int32_t i = 0; i < iterations; ++i) {
-    ParallelFor(0, target.cell.height - 1, [&](int32_t y) {
+    ParallelForWhenWorthIt(0, target.cell.height - 1, static_cast<int64_t>(rowBytes), [&](int32_t y) {
       std::memcpy(work.bytes + static_cast<std::ptrdiff_t>(y) * work.stride,
                   target.pixels + static_cast<std::ptrdiff_t>(y) * target.stride, rowBytes);
     });

@@ -147,7 +147,7 @@ void RowCopyKernel(uint8_t* destination, int32_t destinationStride, int32_t cell
                    int32_t targetStride, int32_t height, int32_t bytesPerRow,
                    const uint8_t* target) {
   if (bytesPerRow <= 0) return;
-  ParallelFor(0, height - 1, [&](int32_t y) {
+  ParallelForWhenWorthIt(0, height - 1, bytesPerRow, [&](int32_t y) {
     std::memcpy(destination + static_cast<std::ptrdiff_t>(y) * destinationStride,
                 target + PixelOffset(cellLeft, y, targetStride), static_cast<std::size_t>(bytesPerRow));
   });

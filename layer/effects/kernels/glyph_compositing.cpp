@@ -39,7 +39,8 @@ void FontCompositeKernel(const KernelFrame& frame, const GlyphImage& glyph, bool
     const int32_t lastRow = std::min(glyph.height - 1, frame.height - glyph.top - 1);
     const float s = frame.strength;
     const std::ptrdiff_t maskOffset = MaskOffset(frame.width);
-    ParallelForDynamic(firstColumn, lastColumn, [&](int32_t i) {
+    const int64_t columnBytes = (int64_t{lastRow} - firstRow + 1) * 3;
+    ParallelForWhenWorthIt(firstColumn, lastColumn, columnBytes, [&](int32_t i) {
         for (int32_t j = firstRow; j <= lastRow; ++j) {
             const std::ptrdiff_t offset =
                 PixelOffset(glyph.left + i, frame.height - 1 - (glyph.top + j), frame.stride);
@@ -58,7 +59,8 @@ void AlphaScaleKernel(const KernelFrame& frame, float factor) {
     const ClipRect clip = frame.clip;
     if (clip.IsEmpty()) return;
     const std::ptrdiff_t maskOffset = MaskOffset(frame.width);
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
+    const int64_t columnBytes = int64_t{clip.lastRow} - clip.firstRow + 1;
+    ParallelForWhenWorthIt(clip.firstColumn, clip.lastColumn, columnBytes, [&](int32_t x) {
         for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride) + maskOffset;
             if (IsAreaLocked(frame.areaMask, offset)) continue;
@@ -70,7 +72,7 @@ void AlphaScaleKernel(const KernelFrame& frame, float factor) {
 
 void OutputConvertKernel(const KernelFrame& frame, uint8_t* destination) {
     if (destination == nullptr) return;
-    ParallelFor(0, frame.height - 1, [&](int32_t r) {
+    ParallelForWhenWorthIt(0, frame.height - 1, int64_t{frame.width} * 3, [&](int32_t r) {
         const uint8_t* from = frame.pixels + PixelOffset(0, r, frame.stride);
         uint8_t* to = destination + PixelOffset(0, frame.height - 1 - r, frame.stride);
         for (int32_t x = 0; x < frame.width; ++x, from += 3, to += 3) {

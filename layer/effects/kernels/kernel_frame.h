@@ -63,7 +63,8 @@ template <class PixelFn>
 void ForEachOpenPixelByColumn(const KernelFrame& frame, PixelFn&& fn) {
     const ClipRect clip = frame.clip;
     if (clip.IsEmpty()) return;
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
+    const int64_t columnBytes = (int64_t{clip.lastRow} - clip.firstRow + 1) * 3;
+    ParallelForWhenWorthIt(clip.firstColumn, clip.lastColumn, columnBytes * kPixelKernelWeight, [&](int32_t x) {
         for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
             if (!IsAreaLocked(frame.areaMask, offset)) fn(frame.pixels + offset, x, y);
@@ -76,20 +77,13 @@ template <class PixelFn>
 void ForEachOpenPixelByRow(const KernelFrame& frame, PixelFn&& fn) {
     const ClipRect clip = frame.clip;
     if (clip.IsEmpty()) return;
-    ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
+    const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
+    ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes * kPixelKernelWeight, [&](int32_t y) {
         for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
             if (!IsAreaLocked(frame.areaMask, offset)) fn(frame.pixels + offset, x, y);
         }
     });
-}
-
-// One iteration per chunk, handed out as threads come free: for work of very uneven size.
-template <class Body>
-void ParallelForDynamic(int32_t first, int32_t last, Body&& body) {
-    if (first > last) return;
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int32_t i = first; i <= last; ++i) body(i);
 }
 
 }  // namespace zent::kernels

@@ -1,7 +1,5 @@
 #include "layer/effects/kernels/levels_palettes.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -130,21 +128,25 @@ void InvertKernel(const KernelFrame& frame) {
 
 void HistogramKernel(const KernelFrame& frame, const ClipRect& cell, LevelHistogram& histogram) {
     if (cell.IsEmpty()) return;
-    // Each worker counts into its own histogram; the parts are added once all have finished.
-    std::vector<LevelHistogram> parts(static_cast<std::size_t>(omp_get_max_threads()));
-#pragma omp parallel for schedule(static)
-    for (int32_t x = cell.firstColumn; x <= cell.lastColumn; ++x) {
-        LevelHistogram& part = parts[static_cast<std::size_t>(omp_get_thread_num())];
-        for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-            const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
-            if (IsAreaLocked(frame.areaMask, offset)) continue;
-            const uint8_t* pixel = frame.pixels + offset;
-            ++part.blue[pixel[0]];
-            ++part.green[pixel[1]];
-            ++part.red[pixel[2]];
+    // Each block of columns counts into its own histogram; they are added once all have finished.
+    const int64_t bytes = (int64_t{cell.lastColumn} - cell.firstColumn + 1) * (int64_t{cell.lastRow} - cell.firstRow + 1) * 3;
+    const auto blocks = static_cast<int32_t>(std::clamp<int64_t>(bytes / kParallelWorkBytes, 1, KernelThreadCount()));
+    std::vector<LevelHistogram> counts(static_cast<std::size_t>(blocks));
+    ParallelFor(0, blocks - 1, [&](int32_t block) {
+        const IterationBlock columns = SplitBlock(cell.firstColumn, cell.lastColumn, blocks, block);
+        LevelHistogram& count = counts[static_cast<std::size_t>(block)];
+        for (int32_t x = columns.first; x <= columns.last; ++x) {
+            for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+                const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
+                if (IsAreaLocked(frame.areaMask, offset)) continue;
+                const uint8_t* pixel = frame.pixels + offset;
+                ++count.blue[pixel[0]];
+                ++count.green[pixel[1]];
+                ++count.red[pixel[2]];
+            }
         }
-    }
-    for (const LevelHistogram& part : parts) AddHistograms(histogram, part);
+    });
+    for (const LevelHistogram& count : counts) AddHistograms(histogram, count);
 }
 
 void LevelLookupKernel(const KernelFrame& frame, const LevelTables& tables) {

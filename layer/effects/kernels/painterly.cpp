@@ -64,8 +64,7 @@ void PaintStatsKernel(const FilterTarget& target, int32_t radius, PaintStats& st
   const KernelTables& tables = Tables();
   const int32_t lastRow = std::min(clip.lastRow + radius, target.cell.height - 1 + radius);
   const int32_t lastColumn = std::min(clip.lastColumn + radius, target.cell.cellRight + radius);
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int32_t y = clip.firstRow; y <= lastRow; ++y) {
+  ParallelForDynamic(clip.firstRow, lastRow, [&](int32_t y) {
     for (int32_t x = clip.firstColumn; x <= lastColumn; ++x) {
       const WindowSums window = ScanWindow(target, tables, x, y, radius);
       if (window.count == 0) continue;
@@ -75,7 +74,7 @@ void PaintStatsKernel(const FilterTarget& target, int32_t radius, PaintStats& st
       stats.meanR[i] = window.sum[2] / window.count;
       stats.lumaRange[i] = window.largest - window.smallest;
     }
-  }
+  });
 }
 
 void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int32_t radius,

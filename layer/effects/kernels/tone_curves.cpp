@@ -95,10 +95,8 @@ bool BuildToneTable(std::vector<std::pair<int32_t, int32_t>> points, ToneTable& 
 }
 
 void ToneCopyKernel(ToneTables& tables) {
-    ParallelFor(0, 255, [&](int32_t i) {
-        tables.green[i] = tables.red[i];
-        tables.blue[i] = tables.red[i];
-    });
+    tables.green = tables.red;
+    tables.blue = tables.red;
 }
 
 void ToneKernel(const KernelFrame& frame, const ToneTables& tables) {
