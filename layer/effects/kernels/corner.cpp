@@ -32,7 +32,7 @@ void RoundCorner(const FilterTarget& target, int corner, double r) {
   FilterTarget square = target;
   square.clip = c.square;
   const std::ptrdiff_t maskOffset = MaskOffset(target.cell.Width());
-  ForEachOpenClipPixel(square, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(square, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const double dx = x - c.centreX;
     const double dy = y - c.centreY;
     const double q = std::trunc(dx * dx + dy * dy) - r * r;
@@ -94,7 +94,7 @@ void OutlineShadowKernel(const FilterTarget& target, const OutlineShadow& shadow
   const CellSpan& cell = target.cell;
   const std::ptrdiff_t maskOffset = MaskOffset(cell.Width());
   const uint8_t colour[3] = {shadow.b, shadow.g, shadow.r};
-  ForEachClipPixel(target, Walk::kByRows, false, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachClipPixel(target, false, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const int32_t m0 = *maskCopy.At(x, y);
     if (shadow.offsetMode ? m0 <= 120 : m0 == 0) return;
     int32_t cur = 255;

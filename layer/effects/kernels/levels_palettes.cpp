@@ -39,7 +39,7 @@ void PaletteKernel(const KernelFrame& frame, const PaletteRecord& palette, const
                    int32_t startDistance, DistanceFn&& distance) {
     const float s = frame.strength;
     const int32_t count = std::clamp(palette.count, 0, 256);
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         if (IsKeptExtreme(pixel, options)) return;
         int32_t best = 0;
         int32_t bestDistance = startDistance;
@@ -72,7 +72,7 @@ void AddHistograms(LevelHistogram& into, const LevelHistogram& from) {
 
 void GammaKernel(const KernelFrame& frame, float gammaPercent) {
     const float exponent = 100.0f / gammaPercent;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             pixel[c] =
                 TruncToByte(ClampLevel(255.0f * std::pow(static_cast<float>(pixel[c]) * kInv255, exponent)));
@@ -83,7 +83,7 @@ void GammaKernel(const KernelFrame& frame, float gammaPercent) {
 void BriconKernel(const KernelFrame& frame, const BriconSettings& settings) {
     const float s = frame.strength;
     const float contrast[3] = {settings.blueContrast, settings.greenContrast, settings.redContrast};
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const float shift = static_cast<float>(RoundedLumaGrb(pixel)) * settings.brightness;
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
@@ -98,7 +98,7 @@ void BriconKernel(const KernelFrame& frame, const BriconSettings& settings) {
 void MonoKernel(const KernelFrame& frame, const TintFactors& tint) {
     const float s = frame.strength;
     const float factors[3] = {tint.blue, tint.green, tint.red};
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const float luma = static_cast<float>(RoundedLumaGrb(pixel));
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
@@ -109,7 +109,7 @@ void MonoKernel(const KernelFrame& frame, const TintFactors& tint) {
 
 void BinaryKernel(const KernelFrame& frame, const BinarySettings& settings) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const BandColour& band = BandFor(settings, RoundedLumaGrb(pixel));
         const float levels[3] = {band.blue, band.green, band.red};
         for (int32_t c = 0; c < 3; ++c) pixel[c] = TruncToByte(DoubleFusedMix(s, pixel[c], levels[c]));
@@ -118,7 +118,7 @@ void BinaryKernel(const KernelFrame& frame, const BinarySettings& settings) {
 
 void InvertKernel(const KernelFrame& frame) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
             pixel[c] = TruncToByte(s * (255.0f - level) + KeepOf(level, s));
@@ -152,7 +152,7 @@ void HistogramKernel(const KernelFrame& frame, const ClipRect& cell, LevelHistog
 void LevelLookupKernel(const KernelFrame& frame, const LevelTables& tables) {
     const float s = frame.strength;
     const std::array<uint8_t, 256>* perChannel[3] = {&tables.blue, &tables.green, &tables.red};
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
             pixel[c] = TruncToByte(s * static_cast<float>((*perChannel[c])[pixel[c]]) + KeepOf(level, s));

@@ -49,7 +49,7 @@ PaintStats::PaintStats(int32_t cellWidth, int32_t height, int32_t radius)
 
 void PaintEdgeMapKernel(const FilterTarget& target, const WorkImage& edgeMap) {
   const WorkImage image{target.pixels, target.stride, 0};
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t*) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t*) {
     uint8_t* edge = edgeMap.At(x, y);
     for (int c = 0; c < 3; ++c) {
       edge[c] = static_cast<uint8_t>(GradientMagnitude(SobelGradient(image, target.cell, x, y, c)));
@@ -82,7 +82,7 @@ void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int
   if (radius < 0 || stats.meanB.empty()) return;
   const float s = target.strength;
   const std::size_t down = static_cast<std::size_t>(stats.rowLength) * radius;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const std::size_t i = static_cast<std::size_t>(stats.rowLength) * y + (x - target.cell.cellLeft);
     const std::size_t candidates[4] = {i, i + radius, i + down, i + down + radius};
     std::size_t best = candidates[0];
