@@ -1,8 +1,9 @@
-// The kernels' worker threads. Between launches they sleep rather than spin: the engine shares
-// the processors with the game's other threads and with other programs, and a group that spins
-// made the kernels slower than one thread on a loaded machine. They sleep on the launch number
-// (a futex wait), not on a condition variable with a shared mutex: waking every sleeper of one
-// mutex lined them up behind it, which cost a launch ten times as much.
+// The kernels' worker threads. Between launches they yield the processor for a short while and
+// then sleep, never spin: the engine shares the processors with the game's other threads and
+// with other programs, and a group that spun made the kernels slower than one thread on a
+// loaded machine. They sleep on the launch number (a futex wait), not on a condition variable
+// with a shared mutex: waking every sleeper of one mutex lined them up behind it, which cost a
+// launch ten times as much.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +16,19 @@
 
 namespace zent::kernels {
 namespace {
+
+// A worker yields this many times (about a fifth of a millisecond on an idle processor) before
+// it sleeps: the kernels of one effect follow each other closely, and waking a sleeping thread
+// takes longer than that on some systems. A yield hands the processor to any other thread that
+// wants it, so a busy machine loses nothing.
+constexpr int kWorkerYields = 1000;
+// The launcher yields while the workers finish their last parts, and sleeps if they take long.
+constexpr int kLauncherYields = 5000;
+
+template <class Done>
+void YieldUntil(int yields, Done&& done) {
+  for (int i = 0; i < yields && !done(); ++i) std::this_thread::yield();
+}
 
 struct Launch {
   int32_t parts;
@@ -73,6 +87,7 @@ void RunClaimedParts(KernelThreads& threads, const Launch& launch) noexcept {
 // `seen` is the launch number when the worker was started: it joins the launch that started it.
 void WorkerLoop(KernelThreads& threads, uint32_t seen) {
   for (;;) {
+    YieldUntil(kWorkerYields, [&] { return threads.launchNumber.load() != seen; });
     threads.launchNumber.wait(seen);
     seen = threads.launchNumber.load();
     if (threads.stopping.load()) return;
@@ -109,6 +124,7 @@ void RunWithWorkers(KernelThreads& threads, const Launch& launch) {
   threads.launchNumber.notify_all();
   RunClaimedParts(threads, launch);
   threads.open.store(nullptr);
+  YieldUntil(kLauncherYields, [&] { return threads.joined.load() == 0; });
   std::unique_lock<std::mutex> left(threads.leftLock);
   threads.lastLeft.wait(left, [&] { return threads.joined.load() == 0; });
 }
