@@ -1,7 +1,8 @@
 // Effect kernels on an 800 x 600 screen-sized buffer: the separable blur and a blend, each
-// beside a plain single-threaded loop doing the same arithmetic. The kernels run with every
-// core and with one ("threads" 0 and 1) and report how many times faster than the plain loop
-// they are in the same run ("x_plain").
+// beside a plain single-threaded loop doing the same arithmetic, then level kernels, "oil" and
+// a blend on a small sprite. The kernels run with every core and with one ("threads" 0 and 1);
+// those with a plain loop report how many times faster than it they are in the same run
+// ("x_plain").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include "layer/effects/kernels/blend_modes.h"
 #include "layer/effects/kernels/blur.h"
+#include "layer/effects/kernels/levels_palettes.h"
+#include "layer/effects/kernels/painterly.h"
 
 namespace {
 
@@ -19,8 +22,8 @@ constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 constexpr int32_t kStride = Stride24(kWidth);
 
-std::vector<uint8_t> NoiseImage(uint32_t seed) {
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(kStride) * kHeight + 1);
+std::vector<uint8_t> NoiseImage(uint32_t seed, int32_t stride = kStride, int32_t height = kHeight) {
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(stride) * height + 1);
   for (auto& byte : bytes) {
     seed = seed * 214013u + 2531011u;
     byte = static_cast<uint8_t>(seed >> 16);
@@ -114,16 +117,17 @@ void BM_GaussBlurPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_GaussBlurPlainLoop)->Unit(benchmark::kMillisecond);
 
-BlendJob ScreenBlend(std::vector<uint8_t>& target, const std::vector<uint8_t>& source) {
+BlendJob ScreenBlend(std::vector<uint8_t>& target, const std::vector<uint8_t>& source,
+                     int32_t width = kWidth, int32_t height = kHeight) {
   BlendJob job;
   job.base = job.output = target.data();
-  job.targetStride = job.sourceStride = kStride;
+  job.targetStride = job.sourceStride = Stride24(width);
   job.source = source.data();
-  job.tileWidth = kWidth;
-  job.tileHeight = kHeight;
-  job.endColumn = kWidth;
-  job.endRow = kHeight;
-  job.clip = {0, kWidth - 1, 0, kHeight - 1};
+  job.tileWidth = width;
+  job.tileHeight = height;
+  job.endColumn = width;
+  job.endRow = height;
+  job.clip = {0, width - 1, 0, height - 1};
   job.strength = 0.6f;
   return job;
 }
@@ -160,5 +164,60 @@ void BM_SoftLightBlendPlainLoop(benchmark::State& state) {
   state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SoftLightBlendPlainLoop)->Unit(benchmark::kMillisecond);
+
+// Times `kernel` with the thread count of the argument (0 = every core, 1 = one core).
+template <class Kernel>
+void MeasureKernel(benchmark::State& state, int64_t pixelsPerRun, Kernel&& kernel) {
+  SetKernelThreadCount(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) {
+    kernel();
+    benchmark::ClobberMemory();
+  }
+  SetKernelThreadCount(0);
+  state.counters["px/s"] = benchmark::Counter(static_cast<double>(pixelsPerRun), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+KernelFrame ScreenFrame(std::vector<uint8_t>& pixels) {
+  KernelFrame frame;
+  frame.pixels = pixels.data();
+  frame.stride = kStride;
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.clip = frame.area = {0, kWidth - 1, 0, kHeight - 1};
+  frame.strength = 0.8f;
+  return frame;
+}
+
+// A power per channel: much arithmetic for each byte.
+void BM_GammaKernel(benchmark::State& state) {
+  std::vector<uint8_t> pixels = NoiseImage(4);
+  MeasureKernel(state, kWidth * kHeight, [&] { GammaKernel(ScreenFrame(pixels), 150.0f); });
+}
+BENCHMARK(BM_GammaKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A few operations per byte: the cost of sharing the work out shows most here.
+void BM_InvertKernel(benchmark::State& state) {
+  std::vector<uint8_t> pixels = NoiseImage(5);
+  MeasureKernel(state, kWidth * kHeight, [&] { InvertKernel(ScreenFrame(pixels)); });
+}
+BENCHMARK(BM_InvertKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A histogram over a window per pixel: rows of heavy work.
+void BM_OilKernel(benchmark::State& state) {
+  std::vector<uint8_t> pixels = NoiseImage(6);
+  std::vector<uint8_t> copy = pixels;
+  const WorkImage cellCopy{copy.data(), kStride, 0};
+  MeasureKernel(state, kWidth * kHeight, [&] { OilKernel(ScreenTarget(pixels), cellCopy, 2, 20.0f); });
+}
+BENCHMARK(BM_OilKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A 48 x 48 sprite: too little work to be worth waking other threads.
+void BM_SmallSoftLightBlendKernel(benchmark::State& state) {
+  constexpr int32_t kSide = 48;
+  std::vector<uint8_t> target = NoiseImage(7, Stride24(kSide), kSide);
+  const std::vector<uint8_t> source = NoiseImage(8, Stride24(kSide), kSide);
+  MeasureKernel(state, kSide * kSide, [&] { BlendKernel(BlendMode::kSoft, ScreenBlend(target, source, kSide, kSide)); });
+}
+BENCHMARK(BM_SmallSoftLightBlendKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

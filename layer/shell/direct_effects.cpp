@@ -33,8 +33,7 @@ DirectCalls& DirectCallRecord() {
 void CopyCallerImageIn(const uint8_t* pixels, int32_t width, int32_t height, uint8_t* image, std::size_t stride) {
   const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
   const std::size_t maskStart = 3 * static_cast<std::size_t>(width);
-#pragma omp parallel for schedule(static)
-  for (int32_t r = 0; r < height; ++r) {
+  kernels::ParallelForWhenWorthIt(0, height - 1, static_cast<int64_t>(rowBytes), [&](int32_t r) {
     const uint8_t* from = pixels + static_cast<std::size_t>(height - 1 - r) * rowBytes;
     uint8_t* to = image + static_cast<std::size_t>(r) * stride;
     for (int32_t x = 0; x < width; ++x) {
@@ -46,14 +45,13 @@ void CopyCallerImageIn(const uint8_t* pixels, int32_t width, int32_t height, uin
       const auto mask = static_cast<uint8_t>(255 - from[x4 + 3]);
       to[maskStart + x3] = to[maskStart + x3 + 1] = to[maskStart + x3 + 2] = mask;
     }
-  }
+  });
 }
 
 void CopyCallerImageOut(const uint8_t* image, std::size_t stride, int32_t width, int32_t height, uint8_t* pixels) {
   const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
   const std::size_t maskStart = 3 * static_cast<std::size_t>(width);
-#pragma omp parallel for schedule(static)
-  for (int32_t r = 0; r < height; ++r) {
+  kernels::ParallelForWhenWorthIt(0, height - 1, static_cast<int64_t>(rowBytes), [&](int32_t r) {
     const uint8_t* from = image + static_cast<std::size_t>(r) * stride;
     uint8_t* to = pixels + static_cast<std::size_t>(height - 1 - r) * rowBytes;
     for (int32_t x = 0; x < width; ++x) {
@@ -63,7 +61,7 @@ void CopyCallerImageOut(const uint8_t* image, std::size_t stride, int32_t width,
       to[x4 + 2] = from[x3 + 2];
       to[x4 + 3] = static_cast<uint8_t>(255 - from[maskStart + x3]);
     }
-  }
+  });
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ void GlyphPlane::LayPixel(int32_t x, int32_t y, GlyphRgb colour, float opacity) 
 // Each row of a box touches one row of the plane, so rows run in parallel.
 template <class PerPixel>
 void ForEachCoveredPixel(const Coverage& coverage, int32_t width, int32_t height, PerPixel&& perPixel) {
-  kernels::ParallelFor(0, coverage.height - 1, [&](int32_t row) {
+  const int64_t rowBytes = int64_t{coverage.width} * static_cast<int64_t>(sizeof(PlanePixel));
+  kernels::ParallelForWhenWorthIt(0, coverage.height - 1, rowBytes, [&](int32_t row) {
     const int32_t y = coverage.top + row;
     if (y < 0 || y >= height) return;
     for (int32_t column = 0; column < coverage.width; ++column) {
@@ -194,7 +195,8 @@ void GlyphPlane::Bar(int32_t from, int32_t to, int32_t y, int32_t thickness, Gly
 }
 
 void LayPlanesOver(uint8_t* buffer, const GlyphPlane& text, const GlyphPlane& edges) {
-  kernels::ParallelFor(0, text.Height() - 1, [&](int32_t y) {
+  const int64_t rowBytes = int64_t{text.Width()} * static_cast<int64_t>(sizeof(PlanePixel));
+  kernels::ParallelForWhenWorthIt(0, text.Height() - 1, rowBytes, [&](int32_t y) {
     for (int32_t x = 0; x < text.Width(); ++x) {
       uint8_t* p = buffer + (static_cast<std::size_t>(y) * text.Width() + x) * 4;
       const PlanePixel& glyph = text.At(x, y);

@@ -23,7 +23,7 @@ void DrawGlyphBufferIntoSprite(int32_t sprite, int32_t x, int32_t y, const uint8
   MergeImage image;
   if (!DescribeHostSprite(sprite, image)) return;
   const int32_t imageWidth = image.cellWidth * image.cellCount * (image.hasMask ? 2 : 1);
-  kernels::ParallelFor(0, width - 1, [&](int32_t column) {
+  kernels::ParallelForWhenWorthIt(0, width - 1, int64_t{height} * 3, [&](int32_t column) {
     const int32_t imageX = x + column;
     if (imageX < 0 || imageX >= imageWidth || IsMaskColumn(image, imageX)) return;
     for (int32_t row = 0; row < height; ++row) {

@@ -192,7 +192,7 @@ void ResizePixels(uint8_t* destination, int32_t destinationWidth, int32_t destin
   const float ratioY = static_cast<float>(sourceHeight) / static_cast<float>(destinationHeight);
   const bool wider = destinationWidth >= sourceWidth;
   const bool taller = destinationHeight >= sourceHeight;
-  kernels::ParallelFor(0, destinationHeight - 1, [&](int32_t y) {
+  kernels::ParallelForWhenWorthIt(0, destinationHeight - 1, destinationStride, [&](int32_t y) {
     const AxisSample sy = SampleAxis(y, ratioY, sourceHeight, taller, false);
     const uint8_t* row0 = source + static_cast<std::ptrdiff_t>(sy.i0) * sourceStride;
     const uint8_t* row1 = source + static_cast<std::ptrdiff_t>(sy.i1) * sourceStride;

@@ -73,7 +73,8 @@ void MergeImages(const MergeImage& destination, const MergeImage& source, const 
   if (firstColumn > lastColumn) return;
   const int32_t sourceLeft = CellLeftColumn(source, placement.sourceCell);
   const int32_t destinationLeft = CellLeftColumn(destination, placement.destinationCell) + placement.x;
-  kernels::ParallelFor(firstRow, lastRow, [&](int32_t row) {
+  const int64_t rowBytes = (int64_t{lastColumn} - firstColumn + 1) * 3;
+  kernels::ParallelForWhenWorthIt(firstRow, lastRow, rowBytes, [&](int32_t row) {
     const int32_t sourceRow = source.height - 1 - row;
     const int32_t destinationRow = destination.height - 1 - (placement.y + row);
     for (int32_t column = firstColumn; column <= lastColumn; ++column) {

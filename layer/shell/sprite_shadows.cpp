@@ -65,7 +65,8 @@ void MakeSimpleShadow(const MergeImage& image, const SimpleShadow& shadow) {
   for (int32_t cell = 0; cell < image.cellCount; ++cell) {
     const std::vector<uint8_t> copy(image.bits, image.bits + static_cast<std::size_t>(image.stride) * image.height);
     const int32_t cellLeft = CellLeftColumn(image, cell);
-    kernels::ParallelFor(d, image.height - 1, [&](int32_t y) {
+    const int64_t rowBytes = (int64_t{image.cellWidth} - d) * 3;
+    kernels::ParallelForWhenWorthIt(d, image.height - 1, rowBytes, [&](int32_t y) {
       for (int32_t x = d; x < image.cellWidth; ++x) CastSimpleShadow(image, copy, cellLeft, x, y, shadow);
     });
   }

@@ -199,13 +199,16 @@ TEST_F(TiledBlend, EmptyClipChangesNothing) {
 }
 
 TEST(BlendModes, PatternIsTheSameWithOneAndFourThreads) {
+  // Blends are cheap per byte: only a target this large is shared out among four threads.
+  constexpr int32_t kWidth = 361;
+  constexpr int32_t kHeight = 247;
   auto run = [](int threads) {
     testing::ThreadCountScope scope(threads);
-    TestImage target(61, 47, true);
+    TestImage target(kWidth, kHeight, true);
     TestImage source(7, 5, true);
     target.FillRandom(1);
     source.FillRandom(2);
-    for (int y = 0; y < 47; y += 3) target.Lock(y % 61, y);
+    for (int y = 0; y < kHeight; y += 3) target.Lock(y % kWidth, y);
     BlendJob job;
     job.base = job.output = target.bytes.data();
     job.targetStride = target.stride;
@@ -215,9 +218,9 @@ TEST(BlendModes, PatternIsTheSameWithOneAndFourThreads) {
     job.tileHeight = 5;
     job.originColumn = -3;
     job.originRow = -2;
-    job.endColumn = 61;
-    job.endRow = 47;
-    job.clip = {2, 58, 1, 45};
+    job.endColumn = kWidth;
+    job.endRow = kHeight;
+    job.clip = {2, kWidth - 3, 1, kHeight - 2};
     job.strength = 0.7f;
     job.useMask = 1;
     job.areaMask = target.areaMask.data();

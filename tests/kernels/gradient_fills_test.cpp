@@ -120,7 +120,8 @@ TEST(GradientFills, SameBytesOnOneAndFourThreads) {
         gradient.table = &table;
         GradientTwoColourKernel(frame, GradientLineForCoordinates(2, 3, 17, 11, frame), gradient);
     };
-    EXPECT_EQ(testing::BytesAfter(1, 23, 17, run), testing::BytesAfter(4, 23, 17, run));
+    EXPECT_EQ(testing::BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, run),
+              testing::BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, run));
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST_P(HsvAdjustments, ZeroStrengthAndLockedPixelsChangeNothingAndThreadsAgree) 
         EXPECT_TRUE(std::equal(before.begin() + at, before.begin() + at + 3, image.bytes.begin() + at));
     }
     const auto run = [](TestImage& target) { GetParam().run(FrameOf(target, 0.6f)); };
-    EXPECT_EQ(testing::BytesAfter(1, 19, 11, run), testing::BytesAfter(4, 19, 11, run));
+    EXPECT_EQ(testing::BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, run),
+              testing::BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, run));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, HsvAdjustments, ::testing::ValuesIn(kAdjustments),

@@ -23,6 +23,10 @@ inline KernelFrame FrameOf(TestImage& image, float strength = 1.0f) {
     return frame;
 }
 
+// Large enough that the frame walks share the image out among four threads.
+constexpr int32_t kSharedWidth = 128;
+constexpr int32_t kSharedHeight = 96;
+
 // The bytes a kernel leaves in a noisy image when run on the given number of threads.
 inline std::vector<uint8_t> BytesAfter(int32_t threads, int32_t width, int32_t height,
                                        const std::function<void(TestImage&)>& run) {

@@ -5,7 +5,7 @@
 
 namespace zent::kernels::testing {
 
-// Ends the kernels' thread group after the last test, as the plug-in does when it is
+// Joins the kernels' worker threads after the last test, as the plug-in does when it is
 // finalised: threads still alive when the program exits trouble the leak checker.
 class KernelThreadsEnvironment : public ::testing::Environment {
  public:

@@ -107,7 +107,8 @@ TEST(LabKernels, SameBytesOnOneAndFourThreads) {
         LabAdjustKernel(FrameOf(image), 5.0, -10.0, 20.0);
         LchAdjustKernel(FrameOf(image), -3.0, 15.0, 200.0);
     };
-    EXPECT_EQ(testing::BytesAfter(1, 17, 9, run), testing::BytesAfter(4, 17, 9, run));
+    EXPECT_EQ(testing::BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, run),
+              testing::BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, run));
 }
 
 }  // namespace

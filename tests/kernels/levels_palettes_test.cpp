@@ -72,7 +72,9 @@ TEST(Invert, FullAndHalfStrength) {
 }
 
 TEST(Histogram, CountsEveryUnlockedCellPixelOnceOnAnyThreadCount) {
-    TestImage image(13, 9);
+    // Large enough for four blocks of columns, each with its own counts.
+    constexpr int32_t kSide = 300;
+    TestImage image(kSide, kSide);
     image.FillRandom(12);
     image.Lock(4, 4);
     KernelFrame frame = FrameOf(image);
@@ -91,7 +93,7 @@ TEST(Histogram, CountsEveryUnlockedCellPixelOnceOnAnyThreadCount) {
     EXPECT_EQ(one.blue, four.blue);
     uint32_t total = 0;
     for (uint32_t count : one.green) total += count;
-    EXPECT_EQ(total, 13u * 9u - 1u);
+    EXPECT_EQ(total, uint32_t{kSide} * kSide - 1u);
     EXPECT_GE(one.red[image.Pixel(0, 0)[2]], 1u);
 }
 

@@ -93,12 +93,14 @@ TEST(Scanline, ThickOverlappingLinesGiveTheSameBytesOnAnyThreadCount) {
     settings.columnThickness = 3;
     settings.percent = 130;
     const auto run = [&](TestImage& image) { ApplyScanlines(FrameOf(image, 0.9f), settings); };
-    EXPECT_EQ(testing::BytesAfter(1, 23, 17, run), testing::BytesAfter(4, 23, 17, run));
+    EXPECT_EQ(testing::BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, run),
+              testing::BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, run));
     const auto lighten = [](TestImage& image) {
         const std::vector<uint8_t> source = image.bytes;
         LightenKernel(FrameOf(image, 0.6f), source.data(), 30);
     };
-    EXPECT_EQ(testing::BytesAfter(1, 23, 17, lighten), testing::BytesAfter(4, 23, 17, lighten));
+    EXPECT_EQ(testing::BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, lighten),
+              testing::BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, lighten));
 }
 
 }  // namespace

@@ -96,9 +96,11 @@ TEST(NoiseKernels, SameBytesOnOneAndFourThreads) {
     const auto perlin = [](TestImage& image) {
         PerlinKernel(FrameOf(image, 0.7f), MakePerlinSettings(5, 4, 77, image.cellWidth, image.height));
     };
-    EXPECT_EQ(BytesAfter(1, 37, 29, perlin), BytesAfter(4, 37, 29, perlin));
+    EXPECT_EQ(BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, perlin),
+              BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, perlin));
     const auto grain = [](TestImage& image) { GrainKernel(FrameOf(image, 0.8f), 33); };
-    EXPECT_EQ(BytesAfter(1, 37, 29, grain), BytesAfter(4, 37, 29, grain));
+    EXPECT_EQ(BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, grain),
+              BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, grain));
 }
 
 }  // namespace

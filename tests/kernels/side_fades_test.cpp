@@ -54,7 +54,8 @@ TEST(SideFades, NegativeAmountsFadeNothing) {
 
 TEST(SideFades, SameBytesOnOneAndFourThreads) {
     const auto run = [](TestImage& image) { ApplySideFades(FrameOf(image, 0.8f), {60, "", {255, 0, 90}}); };
-    EXPECT_EQ(testing::BytesAfter(1, 21, 13, run), testing::BytesAfter(4, 21, 13, run));
+    EXPECT_EQ(testing::BytesAfter(1, testing::kSharedWidth, testing::kSharedHeight, run),
+              testing::BytesAfter(4, testing::kSharedWidth, testing::kSharedHeight, run));
 }
 
 }  // namespace

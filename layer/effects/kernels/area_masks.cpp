@@ -24,8 +24,9 @@ float HueDistance(float hue, float target) {
 
 void AddMaskKernel(const ClipRect& rectangle, int32_t stride, uint8_t* areaMask) {
     if (areaMask == nullptr) return;
-    ParallelFor(rectangle.firstColumn, rectangle.lastColumn, [&](int32_t x) {
-        for (int32_t y = rectangle.firstRow; y <= rectangle.lastRow; ++y) {
+    const int64_t rowBytes = int64_t{rectangle.lastColumn} - rectangle.firstColumn + 1;
+    ParallelForWhenWorthIt(rectangle.firstRow, rectangle.lastRow, rowBytes, [&](int32_t y) {
+        for (int32_t x = rectangle.firstColumn; x <= rectangle.lastColumn; ++x) {
             areaMask[PixelOffset(x, y, stride)] = 1;
         }
     });
@@ -46,8 +47,9 @@ void AreaColorKernel(const KernelFrame& frame, float tolerance, float targetHue)
     if (frame.areaMask == nullptr || frame.clip.IsEmpty()) return;
     const float target = NormaliseTargetHue(targetHue);
     const ClipRect clip = frame.clip;
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
-        for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
+    const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
+    ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes * kPixelKernelWeight, [&](int32_t y) {
+        for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
             const float distance = HueDistance(WrappedPixelHue(frame.pixels + offset), target);
             frame.areaMask[offset] = distance > tolerance ? 1 : 0;

@@ -60,7 +60,7 @@ const BilateralWeights& BilateralTable() {
 
 void BilateralHorizontalPass(const FilterTarget& target, const WorkImage& work) {
   const CellSpan& cell = target.cell;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float average[3];
     BilateralAverage(pixel, 3, StepOffsets(x, cell.cellLeft, cell.cellRight, kBilateralRadius, 1), average);
     uint8_t* out = work.At(x, y);
@@ -69,7 +69,7 @@ void BilateralHorizontalPass(const FilterTarget& target, const WorkImage& work) 
 }
 
 void BilateralVerticalPass(const FilterTarget& target, const WorkImage& work) {
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float average[3];
     BilateralAverage(work.At(x, y), work.stride,
                      StepOffsets(y, 0, target.cell.height - 1, kBilateralRadius, 1), average);
@@ -80,7 +80,7 @@ void BilateralVerticalPass(const FilterTarget& target, const WorkImage& work) {
 void BilateralSmooth(const FilterTarget& target, const WorkImage& work, int32_t iterations) {
   const std::size_t rowBytes = static_cast<std::size_t>(target.stride);
   for (int32_t i = 0; i < iterations; ++i) {
-    ParallelFor(0, target.cell.height - 1, [&](int32_t y) {
+    ParallelForWhenWorthIt(0, target.cell.height - 1, static_cast<int64_t>(rowBytes), [&](int32_t y) {
       std::memcpy(work.bytes + static_cast<std::ptrdiff_t>(y) * work.stride,
                   target.pixels + static_cast<std::ptrdiff_t>(y) * target.stride, rowBytes);
     });
@@ -112,7 +112,7 @@ void GlowPass(const GlowBlocks& blocks, const ClipRect& area, const float* weigh
 }
 
 void GlowCombineKernel(const FilterTarget& target, const WorkImage& enlarged) {
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const uint8_t* glow = enlarged.At(x, y);
     for (int c = 0; c < 3; ++c) pixel[c] = FilterMixByte(pixel[c], glow[c], target.strength);
   });

@@ -147,7 +147,7 @@ void RowCopyKernel(uint8_t* destination, int32_t destinationStride, int32_t cell
                    int32_t targetStride, int32_t height, int32_t bytesPerRow,
                    const uint8_t* target) {
   if (bytesPerRow <= 0) return;
-  ParallelFor(0, height - 1, [&](int32_t y) {
+  ParallelForWhenWorthIt(0, height - 1, bytesPerRow, [&](int32_t y) {
     std::memcpy(destination + static_cast<std::ptrdiff_t>(y) * destinationStride,
                 target + PixelOffset(cellLeft, y, targetStride), static_cast<std::size_t>(bytesPerRow));
   });
@@ -160,7 +160,7 @@ void BoxBlurKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_
   if (radius < 0) return;
   const CellSpan& cell = target.cell;
   const int32_t reach = cell.LimitReach(radius);
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     int64_t sum[3] = {0, 0, 0};  // a whole large cell of 255s passes the int range
     int64_t count = 0;
     const int32_t lastColumn = std::min(x + reach, cell.cellRight);
@@ -193,7 +193,7 @@ void GaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy,
 void RealGaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy,
                                const float* weights, int32_t radius, int32_t step) {
   if (radius < 0 || step < 1) return;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     double average[3];
     BrightnessWeightedAverage(pixel, 3 * step, ColumnOffsets(target, x, radius, step),
                               weights + radius, average);
@@ -204,7 +204,7 @@ void RealGaussHorizontalKernel(const FilterTarget& target, const WorkImage& cell
 void RealGaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy,
                              const float* weights, int32_t radius, int32_t step) {
   if (radius < 0 || step < 1) return;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     double average[3];
     BrightnessWeightedAverage(cellCopy.At(x, y), static_cast<std::ptrdiff_t>(cellCopy.stride) * step,
                               RowOffsets(target, y, radius, step), weights + radius, average);
@@ -216,7 +216,7 @@ void TiltBlurPass(const FilterTarget& target, const WorkImage& cellCopy, const f
                   int32_t radius, Axis axis) {
   if (radius < 0) return;
   const bool horizontal = axis == Axis::kHorizontal;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float average[3];
     if (horizontal) {
       WeightedAverage(pixel, 3, ColumnOffsets(target, x, radius, 1), weights + radius, average);
@@ -232,8 +232,7 @@ void TiltFocusPass(const FilterTarget& target, const WorkImage& cellCopy, const 
                    int32_t radius, Axis axis, int32_t focusLine, float band) {
   if (radius < 0) return;
   const bool horizontal = axis == Axis::kHorizontal;
-  const Walk walk = horizontal ? Walk::kByColumns : Walk::kByRows;
-  ForEachOpenClipPixel(target, walk, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float average[3];
     const uint8_t* centre = cellCopy.At(x, y);
     if (horizontal) {
@@ -260,7 +259,7 @@ void MatrixKernel(const FilterTarget& target, const WorkImage& cellCopy, const f
                   int32_t radius, int32_t step) {
   radius = std::min(radius, 3);
   if (radius < 0 || step < 1) return;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const OffsetRange columns = ColumnOffsets(target, x, radius, step);
     const OffsetRange rows = RowOffsets(target, y, radius, step);
     float sum[3] = {0.0f, 0.0f, 0.0f};
@@ -284,7 +283,7 @@ void LineAverageKernel(const FilterTarget& target, const WorkImage& cellCopy,
                        const int32_t* rowOffsets, const int32_t* columnOffsets, int32_t length) {
   if (length < 0) return;
   const CellSpan& cell = target.cell;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     int32_t sum[3] = {0, 0, 0};
     int32_t count = 0;
     for (int32_t i = 0; i <= 2 * length; ++i) {

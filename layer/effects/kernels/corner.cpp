@@ -32,7 +32,7 @@ void RoundCorner(const FilterTarget& target, int corner, double r) {
   FilterTarget square = target;
   square.clip = c.square;
   const std::ptrdiff_t maskOffset = MaskOffset(target.cell.Width());
-  ForEachOpenClipPixel(square, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(square, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const double dx = x - c.centreX;
     const double dy = y - c.centreY;
     const double q = std::trunc(dx * dx + dy * dy) - r * r;
@@ -63,10 +63,10 @@ void RoundCornersKernel(const FilterTarget& target, const std::array<double, 4>&
 
 void OutlineShadowTablesKernel(const OutlineShadow& shadow, ShadowTables& tables) {
   const int32_t fraction = shadow.size % 1000;
-  ParallelFor(0, 255, [&](int32_t i) {
+  for (int32_t i = 0; i < 256; ++i) {
     tables.edge[i] = 255 - fraction * (255 - i) / 1000;
     tables.alpha[i] = std::clamp(static_cast<float>(i) * kInv255, 0.0f, 1.0f);
-  });
+  }
 }
 
 void OutlineShadowMaskCopyKernel(const FilterTarget& target, const OutlineShadow& shadow,
@@ -79,10 +79,11 @@ void OutlineShadowMaskCopyKernel(const FilterTarget& target, const OutlineShadow
   const int32_t last = std::min(clip.lastColumn + reach.right, cell.cellRight);
   if (first > last) return;
   const std::ptrdiff_t maskOffset = MaskOffset(cell.Width());
-  ParallelFor(std::max(clip.firstRow - reach.down, 0), std::min(clip.lastRow + reach.up, cell.height - 1),
-              [&](int32_t y) {
+  const int64_t rowBytes = (int64_t{last} - first + 1) * 3;
+  ParallelForWhenWorthIt(std::max(clip.firstRow - reach.down, 0), std::min(clip.lastRow + reach.up, cell.height - 1),
+                         rowBytes, [&](int32_t y) {
     std::memcpy(maskCopy.At(first, y), target.pixels + PixelOffset(first, y, target.stride) + maskOffset,
-                static_cast<std::size_t>(last - first + 1) * 3);
+                static_cast<std::size_t>(rowBytes));
   });
 }
 
@@ -93,7 +94,7 @@ void OutlineShadowKernel(const FilterTarget& target, const OutlineShadow& shadow
   const CellSpan& cell = target.cell;
   const std::ptrdiff_t maskOffset = MaskOffset(cell.Width());
   const uint8_t colour[3] = {shadow.b, shadow.g, shadow.r};
-  ForEachClipPixel(target, Walk::kByRows, false, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachClipPixel(target, false, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const int32_t m0 = *maskCopy.At(x, y);
     if (shadow.offsetMode ? m0 <= 120 : m0 == 0) return;
     int32_t cur = 255;

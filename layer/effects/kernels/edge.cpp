@@ -51,7 +51,7 @@ Matrix3 UnsharpMatrix(float amount) {
 }
 
 void EdgeKernel(const FilterTarget& target, const WorkImage& fullCopy) {
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const uint8_t* before = fullCopy.At(x, y);
     for (int c = 0; c < 3; ++c) {
       const float m = static_cast<float>(GradientMagnitude(SobelGradient(fullCopy, target.cell, x, y, c)));
@@ -63,7 +63,7 @@ void EdgeKernel(const FilterTarget& target, const WorkImage& fullCopy) {
 void ComicKernel(const FilterTarget& target, const WorkImage& fullCopy, int32_t threshold,
                  float strongFactor, float mediumFactor) {
   const KernelTables& tables = Tables();
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const ChannelMagnitudes g = TruncatedMagnitudes(fullCopy, target.cell, x, y);
     const int32_t luma =
         static_cast<int32_t>(tables.lumaG[g.m[1]] + tables.lumaR[g.m[2]] + tables.lumaB[g.m[0]]);
@@ -86,7 +86,7 @@ void ComicKernel(const FilterTarget& target, const WorkImage& fullCopy, int32_t 
 void FxaaKernel(const FilterTarget& target, const WorkImage& fullCopy) {
   const KernelTables& tables = Tables();
   const ClipRect& clip = target.clip;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const ChannelMagnitudes g = TruncatedMagnitudes(fullCopy, target.cell, x, y);
     const int32_t luma =
         static_cast<int32_t>(tables.lumaB[g.m[0]] + tables.lumaG[g.m[1]] + tables.lumaR[g.m[2]]);
@@ -108,7 +108,7 @@ void FxaaKernel(const FilterTarget& target, const WorkImage& fullCopy) {
 
 void ConvolutionKernel(const FilterTarget& target, const WorkImage& fullCopy, const Matrix3& matrix) {
   const CellSpan& cell = target.cell;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
@@ -139,7 +139,7 @@ void BumpSmoothHorizontal(const FilterTarget& target, const WorkImage& heights,
                           const WorkImage& cellCopy, const float* weights, int32_t radius) {
   if (radius < 0) return;
   const CellSpan& cell = target.cell;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float average[3];
     WeightedAverage(pixel, 3, StepOffsets(x, cell.cellLeft, cell.cellRight, radius, 1),
                     weights + radius, average);
@@ -150,7 +150,7 @@ void BumpSmoothHorizontal(const FilterTarget& target, const WorkImage& heights,
 void BumpSmoothVertical(const FilterTarget& target, const WorkImage& heights,
                         const WorkImage& cellCopy, const float* weights, int32_t radius) {
   if (radius < 0) return;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t*) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t*) {
     float average[3];
     WeightedAverage(cellCopy.At(x, y), cellCopy.stride,
                     StepOffsets(y, 0, target.cell.height - 1, radius, 1), weights + radius, average);
@@ -161,7 +161,7 @@ void BumpSmoothVertical(const FilterTarget& target, const WorkImage& heights,
 
 void BumpLightKernel(const FilterTarget& target, const WorkImage& heights, const BumpLight& light) {
   if (!(light.norm > 0.0f)) return;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     float gx = 0.0f;
     float gy = 0.0f;
     for (int c = 0; c < 3; ++c) {
@@ -182,7 +182,7 @@ void BumpLightKernel(const FilterTarget& target, const WorkImage& heights, const
 
 void SketchGreyKernel(const FilterTarget& target, const WorkImage& grey) {
   const KernelTables& tables = Tables();
-  ForEachClipPixel(WholeCell(target), Walk::kByColumns, false, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachClipPixel(WholeCell(target), false, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const float luma = tables.lumaR[pixel[2]] + tables.lumaG[pixel[1]] + tables.lumaB[pixel[0]];
     *grey.At(x, y) = ClampToByte(static_cast<int32_t>(std::lround(luma)));
   });
@@ -192,7 +192,7 @@ void SketchInvertedBlurKernel(const FilterTarget& target, const WorkImage& grey,
                               const WorkImage& inverted, const float* weights, int32_t radius) {
   if (radius < 0) return;
   const CellSpan& cell = target.cell;
-  ForEachClipPixel(WholeCell(target), Walk::kByColumns, false, [&](int32_t x, int32_t y, uint8_t*) {
+  ForEachClipPixel(WholeCell(target), false, [&](int32_t x, int32_t y, uint8_t*) {
     const float blurred = WeightedAverageOfFirstByte(
         grey.At(x, y), 3, StepOffsets(x, cell.cellLeft, cell.cellRight, radius, 1), weights + radius);
     *inverted.At(x, y) = static_cast<uint8_t>(255 - static_cast<int32_t>(blurred));
@@ -203,7 +203,7 @@ void SketchDodgeKernel(const FilterTarget& target, const WorkImage& grey, const 
                        const float* weights, int32_t radius, const float tint[3]) {
   if (radius < 0) return;
   const float s = target.strength;
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const float i = WeightedAverageOfFirstByte(inverted.At(x, y), inverted.stride,
                                                StepOffsets(y, 0, target.cell.height - 1, radius, 1),
                                                weights + radius);

@@ -44,33 +44,26 @@ struct WorkImage {
   uint8_t* At(int32_t x, int32_t y) const { return bytes + PixelOffset(x - columnBase, y, stride); }
 };
 
-// Which loop of a kernel is the parallel one. Results never depend on it; it only decides
-// which lines of the output a thread owns.
-enum class Walk { kByColumns, kByRows };
-
+// A filter's visit writes only what belongs to the pixel it is handed, so the order of the
+// visits never changes a result. Threads share the clip rectangle out by rows: rows lie side
+// by side in memory, whereas neighbouring columns share cache lines on every row, which
+// threads writing them would keep taking from each other.
 template <class PixelFn>
-void ForEachClipPixel(const FilterTarget& target, Walk walk, bool skipLocked, PixelFn&& fn) {
+void ForEachClipPixel(const FilterTarget& target, bool skipLocked, PixelFn&& fn) {
   const ClipRect& clip = target.clip;
   if (clip.IsEmpty()) return;
-  auto visit = [&](int32_t x, int32_t y) {
-    const std::ptrdiff_t offset = PixelOffset(x, y, target.stride);
-    if (!skipLocked || !IsAreaLocked(target.areaMask, offset)) fn(x, y, target.pixels + offset);
-  };
-  if (walk == Walk::kByColumns) {
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
-      for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) visit(x, y);
-    });
-  } else {
-    ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
-      for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) visit(x, y);
-    });
-  }
+  ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
+    for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
+      const std::ptrdiff_t offset = PixelOffset(x, y, target.stride);
+      if (!skipLocked || !IsAreaLocked(target.areaMask, offset)) fn(x, y, target.pixels + offset);
+    }
+  });
 }
 
 // The unlocked pixels of the clip rectangle, the usual visit of a filter.
 template <class PixelFn>
-void ForEachOpenClipPixel(const FilterTarget& target, Walk walk, PixelFn&& fn) {
-  ForEachClipPixel(target, walk, true, fn);
+void ForEachOpenClipPixel(const FilterTarget& target, PixelFn&& fn) {
+  ForEachClipPixel(target, true, fn);
 }
 
 // The runs of unlocked pixels among columns first .. last of row y, each as (first, last).

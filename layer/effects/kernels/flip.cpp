@@ -32,7 +32,7 @@ void FlipColumnsKernel(const FilterTarget& target, const MirrorFrame& frame) {
   FilterTarget half = target;
   half.clip = Below(target.clip, frame.cx, true);
   const std::ptrdiff_t maskOffset = MaskOffset(target.cell.Width());
-  ForEachOpenClipPixel(half, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(half, [&](int32_t x, int32_t y, uint8_t* pixel) {
     SwapPixels(pixel, target.pixels + PixelOffset(Partner(frame.cx, x), y, target.stride),
                maskOffset, frame.hasMask);
   });
@@ -42,7 +42,7 @@ void FlipRowsKernel(const FilterTarget& target, const MirrorFrame& frame) {
   FilterTarget half = target;
   half.clip = Below(target.clip, frame.cy, false);
   const std::ptrdiff_t maskOffset = MaskOffset(target.cell.Width());
-  ForEachOpenClipPixel(half, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(half, [&](int32_t x, int32_t y, uint8_t* pixel) {
     SwapPixels(pixel, target.pixels + PixelOffset(x, Partner(frame.cy, y), target.stride),
                maskOffset, frame.hasMask);
   });
@@ -68,7 +68,7 @@ void MirrorKernel(const FilterTarget& target, const MirrorFrame& frame, MirrorSi
   const CellSpan& cell = target.cell;
   const std::ptrdiff_t maskOffset = MaskOffset(cell.Width());
   const float s = target.strength;
-  ForEachOpenClipPixel(half, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(half, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const int32_t px = columns ? Partner(centre, x) : x;
     const int32_t py = columns ? y : Partner(centre, y);
     if (px < cell.cellLeft || px > cell.cellRight || py < 0 || py >= cell.height) return;

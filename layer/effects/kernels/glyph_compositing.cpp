@@ -39,8 +39,9 @@ void FontCompositeKernel(const KernelFrame& frame, const GlyphImage& glyph, bool
     const int32_t lastRow = std::min(glyph.height - 1, frame.height - glyph.top - 1);
     const float s = frame.strength;
     const std::ptrdiff_t maskOffset = MaskOffset(frame.width);
-    ParallelForDynamic(firstColumn, lastColumn, [&](int32_t i) {
-        for (int32_t j = firstRow; j <= lastRow; ++j) {
+    const int64_t rowBytes = (int64_t{lastColumn} - firstColumn + 1) * 3;
+    ParallelForWhenWorthIt(firstRow, lastRow, rowBytes, [&](int32_t j) {
+        for (int32_t i = firstColumn; i <= lastColumn; ++i) {
             const std::ptrdiff_t offset =
                 PixelOffset(glyph.left + i, frame.height - 1 - (glyph.top + j), frame.stride);
             if (IsAreaLocked(frame.areaMask, offset)) continue;
@@ -58,8 +59,9 @@ void AlphaScaleKernel(const KernelFrame& frame, float factor) {
     const ClipRect clip = frame.clip;
     if (clip.IsEmpty()) return;
     const std::ptrdiff_t maskOffset = MaskOffset(frame.width);
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
-        for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
+    const int64_t rowBytes = int64_t{clip.lastColumn} - clip.firstColumn + 1;
+    ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t y) {
+        for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride) + maskOffset;
             if (IsAreaLocked(frame.areaMask, offset)) continue;
             uint8_t& mask = frame.pixels[offset];
@@ -70,7 +72,7 @@ void AlphaScaleKernel(const KernelFrame& frame, float factor) {
 
 void OutputConvertKernel(const KernelFrame& frame, uint8_t* destination) {
     if (destination == nullptr) return;
-    ParallelFor(0, frame.height - 1, [&](int32_t r) {
+    ParallelForWhenWorthIt(0, frame.height - 1, int64_t{frame.width} * 3, [&](int32_t r) {
         const uint8_t* from = frame.pixels + PixelOffset(0, r, frame.stride);
         uint8_t* to = destination + PixelOffset(0, frame.height - 1 - r, frame.stride);
         for (int32_t x = 0; x < frame.width; ++x, from += 3, to += 3) {

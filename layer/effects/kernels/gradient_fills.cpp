@@ -199,7 +199,7 @@ void GradientRampKernel(const KernelFrame& frame, const GradientLine& line, cons
     if (ramp.count <= 0 || ramp.row == nullptr) return;
     const LineGeometry geometry = GeometryOf(line);
     const float s = frame.strength;
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
         const RampSample sample =
             SampleRamp(ramp, PositionOf(geometry, x, y, Measure::WholePixels, Orientation::StartIsZero));
         const float w = sample.opacity * s;
@@ -216,7 +216,7 @@ void GradientFadeKernel(const KernelFrame& frame, const GradientLine& line, cons
     const float s = frame.strength;
     const float levels[3] = {static_cast<float>(colour.blue), static_cast<float>(colour.green),
                              static_cast<float>(colour.red)};
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
         const float t = PositionOf(geometry, x, y, Measure::WholePixels, Orientation::StartIsOne);
         const float w = std::clamp(t, 0.0f, 1.0f) * s;
         for (int32_t c = 0; c < 3; ++c) {
@@ -250,7 +250,7 @@ void GradientTwoColourKernel(const KernelFrame& frame, const GradientLine& line,
     if (needsTable && gradient.table == nullptr) return;
     const LineGeometry geometry = GeometryOf(line);
     const float s = frame.strength;
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
         int32_t colour[3];
         TwoColourAt(gradient, PositionOf(geometry, x, y, Measure::Exact, Orientation::StartIsOne), colour);
         for (int32_t c = 0; c < 3; ++c) {

@@ -50,7 +50,7 @@ float Largest(const Rgb& c) { return std::max(std::max(c.r, c.g), c.b); }
 
 void HsvSetKernel(const KernelFrame& frame, const HsvChange& change) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         Hsv hsv = PixelHsv(pixel);
         if (hsv.delta > 0) {
             hsv.h += change.hue;
@@ -64,7 +64,7 @@ void HsvSetKernel(const KernelFrame& frame, const HsvChange& change) {
 }
 
 void SelectKernel(const KernelFrame& frame, float tolerance, float targetHue) {
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         Hsv hsv = PixelHsv(pixel);
         if (hsv.h < 0)
             hsv.h += 360.0f;
@@ -82,7 +82,7 @@ void SelectKernel(const KernelFrame& frame, float tolerance, float targetHue) {
 void HsvAdjustKernel(const KernelFrame& frame, const HsvChange& change, std::string_view keyword) {
     const bool adds = keyword == "hsv";
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         Hsv hsv = PixelHsv(pixel);
         if (hsv.delta > 0) {
             hsv.h += change.hue;
@@ -98,7 +98,7 @@ void HsvAdjustKernel(const KernelFrame& frame, const HsvChange& change, std::str
 
 void HslAdjustKernel(const KernelFrame& frame, const HsvChange& change) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         Hsv hsl = HslFromRgb(pixel[2], pixel[1], pixel[0]);
         if (hsl.delta > 0) {
             hsl.h += change.hue;
@@ -116,7 +116,7 @@ void HslAdjustKernel(const KernelFrame& frame, const HsvChange& change) {
 void RgbShiftKernel(const KernelFrame& frame, const ChannelLevels& offsets, std::string_view keyword) {
     const bool absolute = keyword == "absrgb";
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const Rgb before = PixelRgb(pixel);
         const Rgb shifted{before.r + offsets.red, before.g + offsets.green, before.b + offsets.blue};
         const Hsv hsv = HsvFromRgb(shifted.r, shifted.g, shifted.b);
@@ -127,7 +127,7 @@ void RgbShiftKernel(const KernelFrame& frame, const ChannelLevels& offsets, std:
 void ColorFilterKernel(const KernelFrame& frame, const ChannelLevels& filter, std::string_view keyword) {
     const bool absolute = keyword == "absfilter";
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const Rgb before = PixelRgb(pixel);
         auto tint = [&](float level, float towards) {
             return static_cast<float>(TruncToInt(DoubleFusedMix(s, level, towards)));
@@ -141,7 +141,7 @@ void ColorFilterKernel(const KernelFrame& frame, const ChannelLevels& filter, st
 
 void HsvPosterKernel(const KernelFrame& frame, const HsvPosterTables& tables) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const Hsv hsv = PixelHsv(pixel);
         const int32_t hue = TruncToInt(NormalisedHue(hsv.h));
         const float h = static_cast<float>(tables.hue[hue]);

@@ -1,19 +1,17 @@
 #include "layer/effects/kernels/kernel_conventions.h"
 
-#include <omp.h>
-
 namespace zent::kernels {
 namespace {
 
 KernelTables BuildFixedTables() {
   KernelTables tables;
-  ParallelFor(0, 255, [&](int32_t i) {
+  for (int32_t i = 0; i < 256; ++i) {
     tables.maskWeight[i] = static_cast<float>(255 - i) * kInv255;
     tables.lumaR[i] = static_cast<float>(i * 0.299);
     tables.lumaG[i] = static_cast<float>(i * 0.587);
     tables.lumaB[i] = static_cast<float>(i * 0.114);
     tables.sqrtTable[i] = std::sqrt(static_cast<float>(i));
-  });
+  }
   return tables;
 }
 
@@ -58,13 +56,5 @@ double GaussianNoiseAt(std::ptrdiff_t index) {
   const std::ptrdiff_t wrapped = index % size;
   return field[static_cast<std::size_t>(wrapped < 0 ? wrapped + size : wrapped)];
 }
-
-void SetKernelThreadCount(int32_t threads) {
-  omp_set_num_threads(threads > 0 ? threads : omp_get_num_procs());
-}
-
-int32_t KernelThreadCount() { return omp_get_max_threads(); }
-
-void ReleaseKernelThreads() { omp_pause_resource_all(omp_pause_hard); }
 
 }  // namespace zent::kernels

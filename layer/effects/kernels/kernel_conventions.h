@@ -133,46 +133,103 @@ inline float MaskedStrength(float s, uint8_t maskValue) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Work split: OpenMP's parallel for with schedule(static), no chunk. Each thread gets one
-// contiguous block of iterations (n / T each, the first n mod T threads one more), so every
-// iteration owns its rows, columns or tiles and no two threads write the same byte. The call
-// returns after every thread has finished. An empty range returns at once.
+// Work split
+//
+// A parallel loop cuts its iterations into parts of neighbouring iterations, a fixed split
+// for a given range and thread count. The calling thread and the kernels' worker threads take
+// parts as they come free, so a thread the system holds back does not hold up the others.
+// Every iteration owns its rows, columns or tiles and no two write the same byte, so which
+// thread runs a part never changes a result. The call returns once every part has finished;
+// an empty range returns at once.
 
+// Block `part` of `parts` contiguous blocks of first .. last, the first (count mod parts)
+// blocks one iteration longer. Empty (last < first) when there are more parts than iterations.
+struct IterationBlock {
+  int32_t first;
+  int32_t last;
+};
+constexpr IterationBlock SplitBlock(int32_t first, int32_t last, int32_t parts, int32_t part) {
+  const int64_t count = int64_t{last} - first + 1;
+  const int64_t base = count / parts;
+  const int64_t longer = count % parts;
+  const int64_t begin = first + part * base + std::min<int64_t>(part, longer);
+  const int64_t length = base + (part < longer ? 1 : 0);
+  return {static_cast<int32_t>(begin), static_cast<int32_t>(begin + length - 1)};
+}
+
+// Runs runPart(context, part) once for every part 0 .. parts - 1 on the calling thread and the
+// worker threads. A launch from inside a part, or from a second thread while the workers are
+// busy, runs all its parts on its own thread. A part must not throw.
+using PartRunner = void (*)(const void* context, int32_t part);
+void RunParts(int32_t parts, PartRunner runPart, const void* context);
+
+// Thread count of the kernels; tests pin it to compare results across counts.
+void SetKernelThreadCount(int32_t threads);  // 0 restores one thread per processor
+int32_t KernelThreadCount();
+// Joins the worker threads; the next parallel loop starts them again. Threads still alive
+// when the program ends trouble the leak checker and outlive an unloaded plug-in.
+void ReleaseKernelThreads();
+
+// first .. last in `parts` blocks, each block one part of a launch.
+template <class Body>
+void RunInBlocks(int32_t first, int32_t last, int64_t parts, Body& body) {
+  struct Loop {
+    int32_t first;
+    int32_t last;
+    int32_t parts;
+    Body* body;
+  };
+  const int64_t count = int64_t{last} - first + 1;
+  const Loop loop{first, last, static_cast<int32_t>(std::min({parts, count, int64_t{INT32_MAX}})), &body};
+  RunParts(loop.parts, [](const void* context, int32_t part) {
+    const Loop& l = *static_cast<const Loop*>(context);
+    const IterationBlock block = SplitBlock(l.first, l.last, l.parts, part);
+    for (int32_t i = block.first; i <= block.last; ++i) (*l.body)(i);
+  }, &loop);
+}
+
+// Several parts per thread, so that threads coming free early take over the work of a late one.
+constexpr int32_t kPartsPerThread = 4;
+
+// For loops whose every iteration is much work (a window or a histogram per pixel).
 template <class Body>
 void ParallelFor(int32_t first, int32_t last, Body&& body) {
   if (first > last) return;
-#pragma omp parallel for schedule(static)
-  for (int32_t i = first; i <= last; ++i) body(i);
+  RunInBlocks(first, last, int64_t{KernelThreadCount()} * kPartsPerThread, body);
 }
 
-// For loops whose iterations each own their output and are cheap: below kParallelWorkBytes of
-// output in all, starting the thread group costs more than it saves, so the calling thread
-// runs them alone; above it, threads take blocks of about that size as they come free, so a
-// thread the system holds back does not hold up the others. The split never changes a result.
+// For loops whose iterations are cheap for the bytes they write: below kParallelWorkBytes of
+// output in all, waking other threads costs more than it saves, so the calling thread runs
+// them alone; above it, the parts are blocks of about that size, kPartsPerThread per thread
+// at most.
 constexpr int64_t kParallelWorkBytes = int64_t{1} << 16;
+
+// The colour and level kernels spend several times as long on a byte as a blend: their walks
+// count each byte this many times against kParallelWorkBytes.
+constexpr int64_t kPixelKernelWeight = 8;
 
 template <class Body>
 void ParallelForWhenWorthIt(int32_t first, int32_t last, int64_t bytesPerIteration, Body&& body) {
   if (first > last) return;
-  const bool worthIt = (int64_t{last} - first + 1) * bytesPerIteration >= kParallelWorkBytes;
-  const auto block = static_cast<int32_t>(std::clamp<int64_t>(kParallelWorkBytes / std::max<int64_t>(bytesPerIteration, 1), 1, 1 << 20));
-#pragma omp parallel for schedule(dynamic, block) if (worthIt)
-  for (int32_t i = first; i <= last; ++i) body(i);
+  const int64_t bytes = (int64_t{last} - first + 1) * std::max<int64_t>(bytesPerIteration, 1);
+  if (bytes < kParallelWorkBytes) {
+    for (int32_t i = first; i <= last; ++i) body(i);
+    return;
+  }
+  RunInBlocks(first, last, std::min<int64_t>(bytes / kParallelWorkBytes, int64_t{KernelThreadCount()} * kPartsPerThread), body);
+}
+
+// One iteration per part, handed out as threads come free: for work of very uneven size.
+template <class Body>
+void ParallelForDynamic(int32_t first, int32_t last, Body&& body) {
+  if (first > last) return;
+  RunInBlocks(first, last, int64_t{last} - first + 1, body);
 }
 
 template <class Body>
 void ParallelForStep(int32_t first, int32_t last, int32_t step, Body&& body) {
   if (first > last || step < 1) return;
-  const int32_t count = 1 + (last - first) / step;
-#pragma omp parallel for schedule(static)
-  for (int32_t n = 0; n < count; ++n) body(first + n * step);
+  ParallelFor(0, static_cast<int32_t>((int64_t{last} - first) / step), [&](int32_t n) { body(first + n * step); });
 }
-
-// Thread count of the kernels' group; tests pin it to compare results across counts.
-void SetKernelThreadCount(int32_t threads);  // 0 restores the runtime default
-int32_t KernelThreadCount();
-// Ends the group's idle threads; the next parallel loop starts them again. Threads still
-// alive when the program ends trouble the leak checker and outlive an unloaded plug-in.
-void ReleaseKernelThreads();
 
 }  // namespace zent::kernels

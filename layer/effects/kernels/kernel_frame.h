@@ -58,38 +58,20 @@ inline double DoubleFusedMix(float s, float before, float target) {
                     static_cast<double>(s * target));
 }
 
-// Kernels whose loop runs over columns: each column of the clip rectangle is one iteration.
+// The unlocked pixels of the clip rectangle. Each kernel writes only the pixel it is handed,
+// so the order never changes a result; threads share the rectangle out by rows, which lie
+// side by side in memory (columns would share cache lines on every row).
 template <class PixelFn>
-void ForEachOpenPixelByColumn(const KernelFrame& frame, PixelFn&& fn) {
+void ForEachOpenPixel(const KernelFrame& frame, PixelFn&& fn) {
     const ClipRect clip = frame.clip;
     if (clip.IsEmpty()) return;
-    ParallelFor(clip.firstColumn, clip.lastColumn, [&](int32_t x) {
-        for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
-            const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
-            if (!IsAreaLocked(frame.areaMask, offset)) fn(frame.pixels + offset, x, y);
-        }
-    });
-}
-
-// Kernels whose loop runs over rows.
-template <class PixelFn>
-void ForEachOpenPixelByRow(const KernelFrame& frame, PixelFn&& fn) {
-    const ClipRect clip = frame.clip;
-    if (clip.IsEmpty()) return;
-    ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t y) {
+    const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
+    ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes * kPixelKernelWeight, [&](int32_t y) {
         for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
             const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
             if (!IsAreaLocked(frame.areaMask, offset)) fn(frame.pixels + offset, x, y);
         }
     });
-}
-
-// One iteration per chunk, handed out as threads come free: for work of very uneven size.
-template <class Body>
-void ParallelForDynamic(int32_t first, int32_t last, Body&& body) {
-    if (first > last) return;
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int32_t i = first; i <= last; ++i) body(i);
 }
 
 }  // namespace zent::kernels

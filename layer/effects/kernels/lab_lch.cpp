@@ -206,7 +206,7 @@ Triple SrgbFromLab(double l, double a, double b, LabDecoding decoding) {
 
 void LabAdjustKernel(const KernelFrame& frame, double dL, double da, double db) {
     Grids();
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const Triple lab = LabFromRgb(pixel, false);
         // The biases 0.4 and 1.0 are added every time: they pull the grid's rounding back.
         const double l = std::clamp(lab[0] + 0.4 + dL, 0.0, 100.0);
@@ -218,7 +218,7 @@ void LabAdjustKernel(const KernelFrame& frame, double dL, double da, double db) 
 
 void LchAdjustKernel(const KernelFrame& frame, double dL, double dC, double dH) {
     const ColourGrids& grids = Grids();
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const Triple lab = LabFromRgb(pixel, true);
         const int32_t i = TruncToInt(std::clamp(lab[1] + 127.0, 0.0, 255.0));
         const int32_t j = TruncToInt(std::clamp(lab[2] + 127.0, 0.0, 255.0));
@@ -234,7 +234,7 @@ void LchAdjustKernel(const KernelFrame& frame, double dL, double dC, double dH) 
 void GradientMapKernel(const KernelFrame& frame, int32_t count, const uint8_t* gradientRow) {
     if (count <= 0 || gradientRow == nullptr) return;
     const float s = frame.strength;
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         // White's fraction is a hair above 1: without the limit a long row would be overrun.
         const int32_t index =
             std::min(TruncToInt(static_cast<float>(count - 1) * LumaFraction(pixel)), count - 1);
@@ -259,7 +259,7 @@ void LchGradientBuildKernel(const Lch& start, const Lch& end, GradientTable& tab
 
 void GradientMapLchKernel(const KernelFrame& frame, const GradientTable& table) {
     const float s = frame.strength;
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const int32_t index = std::min(TruncToInt(LumaFraction(pixel) * 255.0f), 255);
         const Triple& entry = table[index];
         for (int32_t channel = 0; channel < 3; ++channel) {

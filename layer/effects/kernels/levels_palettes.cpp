@@ -1,7 +1,5 @@
 #include "layer/effects/kernels/levels_palettes.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -41,7 +39,7 @@ void PaletteKernel(const KernelFrame& frame, const PaletteRecord& palette, const
                    int32_t startDistance, DistanceFn&& distance) {
     const float s = frame.strength;
     const int32_t count = std::clamp(palette.count, 0, 256);
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         if (IsKeptExtreme(pixel, options)) return;
         int32_t best = 0;
         int32_t bestDistance = startDistance;
@@ -74,7 +72,7 @@ void AddHistograms(LevelHistogram& into, const LevelHistogram& from) {
 
 void GammaKernel(const KernelFrame& frame, float gammaPercent) {
     const float exponent = 100.0f / gammaPercent;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             pixel[c] =
                 TruncToByte(ClampLevel(255.0f * std::pow(static_cast<float>(pixel[c]) * kInv255, exponent)));
@@ -85,7 +83,7 @@ void GammaKernel(const KernelFrame& frame, float gammaPercent) {
 void BriconKernel(const KernelFrame& frame, const BriconSettings& settings) {
     const float s = frame.strength;
     const float contrast[3] = {settings.blueContrast, settings.greenContrast, settings.redContrast};
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const float shift = static_cast<float>(RoundedLumaGrb(pixel)) * settings.brightness;
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
@@ -100,7 +98,7 @@ void BriconKernel(const KernelFrame& frame, const BriconSettings& settings) {
 void MonoKernel(const KernelFrame& frame, const TintFactors& tint) {
     const float s = frame.strength;
     const float factors[3] = {tint.blue, tint.green, tint.red};
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const float luma = static_cast<float>(RoundedLumaGrb(pixel));
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
@@ -111,7 +109,7 @@ void MonoKernel(const KernelFrame& frame, const TintFactors& tint) {
 
 void BinaryKernel(const KernelFrame& frame, const BinarySettings& settings) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         const BandColour& band = BandFor(settings, RoundedLumaGrb(pixel));
         const float levels[3] = {band.blue, band.green, band.red};
         for (int32_t c = 0; c < 3; ++c) pixel[c] = TruncToByte(DoubleFusedMix(s, pixel[c], levels[c]));
@@ -120,7 +118,7 @@ void BinaryKernel(const KernelFrame& frame, const BinarySettings& settings) {
 
 void InvertKernel(const KernelFrame& frame) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
             pixel[c] = TruncToByte(s * (255.0f - level) + KeepOf(level, s));
@@ -130,27 +128,31 @@ void InvertKernel(const KernelFrame& frame) {
 
 void HistogramKernel(const KernelFrame& frame, const ClipRect& cell, LevelHistogram& histogram) {
     if (cell.IsEmpty()) return;
-    // Each worker counts into its own histogram; the parts are added once all have finished.
-    std::vector<LevelHistogram> parts(static_cast<std::size_t>(omp_get_max_threads()));
-#pragma omp parallel for schedule(static)
-    for (int32_t x = cell.firstColumn; x <= cell.lastColumn; ++x) {
-        LevelHistogram& part = parts[static_cast<std::size_t>(omp_get_thread_num())];
-        for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
-            const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
-            if (IsAreaLocked(frame.areaMask, offset)) continue;
-            const uint8_t* pixel = frame.pixels + offset;
-            ++part.blue[pixel[0]];
-            ++part.green[pixel[1]];
-            ++part.red[pixel[2]];
+    // Each block of columns counts into its own histogram; they are added once all have finished.
+    const int64_t bytes = (int64_t{cell.lastColumn} - cell.firstColumn + 1) * (int64_t{cell.lastRow} - cell.firstRow + 1) * 3;
+    const auto blocks = static_cast<int32_t>(std::clamp<int64_t>(bytes / kParallelWorkBytes, 1, KernelThreadCount()));
+    std::vector<LevelHistogram> counts(static_cast<std::size_t>(blocks));
+    ParallelFor(0, blocks - 1, [&](int32_t block) {
+        const IterationBlock columns = SplitBlock(cell.firstColumn, cell.lastColumn, blocks, block);
+        LevelHistogram& count = counts[static_cast<std::size_t>(block)];
+        for (int32_t x = columns.first; x <= columns.last; ++x) {
+            for (int32_t y = cell.firstRow; y <= cell.lastRow; ++y) {
+                const std::ptrdiff_t offset = PixelOffset(x, y, frame.stride);
+                if (IsAreaLocked(frame.areaMask, offset)) continue;
+                const uint8_t* pixel = frame.pixels + offset;
+                ++count.blue[pixel[0]];
+                ++count.green[pixel[1]];
+                ++count.red[pixel[2]];
+            }
         }
-    }
-    for (const LevelHistogram& part : parts) AddHistograms(histogram, part);
+    });
+    for (const LevelHistogram& count : counts) AddHistograms(histogram, count);
 }
 
 void LevelLookupKernel(const KernelFrame& frame, const LevelTables& tables) {
     const float s = frame.strength;
     const std::array<uint8_t, 256>* perChannel[3] = {&tables.blue, &tables.green, &tables.red};
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
             pixel[c] = TruncToByte(s * static_cast<float>((*perChannel[c])[pixel[c]]) + KeepOf(level, s));

@@ -26,7 +26,7 @@ float NeighbourhoodLuma(const KernelFrame& frame, const uint8_t* source, int32_t
 
 void SpreadKernel(const KernelFrame& frame, const uint8_t* source, int32_t threshold, Spread spread) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
         const uint8_t* before = source + PixelOffset(x, y, frame.stride);
         const int32_t luma = Nearest(LumaRgb(before));
         if (spread == Spread::Light ? luma < threshold : luma > threshold) return;

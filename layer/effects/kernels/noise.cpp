@@ -105,7 +105,7 @@ void PerlinKernel(const KernelFrame& frame, const PerlinSettings& settings) {
     const float s = frame.strength;
     const double colour[3] = {static_cast<double>(settings.blue), static_cast<double>(settings.green),
                               static_cast<double>(settings.red)};
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
         const double total = OctaveSum(settings, x / settings.periodX, y / settings.periodY);
         const double value = std::clamp(total * 0.5 + 0.5, 0.0, 1.0);
         for (int32_t channel = 0; channel < 3; ++channel) {
@@ -117,7 +117,7 @@ void PerlinKernel(const KernelFrame& frame, const PerlinSettings& settings) {
 
 void GrainKernel(const KernelFrame& frame, int32_t amount) {
     const float s = frame.strength;
-    ForEachOpenPixelByRow(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t x, int32_t y) {
         const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(y) * frame.width + x;
         const int32_t grain = std::clamp(TruncToInt(GaussianNoiseAt(index) * amount), -512, 512);
         for (int32_t channel = 0; channel < 3; ++channel) {

@@ -49,7 +49,7 @@ PaintStats::PaintStats(int32_t cellWidth, int32_t height, int32_t radius)
 
 void PaintEdgeMapKernel(const FilterTarget& target, const WorkImage& edgeMap) {
   const WorkImage image{target.pixels, target.stride, 0};
-  ForEachOpenClipPixel(target, Walk::kByColumns, [&](int32_t x, int32_t y, uint8_t*) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t*) {
     uint8_t* edge = edgeMap.At(x, y);
     for (int c = 0; c < 3; ++c) {
       edge[c] = static_cast<uint8_t>(GradientMagnitude(SobelGradient(image, target.cell, x, y, c)));
@@ -64,8 +64,7 @@ void PaintStatsKernel(const FilterTarget& target, int32_t radius, PaintStats& st
   const KernelTables& tables = Tables();
   const int32_t lastRow = std::min(clip.lastRow + radius, target.cell.height - 1 + radius);
   const int32_t lastColumn = std::min(clip.lastColumn + radius, target.cell.cellRight + radius);
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int32_t y = clip.firstRow; y <= lastRow; ++y) {
+  ParallelForDynamic(clip.firstRow, lastRow, [&](int32_t y) {
     for (int32_t x = clip.firstColumn; x <= lastColumn; ++x) {
       const WindowSums window = ScanWindow(target, tables, x, y, radius);
       if (window.count == 0) continue;
@@ -75,7 +74,7 @@ void PaintStatsKernel(const FilterTarget& target, int32_t radius, PaintStats& st
       stats.meanR[i] = window.sum[2] / window.count;
       stats.lumaRange[i] = window.largest - window.smallest;
     }
-  }
+  });
 }
 
 void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int32_t radius,
@@ -83,7 +82,7 @@ void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int
   if (radius < 0 || stats.meanB.empty()) return;
   const float s = target.strength;
   const std::size_t down = static_cast<std::size_t>(stats.rowLength) * radius;
-  ForEachOpenClipPixel(target, Walk::kByRows, [&](int32_t x, int32_t y, uint8_t* pixel) {
+  ForEachOpenClipPixel(target, [&](int32_t x, int32_t y, uint8_t* pixel) {
     const std::size_t i = static_cast<std::size_t>(stats.rowLength) * y + (x - target.cell.cellLeft);
     const std::size_t candidates[4] = {i, i + radius, i + down, i + down + radius};
     std::size_t best = candidates[0];

@@ -20,9 +20,7 @@ uint8_t ShadedChannel(uint8_t old, uint8_t shadow, float weight) {
 }  // namespace
 
 void ShadowAlphaTable(ShadowWeights& table) {
-  ParallelFor(0, 255, [&](int32_t i) {
-    table[i] = std::clamp(static_cast<float>(i) * kInv255, 0.0f, 1.0f);
-  });
+  for (int32_t i = 0; i < 256; ++i) table[i] = std::clamp(static_cast<float>(i) * kInv255, 0.0f, 1.0f);
 }
 
 // Every row of the clip rectangle is copied, not only those that cast: a row left at 255 in
@@ -34,8 +32,8 @@ void ShadowMaskCopyKernel(const SimpleShadowJob& job) {
   if (first > last) return;
   const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * 3;
   const std::ptrdiff_t maskOffset = MaskOffset(job.cellWidth);
-  ParallelFor(std::max(job.clip.firstRow, 0), std::min(job.clip.lastRow, job.height - 1),
-              [&](int32_t row) {
+  ParallelForWhenWorthIt(std::max(job.clip.firstRow, 0), std::min(job.clip.lastRow, job.height - 1),
+                         static_cast<int64_t>(bytes), [&](int32_t row) {
     std::memcpy(job.work + WorkOffset(job, first, row),
                 job.target + PixelOffset(first, row, job.stride) + maskOffset, bytes);
   });
@@ -46,7 +44,8 @@ void SimpleShadowKernel(const SimpleShadowJob& job, const ShadowWeights& weights
   if (clip.IsEmpty()) return;
   const std::ptrdiff_t maskOffset = MaskOffset(job.cellWidth);
   const float s = job.strength;
-  ParallelFor(clip.firstRow, clip.lastRow, [&](int32_t row) {
+  const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
+  ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t row) {
     for (int32_t column = clip.firstColumn; column <= clip.lastColumn; ++column) {
       const std::ptrdiff_t offset = PixelOffset(column, row, job.stride);
       if (IsAreaLocked(job.areaMask, offset)) continue;

@@ -37,7 +37,8 @@ template <class DistanceFn>
 void FadeColumns(const KernelFrame& frame, const FadeBand& band, int32_t first, int32_t last,
                  DistanceFn&& distance) {
     const float inverseBand = 1.0f / static_cast<float>(band.width);
-    ParallelFor(first, last, [&](int32_t x) {
+    const int64_t columnBytes = (int64_t{frame.clip.lastRow} - frame.clip.firstRow + 1) * 3;
+    ParallelForWhenWorthIt(first, last, columnBytes * kPixelKernelWeight, [&](int32_t x) {
         for (int32_t y = frame.clip.firstRow; y <= frame.clip.lastRow; ++y) {
             FadePixel(frame, band, inverseBand, x, y, distance(x), BlendBase::Buffer);
         }
@@ -48,7 +49,8 @@ template <class DistanceFn>
 void FadeRows(const KernelFrame& frame, const FadeBand& band, int32_t first, int32_t last,
               DistanceFn&& distance) {
     const float inverseBand = 1.0f / static_cast<float>(band.width);
-    ParallelFor(first, last, [&](int32_t y) {
+    const int64_t rowBytes = (int64_t{frame.clip.lastColumn} - frame.clip.firstColumn + 1) * 3;
+    ParallelForWhenWorthIt(first, last, rowBytes * kPixelKernelWeight, [&](int32_t y) {
         for (int32_t x = frame.clip.firstColumn; x <= frame.clip.lastColumn; ++x) {
             FadePixel(frame, band, inverseBand, x, y, distance(y), BlendBase::Copy);
         }

@@ -95,16 +95,14 @@ bool BuildToneTable(std::vector<std::pair<int32_t, int32_t>> points, ToneTable& 
 }
 
 void ToneCopyKernel(ToneTables& tables) {
-    ParallelFor(0, 255, [&](int32_t i) {
-        tables.green[i] = tables.red[i];
-        tables.blue[i] = tables.red[i];
-    });
+    tables.green = tables.red;
+    tables.blue = tables.red;
 }
 
 void ToneKernel(const KernelFrame& frame, const ToneTables& tables) {
     const float s = frame.strength;
     const ToneTable* perChannel[3] = {&tables.blue, &tables.green, &tables.red};
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) {
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) {
         for (int32_t c = 0; c < 3; ++c) {
             const float level = pixel[c];
             const float v = std::fma(s, static_cast<float>((*perChannel[c])[pixel[c]]), level - s * level);
@@ -115,7 +113,7 @@ void ToneKernel(const KernelFrame& frame, const ToneTables& tables) {
 
 void HdrKernel(const KernelFrame& frame, const HdrSettings& settings) {
     const float s = frame.strength;
-    ForEachOpenPixelByColumn(frame, [&](uint8_t* pixel, int32_t, int32_t) { HdrPixel(pixel, settings, s); });
+    ForEachOpenPixel(frame, [&](uint8_t* pixel, int32_t, int32_t) { HdrPixel(pixel, settings, s); });
 }
 
 }  // namespace zent::kernels
