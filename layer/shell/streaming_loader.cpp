@@ -133,6 +133,17 @@ struct TakenRequest {
   StreamRequest request;
 };
 
+void SetHandling(StreamState& s, bool handling) {
+  {
+    std::lock_guard<std::mutex> hold(s.stepLock);
+    s.handling = handling;
+    s.handler = std::this_thread::get_id();
+  }
+  s.stepChanged.notify_all();
+}
+
+// The request is marked as in hand under the queue's lock, where the batch's end sets the
+// stop flag: the end either finds it in hand and waits for it, or the worker takes nothing.
 std::optional<TakenRequest> TakeNextRequest(StreamState& s) {
   std::lock_guard<std::mutex> hold(s.queueLock);
   if (s.stop.load() || s.kinds.empty()) return std::nullopt;
@@ -142,6 +153,7 @@ std::optional<TakenRequest> TakeNextRequest(StreamState& s) {
     taken.request = std::move(s.arguments.front());
     s.arguments.pop_front();
   }
+  SetHandling(s, true);
   return taken;
 }
 
@@ -205,21 +217,11 @@ void HandleRequest(const TakenRequest& taken) {
   }
 }
 
-void SetHandling(StreamState& s, bool handling) {
-  {
-    std::lock_guard<std::mutex> hold(s.stepLock);
-    s.handling = handling;
-    s.handler = std::this_thread::get_id();
-  }
-  s.stepChanged.notify_all();
-}
-
 // One turn of the worker: handles the next request, if any.
 uint32_t StreamWorkerStep() {
   StreamState& s = StreamRecord();
   const std::optional<TakenRequest> next = TakeNextRequest(s);
   if (!next) return kWorkerPeriodMs;
-  SetHandling(s, true);
   try {
     HandleRequest(*next);
   } catch (const platform::ProgramExit&) {
@@ -308,7 +310,10 @@ bool PollStreamWorking() {
 void EndStreaming() {
   StreamState& s = StreamRecord();
   if (!s.worker) return;
-  s.stop = true;
+  {
+    std::lock_guard<std::mutex> hold(s.queueLock);
+    s.stop = true;
+  }
   WaitForRequestInHand(s);
   s.worker.reset();
   s.stop = false;
