@@ -406,10 +406,9 @@ void KeepDecoded(int32_t start, std::span<const ExprToken> postfix) {
 // False when a variable number is out of range, whose error only reading the text again
 // raises where it always was.
 bool VariablesInRange(const DecodedIntExpr& decoded) {
-    const int count = Variables().count;
     for (size_t i = 0; i < decoded.count; ++i) {
         const ExprToken& token = decoded.postfix[i];
-        if (token.source == OperandSource::Variable && (token.variable < 0 || token.variable >= count)) return false;
+        if (token.source == OperandSource::Variable && !IsVariableNumber(token.variable)) return false;
     }
     return true;
 }
