@@ -77,12 +77,12 @@ void EnlargeOrRestore(int edge) {
         s.modeChangeTime = NowSeconds();
     }
     const platform::AreaSize area = EnlargeArea(s);
-    Edges r{0, 0, area.width, area.height};
+    platform::Edges r{0, 0, area.width, area.height};
     if (s.screenWidth >= s.screenHeight) r.right = s.screenWidth * (r.bottom - r.top) / s.screenHeight;
     else r.bottom = s.screenHeight * (r.right - r.left) / s.screenWidth;
     s.sizeState = 1;
     if (s.borderless) {
-        const Edges content = AspectSizing(s, edge, r, area);
+        const platform::Edges content = AspectSizing(s, edge, r, area);
         s.contentRect = {content.left, content.top, content.right - content.left, content.bottom - content.top};
         platform::SetTopWindowFullScreen(s.pluginWindow, true, s.taskbarHidden);
         LayoutPicture(s);
@@ -269,7 +269,7 @@ intptr_t OnSetCursor(UtilityPluginState& s, const platform::Message& m) {
 
 // A dragged rectangle is moved back just enough that the whole window, frame included, lies
 // inside the usable area: right and bottom first, so a larger one keeps its left and top there.
-void HoldInsideWorkArea(const UtilityPluginState& s, platform::ScreenEdges& r) {
+void HoldInsideWorkArea(const UtilityPluginState& s, platform::Edges& r) {
     const platform::FrameInsets f = Frame(s);
     const platform::AreaSize area = platform::UsableDesktopArea();
     int dx = std::min(0, area.width - (r.right + f.right));
@@ -280,11 +280,9 @@ void HoldInsideWorkArea(const UtilityPluginState& s, platform::ScreenEdges& r) {
 }
 
 void OnSizing(UtilityPluginState& s, const platform::Message& m) {
-    auto& r = *reinterpret_cast<platform::ScreenEdges*>(m.lParam);
+    auto& r = *reinterpret_cast<platform::Edges*>(m.lParam);
     s.sizeState = 0;
-    const Edges sized = AspectSizing(s, static_cast<int>(m.wParam), {r.left, r.top, r.right, r.bottom},
-                                     ClientArea(s, platform::UsableDesktopArea()));
-    r = {sized.left, sized.top, sized.right, sized.bottom};
+    r = AspectSizing(s, static_cast<int>(m.wParam), r, ClientArea(s, platform::UsableDesktopArea()));
     HoldInsideWorkArea(s, r);
 }
 
@@ -323,7 +321,7 @@ intptr_t PluginWindowProc(platform::TopWindowId, const platform::Message& m) {
             break;
         case SetCursor: return OnSetCursor(s, m);
         case Sizing: OnSizing(s, m); break;
-        case Moving: HoldInsideWorkArea(s, *reinterpret_cast<platform::ScreenEdges*>(m.lParam)); break;
+        case Moving: HoldInsideWorkArea(s, *reinterpret_cast<platform::Edges*>(m.lParam)); break;
         case NcLButtonDblClk:
             // The caption's hit code as the edge: it counts as the right one.
             if (!s.noCaptionDoubleClick) EnlargeOrRestore(static_cast<int>(m.wParam));
@@ -350,7 +348,7 @@ void ShowCursorFile(const CursorFile& file) {
     if (file.empty() || !platform::UseCursorFile(file)) platform::UseArrowCursor();
 }
 
-Edges AspectSizing(const UtilityPluginState& s, int edge, Edges r, platform::AreaSize area) {
+platform::Edges AspectSizing(const UtilityPluginState& s, int edge, platform::Edges r, platform::AreaSize area) {
     const int sw = s.screenWidth;
     const int sh = s.screenHeight;
     r.right = std::max(r.right, r.left + sw);

@@ -5,17 +5,10 @@
 
 #include "fennick/plugin_state.h"
 #include "platform/window/desktop_area.h"
+#include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
 namespace fennick {
-
-// Left, top, right, bottom of a client rectangle.
-struct Edges {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 // The second window's one-shot timer that `btnwaitmode` starts.
 constexpr uint32_t kButtonWaitTimer = 0;
@@ -26,7 +19,7 @@ enum SizingEdge { kEdgeLeft = 1, kEdgeRight, kEdgeTop, kEdgeTopLeft, kEdgeTopRig
 
 // The dragged client rectangle kept at the game's aspect, within the area and, unless
 // shrinking is allowed, no smaller than the smallest size.
-Edges AspectSizing(const UtilityPluginState& s, int edge, Edges r, platform::AreaSize area);
+platform::Edges AspectSizing(const UtilityPluginState& s, int edge, platform::Edges r, platform::AreaSize area);
 // The client size a free resize is corrected to; nothing when it already has the aspect.
 std::optional<platform::AreaSize> FitAspectAfterResize(const UtilityPluginState& s, int width, int height,
                                                        platform::AreaSize area);

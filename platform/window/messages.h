@@ -34,7 +34,7 @@ constexpr uint32_t RButtonUp = 0x0205;
 constexpr uint32_t MButtonDown = 0x0207;
 constexpr uint32_t MButtonUp = 0x0208;
 constexpr uint32_t MouseWheel = 0x020A;
-// A frame drag: wParam the edge (Sizing: 1 left .. 8 bottom-right), lParam a ScreenEdges* of
+// A frame drag: wParam the edge (Sizing: 1 left .. 8 bottom-right), lParam an Edges* of
 // the client area the window will take, which the procedure may correct.
 constexpr uint32_t Sizing = 0x0214;
 constexpr uint32_t Moving = 0x0216;

@@ -603,7 +603,7 @@ void BeginFrameDrag(TopWindow& w, int area, ScreenPoint at) {
     CaptureMouse(true);
 }
 
-void PlaceDragged(TopWindow& w, const ScreenEdges& r) {
+void PlaceDragged(TopWindow& w, const Edges& r) {
     w.client = {r.left, r.top, Bounded(r.right - r.left), Bounded(r.bottom - r.top)};
     PlaceSdlWindow(w);
 }
@@ -612,7 +612,7 @@ void MoveDragged(TopWindow& w, ScreenPoint at) {
     const FrameDrag& d = w.drag;
     const int left = d.start.x + at.x - d.pressX;
     const int top = d.start.y + at.y - d.pressY;
-    ScreenEdges r{left, top, left + d.start.width, top + d.start.height};
+    Edges r{left, top, left + d.start.width, top + d.start.height};
     Deliver(w, msg::Moving, 0, reinterpret_cast<intptr_t>(&r));
     PlaceDragged(w, {r.left, r.top, r.left + d.start.width, r.top + d.start.height});  // a move keeps the size
     Deliver(w, msg::Move, 0, MakePointParam(w.client.x, w.client.y));
@@ -625,7 +625,7 @@ void SizeDragged(TopWindow& w, ScreenPoint at) {
     const int dx = at.x - d.pressX;
     const int dy = at.y - d.pressY;
     const int a = d.area;
-    ScreenEdges r{d.start.x, d.start.y, d.start.x + d.start.width, d.start.y + d.start.height};
+    Edges r{d.start.x, d.start.y, d.start.x + d.start.width, d.start.y + d.start.height};
     if (a == ht::Left || a == ht::TopLeft || a == ht::BottomLeft) r.left = std::min(r.left + dx, r.right - 1);
     if (a == ht::Right || a == ht::TopRight || a == ht::BottomRight) r.right = std::max(r.right + dx, r.left + 1);
     if (a == ht::Top || a == ht::TopLeft || a == ht::TopRight) r.top = std::min(r.top + dy, r.bottom - 1);

@@ -33,9 +33,9 @@ struct ClientRect {
     int height = 0;
 };
 
-// The lParam of Sizing and Moving points to the client area the drag puts the window at, in
-// screen coordinates, right and bottom one past the last pixel.
-struct ScreenEdges {
+// A rectangle by its edges, right and bottom one past the last pixel. The lParam of Sizing and
+// Moving points to one: the client area the drag puts the window at, in screen coordinates.
+struct Edges {
     int left = 0;
     int top = 0;
     int right = 0;
