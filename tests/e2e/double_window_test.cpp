@@ -283,42 +283,64 @@ TEST(DoubleWindowE2E, TheRedrawSwitchHoldsBackARectangleOfTheGameWindow) {
     EXPECT_EQ(whole.Rgb(10, 10), 0xFFFFFFu);
 }
 
-bool AppearsWithin(const std::string& path, int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (std::filesystem::exists(path)) return true;
+// Deadlines fit for a machine many times slower than a developer's: a test waits for the
+// event itself and gives up only when it is plainly never coming.
+constexpr std::chrono::seconds kEventDeadline{120};
+
+bool Appears(const std::string& path) {
+    const auto giveUp = std::chrono::steady_clock::now() + kEventDeadline;
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return true;
+}
+
+// A script that goes on only once the test has put the file NAME into its folder.
+std::string WaitForFileLines(const std::string& name) {
+    return "*wait_" + name + "\nfileexist %1,\"" + name + "\"\nif %1==0 wait 20:goto *wait_" + name + "\n";
 }
 
 // Two copies meet in real time: the first listens only once its script has called
 // `closedoublewindow`, so a second copy before that shows its box and one after it ends quietly.
+// The first copy moves on only when the test tells it to, however slowly either copy starts.
 TEST(DoubleWindowE2E, ASecondCopyHandsOverToTheRunningCopyThatWatchesForIt) {
     GameFolder running;
-    running.WriteScript("0.txt",
-                        "*define\ngame\n*start\nwait 1500\n"
-                        "luastr \"ZL_bind('ZTFennick.dll', 'closedoublewindow', 'closedoublewindow') closedoublewindow()\"\n"
-                        "wait 1500\nend\n");
+    running.WriteScript("0.txt", "*define\ngame\n*start\ncsvopen \"started.csv\",\"w\"\ncsvwrite 1\ncsvclose\n" +
+                                     WaitForFileLines("watch") +
+                                     "luastr \"ZL_bind('ZTFennick.dll', 'closedoublewindow', 'closedoublewindow') "
+                                     "closedoublewindow()\"\n" +
+                                     WaitForFileLines("finish") + "end\n");
     running.WriteBytes("ztlua.dll", "");
     RunOptions options;
     options.lockFolder = running.Path() + "/.lock";
     options.virtualClock = false;
-    options.timeLimitMs = 20000;
+    options.timeLimitMs = 600000;
     std::future<RunResult> first = std::async(std::launch::async, [&] { return RunEngine(running, options); });
+    // However the test ends, the first copy is told to finish, so the future never waits long.
+    struct Finish {
+        const GameFolder& game;
+        ~Finish() {
+            game.WriteBytes("watch", "");
+            game.WriteBytes("finish", "");
+        }
+    } finish{running};
 
     GameFolder second;
     second.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
-    ASSERT_TRUE(AppearsWithin(options.lockFolder + "/RurevIrez2.lock", 1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(Appears(running.Path() + "/started.csv")) << "the first copy holds the lock once its game runs";
     const RunResult refused = RunEngine(second, options);
     EXPECT_EQ(refused.exitCode, 0);
     EXPECT_NE(refused.err.find("起動エラー: 同時に二つ実行しないでください"), std::string::npos) << refused.err;
 
-    ASSERT_TRUE(AppearsWithin(options.lockFolder + "/RurevIrez2.lock.call", 3000));
+    running.WriteBytes("watch", "");
+    ASSERT_TRUE(Appears(options.lockFolder + "/RurevIrez2.lock.call"));
     const RunResult handedOver = RunEngine(second, options);
     EXPECT_EQ(handedOver.exitCode, 0);
     EXPECT_EQ(handedOver.err, "") << "no box: the running copy comes to the front instead";
-    EXPECT_EQ(first.get().exitCode, 0);
+    running.WriteBytes("finish", "");
+    const RunResult firstRun = first.get();
+    EXPECT_EQ(firstRun.exitCode, 0) << firstRun.err;
 }
 
 // In a real window the menu bar has a strip of its own above the picture: the game's top rows

@@ -89,9 +89,11 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
                                       "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n" + c.loop);
         const pid_t pid = StartEngine(game);
         ASSERT_GT(pid, 0) << c.name;
-        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, std::chrono::seconds(30));
+        // Deadlines for a machine many times slower than a developer's: the start, and the end
+        // that saves the globals (slow under the sanitizers).
+        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, std::chrono::seconds(120));
         if (ready) kill(pid, c.signalNumber);
-        const int code = ExitStatusWithin(pid, std::chrono::seconds(ready ? 5 : 0));
+        const int code = ExitStatusWithin(pid, std::chrono::seconds(ready ? 60 : 0));
         ASSERT_TRUE(ready) << c.name;
         EXPECT_EQ(code, 0) << c.name;
         const std::string globals = game.ReadBytes("gloval.sav");

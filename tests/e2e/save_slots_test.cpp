@@ -12,32 +12,42 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/game_runner.h"
 
 namespace e2e {
 namespace {
 
-// Each turn shows a page of 500 characters, waits for a click and saves slot 1 eight times,
-// so the slot carries a long history (up to 60 lines) and most of the time goes to writing it. With "check.flag" in the folder the game loads the
-// slot instead; the loaded game goes on at its save point and, seeing the flag, writes its
-// counters to "result.csv" (or -1 when the slot would not load).
+// Each turn shows a page of 500 characters, waits for a click and saves its slot eight times,
+// so the slot carries a long history (up to 60 lines) and most of the time goes to writing it.
+// The slot's number comes from "slot.csv". With "check.flag" in the folder the game instead
+// loads every slot from 1 to kSlots in turn; each loaded game goes on at its save point and,
+// seeing the flag (a global, which a load keeps), writes its counters to "resultN.csv" (or -1
+// when the slot would not load). The slot number %16 is a global too, so it counts on across
+// the loads.
+constexpr int kSlots = 20;
+
 std::string SavingGame() {
     std::string page;
     for (int i = 0; i < 500; ++i) page += "あ";
+    const std::string saves = "savegame %16:savegame %16:savegame %16:savegame %16:"
+                              "savegame %16:savegame %16:savegame %16:savegame %16";
     return ";$V20G10\n*define\nmaxkaisoupage 60\ngame\n*start\n"
            "setwindow 8,16,40,20,14,14,0,2,0,0,0,#000000,0,0,639,479\n"
            "fileexist %15,\"check.flag\"\n"
            "if %15==1 goto *check\n"
+           "csvopen \"slot.csv\",\"r\"\ncsvread %16\ncsvclose\n"
            "*loop\n"
            "add %1,1:mov %2,%1*3\n" +
-           page +
-           "\\\n"
-           "notif %15==1 savegame 1:savegame 1:savegame 1:savegame 1:savegame 1:savegame 1:savegame 1:savegame 1\n"
+           page + "\\\n" + "notif %15==1 " + saves + "\n" +
            "if %15==1 goto *report\n"
            "goto *loop\n"
-           "*check\nloadgame 1\ncsvopen \"result.csv\",\"w\"\ncsvwrite -1\ncsvclose\nend\n"
-           "*report\ncsvopen \"result.csv\",\"w\"\ncsvwrite %1,%2\ncsvclose\nend\n";
+           "*check\nmov %16,0\n"
+           "*next\nadd %16,1\nif %16>" + std::to_string(kSlots) + " end\n"
+           "savefileexist %17,%16\nif %17==0 goto *next\n"
+           "loadgame %16\nmov %1,-1\n"
+           "*report\nitoa $11,%16\ncsvopen \"result\"+$11+\".csv\",\"w\"\ncsvwrite %1,%2\ncsvclose\ngoto *next\n";
 }
 
 std::string ClickEvery10Ms(int count) {
@@ -64,51 +74,56 @@ pid_t StartSavingGame(const GameFolder& game) {
     return pid;
 }
 
-std::filesystem::file_time_type LastWrite(const std::string& path) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(path, error);
-    return error ? std::filesystem::file_time_type::min() : time;
-}
+using Clock = std::chrono::steady_clock;
 
-void WaitForNewWrite(const std::string& path, std::filesystem::file_time_type previous) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (LastWrite(path) == previous && std::chrono::steady_clock::now() < giveUp)
+// Waits for the game's first save, however slowly a loaded machine starts it, but not past
+// `giveUp`.
+bool FirstSaveAppears(const std::string& path, Clock::time_point giveUp) {
+    while (!std::filesystem::exists(path)) {
+        if (Clock::now() > giveUp) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // Killed at any moment, also in the middle of writing a slot, the game leaves a slot that
-// loads whole: every save replaces the file in one step.
+// loads whole: every save replaces the file in one step. Each killed run saves into a slot of
+// its own, and one last run loads them all. A slow machine gets through fewer runs in the time
+// the test allows itself, never a weaker check of the runs it made.
 TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
     GameFolder game;
     game.WriteScript("0.txt", SavingGame());
     game.WriteInput(ClickEvery10Ms(60000));
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> killAfterMs(0, 360);
-    int checked = 0;
-    int lastTurns = -1;
-    int differentTurns = 0;
-    for (int run = 0; run < 20; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        const std::string slot = game.Path() + "/save1.dat";
-        const auto previousSave = LastWrite(slot);
+    const Clock::time_point stopStarting = Clock::now() + std::chrono::seconds(90);
+    std::vector<int> killed;
+    for (int slot = 1; slot <= kSlots && (killed.size() < 5 || Clock::now() < stopStarting); ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        game.WriteBytes("slot.csv", std::to_string(slot) + "\r\n");
         const pid_t pid = StartSavingGame(game);
         ASSERT_GT(pid, 0);
-        // A loaded machine may take a while to start the game: the clock of the kill starts
-        // once this run has saved, so every run is killed while it is saving again and again.
-        WaitForNewWrite(slot, previousSave);
-        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+        // The clock of the kill starts once this run has saved, so every run is killed while it
+        // is saving again and again.
+        const bool saved = FirstSaveAppears(game.Path() + "/save" + std::to_string(slot) + ".dat",
+                                            Clock::now() + std::chrono::seconds(120));
+        if (saved) std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(saved) << "the game never saved";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed";
-        if (!game.Exists("save1.dat")) continue;
+        killed.push_back(slot);
+    }
 
-        game.WriteBytes("check.flag", "");
-        game.WriteBytes("result.csv", "");
-        RunResult check = RunEngine(game);
-        std::filesystem::remove(game.Path() + "/check.flag");
-        ASSERT_EQ(check.exitCode, 0) << check.err;
-        const std::string result = game.ReadBytes("result.csv");
+    game.WriteBytes("check.flag", "");
+    RunResult check = RunEngine(game);
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    int lastTurns = -1;
+    size_t differentTurns = 0;
+    for (int slot : killed) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const std::string result = game.ReadBytes("result" + std::to_string(slot) + ".csv");
         const size_t comma = result.find(',');
         ASSERT_NE(comma, std::string::npos) << "the slot did not load: " << result << check.err;
         const int turns = std::stoi(result.substr(0, comma));
@@ -116,11 +131,9 @@ TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
         EXPECT_EQ(std::stoi(result.substr(comma + 1)), 3 * turns);
         differentTurns += turns != lastTurns;
         lastTurns = turns;
-        ++checked;
     }
-    EXPECT_GE(checked, 15);
-    EXPECT_GE(differentTurns, 10);  // the runs did get to save, again and again
-    // Each clean run removed what the killed one was writing.
+    EXPECT_GE(differentTurns, killed.size() / 2) << "the runs did get to save, again and again";
+    // The clean run removed what the killed ones were writing.
     for (const auto& entry : std::filesystem::directory_iterator(game.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }

@@ -64,7 +64,7 @@ TEST(KernelThreads, EveryLoopShapeVisitsEachIterationOnceOnAnyThreadCount) {
   }
 }
 
-// The thread ids that ran a loop whose first iterations each wait (a few seconds at most) until
+// The thread ids that ran a loop whose first iterations each wait (a minute at most, for a loaded machine) until
 // two threads are inside: a pool that left its workers asleep shows up as one id.
 std::set<std::thread::id> ThreadsThatMeet(int32_t iterations) {
   std::mutex lock;
@@ -76,7 +76,7 @@ std::set<std::thread::id> ThreadsThatMeet(int32_t iterations) {
       ids.insert(std::this_thread::get_id());
     }
     inside.fetch_add(1);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (inside.load() < 2 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
   });
   return ids;

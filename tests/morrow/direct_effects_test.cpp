@@ -51,7 +51,7 @@ TEST_F(DirectEffectsTest, BindInWorkingModeWaitsForTheWorker) {
   EXPECT_TRUE(LuaLog().empty());
 
   StartStreaming(std::nullopt);
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (PollStreamWorking()) ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
   EXPECT_EQ(testing::Sprites()[5].At(0, 0)[0], 245);
   EXPECT_TRUE(LuaLog().empty());  // its texts wait for the end of the batch

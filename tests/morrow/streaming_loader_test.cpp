@@ -95,7 +95,7 @@ class StreamTest : public testing::EffectHostTest {
   // What a script does while a batch runs: polls until working mode ends (bounded, so a
   // fault fails the test instead of hanging it).
   static void PollUntilIdle() {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (PollStreamWorking()) {
       ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the batch never finished";
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
