@@ -5,10 +5,10 @@
 // the best-known software compositor does it (copy, then premultiplied OVER per sprite).
 #include <pixman.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include "bench/best_time.h"
 
 namespace bench {
 
@@ -33,19 +33,6 @@ inline uint32_t FrameBackgroundPixel(int x, int y) {
 }
 inline uint32_t FrameSpritePixel(int x, int y) {
     return static_cast<uint32_t>((x * 5) & 0xFF) | static_cast<uint32_t>((y * 2) & 0xFF) << 8 | 128u << 16;
-}
-
-// Seconds of one run of `work`, the best of a few rounds so a busy machine disturbs it least.
-template <typename Work>
-double BestSecondsPerRun(Work work) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 50; ++i) work();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / 50);
-    }
-    return best;
 }
 
 class PixmanFrame {
