@@ -109,6 +109,32 @@ void BM_LzssDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_LzssDecode);
 
+// The two builds of the decoder on the same stream: "extract_vs_shifts" below 1 means the bit
+// extract is the quicker here, and "chosen_extract" says which one the dispatcher took.
+void BM_LzssDecodeByExtract(benchmark::State& state) {
+    if (!bitextract::Supported()) {
+        state.SkipWithError("no bit extract on this processor");
+        return;
+    }
+    const std::vector<uint8_t>& packed = LzssPacked();
+    const size_t size = LzssPlain().size();
+    for (auto _ : state) benchmark::DoNotOptimize(bitextract::LZSSDecode(packed, size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    const double extract = BestSecondsOf([&] { benchmark::DoNotOptimize(bitextract::LZSSDecode(packed, size)); });
+    const double shifts = BestSecondsOf([&] { benchmark::DoNotOptimize(baseline::LZSSDecode(packed, size)); });
+    state.counters["extract_vs_shifts"] = extract / shifts;
+    state.counters["chosen_extract"] = bitextract::Chosen() ? 1 : 0;
+}
+BENCHMARK(BM_LzssDecodeByExtract);
+
+void BM_LzssDecodeByShifts(benchmark::State& state) {
+    const std::vector<uint8_t>& packed = LzssPacked();
+    const size_t size = LzssPlain().size();
+    for (auto _ : state) benchmark::DoNotOptimize(baseline::LZSSDecode(packed, size));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_LzssDecodeByShifts);
+
 void BM_LzssOutputByZlibInflate(benchmark::State& state) {
     std::vector<uint8_t> packed = Deflate(LzssPlain());
     std::vector<uint8_t> out(LzssPlain().size());

@@ -1,22 +1,23 @@
 #pragma once
 // The frame the engine's composition is held against: an 800 x 600 background and eight
 // 400 x 300 sprites with a soft elliptic mask (opaque middle, soft rim, clear corners), each
-// 50 pixels right and 40 down from the one before. PixmanFrame draws the same frame the way
-// the best-known software compositor does it (copy, then premultiplied OVER per sprite).
+// 50 pixels right and 40 down from the one before (wrapping round inside larger screens for
+// more sprites). PixmanFrame draws the same frame the way the best-known software compositor
+// does it (copy, then premultiplied OVER per sprite), at any screen size and sprite count.
 #include <pixman.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include "bench/best_time.h"
 
 namespace bench {
 
 constexpr int kFrameWidth = 800, kFrameHeight = 600;
 constexpr int kFrameSprites = 8, kFrameSpriteWidth = 400, kFrameSpriteHeight = 300;
 
-inline int FrameSpriteX(int i) { return 50 * i; }
-inline int FrameSpriteY(int i) { return 40 * i; }
+inline int FrameSpriteX(int i, int screenWidth = kFrameWidth) { return 50 * i % (screenWidth - kFrameSpriteWidth + 1); }
+inline int FrameSpriteY(int i, int screenHeight = kFrameHeight) { return 40 * i % (screenHeight - kFrameSpriteHeight + 1); }
 
 // 0 opaque .. 255 clear, as the engine's masks count.
 inline int FrameSpriteMask(int x, int y) {
@@ -35,30 +36,18 @@ inline uint32_t FrameSpritePixel(int x, int y) {
     return static_cast<uint32_t>((x * 5) & 0xFF) | static_cast<uint32_t>((y * 2) & 0xFF) << 8 | 128u << 16;
 }
 
-// Seconds of one run of `work`, the best of a few rounds so a busy machine disturbs it least.
-template <typename Work>
-double BestSecondsPerRun(Work work) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 50; ++i) work();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / 50);
-    }
-    return best;
-}
-
 class PixmanFrame {
 public:
-    PixmanFrame() : background_(Pixels(kFrameWidth, kFrameHeight)), target_(background_.size()) {
-        for (int y = 0; y < kFrameHeight; ++y)
-            for (int x = 0; x < kFrameWidth; ++x) background_[y * kFrameWidth + x] = 0xFF000000u | FrameBackgroundPixel(x, y);
+    explicit PixmanFrame(int width = kFrameWidth, int height = kFrameHeight, int sprites = kFrameSprites)
+        : width_(width), height_(height), sprites_(sprites), background_(Pixels(width, height)), target_(background_.size()) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) background_[y * width + x] = 0xFF000000u | FrameBackgroundPixel(x, y);
         sprite_ = Pixels(kFrameSpriteWidth, kFrameSpriteHeight);
         for (int y = 0; y < kFrameSpriteHeight; ++y)
             for (int x = 0; x < kFrameSpriteWidth; ++x) sprite_[y * kFrameSpriteWidth + x] = Premultiplied(x, y);
-        backgroundImage_ = Image(PIXMAN_x8r8g8b8, kFrameWidth, kFrameHeight, background_);
+        backgroundImage_ = Image(PIXMAN_x8r8g8b8, width, height, background_);
         spriteImage_ = Image(PIXMAN_a8r8g8b8, kFrameSpriteWidth, kFrameSpriteHeight, sprite_);
-        targetImage_ = Image(PIXMAN_x8r8g8b8, kFrameWidth, kFrameHeight, target_);
+        targetImage_ = Image(PIXMAN_x8r8g8b8, width, height, target_);
     }
     ~PixmanFrame() {
         pixman_image_unref(backgroundImage_);
@@ -69,17 +58,20 @@ public:
     PixmanFrame& operator=(const PixmanFrame&) = delete;
 
     void Draw() {
-        pixman_image_composite32(PIXMAN_OP_SRC, backgroundImage_, nullptr, targetImage_, 0, 0, 0, 0, 0, 0, kFrameWidth,
-                                 kFrameHeight);
-        for (int i = kFrameSprites - 1; i >= 0; --i)
-            pixman_image_composite32(PIXMAN_OP_OVER, spriteImage_, nullptr, targetImage_, 0, 0, 0, 0, FrameSpriteX(i),
-                                     FrameSpriteY(i), kFrameSpriteWidth, kFrameSpriteHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, backgroundImage_, nullptr, targetImage_, 0, 0, 0, 0, 0, 0, width_, height_);
+        for (int i = sprites_ - 1; i >= 0; --i)
+            pixman_image_composite32(PIXMAN_OP_OVER, spriteImage_, nullptr, targetImage_, 0, 0, 0, 0, FrameSpriteX(i, width_),
+                                     FrameSpriteY(i, height_), kFrameSpriteWidth, kFrameSpriteHeight);
     }
 
     const uint32_t* Target() const { return target_.data(); }
 
     double SecondsPerFrame() {
         return BestSecondsPerRun([this] { Draw(); });
+    }
+    // Processor time, which a busy machine disturbs less than the wall clock.
+    double CpuSecondsPerFrame() {
+        return BestCpuSecondsPerRun([this] { Draw(); });
     }
 
 private:
@@ -95,6 +87,7 @@ private:
         return pixman_image_create_bits(format, width, height, pixels.data(), width * 4);
     }
 
+    int width_, height_, sprites_;
     std::vector<uint32_t> background_, sprite_, target_;
     pixman_image_t* backgroundImage_ = nullptr;
     pixman_image_t* spriteImage_ = nullptr;

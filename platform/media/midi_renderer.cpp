@@ -1,6 +1,5 @@
 #include "platform/media/midi_renderer.h"
 
-#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -10,8 +9,43 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/system/system_libraries.h"
+
 namespace platform {
 namespace {
+
+#define ZENT_FLUID_ENTRIES(X)                                                                                      \
+    X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setstr)              \
+    X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload) X(fluid_set_log_function)                      \
+    X(fluid_synth_write_float) X(fluid_synth_all_notes_off) X(new_fluid_player) X(delete_fluid_player)            \
+    X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_get_status) X(fluid_player_get_current_tick)      \
+    X(fluid_player_get_total_ticks)
+
+// The synthesiser's entries, found in its library the first time a MIDI file is played.
+struct FluidEntries {
+#define ZENT_FLUID_FIELD(name) decltype(&::name) name = nullptr;
+    ZENT_FLUID_ENTRIES(ZENT_FLUID_FIELD)
+#undef ZENT_FLUID_FIELD
+    // Of the OpenMP runtime the library brought in; null when it brought none.
+    int (*omp_pause_resource_all)(int) = nullptr;
+    bool complete = false;
+};
+
+const FluidEntries& Fluid() {
+    static const FluidEntries loaded = [] {
+        FluidEntries e;
+        const SystemLibraries library{ZENT_SONAME_FLUIDSYNTH};
+        if (!library.Loaded()) return e;
+        bool complete = true;
+#define ZENT_FLUID_FIND(name) complete = library.Find(#name, e.name) && complete;
+        ZENT_FLUID_ENTRIES(ZENT_FLUID_FIND)
+#undef ZENT_FLUID_FIND
+        library.Find("omp_pause_resource_all", e.omp_pause_resource_all);
+        e.complete = complete;
+        return e;
+    }();
+    return loaded;
+}
 
 constexpr const char* kSoundFontCandidates[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
@@ -25,36 +59,34 @@ constexpr size_t kMaxTailFrames = kMixRate;
 
 // The library loads a sound font's samples on an OpenMP thread group, which would otherwise
 // idle beside the engine until it exits; threads alive at exit trouble the leak checker. The
-// runtime came in with the library, so it is found at run time rather than linked.
+// runtime came in with the library, so it is found with the library's entries.
 void ReleaseLoaderThreads() {
-    using PauseAll = int (*)(int);
     constexpr int kPauseHard = 2;  // omp_pause_hard
-    static const auto pause = reinterpret_cast<PauseAll>(dlsym(RTLD_DEFAULT, "omp_pause_resource_all"));
-    if (pause) pause(kPauseHard);
+    if (Fluid().omp_pause_resource_all) Fluid().omp_pause_resource_all(kPauseHard);
 }
 
 // A synthesiser of its own for each file: one that played before keeps timing state that
 // would shift the events of the next file by parts of a millisecond.
 struct Synthesiser {
-    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_t* settings = Fluid().new_fluid_settings();
     fluid_synth_t* synth = nullptr;
 
     Synthesiser() {
-        fluid_settings_setnum(settings, "synth.sample-rate", kMixRate);
-        fluid_settings_setstr(settings, "player.timing-source", "sample");
+        Fluid().fluid_settings_setnum(settings, "synth.sample-rate", kMixRate);
+        Fluid().fluid_settings_setstr(settings, "player.timing-source", "sample");
         // The library's own gain leaves a single note 30 dB below full scale, far under the
         // wave sounds it plays beside; a whole arrangement still stays clear of clipping.
-        fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-        synth = new_fluid_synth(settings);
-        if (synth && fluid_synth_sfload(synth, GeneralMidiSoundFont().c_str(), 1) == FLUID_FAILED) {
-            delete_fluid_synth(synth);
+        Fluid().fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+        synth = Fluid().new_fluid_synth(settings);
+        if (synth && Fluid().fluid_synth_sfload(synth, GeneralMidiSoundFont().c_str(), 1) == FLUID_FAILED) {
+            Fluid().delete_fluid_synth(synth);
             synth = nullptr;
         }
         ReleaseLoaderThreads();
     }
     ~Synthesiser() {
-        if (synth) delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
+        if (synth) Fluid().delete_fluid_synth(synth);
+        Fluid().delete_fluid_settings(settings);
     }
     Synthesiser(const Synthesiser&) = delete;
     Synthesiser& operator=(const Synthesiser&) = delete;
@@ -63,7 +95,7 @@ struct Synthesiser {
 void SilenceLibraryLog() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) Fluid().fluid_set_log_function(level, nullptr, nullptr);
     });
 }
 
@@ -74,7 +106,7 @@ int16_t ToSample(float value) {
 // Appends one block; true when it was all silence.
 bool AppendBlock(fluid_synth_t* synth, std::vector<uint8_t>& pcm) {
     float left[kBlockFrames], right[kBlockFrames];
-    fluid_synth_write_float(synth, kBlockFrames, left, 0, 1, right, 0, 1);
+    Fluid().fluid_synth_write_float(synth, kBlockFrames, left, 0, 1, right, 0, 1);
     bool silent = true;
     for (size_t i = 0; i < kBlockFrames; ++i) {
         for (int16_t sample : {ToSample(left[i]), ToSample(right[i])}) {
@@ -90,16 +122,16 @@ DecodeResult Failure(std::string why) { return {std::nullopt, std::move(why)}; }
 
 // The player stays busy while released notes fade, for seconds; the file ends at its last event.
 bool EventsRemain(fluid_player_t* player) {
-    return fluid_player_get_status(player) == FLUID_PLAYER_PLAYING &&
-           fluid_player_get_current_tick(player) < fluid_player_get_total_ticks(player);
+    return Fluid().fluid_player_get_status(player) == FLUID_PLAYER_PLAYING &&
+           Fluid().fluid_player_get_current_tick(player) < Fluid().fluid_player_get_total_ticks(player);
 }
 
 DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
-    fluid_player_t* player = new_fluid_player(synth);
+    fluid_player_t* player = Fluid().new_fluid_player(synth);
     if (!player) return Failure("no MIDI player");
     std::vector<uint8_t> pcm;
     bool tooLong = false;
-    if (fluid_player_add_mem(player, file.data(), file.size()) == FLUID_OK && fluid_player_play(player) == FLUID_OK) {
+    if (Fluid().fluid_player_add_mem(player, file.data(), file.size()) == FLUID_OK && Fluid().fluid_player_play(player) == FLUID_OK) {
         // The file is read at the first block, only then are its ticks known.
         AppendBlock(synth, pcm);
         while (EventsRemain(player) && !tooLong) {
@@ -107,12 +139,12 @@ DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
             tooLong = pcm.size() > kMaxDecodedBytes;
         }
     }
-    const bool hasEvents = fluid_player_get_total_ticks(player) > 0;
-    delete_fluid_player(player);
+    const bool hasEvents = Fluid().fluid_player_get_total_ticks(player) > 0;
+    Fluid().delete_fluid_player(player);
     if (tooLong) return Failure("the MIDI file plays too long");
     if (!hasEvents) return Failure("no MIDI events to play");
     const size_t endBytes = pcm.size();
-    fluid_synth_all_notes_off(synth, -1);
+    Fluid().fluid_synth_all_notes_off(synth, -1);
     for (size_t tail = 0; tail < kMaxTailFrames && !AppendBlock(synth, pcm); tail += kBlockFrames) {
     }
     return {DecodedSound{PcmFormat{2, kMixRate, 16}, std::move(pcm), endBytes}, {}};
@@ -134,6 +166,7 @@ const std::string& GeneralMidiSoundFont() {
 DecodeResult RenderMidiFile(std::span<const uint8_t> file) {
     if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return Failure("not a standard MIDI file");
     if (GeneralMidiSoundFont().empty()) return Failure("no General MIDI sound font");
+    if (!Fluid().complete) return Failure("the MIDI synthesiser is not installed");
     SilenceLibraryLog();
     const Synthesiser synthesiser;
     if (!synthesiser.synth) return Failure("the sound font cannot be loaded");

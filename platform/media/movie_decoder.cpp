@@ -1,9 +1,5 @@
 #include "platform/media/movie_decoder.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 
 #include "platform/media/movie_input.h"
@@ -13,6 +9,7 @@ namespace {
 
 using media::CodecPtr;
 using media::FormatPtr;
+using media::Av;
 using media::FramePtr;
 using media::PacketPtr;
 
@@ -20,14 +17,14 @@ constexpr uint32_t kDefaultFrameMs = 40;  // a stream that states no rate is tak
 constexpr int kMaxPictureSide = 4096;  // a script's rectangle, held to what a window can show
 
 struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const { Av().sws_freeContext(context); }
 };
 
 class FfmpegMovieDecoder final : public MovieDecoder {
 public:
     FfmpegMovieDecoder(FormatPtr format, CodecPtr codec, int stream)
-        : format_(std::move(format)), codec_(std::move(codec)), stream_(stream), current_(av_frame_alloc()),
-          ahead_(av_frame_alloc()), packet_(av_packet_alloc()), frameMs_(FrameInterval()) {}
+        : format_(std::move(format)), codec_(std::move(codec)), stream_(stream), current_(Av().av_frame_alloc()),
+          ahead_(Av().av_frame_alloc()), packet_(Av().av_packet_alloc()), frameMs_(FrameInterval()) {}
 
     int Width() const override { return codec_->width; }
     int Height() const override { return codec_->height; }
@@ -48,8 +45,8 @@ public:
     bool EndedAt(uint32_t movieMs) const override { return finished_ && !aheadReady_ && movieMs >= endMs_; }
 
     void Rewind() override {
-        av_seek_frame(format_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec_.get());
+        Av().av_seek_frame(format_.get(), stream_, 0, AVSEEK_FLAG_BACKWARD);
+        Av().avcodec_flush_buffers(codec_.get());
         haveCurrent_ = aheadReady_ = finished_ = false;
         endMs_ = 0;
     }
@@ -58,7 +55,7 @@ public:
         if (!haveCurrent_ || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
             return false;
         const AVFrame* frame = current_.get();
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+        scaler_.reset(Av().sws_getCachedContext(scaler_.release(), frame->width, frame->height,
                                            static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_BGR24,
                                            SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler_) return false;
@@ -67,7 +64,7 @@ public:
         // Writing from the last row upwards turns the picture into bottom-up rows.
         uint8_t* destination[4] = {rows.data() + static_cast<size_t>(stride) * (height - 1), nullptr, nullptr, nullptr};
         const int strides[4] = {-stride, 0, 0, 0};
-        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, destination, strides);
+        Av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, destination, strides);
         return true;
     }
 
@@ -84,7 +81,7 @@ private:
         if (stamp == AV_NOPTS_VALUE) return haveCurrent_ ? StartMs(current_.get()) + frameMs_ : 0;
         const AVStream* stream = format_->streams[stream_];
         const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-        const int64_t ms = av_rescale_q(stamp - start, stream->time_base, AVRational{1, 1000});
+        const int64_t ms = Av().av_rescale_q(stamp - start, stream->time_base, AVRational{1, 1000});
         return static_cast<uint32_t>(std::clamp<int64_t>(ms, 0, INT32_MAX));
     }
 

@@ -1,19 +1,16 @@
 #include "platform/media/music_decoder.h"
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 #include "platform/media/movie_input.h"
 
 namespace platform {
 namespace {
 
+using media::Av;
 using media::FramePtr;
 using media::PacketPtr;
 
 struct ResamplerFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const { Av().swr_free(&context); }
 };
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
 
@@ -22,22 +19,22 @@ constexpr int kOutputBlock = 4;
 
 ResamplerPtr MakeResampler(const AVCodecContext* codec, std::string* error) {
     AVChannelLayout input{};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&codec->ch_layout) == 0)
-        av_channel_layout_default(&input, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1);
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || Av().av_channel_layout_check(&codec->ch_layout) == 0)
+        Av().av_channel_layout_default(&input, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1);
     else
-        av_channel_layout_copy(&input, &codec->ch_layout);
+        Av().av_channel_layout_copy(&input, &codec->ch_layout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* raw = nullptr;
-    int result = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
+    int result = Av().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
                                      codec->sample_fmt, codec->sample_rate, 0, nullptr);
     const bool mono = input.nb_channels == 1;
-    av_channel_layout_uninit(&input);
+    Av().av_channel_layout_uninit(&input);
     ResamplerPtr resampler(raw);
     // A mono source feeds both sides at its own level, as the mixer plays a mono buffer; the
     // resampler would otherwise spread it as a centre channel, 3 dB down.
     static constexpr double kMonoToBothSides[kOutputChannels] = {1.0, 1.0};
-    if (result >= 0 && mono) result = swr_set_matrix(resampler.get(), kMonoToBothSides, 1);
-    if (result >= 0) result = swr_init(resampler.get());
+    if (result >= 0 && mono) result = Av().swr_set_matrix(resampler.get(), kMonoToBothSides, 1);
+    if (result >= 0) result = Av().swr_init(resampler.get());
     if (result < 0) {
         *error = media::ErrorText(result);
         return nullptr;
@@ -49,13 +46,13 @@ ResamplerPtr MakeResampler(const AVCodecContext* codec, std::string* error) {
 // output would pass the decoding limit.
 bool AppendConverted(SwrContext* resampler, const AVFrame* frame, std::vector<uint8_t>& pcm) {
     const int inputSamples = frame ? frame->nb_samples : 0;
-    const int room = swr_get_out_samples(resampler, inputSamples);
+    const int room = Av().swr_get_out_samples(resampler, inputSamples);
     if (room <= 0) return true;
     const size_t start = pcm.size();
     if (start + static_cast<size_t>(room) * kOutputBlock > kMaxDecodedBytes) return false;
     pcm.resize(start + static_cast<size_t>(room) * kOutputBlock);
     uint8_t* out = pcm.data() + start;
-    const int converted = swr_convert(resampler, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+    const int converted = Av().swr_convert(resampler, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                                       inputSamples);
     pcm.resize(start + static_cast<size_t>(std::max(converted, 0)) * kOutputBlock);
     return true;
@@ -72,8 +69,8 @@ DecodeResult DecodeMediaAudio(std::string_view name) {
     if (!codec) return result;
     ResamplerPtr resampler = MakeResampler(codec.get(), &result.error);
     if (!resampler) return result;
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(Av().av_frame_alloc());
+    PacketPtr packet(Av().av_packet_alloc());
     DecodedSound sound;
     sound.format = PcmFormat{kOutputChannels, kMixRate, 16};
     while (media::DecodeNextFrame(format.get(), codec.get(), stream, packet.get(), frame.get())) {

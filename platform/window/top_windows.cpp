@@ -226,7 +226,7 @@ SDL_Texture* MakePictureTexture(SDL_Renderer* r, int width, int height, int acce
     return t;
 }
 
-void RenderMirror(TopWindow& w, const std::vector<uint8_t>& frame, int width, int height, uint64_t serial) {
+void RenderMirror(TopWindow& w, int width, int height, uint64_t serial) {
     if (!w.renderer || !w.shown || w.mirror.width <= 0) return;
     if (!w.picture || w.pictureWidth != width || w.pictureHeight != height) {
         if (w.picture) SDL_DestroyTexture(w.picture);
@@ -237,7 +237,7 @@ void RenderMirror(TopWindow& w, const std::vector<uint8_t>& frame, int width, in
     }
     if (!w.picture) return;
     if (w.uploadedSerial != serial) {
-        SDL_UpdateTexture(w.picture, nullptr, frame.data(), width * 3);
+        SDL_UpdateTexture(w.picture, nullptr, MainWindowFrame().data(), width * 3);
         w.uploadedSerial = serial;
     }
     DrawWindow(w.renderer, w, w.picture, width, height, true);
@@ -691,8 +691,8 @@ bool DispatchTopWindowMessage(const Message& message) {
     return true;
 }
 
-void RenderMirrors(const std::vector<uint8_t>& rgbFrame, int width, int height, uint64_t frameSerial) {
-    for (auto& w : Windows().windows) RenderMirror(*w, rgbFrame, width, height, frameSerial);
+void RenderMirrors(int width, int height, uint64_t frameSerial) {
+    for (auto& w : Windows().windows) RenderMirror(*w, width, height, frameSerial);
 }
 
 }  // namespace platform

@@ -107,6 +107,6 @@ bool TranslateTopWindowEvent(const SDL_Event& event);
 // is asked for the cursor, and presses on the frame move, size or press a box.
 bool DispatchTopWindowMessage(const Message& message);
 // Draws every mirroring window from the main window's last frame (top-down RGB).
-void RenderMirrors(const std::vector<uint8_t>& rgbFrame, int width, int height, uint64_t frameSerial);
+void RenderMirrors(int width, int height, uint64_t frameSerial);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/system/end_signals.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/cursors.h"
+#include "platform/window/frame_rows.h"
 #include "platform/window/top_windows.h"
 #include "platform/window/window_hooks.h"
 
@@ -58,12 +59,14 @@ struct WindowState {
     std::array<bool, 256> keys{};
     int pointerX = 0;
     int pointerY = 0;
-    std::vector<uint8_t> frame;  // top-down RGB of what the window shows
-    // Without a renderer nothing looks at a frame but a shot, so the picture is kept only while
-    // shots are to come, as handed over (bottom-up BGR rows), and turned into `frame` when one
-    // is taken.
+    std::vector<uint8_t> frame;  // top-down RGB of what the window shows, made when asked for
+    // The picture as handed over (bottom-up BGR rows), turned into `frame` only when a shot or
+    // a mirror asks. Without a renderer nothing looks at a frame but a shot, so it is kept only
+    // while shots are to come.
     std::vector<uint8_t> presented;
     bool framePending = false;
+    bool textureStale = true;  // the texture lost its picture (new, or the size changed)
+    bool pictureMade = false;  // the window was created: before it there is no picture to shoot
     uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
     std::vector<WindowHook> chain;  // oldest first
@@ -308,7 +311,10 @@ void RecreateTexture() {
     WindowState& w = Window();
     if (!w.renderer) return;
     if (w.texture) SDL_DestroyTexture(w.texture);
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
+    // 32-bit B, G, R, x: the picture's bytes as they are, which every renderer takes without
+    // converting them again.
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
+    w.textureStale = true;
     ApplyLogicalSize();
 }
 
@@ -333,26 +339,83 @@ void ConvertToFrame(const uint8_t* pixels, int stride, std::vector<uint8_t>& fra
     }
 }
 
+size_t FrameBytes() {
+    const WindowState& w = Window();
+    return static_cast<size_t>(w.width) * w.height * 3;
+}
+
+// The kept picture is made black only when a frame first needs it, so that a window that is
+// never shown or shot costs no picture-sized buffers.
+std::vector<uint8_t>& KeptPicture() {
+    WindowState& w = Window();
+    if (w.presented.size() != FrameBytes()) w.presented.assign(FrameBytes(), 0);
+    return w.presented;
+}
+
 const std::vector<uint8_t>& ShownFrame() {
     WindowState& w = Window();
+    if (w.pictureMade && w.frame.size() != FrameBytes()) w.frame.assign(FrameBytes(), 0);
     if (w.framePending) {
-        ConvertToFrame(w.presented.data(), w.width * 3, w.frame);
+        ConvertToFrame(KeptPicture().data(), w.width * 3, w.frame);
         w.framePending = false;
     }
     return w.frame;
 }
 
-void ResetFrame(int width, int height) {
+void ResetFrame() {
     WindowState& w = Window();
-    w.frame.assign(static_cast<size_t>(width) * height * 3, 0);
+    w.frame.clear();
+    w.presented.clear();
     w.framePending = false;
+    w.pictureMade = true;
+    w.textureStale = true;
+}
+
+// Top-down rows of the window, `first` to `last` inclusive.
+struct RowBand {
+    int first = 0;
+    int last = -1;
+    bool Empty() const { return last < first; }
+    void Add(int row) {
+        if (Empty()) first = row;
+        last = row;
+    }
+};
+
+// Rows of the kept picture into the texture, widened to its 32-bit pixels.
+void UploadRows(RowBand band) {
+    WindowState& w = Window();
+    if (!w.texture || band.Empty()) return;
+    const uint8_t* kept = KeptPicture().data();
+    const SDL_Rect rows{0, band.first, w.width, band.last - band.first + 1};
+    void* locked = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) return;
+    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
+    for (int row = band.first; row <= band.last; ++row) {
+        const uint8_t* src = kept + static_cast<size_t>(w.height - 1 - row) * rowBytes;
+        WidenBgrRow(src, static_cast<uint8_t*>(locked) + static_cast<size_t>(row - band.first) * pitch, w.width);
+    }
+    SDL_UnlockTexture(w.texture);
+}
+
+// Clearing is needed only where the picture leaves part of the output uncovered: the menu
+// strip, or bars round a scaled picture.
+bool PictureFillsOutput() {
+    const WindowState& w = Window();
+    int width = 0, height = 0;
+    return PictureTop() == 0 && SDL_GetRendererOutputSize(w.renderer, &width, &height) == 0 && width == w.width &&
+           height == w.height;
 }
 
 void DrawMainWindow() {
     WindowState& w = Window();
-    SDL_UpdateTexture(w.texture, nullptr, ShownFrame().data(), w.width * 3);
+    if (w.textureStale) {
+        UploadRows({0, w.height - 1});
+        w.textureStale = false;
+    }
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
+    if (!PictureFillsOutput()) SDL_RenderClear(w.renderer);
     const SDL_Rect picture{0, PictureTop(), w.width, w.height};
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &picture);
     if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
@@ -360,7 +423,7 @@ void DrawMainWindow() {
 
 void RenderFrame() {
     WindowState& w = Window();
-    RenderMirrors(ShownFrame(), w.width, w.height, w.frameSerial);
+    RenderMirrors(w.width, w.height, w.frameSerial);
     if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
     DrawMainWindow();
     SDL_RenderPresent(w.renderer);
@@ -410,7 +473,7 @@ void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedu
     w.procedure = procedure;
     w.width = clientWidth;
     w.height = clientHeight;
-    ResetFrame(clientWidth, clientHeight);
+    ResetFrame();
     if (w.sdlReady && !w.headless) {
         w.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
                                     SDL_WINDOW_HIDDEN);
@@ -425,7 +488,7 @@ void ResizeMainWindow(int clientWidth, int clientHeight) {
     WindowState& w = Window();
     w.width = clientWidth;
     w.height = clientHeight;
-    ResetFrame(clientWidth, clientHeight);
+    ResetFrame();
     ++w.frameSerial;
     CentreWindow();
     RecreateTexture();
@@ -630,7 +693,7 @@ void KeepForShots(const uint8_t* pixels, int stride) {
     WindowState& w = Window();
     if (!AreShotsAhead()) return;
     const size_t rowBytes = static_cast<size_t>(w.width) * 3;
-    w.presented.resize(rowBytes * w.height);
+    w.presented.resize(FrameBytes());
     if (static_cast<size_t>(stride) == rowBytes) {
         std::memcpy(w.presented.data(), pixels, rowBytes * w.height);
     } else {
@@ -638,6 +701,38 @@ void KeepForShots(const uint8_t* pixels, int stride) {
             std::memcpy(w.presented.data() + row * rowBytes, pixels + static_cast<size_t>(row) * stride, rowBytes);
     }
     w.framePending = true;
+}
+
+// The rows of the new picture that differ from the kept one replace it; the band of window
+// rows they span. Most frames change a few rows (a line of text, a moving sprite), and only
+// those are widened into the texture.
+RowBand KeepChangedRows(const uint8_t* pixels, int stride) {
+    WindowState& w = Window();
+    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
+    uint8_t* picture = KeptPicture().data();
+    RowBand band;
+    for (int row = 0; row < w.height; ++row) {
+        const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
+        uint8_t* kept = picture + static_cast<size_t>(w.height - 1 - row) * rowBytes;
+        if (std::memcmp(kept, src, rowBytes) == 0) continue;
+        std::memcpy(kept, src, rowBytes);
+        band.Add(row);
+    }
+    return band;
+}
+
+// The same, leaving the held rectangles as they were last shown.
+RowBand KeepRowsOutsideHeld(const uint8_t* pixels, int stride, const PaintUpdate& update) {
+    WindowState& w = Window();
+    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
+    uint8_t* picture = KeptPicture().data();
+    for (int row = 0; row < w.height; ++row) {
+        const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
+        uint8_t* kept = picture + static_cast<size_t>(w.height - 1 - row) * rowBytes;
+        for (int x = 0; x < w.width; ++x)
+            if (!Held(update, x, row)) std::memcpy(kept + 3 * x, src + 3 * x, 3);
+    }
+    return {0, w.height - 1};
 }
 
 }  // namespace
@@ -653,18 +748,9 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
         KeepForShots(pixels, stride);
         return;
     }
-    // Held rectangles keep what was last shown, so a frame kept for shots is settled first.
-    ShownFrame();
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* src = pixels + static_cast<size_t>(height - 1 - row) * stride;
-        uint8_t* dst = w.frame.data() + static_cast<size_t>(row) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            if (!update.held.empty() && Held(update, x, row)) continue;
-            dst[x * 3 + 0] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3 + 0];
-        }
-    }
+    const RowBand changed = update.held.empty() ? KeepChangedRows(pixels, stride) : KeepRowsOutsideHeld(pixels, stride, update);
+    if (!changed.Empty()) w.framePending = true;
+    if (!w.textureStale) UploadRows(changed);
     RenderFrame();
 }
 

@@ -93,7 +93,8 @@ TEST(LzssDecode, TheOutputBoundHoldsForAllCopyStreams) {
 }
 
 // Random token streams (any positions, so copies from near, far and before the start) cut at
-// every kind of claimed size: both builds of the fast decoder give the plain ring loop's bytes.
+// every kind of claimed size: every build of the fast decoder the processor runs gives the
+// plain ring loop's bytes, whichever of them the dispatcher chose.
 TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
     uint32_t seed = 11;
     auto next = [&seed] { return (seed = seed * 214013 + 2531011) >> 16; };
@@ -113,6 +114,7 @@ TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
             const std::vector<uint8_t> expected = reference::LZSSDecode(stream, claimed);
             ASSERT_EQ(LZSSDecode(stream, claimed), expected) << "round " << round;
             ASSERT_EQ(baseline::LZSSDecode(stream, claimed), expected) << "round " << round;
+            if (bitextract::Supported()) ASSERT_EQ(bitextract::LZSSDecode(stream, claimed), expected) << "round " << round;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "host/graphics/archives/bit_reader.h"
@@ -200,15 +201,38 @@ size_t DecodeByShifts(std::span<const uint8_t> stored, uint8_t* out, size_t limi
     return DecodeStream<true>(stored, out, limit);
 }
 
-// The bit extract is one quick instruction on Intel processors and on AMD's from Zen 3; the
-// earlier AMD ones run it in microcode, far slower than the shifts.
-bool HasFastBitExtract() {
-    static const bool fast = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2") &&
-                                                        (__builtin_cpu_is("intel") || __builtin_cpu_is("znver3")));
-    return fast;
+using StreamDecoder = size_t (*)(std::span<const uint8_t> stored, uint8_t* out, size_t limit);
+
+bool HasBitExtract() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("bmi2"));
+    return has;
 }
 
-using StreamDecoder = size_t (*)(std::span<const uint8_t> stored, uint8_t* out, size_t limit);
+// The best of a few timed runs of `decode` over `stored`.
+std::chrono::steady_clock::duration QuickestRun(StreamDecoder decode, std::span<const uint8_t> stored, std::vector<uint8_t>& out) {
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        decode(stored, out.data(), out.size());
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+}
+
+// The bit extract is one quick instruction on some processors and microcode on others, far
+// slower than the shifts, and no feature flag tells which: both decoders are timed once on a
+// stream of literal runs, where they differ, and the quicker is kept. Either gives the same
+// bytes, so the choice only ever changes the time.
+bool ExtractDecodesFaster() {
+    static const bool faster = [] {
+        if (!HasBitExtract()) return false;
+        const std::vector<uint8_t> literals(8192, 0xFF);  // every token a literal 0xFF
+        std::vector<uint8_t> out(MaxLzssOutput(literals.size()));
+        const auto shifts = QuickestRun(DecodeByShifts, literals, out);
+        return QuickestRun(DecodeByExtract, literals, out) < shifts;
+    }();
+    return faster;
+}
 
 std::vector<uint8_t> DecodeAll(StreamDecoder decode, std::span<const uint8_t> stored, size_t expandedSize) {
     const size_t limit = OutputLimit(stored, expandedSize);
@@ -225,7 +249,7 @@ uint64_t MaxLzssOutput(uint64_t storedBytes) {
 }
 
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
-    return DecodeAll(HasFastBitExtract() ? DecodeByExtract : DecodeByShifts, stored, expandedSize);
+    return DecodeAll(ExtractDecodesFaster() ? DecodeByExtract : DecodeByShifts, stored, expandedSize);
 }
 
 namespace baseline {
@@ -233,6 +257,14 @@ std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expanded
     return DecodeAll(DecodeByShifts, stored, expandedSize);
 }
 }  // namespace baseline
+
+namespace bitextract {
+bool Supported() { return HasBitExtract(); }
+bool Chosen() { return ExtractDecodesFaster(); }
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize) {
+    return DecodeAll(DecodeByExtract, stored, expandedSize);
+}
+}  // namespace bitextract
 
 namespace reference {
 

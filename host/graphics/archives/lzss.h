@@ -14,11 +14,18 @@ uint64_t MaxLzssOutput(uint64_t storedBytes);
 // Stops when the stream runs out or `expandedSize` bytes are out, whichever comes first.
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
 
-// The same decoder built without the processor's bit extract, which the one above takes where
-// it is quick; tests hold both to the plain loop.
+// The same decoder built without the processor's bit extract, and with it (to be called only
+// where the processor has it); the one above takes whichever runs quicker here. Tests hold
+// each to the plain loop.
 namespace baseline {
 std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
 }  // namespace baseline
+
+namespace bitextract {
+bool Supported();
+bool Chosen();  // the processor has it and it decodes quicker than the baseline
+std::vector<uint8_t> LZSSDecode(std::span<const uint8_t> stored, size_t expandedSize);
+}  // namespace bitextract
 
 namespace reference {
 // The same decoder as a plain loop over the ring, a bit at a time: what the fast one is held to.

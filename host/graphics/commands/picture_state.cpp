@@ -9,8 +9,9 @@ namespace {
 
 void ClearSprites() {
     SpriteTable& sprites = Sprites();
+    // Tags are cleared only where set: the table is large and mostly never written.
     for (size_t n = 0; n < kSpriteCount; ++n) {
-        Scene().spriteTags[n][0] = '\0';
+        if (Scene().spriteTags[n][0] != '\0') Scene().spriteTags[n][0] = '\0';
         SurfaceReset(sprites.surfaces[n]);
         sprites.visible[n] = 0;
         sprites.x[n] = 0;

@@ -1,6 +1,7 @@
 #include "host/graphics/surfaces/dib_surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -65,6 +66,7 @@ bool HasPixels(const DIBDescriptor& desc, const OfferedPixels& offer, const uint
 }
 
 void UseBitmap(DIBDescriptor& desc, std::shared_ptr<uint8_t[]> bitmap) {
+    desc.untouched = false;
     desc.bitmap = std::move(bitmap);
     desc.bits = desc.bitmap.get();
 }
@@ -72,6 +74,14 @@ void UseBitmap(DIBDescriptor& desc, std::shared_ptr<uint8_t[]> bitmap) {
 // A buffer of the descriptor's own with the same pixels, for a write that must not reach the
 // descriptors it shares with. Allocated apart from its count, so that the table's watch does
 // not keep the pixels alive.
+// Zeroed pixels by calloc, which takes a large buffer straight from the system's zeroed pages
+// rather than clearing it again: a screen-sized picture is only touched where it is drawn.
+std::shared_ptr<uint8_t[]> BlankPixels(size_t bytes) {
+    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(std::max<size_t>(bytes, 1), 1));
+    if (!pixels) return nullptr;
+    return std::shared_ptr<uint8_t[]>(pixels, [](uint8_t* p) { std::free(p); });
+}
+
 void CopyBitmap(DIBDescriptor& desc) {
     std::shared_ptr<uint8_t[]> copy(new uint8_t[static_cast<size_t>(desc.imageBytes)]);
     std::memcpy(copy.get(), desc.bits, static_cast<size_t>(desc.imageBytes));
@@ -101,7 +111,7 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
     const int32_t entries = DefaultPaletteEntries(bitCount);
     const int32_t imageBytes = DibStride(bitCount, header.width) * header.height;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBitmapInfoHeaderSize + 4 * entries]());
-    std::shared_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[imageBytes]());
+    std::shared_ptr<uint8_t[]> pixels = BlankPixels(static_cast<size_t>(imageBytes));
     if (!block || !pixels) return false;
 
     const size_t paletteBytesKept = std::min(paletteBytes.size() / 4, static_cast<size_t>(entries)) * 4;
@@ -117,6 +127,7 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
     desc.headerBlock = std::move(block);
     desc.palette = desc.headerBlock.get() + kBitmapInfoHeaderSize;
     UseBitmap(desc, std::move(pixels));
+    desc.untouched = true;
     desc.width = header.width;
     desc.height = header.height;
     desc.imageBytes = imageBytes;
@@ -138,10 +149,12 @@ void ReleaseDIB(DIBDescriptor& desc) {
     desc.bitmap.reset();
     desc.bits = nullptr;
     desc.bitmapShareable = false;
+    desc.untouched = false;
     desc.width = desc.height = desc.imageBytes = desc.paletteEntries = 0;
 }
 
 uint8_t* WritableBits(DIBDescriptor& desc) {
+    desc.untouched = false;
     if (desc.bitmapShareable) {
         // The descriptors that share the buffer, and the loads to come, keep the old pixels.
         if (desc.bitmap.use_count() > 1) CopyBitmap(desc);
@@ -180,7 +193,20 @@ void SurfaceReleaseDIB(DIBSurface& surface) {
     surface.name[0] = '\0';
 }
 
+namespace {
+
+// Most of the sprite tables are never used; a reset that would write the same values again
+// leaves their memory alone.
+bool IsAlreadyReset(const DIBSurface& s) {
+    return !s.dc && !s.desc.headerBlock && !s.desc.bitmap && !s.desc.bits && s.desc.width == 0 && s.desc.height == 0 && s.name[0] == '\0' && s.animStep == 1 && s.animStart == 0 &&
+           s.isStringSprite == 0 && s.transMode == kTransOpaque && s.alpha == -1 && s.cell == 0 && s.cellCount == 1 &&
+           s.cellDelay == 0 && s.animMode == 0 && s.cellDelays.empty();
+}
+
+}  // namespace
+
 void SurfaceReset(DIBSurface& surface) {
+    if (IsAlreadyReset(surface)) return;
     SurfaceReleaseDIB(surface);
     ReleaseDIB(surface.desc);  // a picture made without a context goes too
     surface.name[0] = '\0';
@@ -212,9 +238,17 @@ void SurfaceFillRect(DIBSurface& surface, uint32_t colorRef, int left, int top, 
     bottom = std::min(bottom, d.height);
     const uint8_t colour[3] = {static_cast<uint8_t>(colorRef >> 16), static_cast<uint8_t>(colorRef >> 8),
                                static_cast<uint8_t>(colorRef)};
+    // A new picture is black already: its pages stay untouched until something is drawn.
+    if (colorRef == 0 && d.untouched) return;
     uint8_t* bits = WritableBits(d);
+    // Black, white and the greys (a game reset's black above all) are one byte repeated.
+    const bool grey = colour[0] == colour[1] && colour[1] == colour[2];
     for (int y = top; y < bottom; ++y) {
         uint8_t* p = bits + SurfaceRowAddress(d, y) + 3 * left;
+        if (grey) {
+            if (right > left) std::memset(p, colour[0], 3 * static_cast<size_t>(right - left));
+            continue;
+        }
         for (int x = left; x < right; ++x, p += 3) std::memcpy(p, colour, 3);
     }
 }

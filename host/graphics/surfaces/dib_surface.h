@@ -41,6 +41,7 @@ struct DIBDescriptor {
     const uint8_t* bits = nullptr;
     std::shared_ptr<uint8_t[]> bitmap;  // owns the pixel memory `bits` points to
     bool bitmapShareable = false;       // the loader may hand `bitmap` to other descriptors
+    bool untouched = false;             // fresh zero pixels that no one has asked to write yet
     int32_t width = 0;
     int32_t height = 0;
     int32_t imageBytes = 0;

@@ -1,0 +1,49 @@
+// Start-up to the first frame: the real `zent` binary, headless, on a game that ends at its
+// first line, against the least SDL program that opens video and audio, a window and a
+// renderer and presents once, both on SDL's dummy drivers, in the same run. The figures are
+// the processor time of each whole process (user and system), which a busy machine disturbs
+// far less than the wall clock, and the wall clock beside them.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/best_time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine takes the single-instance lock in the game's own folder, so a zent running
+// elsewhere on the machine does not turn it away.
+std::string EngineCommand(const fs::path& game) {
+    std::ofstream(game / "0.txt") << "*define\ngame\n*start\nend\n";
+    return "XDG_RUNTIME_DIR='" + game.string() + "' " + ZENT_BINARY + " --headless --virtual-clock '" + game.string() +
+           "' >/dev/null 2>&1";
+}
+
+const std::string kLeastSdl = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + LEAST_SDL_PROGRAM + " >/dev/null 2>&1";
+
+void BM_EngineStartUp(benchmark::State& state) {
+    const fs::path game = fs::temp_directory_path() / ("zent-startup-bench-" + std::to_string(getpid()));
+    fs::create_directories(game);
+    const std::string engine = EngineCommand(game);
+    for (auto _ : state) state.SetIterationTime(bench::TimeCommand(engine).wall);
+    const bench::CommandTime ours = bench::BestCommandTime(engine, 5);
+    const bench::CommandTime least = bench::BestCommandTime(kLeastSdl, 5);
+    state.counters["cpu_ms"] = 1000 * ours.cpu;
+    state.counters["least_sdl_cpu_ms"] = 1000 * least.cpu;
+    state.counters["cpu_ratio"] = ours.cpu / least.cpu;
+    state.counters["wall_ratio"] = ours.wall / least.wall;
+    fs::remove_all(game);
+}
+BENCHMARK(BM_EngineStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_LeastSdlProgram(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(bench::TimeCommand(kLeastSdl).wall);
+}
+BENCHMARK(BM_LeastSdlProgram)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

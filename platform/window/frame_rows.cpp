@@ -1,0 +1,50 @@
+#include "platform/window/frame_rows.h"
+
+#include <immintrin.h>
+
+namespace platform {
+
+namespace reference {
+void WidenBgrRow(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
+    for (int x = 0; x < pixels; ++x) {
+        bgrx[4 * x + 0] = bgr[3 * x + 0];
+        bgrx[4 * x + 1] = bgr[3 * x + 1];
+        bgrx[4 * x + 2] = bgr[3 * x + 2];
+        bgrx[4 * x + 3] = 0xFF;
+    }
+}
+}  // namespace reference
+
+namespace avx2 {
+
+// Eight pixels a step: two loads of 16 bytes, 12 apart, put four pixels in each half, which
+// one shuffle spreads to four bytes apiece. The second load reads 4 bytes past the eight
+// pixels, so the steps stop while that stays inside the row and the plain loop ends it.
+[[gnu::target("avx2")]] void WidenBgrRow(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; 3 * x + 28 <= 3 * pixels; x += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * x));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * x + 12));
+        const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        const __m256i wide = _mm256_or_si256(_mm256_shuffle_epi8(both, spread), opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgrx + 4 * x), wide);
+    }
+    reference::WidenBgrRow(bgr + 3 * x, bgrx + 4 * x, pixels - x);
+}
+
+bool Supported() {
+    static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return supported;
+}
+
+}  // namespace avx2
+
+void WidenBgrRow(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
+    if (avx2::Supported()) avx2::WidenBgrRow(bgr, bgrx, pixels);
+    else reference::WidenBgrRow(bgr, bgrx, pixels);
+}
+
+}  // namespace platform
