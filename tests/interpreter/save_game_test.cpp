@@ -519,8 +519,11 @@ struct DamageCase {
 const DamageCase kDamageCases[] = {
     {"empty", [](std::string& b, size_t, size_t) { b.clear(); }},
     {"all zeros", [](std::string& b, size_t, size_t) { b.assign(b.size(), '\0'); }},
-    {"version 0", [](std::string& b, size_t, size_t) { Patch(b, 0, 0); }},
-    {"negative version", [](std::string& b, size_t, size_t) { Patch(b, 0, -2); }},
+    // Read without its bars, the record ends elsewhere than the file.
+    {"version word 0 over a record with bars", [](std::string& b, size_t, size_t) { Patch(b, 0, 0); }},
+    {"negative version word over a record with bars", [](std::string& b, size_t, size_t) { Patch(b, 0, -2); }},
+    {"bytes behind the place", [](std::string& b, size_t, size_t) { b += "xyz"; }},
+    {"save text without its end", [](std::string& b, size_t, size_t) { b += "\"memo"; }},
     {"cut inside the record", [](std::string& b, size_t, size_t) { b.resize(1000); }},
     {"cut before the history", [](std::string& b, size_t record, size_t) { b.resize(record); }},
     {"cut in the last word", [](std::string& b, size_t, size_t) { b.pop_back(); }},
@@ -562,6 +565,38 @@ TEST_F(SaveGameTest, ADamagedSlotIsReportedAndTheRunningGameGoesOnUntouched) {
         EXPECT_STREQ(Scene().spriteTags[5].data(), "");
         EXPECT_EQ(SavePointRecordBytes(), savePoint);
     }
+}
+
+// A slot of the format without bars and number displays, with a save text behind it, loads;
+// the loaded game has no bars.
+TEST_F(SaveGameTest, ASlotWithoutBarsAndNumberDisplaysLoads) {
+    constexpr int32_t kBarsMark = 0x24681357;
+    constexpr size_t kOverlayBytes = 100 * 7 * 4 + 100 * 6 * 4;
+    SetSavedScene();
+    Music().loopIntro.clear();  // none to start again; the file name is kept
+    Music().savedMusic = 0;
+    Overlays().bars[0].value = kBarsMark;
+    AddHistoryLine("saved", "");
+    SavePointAt("mov %3");
+    SaveGameWithText(1, "memo");
+    const std::string withBars = Read("save1.dat");
+    const size_t bars = withBars.find(Le(kBarsMark));
+    ASSERT_NE(bars, std::string::npos);
+    Write("save1.dat", Le(0) + withBars.substr(4, bars - 4) + withBars.substr(bars + kOverlayBytes));
+
+    ChangeEverything();
+    EmptyScene();
+    Overlays().bars[2] = {1, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(LoadGame(1), 0);
+    EXPECT_EQ(NumberVariable(1), 11);
+    EXPECT_STREQ(Scene().spriteTags[5].data(), kAnimatedTag);
+    EXPECT_EQ(TextWin().fontWidth, 20);
+    EXPECT_EQ(Music().musicFile, "bgm01.ogg");
+    EXPECT_EQ(Screen().quarter, 100);
+    EXPECT_EQ(Overlays().bars[2].x, kFreeOverlaySlot);
+    EXPECT_EQ(Overlays().numbers[1].x, kFreeOverlaySlot);
+    ASSERT_EQ(History().lines.size(), 1u);
+    EXPECT_EQ(Script().position, OffsetOf("mov %3"));
 }
 
 TEST_F(SaveGameTest, AMissingSlotLoadsNothingAndSaysNothing) {
