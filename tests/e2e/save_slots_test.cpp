@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
 
@@ -285,6 +286,64 @@ TEST(SaveSlotsE2E, ASlotWithoutBarsAndNumberDisplaysLoads) {
     EXPECT_EQ(loaded.Rgb(5, 5), 0x00FF00u);
     EXPECT_EQ(loaded.Rgb(35, 45), 0xFF0000u);
     EXPECT_EQ(loaded.Rgb(305, 405), 0x0000FFu);
+}
+
+// A save made right after a load, before the game passes another save point, is the slot it
+// came from: here the save point follows text that ran over two lines without a wait, so the
+// history was in the middle of a line. The load calls the `loadgosub` label, which saves.
+TEST(SaveSlotsE2E, ASaveRightAfterALoadIsTheSlotItCameFrom) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\nloadgosub *afterload\ngame\n*start\n"
+                     "あいう@\n"
+                     "えお\n"
+                     "if %200==0 savegame 1\n"
+                     "if %200==1 goto *done\n"
+                     "mov %200,1\n"
+                     "saveoff\n"
+                     "loadgame 1\n"
+                     "*afterload\n"
+                     "savegame 2\n"
+                     "saveon\n"
+                     "return\n"
+                     "*done\n"
+                     "end\n");
+    RunResult run = RunEngineWithInput(game, "2000 click 10 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string saved = game.ReadBytes("save1.dat");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(FirstDifference(game.ReadBytes("save2.dat"), saved), std::string::npos);
+}
+
+// A loaded game shows the pictures of the save, also where a plug-in drew into a sprite's
+// pixels after the save (the test plug-in in layer slot 3 paints sprite 1 blue).
+TEST(SaveSlotsE2E, ALoadedGameShowsItsSpritesAsSavedAfterAPluginDrewIntoThem) {
+    GameFolder game;
+    game.WriteBytes("green.bmp", Bmp24(40, 40, [](int, int) { return 0x00FF00u; }));
+    game.WriteScript("0.txt",
+                     "*define\nsetlayer 3, 50, \"zent_test_layer.dll/000000\"\ngame\n*start\n"
+                     "waittimer 2000\n"
+                     "bg white,1\n"
+                     "lsp 1,\"green.bmp\",0,100\n"
+                     "print 1\n"
+                     "savegame 1\n"
+                     "if %200==1 goto *loaded\n"
+                     "mov %200,1\n"
+                     "layermessage 3,\"paint 1\"\n"
+                     "print 1\n"
+                     "wait 500\n"
+                     "loadgame 1\n"
+                     "*loaded\n"
+                     "print 1\n"
+                     "wait 1000\n"
+                     "end\n");
+    RunResult run = RunEngineWithInput(game, "2250 shot painted\n3000 shot loaded\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ShotPicture painted(game.Path() + "/painted.png");
+    ShotPicture loaded(game.Path() + "/loaded.png");
+    ASSERT_TRUE(painted.Loaded() && loaded.Loaded());
+    EXPECT_EQ(painted.Rgb(20, 120), 0x0000FFu);
+    EXPECT_EQ(loaded.Rgb(20, 120), 0x00FF00u);
 }
 
 // The id of a process that has ended.

@@ -21,8 +21,9 @@ PictureCommandState& Picture();
 // screen. The screen surfaces themselves are filled by the caller.
 void ClearPictureState();
 
-// The background again from its name (a loaded game): a picture, "#rrggbb" or a colour word;
-// an empty name gives black. "*bgcpy" names no picture and is left to the caller.
+// The background again from its name (a loaded game): a picture, "#rrggbb" or a colour word,
+// keeping that name; an empty name gives black. "*bgcpy" names no picture and is left to the
+// caller.
 void RestoreBackground(const std::string& name);
 
 }  // namespace zent
