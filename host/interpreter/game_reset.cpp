@@ -42,9 +42,10 @@ void ResetSound() {
     SoundPrefs().volumes = Defaults().volumes;
 }
 
+// The line the last game was writing goes with its history: flushed after the lists were
+// emptied it would be the new game's first line.
 void ResetText() {
-    ClearHistoryLists();
-    FlushHistoryLine();
+    ResetHistoryLog();
     RestoreDefaultTextWindow();
     LoadDefaultClickCursors();
 }

@@ -219,10 +219,12 @@ void RestoreAnimation(DIBSurface& surface, int32_t cell, int32_t animStep) {
     surface.animStep = animStep == -1 ? -1 : 1;
 }
 
-// The surface is loaded again from its tag, or emptied for an empty one.
+// The surface is loaded again from its tag, or emptied for an empty one. Emptied first in
+// either case: a plug-in or a drawing command may have changed the pixels since the save, and
+// the loader keeps a surface whose name is already the tag as it is.
 void ReloadSurface(DIBSurface& surface, const std::string& tag) {
-    if (tag.empty()) SurfaceReleaseDIB(surface);
-    else LoadSurfaceImage(surface, tag);
+    SurfaceReset(surface);
+    if (!tag.empty()) LoadSurfaceImage(surface, tag);
 }
 
 void ApplyPictures(const GameStateRecord& r) {
@@ -262,8 +264,12 @@ void ApplyPictures(const GameStateRecord& r) {
     }
     const TextWindow& w = TextWin();
     ReloadSurface(TextWindowPicture(), w.windowColour == kWindowIsImage ? w.windowImage : std::string());
-    if (r.background != kCopiedBackgroundName) RestoreBackground(r.background);
-    else Picture().backgroundName = r.background;
+    if (r.background != kCopiedBackgroundName) {
+        SurfaceReset(Screens().background);
+        RestoreBackground(r.background);
+    } else {
+        Picture().backgroundName = r.background;
+    }
 }
 
 void ApplyFilters(const GameStateRecord& r) {
@@ -281,6 +287,17 @@ void ApplyFilters(const GameStateRecord& r) {
     Screen().quarter = r.humanPositions[0];
     Screen().half = r.humanPositions[1];
     Screen().threeQuarters = r.humanPositions[2];
+}
+
+// The slot keeps the length of the history line being collected, not its bytes. Blanks stand
+// for the text, which the loaded game no longer shows either; a line feed ends them where the
+// text cursor stands at the start of a new line, as the text's own line end did.
+std::string StandInForHistoryLine(const GameStateRecord& r) {
+    const int32_t length = std::clamp(r.historyLineLength, 0, static_cast<int32_t>(kHistoryTextBytes));
+    std::string line(static_cast<size_t>(length), ' ');
+    const bool lineEnded = r.cursor[0] == 0 && r.cursor[1] > 0;
+    if (lineEnded && !line.empty()) line.back() = '\n';
+    return line;
 }
 
 void ApplyScriptState(const GameStateRecord& r) {
@@ -302,7 +319,7 @@ void ApplyScriptState(const GameStateRecord& r) {
     std::copy(r.appWords.begin(), r.appWords.end(), App().windowProcWords.begin());
     HistoryLog& history = History();
     history.on = r.historyOn != 0;
-    history.currentLine.clear();
+    history.currentLine = StandInForHistoryLine(r);
     history.currentTag = r.historyTag;
     history.tagSet = r.historyTagSet != 0;
     history.flushed = r.historyFlushed != 0;

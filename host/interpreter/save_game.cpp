@@ -138,6 +138,11 @@ void CallLoadGosub() {
     CallSubroutine(Script().position, label, "loadgosub処理のせいでスタックが溢れました。");
 }
 
+// What SaveGameWithText puts behind a slot: '"', the text, '"', '*'.
+bool EndsWithNothingButSaveText(std::string_view rest) {
+    return rest.empty() || (rest.size() >= 3 && rest.front() == '"' && rest.ends_with("\"*"));
+}
+
 // A slot read whole, before anything of the running game changes.
 struct LoadedSlot {
     GameStateRecord record;
@@ -151,11 +156,13 @@ std::optional<std::string> ReadSlot(SaveStream& in, LoadedSlot& slot) {
     const RecordFault fault = SerializeGameState(in, slot.record);
     if (fault == RecordFault::CallStackTooDeep) return SJ("コールスタックの深さが範囲外です。");
     if (fault != RecordFault::None) return SJ("ファイルが途中で切れています。");
-    // Every writer stores a positive version: a zero or negative one is a file of zeros or
-    // of other bytes, whose place in the script means nothing.
-    if (slot.record.version <= 0) return SJ("セーブデータの版が不正です。");
     if (!TransferTrailer(in, slot.trailer)) return SJ("履歴の行数が不正です。");
     if (in.Damage() != StreamDamage::None) return SJ("ファイルが途中で切れています。");
+    // The version word alone proves nothing: a slot is whole when it ends right behind its
+    // place in the script, or behind the save text. A file of zeros reads as an empty record of
+    // the format without bars and ends thousands of bytes later; so does a record of one format
+    // under the version word of the other.
+    if (!EndsWithNothingButSaveText(in.Rest())) return SJ("セーブデータの後に余分なバイトがあります。");
     const std::optional<int32_t> position = FindSavedPosition(slot.trailer.line, slot.trailer.colons);
     if (!position) return SJ("セーブした場所がスクリプトにありません。");
     slot.position = *position;

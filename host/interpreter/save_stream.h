@@ -49,6 +49,8 @@ public:
     // Reading: every byte consumed, so a record may end here; a value read past the end is
     // 0 or "" and marks the stream truncated.
     bool AtEnd() const { return at_ >= bytes_.size(); }
+    // Reading: the bytes not consumed yet.
+    std::string_view Rest() const { return AtEnd() ? std::string_view() : std::string_view(bytes_).substr(at_); }
     StreamDamage Damage() const { return damage_; }
 
 private:

@@ -11,8 +11,10 @@
 namespace zent {
 
 // The looped music and CD audio always stop; `all` also takes the channels, music files and movies.
+// The music names go in every case: a save made after a reset must not bring the stopped music back.
 void StopAllSound(bool all) {
     LoopBgmStop();
+    Music() = MusicState{};
     PlaybackState& playback = Playback();
     const bool waveLooped = playback.waveLoop;
     playback.cdLoop = playback.midiLoop = playback.waveLoop = playback.mp3Loop = false;

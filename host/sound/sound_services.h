@@ -13,7 +13,8 @@ namespace zent {
 // the two-part music and its thread come from the headers above; the wave, MIDI, CD, MP3 and
 // movie players below do nothing yet.
 
-// Stops the looped music, CD audio and MIDI; with `all` also waves, every channel, MP3 and movies.
+// Stops the looped music, CD audio and MIDI and forgets the music the save data keeps; with
+// `all` also waves, every channel, MP3 and movies.
 void StopAllSound(bool all);
 void CdProbeMixers();
 

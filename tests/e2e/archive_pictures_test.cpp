@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/bmp_file.h"
@@ -99,6 +100,34 @@ TEST(ArchivePicturesE2E, ZtaCommandEnablesTheArchives) {
     ShotPicture shown(game.Path() + "/shown.png");
     ASSERT_TRUE(shown.Loaded());
     EXPECT_EQ(shown.Rgb(320, 240), 0x00C000u);
+}
+
+// An index that counts more entries than it holds runs into its data, and one cut short ends
+// inside an entry: the game starts all the same, with the entries read before the damage and
+// the archives after the damaged one.
+TEST(ArchivePicturesE2E, ADamagedIndexKeepsWhatItHeldBeforeTheDamage) {
+    const std::string green = GreenBmp();
+    const std::string blue = Bmp24(640, 480, [](int, int) { return 0x0000FFu; });
+    const std::string red = Bmp24(640, 480, [](int, int) { return 0xFF0000u; });
+    std::string countingMore = ZtaArchive({{"green.bmp", kLzss, LiteralLzss(green), static_cast<uint32_t>(green.size())}});
+    countingMore[1] = 3;
+    std::string cutShort = ZtaArchive({{"blue.bmp", kLzss, LiteralLzss(blue), static_cast<uint32_t>(blue.size())}});
+    cutShort.resize(12);
+    const std::string whole = ZtaArchive({{"red.bmp", kLzss, LiteralLzss(red), static_cast<uint32_t>(red.size())}});
+    const std::pair<const char*, uint32_t> shown[] = {{"green.bmp", 0x00C000u}, {"red.bmp", 0xFF0000u}};
+    for (const auto& [picture, colour] : shown) {
+        SCOPED_TRACE(picture);
+        GameFolder game;
+        game.WriteBytes("arc.zta", countingMore);
+        game.WriteBytes("arc1.zta", cutShort);
+        game.WriteBytes("arc2.zta", whole);
+        RunResult run = RunShowing(game, "zta\n", picture);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        ShotPicture shownPicture(game.Path() + "/shown.png");
+        ASSERT_TRUE(shownPicture.Loaded());
+        EXPECT_EQ(shownPicture.Rgb(320, 240), colour);
+    }
 }
 
 // Each source keeps its own rules: a ZTA BMP must be compressed, the ZT2 set serves BMP, JPEG

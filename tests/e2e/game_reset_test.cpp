@@ -6,6 +6,7 @@
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
+#include "tests/sound/wave_fixtures.h"
 
 namespace e2e {
 namespace {
@@ -53,6 +54,71 @@ TEST(GameResetE2E, ResetClearsThePictureSpritesAndTextWindow) {
     ASSERT_EQ(plainRun.exitCode, 0) << plainRun.err;
     EXPECT_EQ(ChecksumOf(reset, "text"), ChecksumOf(plain, "text"))
         << "after the reset the text shows as in a game that never changed anything";
+}
+
+// The first pass plays music, shows a standing image, a sprite, a turned and scaled sprite and
+// a line of text, and resets; the pass after the reset saves and shows the screen. With
+// "fresh.flag" the game saves and shows at once, as a game that never changed anything.
+std::string ResetThenSaveGame(const std::string& definitions, const std::string& resetLine) {
+    return "*define\n" + definitions +
+           "game\n*start\n"
+           "fileexist %201,\"fresh.flag\"\n"
+           "fileexist %202,\"reset.flag\"\n"
+           "if %201==1 goto *save\n"
+           "if %202==1 goto *save\n"
+           "csvopen \"reset.flag\",\"w\"\ncsvclose\n"
+           "bgm \"music.wav\"\n"
+           "loopbgm \"music.wav\",\"music.wav\"\n"
+           "ld c,\">40,40,#ff0000\",1\n"
+           "lsp 5,\">8,8,#0000ff\",10,10\n"
+           "lsp2 3,\">8,8,#00ff00\",100,120,150,50,30\n"
+           "print 1\n"
+           "あいう@\n" +
+           resetLine +
+           "\n*save\n"
+           "savegame 1\n"
+           "print 1\n"
+           "click\n"
+           "end\n";
+}
+
+// Whatever resets the game, the game after it is a fresh one: the screen shows none of the
+// last game's pictures, and its save holds none of its music, pictures, turned sprites' places
+// or history (not even the line break the last text left), byte for byte a fresh game's save.
+TEST(GameResetE2E, ASaveAfterAResetIsTheSaveOfAFreshGame) {
+    struct Case {
+        const char* name;
+        const char* definitions;
+        const char* resetLine;
+        const char* resetInput;
+    };
+    const Case cases[] = {
+        {"reset", "", "reset", ""},
+        {"definereset", "", "definereset", ""},
+        {"menu", "resetmenu\ninsertmenu \"リセット\",RESET\n", "click", "2000 menu 40028\n2000 answer yes\n"},
+    };
+    const std::string shown = "4000 shot shown\n4100 click 10 10\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = ResetThenSaveGame(c.definitions, c.resetLine);
+        GameFolder fresh;
+        fresh.WriteScript("0.txt", script);
+        fresh.WriteBytes("fresh.flag", "");
+        RunResult freshRun = RunEngineWithInput(fresh, shown);
+        ASSERT_EQ(freshRun.exitCode, 0) << freshRun.err;
+
+        GameFolder reset;
+        reset.WriteScript("0.txt", script);
+        reset.WriteBytes("music.wav", zent::test::ToneWave(5000));
+        RunResult resetRun = RunEngineWithInput(reset, "1500 click 10 10\n" + std::string(c.resetInput) + shown);
+        ASSERT_EQ(resetRun.exitCode, 0) << resetRun.err;
+        ASSERT_TRUE(reset.Exists("reset.flag"));
+
+        const std::string freshSlot = fresh.ReadBytes("save1.dat");
+        ASSERT_FALSE(freshSlot.empty());
+        EXPECT_EQ(FirstDifference(reset.ReadBytes("save1.dat"), freshSlot), std::string::npos);
+        EXPECT_EQ(ChecksumOf(reset, "shown"), ChecksumOf(fresh, "shown"));
+    }
 }
 
 // The volumes the definition block gave come back with a reset; the game's own changes go.

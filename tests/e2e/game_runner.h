@@ -42,6 +42,10 @@ struct RunOptions {
     bool realWindow = false;   // a visible window on a virtual X display (xvfb-run) instead of headless
 };
 
+// Where two files' bytes first differ (also where the shorter one ends); npos when they are
+// equal. A message can name the place without printing files of thousands of bytes.
+size_t FirstDifference(const std::string& a, const std::string& b);
+
 // Whether runs with a real window can be made here.
 bool XvfbAvailable();
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/e2e/shot.h"
 
 namespace e2e {
 namespace {
@@ -163,9 +166,9 @@ TEST(SaveSlotsE2E, ALoadedGameResumesAtTheLineOfTheSave) {
     EXPECT_EQ(drawn, firstDrawn);
 }
 
-// A slot of zeros, or of a version no writer stores, is damaged: the player is told and the
-// game goes on where it was.
-TEST(SaveSlotsE2E, ASlotOfZerosOrOfNoVersionIsReportedAsDamaged) {
+// A slot of zeros, or a record under the version word of the other format, is damaged: it
+// does not end where a whole slot would. The player is told and the game goes on where it was.
+TEST(SaveSlotsE2E, ASlotOfZerosOrUnderAnotherFormatsVersionIsReportedAsDamaged) {
     GameFolder game;
     game.WriteScript("0.txt",
                      "*define\ngame\n*start\n"
@@ -186,8 +189,8 @@ TEST(SaveSlotsE2E, ASlotOfZerosOrOfNoVersionIsReportedAsDamaged) {
     };
     const std::pair<const char*, std::string> cases[] = {
         {"all zeros", std::string(slot.size(), '\0')},
-        {"version 0", withVersion(0)},
-        {"negative version", withVersion(-1)},
+        {"version word 0 over a record with bars", withVersion(0)},
+        {"negative version word over a record with bars", withVersion(-1)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -198,6 +201,162 @@ TEST(SaveSlotsE2E, ASlotOfZerosOrOfNoVersionIsReportedAsDamaged) {
         EXPECT_NE(load.err.find("エラー: セーブデータが壊れています。"), std::string::npos) << load.err;
         EXPECT_EQ(game.ReadBytes("result.csv"), "7");
     }
+}
+
+// Little-endian 32-bit integers and NUL-terminated strings, in the order they are added.
+class SlotBytes {
+public:
+    SlotBytes& Int(int32_t value, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            for (int shift = 0; shift < 32; shift += 8) bytes_ += static_cast<char>(static_cast<uint32_t>(value) >> shift);
+        return *this;
+    }
+    SlotBytes& Str(const std::string& text, int times = 1) {
+        for (int i = 0; i < times; ++i) bytes_ += text + '\0';
+        return *this;
+    }
+    SlotBytes& Raw(const std::string& bytes) {
+        bytes_ += bytes;
+        return *this;
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+constexpr int kSprites = 1000;
+constexpr int kTurnedSprites = 256;
+
+// A slot in the format without bars and number displays (version 0), field by field, for a
+// script of ten local variables and no arrays, saved at the first statement of script line
+// `line`: a green background, a blue standing image in the centre, a red sprite 3, %1 = 42,
+// $2 = "ok" and one line of history, with a save text behind it.
+std::string VersionZeroSlot(int32_t line) {
+    SlotBytes r;
+    r.Int(0);  // version: no bars and number displays
+    // The text window: two setwindow words, the history line's length, the right-click mode,
+    // three text colour words, two names, the window effect and its image.
+    r.Int(0, 2).Int(0).Int(1).Int(255, 3).Str("", 2).Int(0, 2).Str("");
+    // setwindow: text position, characters and lines, font size, pitches, window colour, speed,
+    // window rectangle, window image; then six text cursor words.
+    r.Int(8).Int(16).Int(20).Int(10).Int(26).Int(26).Int(28).Int(30).Int(0).Int(20);
+    r.Int(0).Int(0).Int(639).Int(479).Str("").Int(0, 6);
+    // The background and the standing images: tags, x, y and the two animation words each.
+    r.Str("#00ff00").Str("").Str(">20,20,#0000ff").Str("");
+    r.Int(0).Int(300).Int(0).Int(0).Int(400).Int(0).Int(0, 3).Int(1, 3);
+    for (int n = 0; n < kSprites; ++n) {
+        if (n == 3) r.Str(">20,20,#ff0000").Int(30).Int(40).Int(1).Int(0).Int(1);
+        else r.Str("").Int(0, 3).Int(0).Int(1);
+    }
+    for (int n = 0; n < 10; ++n) r.Int(n == 1 ? 42 : 0).Str(n == 2 ? "ok" : "");
+    r.Int(0);  // call stack depth
+    r.Int(0).Int(0, 3).Int(0);  // monochrome and its colour, negative
+    r.Str("", 2).Int(0, 5);     // the application record's words
+    r.Int(0).Str("");
+    r.Int(0).Int(0);  // erase mode, text mode
+    // No bars and number displays in this format: the reserved word, all sprites hidden, the
+    // history flag and the extra surface follow at once.
+    r.Int(0).Int(0).Int(1).Str("");
+    r.Int(0).Int(0).Str("", 2).Int(0).Int(0).Int(0).Str("").Int(0);  // effect speed to ruby
+    for (int n = 0; n < kTurnedSprites; ++n) r.Str("").Int(0, 5).Int(-1).Int(0).Int(0);
+    r.Int(0, 7).Str("");  // history and interpreter words, hidden flags, MP3 state and name
+    r.Int(1);             // display mode
+    r.Int(160).Int(320).Int(480).Int(0);  // standing image positions, underline
+    // The history, its tags, and the place of the save point.
+    r.Int(1).Str("earlier text").Int(1).Str("Name").Int(line).Int(0);
+    r.Raw("\"memo\"*");
+    return r.Bytes();
+}
+
+// A slot of the format without bars loads whole: the game resumes at its save point with its
+// pictures, variables and history.
+TEST(SaveSlotsE2E, ASlotWithoutBarsAndNumberDisplaysLoads) {
+    GameFolder game;
+    const std::string script =
+        ";$V20G10\n*define\ngame\n*start\n"
+        "fileexist %15,\"load.flag\"\n"
+        "if %15==1 loadgame 1\n"
+        "end\n"
+        "*resume\n"
+        "getbgname $3\n"
+        "getlog $4,1\n"
+        "gettaglog $5,1\n"
+        "print 1\n"
+        "csvopen \"result.csv\",\"w\"\ncsvwrite %1,$2,$3,$4,$5\ncsvclose\n"
+        "click\n"
+        "end\n";
+    game.WriteScript("0.txt", script);
+    const int32_t resumeLine = static_cast<int32_t>(std::count(script.begin(), script.begin() + script.find("getbgname"), '\n'));
+    game.WriteBytes("save1.dat", VersionZeroSlot(resumeLine));
+    game.WriteBytes("load.flag", "");
+    RunResult run = RunEngineWithInput(game, "3000 shot loaded\n3100 click 10 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(game.ReadBytes("result.csv"), "42,ok,#00ff00,earlier text,Name");
+    ShotPicture loaded(game.Path() + "/loaded.png");
+    ASSERT_TRUE(loaded.Loaded());
+    EXPECT_EQ(loaded.Rgb(5, 5), 0x00FF00u);
+    EXPECT_EQ(loaded.Rgb(35, 45), 0xFF0000u);
+    EXPECT_EQ(loaded.Rgb(305, 405), 0x0000FFu);
+}
+
+// A save made right after a load, before the game passes another save point, is the slot it
+// came from: here the save point follows text that ran over two lines without a wait, so the
+// history was in the middle of a line. The load calls the `loadgosub` label, which saves.
+TEST(SaveSlotsE2E, ASaveRightAfterALoadIsTheSlotItCameFrom) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\nloadgosub *afterload\ngame\n*start\n"
+                     "あいう@\n"
+                     "えお\n"
+                     "if %200==0 savegame 1\n"
+                     "if %200==1 goto *done\n"
+                     "mov %200,1\n"
+                     "saveoff\n"
+                     "loadgame 1\n"
+                     "*afterload\n"
+                     "savegame 2\n"
+                     "saveon\n"
+                     "return\n"
+                     "*done\n"
+                     "end\n");
+    RunResult run = RunEngineWithInput(game, "2000 click 10 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string saved = game.ReadBytes("save1.dat");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(FirstDifference(game.ReadBytes("save2.dat"), saved), std::string::npos);
+}
+
+// A loaded game shows the pictures of the save, also where a plug-in drew into a sprite's
+// pixels after the save (the test plug-in in layer slot 3 paints sprite 1 blue).
+TEST(SaveSlotsE2E, ALoadedGameShowsItsSpritesAsSavedAfterAPluginDrewIntoThem) {
+    GameFolder game;
+    game.WriteBytes("green.bmp", Bmp24(40, 40, [](int, int) { return 0x00FF00u; }));
+    game.WriteScript("0.txt",
+                     "*define\nsetlayer 3, 50, \"zent_test_layer.dll/000000\"\ngame\n*start\n"
+                     "waittimer 2000\n"
+                     "bg white,1\n"
+                     "lsp 1,\"green.bmp\",0,100\n"
+                     "print 1\n"
+                     "savegame 1\n"
+                     "if %200==1 goto *loaded\n"
+                     "mov %200,1\n"
+                     "layermessage 3,\"paint 1\"\n"
+                     "print 1\n"
+                     "wait 500\n"
+                     "loadgame 1\n"
+                     "*loaded\n"
+                     "print 1\n"
+                     "wait 1000\n"
+                     "end\n");
+    RunResult run = RunEngineWithInput(game, "2250 shot painted\n3000 shot loaded\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ShotPicture painted(game.Path() + "/painted.png");
+    ShotPicture loaded(game.Path() + "/loaded.png");
+    ASSERT_TRUE(painted.Loaded() && loaded.Loaded());
+    EXPECT_EQ(painted.Rgb(20, 120), 0x0000FFu);
+    EXPECT_EQ(loaded.Rgb(20, 120), 0x00FF00u);
 }
 
 // The id of a process that has ended.

@@ -68,12 +68,14 @@ constexpr uint32_t kOneEntryBase = 6 + 6 + 13;  // header, "a.bmp\0", the entry'
 struct IndexCase {
     const char* what;
     std::vector<uint8_t> bytes;
-    int entries;  // -1: broken
+    int entries;  // kept; -1: no index (also broken, for the ZT2 layout)
 };
 
+// A damaged ZTA index ends at the first entry that is not whole or does not fit the file, and
+// keeps the entries before it; only a file too short for its count has no index.
 class ZtaIndexCases : public ::testing::TestWithParam<IndexCase> {};
 
-TEST_P(ZtaIndexCases, ReadOrRefuse) {
+TEST_P(ZtaIndexCases, KeepTheEntriesBeforeTheDamage) {
     const IndexCase& c = GetParam();
     std::optional<std::vector<IndexedEntry>> entries = ReadZta(c.bytes);
     if (c.entries < 0) {
@@ -84,6 +86,8 @@ TEST_P(ZtaIndexCases, ReadOrRefuse) {
     }
 }
 
+constexpr uint32_t kTwoEntryBase = 6 + 2 * (6 + 13);
+
 INSTANTIATE_TEST_SUITE_P(
     Indexes, ZtaIndexCases,
     ::testing::Values(
@@ -91,31 +95,36 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"no entries", IndexBytes{}.Big(0, 2).Big(6, 4).bytes, 0},
         IndexCase{"an empty file", {}, -1},
         IndexCase{"the count cut short", {0}, -1},
-        IndexCase{"the base missing", IndexBytes{}.Big(1, 2).bytes, -1},
+        IndexCase{"the base missing", IndexBytes{}.Big(1, 2).bytes, 0},
         IndexCase{"fewer entries than the count",
-                  IndexBytes{}.Big(2, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 4, 4).Fill(4).bytes, -1},
-        IndexCase{"a name running to the end of the file", IndexBytes{}.Big(1, 2).Big(6, 4).Text("abcdef").bytes, -1},
+                  IndexBytes{}.Big(2, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 4, 4).Fill(4).bytes, 1},
+        IndexCase{"a count running into the data",
+                  IndexBytes{}.Big(9, 2).Big(kTwoEntryBase, 4).Entry("a.bmp", 0, 0, 4, 4).Entry("b.bmp", 0, 4, 4, 4)
+                      .Text("BM").Fill(20).bytes, 2},
+        IndexCase{"the file ending inside the second entry",
+                  IndexBytes{}.Big(2, 2).Big(6, 4).Entry("a.bmp", 0, 0, 4, 4).Name("b.bmp").Byte(0).Big(0, 3).bytes, 1},
+        IndexCase{"a name running to the end of the file", IndexBytes{}.Big(1, 2).Big(6, 4).Text("abcdef").bytes, 0},
         IndexCase{"a name of 255 bytes",
                   IndexBytes{}.Big(1, 2).Big(6, 4).Entry(std::string(255, 'n'), 0, 0, 0, 0).bytes, 1},
         IndexCase{"a name of 256 bytes",
-                  IndexBytes{}.Big(1, 2).Big(6, 4).Entry(std::string(256, 'n'), 0, 0, 0, 0).bytes, -1},
-        IndexCase{"an unknown type", IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 3, 0, 4, 4).Fill(4).bytes, -1},
-        IndexCase{"the numbers cut short", IndexBytes{}.Big(1, 2).Big(6, 4).Name("a.bmp").Byte(0).Big(0, 4).Big(1, 2).bytes, -1},
+                  IndexBytes{}.Big(1, 2).Big(6, 4).Entry(std::string(256, 'n'), 0, 0, 0, 0).bytes, 0},
+        IndexCase{"an unknown type", IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 3, 0, 4, 4).Fill(4).bytes, 0},
+        IndexCase{"the numbers cut short", IndexBytes{}.Big(1, 2).Big(6, 4).Name("a.bmp").Byte(0).Big(0, 4).Big(1, 2).bytes, 0},
         IndexCase{"data past the end",
-                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 5, 5).Fill(4).bytes, -1},
+                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 5, 5).Fill(4).bytes, 0},
         IndexCase{"an offset past the end",
-                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 1000, 0, 0).Fill(4).bytes, -1},
-        IndexCase{"a base past the end", IndexBytes{}.Big(1, 2).Big(0xFFFFFFF0u, 4).Entry("a.bmp", 0, 0x20, 0, 0).bytes, -1},
+                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 1000, 0, 0).Fill(4).bytes, 0},
+        IndexCase{"a base past the end", IndexBytes{}.Big(1, 2).Big(0xFFFFFFF0u, 4).Entry("a.bmp", 0, 0x20, 0, 0).bytes, 0},
         IndexCase{"offset and size overflowing 32 bits",
-                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0xFFFFFFF0u, 0x20, 0).Fill(4).bytes, -1},
+                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0xFFFFFFF0u, 0x20, 0).Fill(4).bytes, 0},
         IndexCase{"a size past 2 GiB",
-                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 0x80000000u, 0).Fill(4).bytes, -1},
+                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 0x80000000u, 0).Fill(4).bytes, 0},
         IndexCase{"an LZSS entry claiming more than its bytes can expand to",
-                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 2, 0, 4, 100).Fill(4).bytes, -1},
+                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 2, 0, 4, 100).Fill(4).bytes, 0},
         IndexCase{"an LZSS entry at its largest expansion",
                   IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 2, 0, 13, 137).Fill(13).bytes, 1},
         IndexCase{"a huge expanded size on a stored entry",
-                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 4, 0xFFFFFFFFu).Fill(4).bytes, -1}),
+                  IndexBytes{}.Big(1, 2).Big(kOneEntryBase, 4).Entry("a.bmp", 0, 0, 4, 0xFFFFFFFFu).Fill(4).bytes, 0}),
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST(ZtaIndex, KeepsNamesNormalizedAndOffsetsAfterThePrefix) {
@@ -143,9 +152,12 @@ TEST(SimpleIndex, AFileTooShortForItsCountHoldsNoEntries) {
     ASSERT_EQ(entries->size(), 1u);
     EXPECT_EQ((*entries)[0].name, "voice\\a01.ogg");
     archive.pop_back();
-    EXPECT_FALSE(ReadZta(archive, 0, IndexLayout::Simple)) << "data past the end";
+    entries = ReadZta(archive, 0, IndexLayout::Simple);
+    ASSERT_TRUE(entries);
+    EXPECT_TRUE(entries->empty()) << "data past the end";
 }
 
+// A ZT2 index is whole or broken.
 class Zt2IndexCases : public ::testing::TestWithParam<IndexCase> {};
 
 TEST_P(Zt2IndexCases, ReadOrRefuse) {

@@ -64,6 +64,29 @@ TEST_P(ZtaLookup, NamesMatchWhateverTheirCaseAndSlashes) {
     EXPECT_EQ(Read(std::string(300, 'a')), "<missing>");
 }
 
+// A damaged index keeps what it held before the damage and the scan goes on with the next
+// archive; an archive too short for its count ends the scan. Nothing of it is an error.
+TEST_P(ZtaLookup, ADamagedIndexKeepsTheEntriesBeforeTheDamage) {
+    WriteZta("arc.zta", {StoredEntry("a.txt", Bytes("A"))});
+    std::vector<uint8_t> countingMore = test::WriteZtaArchive({StoredEntry("b.txt", Bytes("B")), StoredEntry("c.txt", Bytes("C"))});
+    countingMore[1] = 5;  // three more entries than it holds: the scan runs into the data
+    folder_.Write("arc1.zta", countingMore);
+    std::vector<uint8_t> cutShort = test::WriteZtaArchive({StoredEntry("d.txt", Bytes("D"))});
+    cutShort.resize(cutShort.size() - 4);  // ends inside the entry's numbers
+    folder_.Write("arc2.zta", cutShort);
+    WriteZta("arc3.zta", {StoredEntry("e.txt", Bytes("E"))});
+    folder_.Write("arc4.zta", std::vector<uint8_t>{0});
+    WriteZta("arc5.zta", {StoredEntry("f.txt", Bytes("F"))});
+    EnableZtaArchives();
+    BuildCacheIfAsked();
+    EXPECT_EQ(Read("a.txt"), "A");
+    EXPECT_EQ(Read("b.txt"), "B");
+    EXPECT_EQ(Read("c.txt"), "C");
+    EXPECT_EQ(Read("d.txt"), "<missing>");
+    EXPECT_EQ(Read("e.txt"), "E");
+    EXPECT_EQ(Read("f.txt"), "<missing>");
+}
+
 INSTANTIATE_TEST_SUITE_P(CacheBuilt, ZtaLookup, ::testing::Bool());
 
 TEST_F(ZtaArchives, TheCacheIsBuiltOncePerRun) {
@@ -175,17 +198,6 @@ TEST_F(ZtaArchives, APlaneCodedEntryCannotBeExtracted) {
     EnableZtaArchives();
     ReadArchiveIndexes();
     EXPECT_EQ(test::FatalMessageOf([this] { Extract("p.bmp"); }), SJ("p.bmpが開けませんでした。"));
-}
-
-TEST_F(ZtaArchives, ABrokenIndexEndsTheScript) {
-    WriteZta("arc.zta", {StoredEntry("a.txt", Bytes("A"))});
-    std::vector<uint8_t> broken = test::WriteZtaArchive({StoredEntry("b.txt", Bytes("B"))});
-    broken.pop_back();
-    folder_.Write("arc1.zta", broken);
-    EnableZtaArchives();
-    EXPECT_EQ(test::FatalMessageOf([] { ReadArchiveIndexes(); }), BrokenMessage("arc1.zta"));
-    EXPECT_EQ(test::FatalMessageOf([this] { Read("missing.txt"); }), BrokenMessage("arc1.zta"))
-        << "the direct scan before the cache checks the same";
 }
 
 TEST_F(ZtaArchives, ABrokenPlaneCodedEntryEndsTheScript) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -279,6 +280,7 @@ TEST_F(SaveGameTest, ALoadedGameIsTheSavedOneAndSavesTheSameBytes) {
     SetSavedScene();
     AddHistoryLine("最初の行", "名前");
     AddHistoryLine("second line", "");
+    for (char c : std::string("in progress")) AppendHistoryChar(c);  // the slot keeps its length
     SavePointAt("mov %3");
     ASSERT_EQ(SaveGame(1), 0);
     EXPECT_FALSE(SaveGames().saveFailed);
@@ -300,9 +302,62 @@ TEST_F(SaveGameTest, ALoadedGameIsTheSavedOneAndSavesTheSameBytes) {
     EXPECT_EQ(platform::Cp932ToUtf8(History().lines[0]), "最初の行");
     EXPECT_EQ(platform::Cp932ToUtf8(History().tags[0]), "名前");
     EXPECT_EQ(History().lines[1], "second line");
+    EXPECT_EQ(History().currentLine.size(), std::string("in progress").size());
 
     ASSERT_EQ(SaveGame(2), 0);
     EXPECT_EQ(Read("save2.dat"), Read("save1.dat"));
+}
+
+// The slot keeps only the length of the history line in progress: blanks stand for its text,
+// ended by a line feed where the text cursor stands at the start of a later line.
+TEST_F(SaveGameTest, TheHistoryLineInProgressComesBackAsLongAsItWas) {
+    struct Case {
+        int32_t column, line;
+        const char* restored;
+    };
+    for (const Case& c : {Case{3, 1, "     "}, Case{0, 2, "    \n"}, Case{0, 0, "     "}}) {
+        ResetHistoryLog();
+        for (char byte : std::string("ab\ncd")) AppendHistoryChar(byte);
+        TextWin().column = c.column;
+        TextWin().line = c.line;
+        SavePointAt("mov %3");
+        ASSERT_EQ(SaveGame(1), 0);
+        ResetHistoryLog();
+        ASSERT_EQ(LoadGame(1), 0);
+        EXPECT_EQ(History().currentLine, c.restored) << c.column << "," << c.line;
+    }
+}
+
+// Pictures come back from their tags, also where something drew into their pixels after the
+// save (a plug-in through the sprite's memory, a drawing command into the background).
+TEST_F(SaveGameTest, ALoadedGameLoadsItsPicturesAgainFromTheirTags) {
+    SetSavedScene();
+    Music() = MusicState{};  // none to start again
+    SavePointAt("mov %3");
+    ASSERT_EQ(SaveGame(1), 0);
+    struct Drawn {
+        const char* name;
+        DIBSurface* surface;
+        uint8_t blue, green, red;  // of the top-left pixel as saved
+    };
+    const Drawn pictures[] = {
+        {"sprite", &Sprites().surfaces[5], 0, 0, 255},
+        {"standing image", &Scene().standing[kStandingLeft].surface, 255, 0, 0},
+        {"turned sprite", &Sprite2Table()[3].surface, 0, 255, 0},
+        {"background", &Screens().background, 0x56, 0x34, 0x12},
+    };
+    for (const Drawn& p : pictures) {
+        uint8_t* bits = WritableBits(p.surface->desc);
+        ASSERT_NE(bits, nullptr) << p.name;
+        std::fill(bits, bits + p.surface->desc.imageBytes, uint8_t{0x7F});
+    }
+    ASSERT_EQ(LoadGame(1), 0);
+    for (const Drawn& p : pictures) {
+        const uint8_t* pixel = RowPixels(*p.surface, 0);
+        EXPECT_EQ(pixel[0], p.blue) << p.name;
+        EXPECT_EQ(pixel[1], p.green) << p.name;
+        EXPECT_EQ(pixel[2], p.red) << p.name;
+    }
 }
 
 // The loaded game goes on with the statement the save point stood at, not its line's first.
@@ -519,8 +574,11 @@ struct DamageCase {
 const DamageCase kDamageCases[] = {
     {"empty", [](std::string& b, size_t, size_t) { b.clear(); }},
     {"all zeros", [](std::string& b, size_t, size_t) { b.assign(b.size(), '\0'); }},
-    {"version 0", [](std::string& b, size_t, size_t) { Patch(b, 0, 0); }},
-    {"negative version", [](std::string& b, size_t, size_t) { Patch(b, 0, -2); }},
+    // Read without its bars, the record ends elsewhere than the file.
+    {"version word 0 over a record with bars", [](std::string& b, size_t, size_t) { Patch(b, 0, 0); }},
+    {"negative version word over a record with bars", [](std::string& b, size_t, size_t) { Patch(b, 0, -2); }},
+    {"bytes behind the place", [](std::string& b, size_t, size_t) { b += "xyz"; }},
+    {"save text without its end", [](std::string& b, size_t, size_t) { b += "\"memo"; }},
     {"cut inside the record", [](std::string& b, size_t, size_t) { b.resize(1000); }},
     {"cut before the history", [](std::string& b, size_t record, size_t) { b.resize(record); }},
     {"cut in the last word", [](std::string& b, size_t, size_t) { b.pop_back(); }},
@@ -562,6 +620,38 @@ TEST_F(SaveGameTest, ADamagedSlotIsReportedAndTheRunningGameGoesOnUntouched) {
         EXPECT_STREQ(Scene().spriteTags[5].data(), "");
         EXPECT_EQ(SavePointRecordBytes(), savePoint);
     }
+}
+
+// A slot of the format without bars and number displays, with a save text behind it, loads;
+// the loaded game has no bars.
+TEST_F(SaveGameTest, ASlotWithoutBarsAndNumberDisplaysLoads) {
+    constexpr int32_t kBarsMark = 0x24681357;
+    constexpr size_t kOverlayBytes = 100 * 7 * 4 + 100 * 6 * 4;
+    SetSavedScene();
+    Music().loopIntro.clear();  // none to start again; the file name is kept
+    Music().savedMusic = 0;
+    Overlays().bars[0].value = kBarsMark;
+    AddHistoryLine("saved", "");
+    SavePointAt("mov %3");
+    SaveGameWithText(1, "memo");
+    const std::string withBars = Read("save1.dat");
+    const size_t bars = withBars.find(Le(kBarsMark));
+    ASSERT_NE(bars, std::string::npos);
+    Write("save1.dat", Le(0) + withBars.substr(4, bars - 4) + withBars.substr(bars + kOverlayBytes));
+
+    ChangeEverything();
+    EmptyScene();
+    Overlays().bars[2] = {1, 2, 3, 4, 5, 6, 7};
+    ASSERT_EQ(LoadGame(1), 0);
+    EXPECT_EQ(NumberVariable(1), 11);
+    EXPECT_STREQ(Scene().spriteTags[5].data(), kAnimatedTag);
+    EXPECT_EQ(TextWin().fontWidth, 20);
+    EXPECT_EQ(Music().musicFile, "bgm01.ogg");
+    EXPECT_EQ(Screen().quarter, 100);
+    EXPECT_EQ(Overlays().bars[2].x, kFreeOverlaySlot);
+    EXPECT_EQ(Overlays().numbers[1].x, kFreeOverlaySlot);
+    ASSERT_EQ(History().lines.size(), 1u);
+    EXPECT_EQ(Script().position, OffsetOf("mov %3"));
 }
 
 TEST_F(SaveGameTest, AMissingSlotLoadsNothingAndSaysNothing) {

@@ -83,15 +83,14 @@ std::optional<std::vector<IndexedEntry>> ReadIndexedArchive(FILE* file, IndexLay
     if (!fileSize || *fileSize < static_cast<uint64_t>(prefixBytes)) return std::nullopt;
     if (fseeko(file, prefixBytes, SEEK_SET) != 0) return std::nullopt;
     std::optional<uint32_t> count = ReadBigEndian(file, 2);
-    if (!count && layout == IndexLayout::Simple) return std::vector<IndexedEntry>{};
-    std::optional<uint32_t> base = ReadBigEndian(file, 4);
-    if (!count || !base) return std::nullopt;
+    if (!count) return layout == IndexLayout::Simple ? std::optional(std::vector<IndexedEntry>{}) : std::nullopt;
     std::vector<IndexedEntry> entries;
-    entries.reserve(*count);
+    std::optional<uint32_t> base = ReadBigEndian(file, 4);
+    if (!base) return entries;
     for (uint32_t i = 0; i < *count; ++i) {
         std::optional<IndexedEntry> entry =
             ReadIndexedEntry(file, layout, static_cast<uint64_t>(prefixBytes), *base, *fileSize);
-        if (!entry) return std::nullopt;
+        if (!entry) break;
         entries.push_back(std::move(*entry));
     }
     return entries;

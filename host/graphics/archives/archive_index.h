@@ -9,8 +9,7 @@
 namespace zent {
 
 // Index readers for the three archive layouts. Each checks every number against the file
-// before it is kept: a truncated index, a name past kMaxArchiveNameLength bytes or data
-// outside the file makes the whole index broken (nothing), never a read out of bounds.
+// before it is kept, never reading out of bounds.
 
 enum class ZtaEntryType : uint8_t { Stored = 0, PlaneImage = 1, Lzss = 2 };
 
@@ -28,6 +27,10 @@ enum class IndexLayout {
     Simple,  // name, offset and size only; a file too short for its count holds no entries
 };
 
+// The entries of a ZTA or simple index. An index cut short, or counting more entries than it
+// holds (the count then runs into the data), ends at the first entry that cannot be read whole,
+// whose name is longer than kMaxArchiveNameLength bytes or whose data lie outside the file: the
+// entries before it are kept. Nothing when a ZTA file is too short for its count.
 std::optional<std::vector<IndexedEntry>> ReadIndexedArchive(FILE* file, IndexLayout layout, int prefixBytes);
 
 // The first entry of a normalized name, or null.
@@ -40,6 +43,7 @@ struct Zt2IndexEntry {
     int32_t size = 0;
 };
 
+// Nothing when any part of the index is broken.
 std::optional<std::vector<Zt2IndexEntry>> ReadZt2Index(FILE* file);
 
 }  // namespace zent

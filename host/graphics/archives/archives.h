@@ -12,8 +12,9 @@
 // The game's archives: the ZTA set ("arc.zta", "arc1.zta", ... and the extra folders), the
 // ZT2 set ("00.zt2" to "99.zt2") and the outside archives a script declares (an extraction
 // DLL or plain indexed archive files). Names are code page 932 bytes and are found whatever
-// their ASCII case, with '/' and '\' alike. Broken indexes end the script with the engine's
-// message; main thread only, except where an export says otherwise.
+// their ASCII case, with '/' and '\' alike. A damaged ZTA index keeps the entries read before
+// the damage; a broken ZT2 index or a damaged entry ends the script with the engine's message.
+// Main thread only, except where an export says otherwise.
 
 namespace zent {
 

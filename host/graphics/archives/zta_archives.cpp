@@ -43,13 +43,14 @@ std::vector<ZtaArchiveFile> ListZtaArchives() {
     return archives;
 }
 
-std::vector<IndexedEntry> ReadZtaIndexOrReport(const std::string& path) {
+// A damaged index gives the entries read before the damage; nothing, for an archive too short
+// to hold its count, ends the scan of the archives there.
+std::optional<std::vector<IndexedEntry>> ReadZtaIndex(const std::string& path) {
     FILE* file = platform::OpenFile(path, "rb");
     if (!file) ReportCannotOpen(path);
     std::optional<std::vector<IndexedEntry>> entries = ReadIndexedArchive(file, IndexLayout::Zta, ZtaPrefixBytes());
     std::fclose(file);
-    if (!entries) ReportBrokenArchive(path);
-    return std::move(*entries);
+    return entries;
 }
 
 CachedZtaEntry CacheRecord(uint8_t archive, const IndexedEntry& entry) {
@@ -72,8 +73,9 @@ std::optional<ZtaLocation> FindInCache(const std::string& key) {
 // may still change, so the indexes are read afresh each time.
 std::optional<ZtaLocation> FindByReadingIndexes(const std::string& key) {
     for (const ZtaArchiveFile& archive : ListZtaArchives()) {
-        std::vector<IndexedEntry> entries = ReadZtaIndexOrReport(archive.path);
-        if (const IndexedEntry* entry = FindIndexedEntry(entries, key)) {
+        std::optional<std::vector<IndexedEntry>> entries = ReadZtaIndex(archive.path);
+        if (!entries) break;
+        if (const IndexedEntry* entry = FindIndexedEntry(*entries, key)) {
             return LocationOf(archive.path, CacheRecord(archive.number, *entry));
         }
     }
@@ -104,9 +106,10 @@ void ZTABuildCache() {
     ZtaCache& cache = Archives().zta;
     if (cache.built) return;
     for (const ZtaArchiveFile& archive : ListZtaArchives()) {
-        std::vector<IndexedEntry> entries = ReadZtaIndexOrReport(archive.path);
+        std::optional<std::vector<IndexedEntry>> entries = ReadZtaIndex(archive.path);
+        if (!entries) break;
         cache.archivePaths[archive.number] = archive.path;
-        for (IndexedEntry& entry : entries) cache.entries.try_emplace(std::move(entry.name), CacheRecord(archive.number, entry));
+        for (IndexedEntry& entry : *entries) cache.entries.try_emplace(std::move(entry.name), CacheRecord(archive.number, entry));
     }
     cache.built = true;
 }

@@ -260,6 +260,14 @@ constexpr CommandRow kGameRows[] = {
 
 void RegisterBackgroundCommands() { RegisterCommands(CommandGroup::Game, kGameRows); }
 
-void RestoreBackground(const std::string& name) { SetBackgroundFromText(name.empty() ? "black" : name); }
+// The name stays as the game gave it ("black" is not "#000000" to `getbgname` and the next save).
+void RestoreBackground(const std::string& name) {
+    if (name.empty()) {
+        SetBackgroundFromText("black");
+        return;
+    }
+    SetBackgroundFromText(name);
+    Picture().backgroundName = name;
+}
 
 }  // namespace zent

@@ -20,7 +20,20 @@ void ClearSprites() {
     for (Sprite2& sprite : Sprite2Table()) {
         sprite.name[0] = '\0';
         sprite.visible = 0;
+        sprite.centreX = sprite.centreY = 0;
+        sprite.scaleX = sprite.scaleY = 0;
+        sprite.rotation = 0;
+        sprite.blendOp = 0;
         SurfaceReset(sprite.surface);
+    }
+}
+
+// A game that starts again shows none of the last game's characters, and saves none.
+void ClearStandingImages() {
+    for (StandingImage& image : Scene().standing) {
+        image.tag[0] = '\0';
+        image.x = image.y = 0;
+        SurfaceReset(image.surface);
     }
 }
 
@@ -46,6 +59,7 @@ PictureCommandState& Picture() {
 void ClearPictureState() {
     Picture().backgroundName = "black";
     ClearSprites();
+    ClearStandingImages();
     FreeOverlaySlots();
     ClearFilters();
 }

@@ -15,13 +15,15 @@ struct PictureCommandState {
 
 PictureCommandState& Picture();
 
-// A game reset's picture: the background named "black", every sprite and rotated sprite
-// emptied, hidden and at (0, 0), the bars and number displays free, the colour filters off and
-// the text window taken off the screen. The surfaces themselves are filled by the caller.
+// A game reset's picture: the background named "black", every sprite, rotated sprite and
+// standing image emptied, hidden and at (0, 0) (rotated ones also unscaled and unturned), the
+// bars and number displays free, the colour filters off and the text window taken off the
+// screen. The screen surfaces themselves are filled by the caller.
 void ClearPictureState();
 
-// The background again from its name (a loaded game): a picture, "#rrggbb" or a colour word;
-// an empty name gives black. "*bgcpy" names no picture and is left to the caller.
+// The background again from its name (a loaded game): a picture, "#rrggbb" or a colour word,
+// keeping that name; an empty name gives black. "*bgcpy" names no picture and is left to the
+// caller.
 void RestoreBackground(const std::string& name);
 
 }  // namespace zent
