@@ -112,16 +112,17 @@ TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
     GameFolder game;
     game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(800));
     const CapturedMix mix = RunCapturing(game, "waittimer 1000\nplay \"bgm\\song.mid\"\nwaittimer 3600\n");
-    // Each pass strikes the note anew at its full level, which its dying tail never reaches:
-    // one pass lasts the 800 ms of its events and little more than a 30 ms tick.
-    constexpr int kStrike = 3000;
+    // Each pass strikes the note anew far louder than the held note has faded to 700 ms into
+    // the pass, or than its dying tail: one pass lasts the 800 ms of its events and at most the
+    // 30 ms of one tick.
+    constexpr int kStrike = 1500;
     size_t strike = mix.FirstLoudFrame(1000, kStrike);
     EXPECT_LT(strike, size_t{44100} * 1030 / 1000);
     for (int pass = 1; pass <= 3; ++pass) {
-        const size_t next = mix.FirstLoudFrame(static_cast<uint32_t>(strike * 10 / 441) + 300, kStrike);
+        const size_t next = mix.FirstLoudFrame(static_cast<uint32_t>(strike * 10 / 441) + 700, kStrike);
         const size_t periodMs = (next - strike) * 1000 / 44100;
         EXPECT_GE(periodMs, 800u) << pass;
-        EXPECT_LE(periodMs, 870u) << pass;
+        EXPECT_LE(periodMs, 830u) << pass;
         strike = next;
     }
 }
