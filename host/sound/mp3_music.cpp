@@ -58,13 +58,13 @@ bool OpenInPlayer(int channel, const std::string& name) {
     return false;
 }
 
-void StartInPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+void StartInPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     if (loopPoint) OggLibs().play2(channel, *loopPoint);
     else OggLibs().play(channel, loop ? 1 : 0);
 }
 
 // The newer player fades in by itself, from -25 dB.
-void PlayInNewerPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+void PlayInNewerPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     const int32_t fadeMs = EffectiveFadeMs(Mp3Music().fadeInMs);
     if (fadeMs == 0) {
         StartInPlayer(channel, loop, loopPoint);
@@ -76,7 +76,7 @@ void PlayInNewerPlayer(int channel, bool loop, std::optional<double> loopPoint) 
     OggLibs().fade(channel, kPlayerFadeStartLevel, AttenuationToLevel(CurrentMusic()), fadeMs, 0);
 }
 
-void PlayInOlderPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+void PlayInOlderPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     if (Mp3Music().fadeInMs == 0) {
         SetMusicVolume(CurrentMusic());
         StartInPlayer(channel, loop, loopPoint);
@@ -90,7 +90,7 @@ void PlayInOlderPlayer(int channel, bool loop, std::optional<double> loopPoint) 
 }
 
 // True when the player took the music.
-bool PlayThroughPlayer(const std::string& name, bool loop, std::optional<double> loopPoint) {
+bool PlayThroughPlayer(const std::string& name, bool loop, const std::optional<double>& loopPoint) {
     OggLibraries& libs = OggLibs();
     const bool newer = libs.player == OggPlayerKind::Newer;
     if (libs.player == OggPlayerKind::None || (newer && NamesMp3(name))) return false;
@@ -161,10 +161,23 @@ std::shared_ptr<platform::SoundBuffer> MusicSound(const std::string& name) {
     return music.lastDecoded;
 }
 
-void PlayThroughGraph(const std::string& name, bool loop) {
+// Where the decoded music goes on from at its end: the loop point, in bytes of its format;
+// the start for a point outside the music.
+uint32_t LoopStartBytes(const platform::SoundBuffer& sound, double seconds) {
+    const platform::PcmFormat format = sound.Format();
+    const double frame = seconds * format.sampleRate;
+    const double frames = sound.Size() / format.BlockBytes();
+    return frame > 0 && frame < frames ? static_cast<uint32_t>(frame) * format.BlockBytes() : 0;
+}
+
+// A music with a loop point goes round in the mixer from that point on, as the Ogg players
+// loop it; any other plays once, and the window's tick starts a looping one again.
+void PlayThroughGraph(const std::string& name, bool loop, const std::optional<double>& loopPoint) {
     Mp3MusicState& music = Mp3Music();
     std::shared_ptr<platform::SoundBuffer> sound = MusicSound(name);
     if (!sound) return;
+    const bool loopsItself = loop && loopPoint.has_value();
+    sound->SetLoopStart(loopsItself ? LoopStartBytes(*sound, *loopPoint) : 0);
     {
         std::lock_guard guard(SoundLock());
         music.graph = std::move(sound);
@@ -172,11 +185,11 @@ void PlayThroughGraph(const std::string& name, bool loop) {
     if (music.fadeInMs != 0) {
         const int32_t target = CurrentMusic();
         SetMusicVolume(0);
-        if (music.graph) music.graph->Play(false);
+        if (music.graph) music.graph->Play(loopsItself);
         MusicFadeIn(target);
     } else {
         SetMusicVolume(music.voiceMusic ? SoundPrefs().volumes.voice : CurrentMusic());
-        if (music.graph) music.graph->Play(false);
+        if (music.graph) music.graph->Play(loopsItself);
     }
     Playback().mp3Loop = loop;
 }
@@ -207,11 +220,12 @@ void Mp3Play(const std::string& requestedName, bool loop, bool hasNumber, double
     if (fileName.empty()) return;
     Playback().mp3File = fileName;
     Mp3Music().loopPointGiven = hasNumber;
-    if (PlayThroughPlayer(fileName, loop, hasNumber ? std::optional<double>(number) : std::nullopt)) {
+    const std::optional<double> loopPoint = hasNumber ? std::optional<double>(number) : std::nullopt;
+    if (PlayThroughPlayer(fileName, loop, loopPoint)) {
         Playback().mp3Loop = loop;
         return;
     }
-    PlayThroughGraph(fileName, loop);
+    PlayThroughGraph(fileName, loop, loopPoint);
 }
 
 int Mp3Stop() {
