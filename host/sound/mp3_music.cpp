@@ -5,7 +5,6 @@
 
 #include "host/graphics/archives/archives.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/sound/media_files.h"
@@ -17,9 +16,7 @@
 #include "host/sound/sound_settings.h"
 #include "host/sound/step_fade.h"
 #include "platform/media/music_decoder.h"
-#include "platform/system/clock.h"
 #include "platform/system/files.h"
-#include "platform/window/window.h"
 
 namespace zent {
 namespace {
@@ -27,7 +24,8 @@ namespace {
 constexpr int32_t kSilent = 100;
 constexpr int32_t kGraphSilentLevel = -9999;
 constexpr int32_t kPlayerFadeStartLevel = -2500;
-constexpr int32_t kDefaultFadeStepMs = 10;
+// The older player's music fades in steps of 10 ms at the least, resting 5 ms after a late one.
+constexpr FadePace kOlderPlayerFadePace{10, 5};
 
 int32_t CurrentMusic() { return SoundPrefs().volumes.currentMusic; }
 
@@ -104,10 +102,10 @@ bool PlayThroughPlayer(const std::string& name, bool loop, const std::optional<d
 
 // The stepped fade of whatever carries the music, down to silence; returns the attenuation it
 // started from. The sound thread does not duck meanwhile.
-int32_t FadeMusicToSilence() {
+int32_t FadeMusicToSilence(FadePace pace = {}) {
     const int32_t start = CurrentMusic();
     SoundThread().musicFadeRunning = true;
-    RunFadeOut(start, Playback().musicFadeOutMs, [](int32_t level) { SetMusicVolume(level); });
+    RunFadeOut(start, Playback().musicFadeOutMs, [](int32_t level) { SetMusicVolume(level); }, pace);
     SoundThread().musicFadeRunning = false;
     return start;
 }
@@ -121,7 +119,7 @@ void FadeOutPlayerMusic() {
         // The next music starts on the other channel while this one fades.
         libs.musicChannel = libs.musicChannel == kMusicLoopChannel ? kMusicIntroChannel : kMusicLoopChannel;
     } else {
-        const int32_t start = FadeMusicToSilence();
+        const int32_t start = FadeMusicToSilence(kOlderPlayerFadePace);
         libs.close(kMusicLoopChannel);
         SoundPrefs().volumes.currentMusic = start;
     }
@@ -246,26 +244,10 @@ void Mp3FadeOut() {
     else if (Mp3Music().graph) FadeOutGraph();
 }
 
-// The stepped rule of every fade, downwards; a late machine doubles the step.
 void MusicFadeIn(int32_t target) {
     if (Mp3Music().oggMusic && OggLibs().player == OggPlayerKind::Newer) return;
-    const int32_t fadeMs = EffectiveFadeMs(Mp3Music().fadeInMs);
-    int32_t stepMs = target < kSilent && fadeMs != 0 ? fadeMs / (kSilent - target) : kDefaultFadeStepMs;
-    int32_t step = 1;
-    for (int32_t level = kSilent; level > target; level -= step) {
-        const uint32_t began = platform::TickCount();
-        SetMusicVolume(level);
-        platform::ProcessOneMessage();
-        if (Input().ending) return;
-        int32_t remaining = stepMs - static_cast<int32_t>(platform::TickCount() - began);
-        if (remaining <= 0) {
-            step *= 2;
-            stepMs *= 2;
-            remaining = 1;
-        }
-        platform::SleepMs(static_cast<uint32_t>(std::max(0, std::min(stepMs, remaining))));
-    }
-    SetMusicVolume(target);
+    const auto apply = [](int32_t level) { SetMusicVolume(level); };
+    if (RunStepFade(kSilent, target, Mp3Music().fadeInMs, apply)) SetMusicVolume(target);
 }
 
 int32_t GraphVolumeLevel(int32_t attenuation) { return attenuation >= kSilent ? kGraphSilentLevel : -25 * attenuation; }

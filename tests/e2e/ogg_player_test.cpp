@@ -64,6 +64,31 @@ TEST(OggPlayerE2E, MusicLoopsFromItsLoopPoint) {
     }
 }
 
+// The engine's own stepped music fade-out: one attenuation step per fade time / 100 ms from
+// full volume, and never shorter than 10 ms for the older player's music.
+TEST(OggPlayerE2E, TheEnginesMusicFadeOutKeepsItsSteps) {
+    const struct {
+        const char* library;
+        uint32_t lastsMs;
+    } cases[] = {{"ztogg.dll", 1000}, {"", 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        GameFolder game;
+        if (*c.library) game.WriteBytes(c.library, "");
+        game.WriteBytes("music.ogg", zentrel::test::EncodeOgg(44100 * 4));
+        const CapturedMix mix =
+            RunCapturing(game, "bgmfadeout 500\nbgm \"music.ogg\"\nwaittimer 2000\nbgmstop\nwaittimer 4500\n");
+        const uint32_t step = c.lastsMs / 100;
+        EXPECT_NEAR(mix.Peak(1500, 1990), kOggPeak, kOggPeak / 20);
+        // Halfway the attenuation is 50, -12.5 dB; the last step is 99, -24.75 dB.
+        const uint32_t half = 2000 + c.lastsMs / 2;
+        EXPECT_NEAR(mix.Peak(half, half + step), kOggPeak * std::pow(10.0, -12.5 / 20), kOggPeak / 30);
+        const uint32_t last = 2000 + c.lastsMs - step;
+        EXPECT_NEAR(mix.Peak(last, last + step), kOggPeak * std::pow(10.0, -24.75 / 20), kOggPeak / 100);
+        EXPECT_LT(mix.Peak(2000 + c.lastsMs + 5, 4400), kQuiet);
+    }
+}
+
 // The music volume reaches the player's music channel, and a channel sound goes through it.
 TEST(OggPlayerE2E, VolumeCommandsAndChannelsReachThePlayer) {
     for (const char* library : {"ztogg2.dll", "ztogg.dll"}) {
