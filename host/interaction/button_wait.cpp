@@ -235,11 +235,6 @@ bool SkipEndsTextWait() {
     return IsTextWait() && ((Interpreter().skipMode && !ClickWait().timedClick) || IsSkipKeyDown());
 }
 
-bool VoiceOnChannelZeroEnded() {
-    if (OggPlayerBound()) return OggIsPlaying(kVoiceChannel) == 0;
-    return DSoundPollChannelEnd(kVoiceChannel) == 0;
-}
-
 std::optional<int32_t> ModeChange(const ButtonWaitRun& run) {
     if (!Defs().skipOffReport) return std::nullopt;
     if (Interpreter().skipMode != run.notedSkip) return button_code::kSkipChanged;
@@ -250,7 +245,7 @@ std::optional<int32_t> ModeChange(const ButtonWaitRun& run) {
 std::optional<int32_t> TimeOut(const ButtonWaitRun& run, uint32_t now) {
     const ButtonDefinitions& defs = Defs();
     if (defs.timeoutMs <= kNoWaitTimeout || int64_t{now - run.start} <= defs.timeoutMs) return std::nullopt;
-    if (defs.timeoutMode == kTimeoutAfterVoiceMode && !VoiceOnChannelZeroEnded()) return std::nullopt;
+    if (defs.timeoutMode == kTimeoutAfterVoiceMode && ChannelStillPlaying(kVoiceChannel)) return std::nullopt;
     SaveGlobalVariables();
     ButtonList().lastWaitMs = defs.timeoutMs;
     PlayCompanionSound();

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "host/graphics/archives/archives.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/movies.h"
 #include "host/sound/music_thread.h"
@@ -16,7 +12,6 @@
 #include "host/sound/sound_settings.h"
 #include "host/sound/step_fade.h"
 #include "platform/media/music_decoder.h"
-#include "platform/system/files.h"
 
 namespace zent {
 namespace {
@@ -39,22 +34,6 @@ bool NamesMp3(const std::string& name) {
 }
 
 // --- Through the outside Ogg player ---------------------------------------------------------
-
-bool OpenInPlayer(int channel, const std::string& name) {
-    const OggLibraries& libs = OggLibs();
-    auto openPart = [&](const std::string& archive, int64_t offset, int32_t size) {
-        const std::optional<std::string> path = platform::FindPath(archive);
-        return path && libs.open(channel, path->c_str(), static_cast<int>(offset), size) != 0;
-    };
-    if (platform::FileExists(name)) {
-        const std::optional<std::string> path = platform::FindPath(name);
-        return path && libs.open(channel, path->c_str(), 0, 0) != 0;
-    }
-    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) return openPart(entry->archiveName, entry->offset, entry->size);
-    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
-        return openPart(entry->archivePath, entry->dataPosition, entry->storedSize);
-    return false;
-}
 
 void StartInPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     if (loopPoint) OggLibs().play2(channel, *loopPoint);
@@ -93,7 +72,7 @@ bool PlayThroughPlayer(const std::string& name, bool loop, const std::optional<d
     const bool newer = libs.player == OggPlayerKind::Newer;
     if (libs.player == OggPlayerKind::None || (newer && NamesMp3(name))) return false;
     const int channel = newer ? libs.musicChannel : kMusicLoopChannel;
-    Mp3Music().oggMusic = OpenInPlayer(channel, name);
+    Mp3Music().oggMusic = OggPlayerOpen(channel, name);
     if (!Mp3Music().oggMusic) return false;
     if (newer) PlayInNewerPlayer(channel, loop, loopPoint);
     else PlayInOlderPlayer(channel, loop, loopPoint);
@@ -115,12 +94,12 @@ void FadeOutPlayerMusic() {
     const int32_t fadeMs = EffectiveFadeMs(Playback().musicFadeOutMs);
     if (libs.player == OggPlayerKind::Newer) {
         if (fadeMs > 0) libs.fade(libs.musicChannel, AttenuationToLevel(CurrentMusic()), platform::kSilentVolume, fadeMs, 1);
-        else libs.close(libs.musicChannel);
+        else OggPlayerClose(libs.musicChannel);
         // The next music starts on the other channel while this one fades.
         libs.musicChannel = libs.musicChannel == kMusicLoopChannel ? kMusicIntroChannel : kMusicLoopChannel;
     } else {
         const int32_t start = FadeMusicToSilence(kOlderPlayerFadePace);
-        libs.close(kMusicLoopChannel);
+        OggPlayerClose(kMusicLoopChannel);
         SoundPrefs().volumes.currentMusic = start;
     }
     Mp3Music().oggMusic = false;

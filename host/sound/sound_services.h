@@ -97,8 +97,7 @@ void PauseMovie();
 void ResumeMovie();
 void ReleaseMovie();
 
-// Whether the outside Ogg player takes a channel's volume: the newer player takes every
-// channel, the older one those it plays.
+// Whether the outside Ogg player takes a channel's volume: it holds what it opened there.
 bool OggPlayerTakesVolume(int channel);
 // The outside Ogg player's Volume(channel, level in hundredths of a decibel, -10000 silent).
 void OggSetVolume(int channel, int32_t level);
