@@ -16,6 +16,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/persistent_files.h"
 #include "host/sound/sound_services.h"
+#include "host/sound/volumes.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -404,7 +405,9 @@ void PlayCompanionSound() {
     const CompanionSound& sound = Switches().companion;
     if (sound.file.empty()) return;
     SoundChannelStop(kVoiceChannel);
+    StopMp3Voice();
     DWavePlay(sound.channel, sound.file, true);
+    SetChannelLevel(sound.channel, sound.volume);
 }
 
 int32_t ButtonWait() {

@@ -265,4 +265,10 @@ bool Mp3VoiceCompleted() {
     return true;
 }
 
+void StopMp3Voice() {
+    if (!Voices().mp3VoicePlaying) return;
+    ReleaseGraph();
+    Voices().mp3VoicePlaying = false;
+}
+
 }  // namespace zent

@@ -42,6 +42,8 @@ VoiceState& Voices();
 
 // Whether the voice on the music player has completed (it is then released); a 1 ms look.
 bool Mp3VoiceCompleted();
+// Stops and releases a voice that plays on the music player.
+void StopMp3Voice();
 // The outside Ogg player, when one was bound at start-up, and its IsPlaying(slot).
 bool OggPlayerBound();
 int OggIsPlaying(int slot);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/audio/sound_files.h"
 #include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/sound/wave_fixtures.h"
@@ -13,6 +14,7 @@ namespace e2e {
 namespace {
 
 constexpr int kTonePeak = 12000;  // the WAV fixtures' tone
+constexpr int kOggPeak = 13107;   // the Ogg fixtures' 0.4 of full scale
 constexpr int kQuiet = 10;
 const double kHalfVolume = std::pow(10.0, -12.5 / 20);  // volume 50: attenuation 50, -12.5 dB
 
@@ -23,11 +25,11 @@ void Ship(const GameFolder& game, const std::string& library) {
     if (!library.empty()) game.WriteBytes(library, "");
 }
 
-CapturedMix RunCapturing(const GameFolder& game, const std::string& body) {
+CapturedMix RunCapturing(const GameFolder& game, const std::string& body, const std::string& input = "") {
     game.WriteScript("0.txt", "*define\ngame\n*start\n" + body + "end\n");
     RunOptions options;
     options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
-    const RunResult run = RunEngine(game, options);
+    const RunResult run = RunEngineWithInput(game, input, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return CapturedMix(game.ReadBytes("mix.wav"));
 }
@@ -70,6 +72,39 @@ TEST(ChannelsBesideOggPlayerE2E, AWaveOnAChannelAnswersToEveryChannelCommand) {
             if (w.peak == 0) EXPECT_LT(mix.Peak(w.from, w.to), kQuiet) << library << ": " << w.what;
             else EXPECT_NEAR(mix.Peak(w.from, w.to), w.peak, w.peak / 30) << library << ": " << w.what;
         }
+    }
+}
+
+// The button wait's companion sound stops the voice, whether it plays on channel 0 or through
+// the music player, and loops at the level `dwave_dd` gave it, through whichever player holds
+// its channel.
+TEST(ChannelsBesideOggPlayerE2E, TheButtonWaitsCompanionSoundPlaysAtItsOwnLevel) {
+    const struct {
+        const char* library;
+        const char* voice;  // lines that start a voice, then record the companion sound
+        const char* companion;
+        int companionPeak;
+    } cases[] = {
+        {"", "dwave_dd 0,\"voice\\\\long.wav\",5,\"loop.wav\",50\n", "loop.wav", kTonePeak},
+        {"ztogg2.dll", "dwave_dd 0,\"voice\\\\long.wav\",5,\"loop.wav\",50\n", "loop.wav", kTonePeak},
+        {"ztogg.dll", "dwave_dd 0,\"voice\\\\long.wav\",5,\"loop.wav\",50\n", "loop.wav", kTonePeak},
+        {"ztogg2.dll", "dwave_dd 0,\"voice\\\\long.wav\",5,\"loop.ogg\",50\n", "loop.ogg", kOggPeak},
+        {"", "mvlong\ndwave_dd 1,\"blip.wav\",5,\"loop.wav\",50\n", "loop.wav", kTonePeak},
+        {"ztogg2.dll", "mvlong\ndwave_dd 1,\"blip.wav\",5,\"loop.wav\",50\n", "loop.wav", kTonePeak},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + " " + c.voice);
+        GameFolder game;
+        Ship(game, c.library);
+        game.WriteBytes("voice/long.wav", zent::test::ToneWave(3000));
+        game.WriteBytes("voice/long.mp3", zent::test::ToneWave(3000));
+        game.WriteBytes("blip.wav", zent::test::ToneWave(10));
+        game.WriteBytes("loop.wav", zent::test::ToneWave(300));
+        game.WriteBytes("loop.ogg", zentrel::test::EncodeOgg(44100 * 3 / 10));
+        const CapturedMix mix = RunCapturing(game,
+            std::string("btndef clear\nwaittimer 1000\n") + c.voice + "btnwait %0\nwaittimer 3000\n", "2000 click 10 10\n");
+        EXPECT_NEAR(mix.Peak(1500, 1990), kTonePeak, kTonePeak / 30) << "the voice";
+        EXPECT_NEAR(mix.Peak(2050, 2950), c.companionPeak * kHalfVolume, c.companionPeak / 30) << c.companion;
     }
 }
 
