@@ -169,9 +169,6 @@ const OggLibraries* OggPlayer() {
     return libs.player == OggPlayerKind::None ? nullptr : &libs;
 }
 
-// The player opens real files: the on-disk name of the file or of its archive.
-std::string PlayerPath(const std::string& name) { return platform::FindPath(name).value_or(name); }
-
 int ZTOggLoad(LuaStateHandle L) {
     CheckLuaArguments(L, {LuaArg::Number, LuaArg::String}, "ZTOggLoad", "ZTOggLoad(num,filename)");
     const int channel = LuaIntegerArgument(L, 1);
@@ -180,7 +177,7 @@ int ZTOggLoad(LuaStateHandle L) {
     if (!player || player->player != OggPlayerKind::Newer) RaiseLuaError(L, SJ("ztogg2.dllがロードされていません。"));
     std::optional<FileLocation> location = LocateFile(name, ArchiveOrder::Zt2First);
     if (!location) RaiseLuaError(L, SJ("ZTOggLoadのエラー：ファイル\"") + name + SJ("\"が見つかりません。"));
-    player->open(channel, PlayerPath(location->path).c_str(), static_cast<int>(location->offset), location->size);
+    OggPlayerOpenAt(channel, location->path, location->offset, location->size);
     return ReturnNothing(L);
 }
 
@@ -205,7 +202,7 @@ int ZTOggPlay2(LuaStateHandle L) {
 int ZTOggClose(LuaStateHandle L) {
     CheckLuaArguments(L, {LuaArg::Number}, "ZTOggClose", "ZTOggClose(num)");
     const int channel = LuaIntegerArgument(L, 1);
-    if (const OggLibraries* player = OggPlayer()) player->close(channel);
+    OggPlayerClose(channel);
     return ReturnNothing(L);
 }
 

@@ -16,6 +16,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/persistent_files.h"
 #include "host/sound/sound_services.h"
+#include "host/sound/volumes.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
@@ -235,11 +236,6 @@ bool SkipEndsTextWait() {
     return IsTextWait() && ((Interpreter().skipMode && !ClickWait().timedClick) || IsSkipKeyDown());
 }
 
-bool VoiceOnChannelZeroEnded() {
-    if (OggPlayerBound()) return OggIsPlaying(kVoiceChannel) == 0;
-    return DSoundPollChannelEnd(kVoiceChannel) == 0;
-}
-
 std::optional<int32_t> ModeChange(const ButtonWaitRun& run) {
     if (!Defs().skipOffReport) return std::nullopt;
     if (Interpreter().skipMode != run.notedSkip) return button_code::kSkipChanged;
@@ -250,7 +246,7 @@ std::optional<int32_t> ModeChange(const ButtonWaitRun& run) {
 std::optional<int32_t> TimeOut(const ButtonWaitRun& run, uint32_t now) {
     const ButtonDefinitions& defs = Defs();
     if (defs.timeoutMs <= kNoWaitTimeout || int64_t{now - run.start} <= defs.timeoutMs) return std::nullopt;
-    if (defs.timeoutMode == kTimeoutAfterVoiceMode && !VoiceOnChannelZeroEnded()) return std::nullopt;
+    if (defs.timeoutMode == kTimeoutAfterVoiceMode && ChannelStillPlaying(kVoiceChannel)) return std::nullopt;
     SaveGlobalVariables();
     ButtonList().lastWaitMs = defs.timeoutMs;
     PlayCompanionSound();
@@ -409,7 +405,9 @@ void PlayCompanionSound() {
     const CompanionSound& sound = Switches().companion;
     if (sound.file.empty()) return;
     SoundChannelStop(kVoiceChannel);
+    StopMp3Voice();
     DWavePlay(sound.channel, sound.file, true);
+    SetChannelLevel(sound.channel, sound.volume);
 }
 
 int32_t ButtonWait() {

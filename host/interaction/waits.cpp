@@ -48,8 +48,7 @@ bool VoiceHasEnded() {
         if (WaveOncePlaying() != 0) return false;
         voices.waveVoicePlaying = false;  // played out
     }
-    if (OggPlayerBound()) return OggIsPlaying(0) == 0;
-    return DSoundPollChannelEnd(kVoiceChannel) == 0;
+    return !ChannelStillPlaying(kVoiceChannel);
 }
 
 int64_t AutoModeWaitMs() {

@@ -286,7 +286,7 @@ void KeepCdLooping() {
 
 void KeepMp3Looping() {
     PlaybackState& playback = Playback();
-    if (!playback.mp3Loop || OggPlayerBound() || !Mp3GraphCompleted()) return;
+    if (!playback.mp3Loop || !Mp3GraphCompleted()) return;
     const int32_t fade = playback.musicFadeOutMs;
     playback.musicFadeOutMs = 0;
     Mp3Play(playback.mp3File, true, false, 0.0);

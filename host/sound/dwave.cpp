@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/graphics/archives/archives.h"
-#include "host/graphics/surfaces/image_loader.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/interpreter.h"
@@ -16,7 +14,6 @@
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
-#include "platform/system/files.h"
 
 namespace zent {
 namespace {
@@ -42,26 +39,6 @@ std::optional<PlayRequest> SplitLoopPoint(const std::string& name) {
 }
 
 // --- The outside Ogg player -----------------------------------------------------------------
-
-int OpenArchived(int channel, const std::string& name) {
-    const OggLibraries& libs = OggLibs();
-    auto open = [&](const std::string& archive, int64_t offset, int32_t size) {
-        const std::optional<std::string> path = platform::FindPath(archive);
-        return path ? libs.open(channel, path->c_str(), static_cast<int>(offset), size) : 0;
-    };
-    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) return open(entry->archiveName, entry->offset, entry->size);
-    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
-        return open(entry->archivePath, entry->dataPosition, entry->storedSize);
-    return 0;
-}
-
-bool OpenInOggPlayer(int channel, const std::string& name) {
-    OggLibraries& libs = OggLibs();
-    const std::optional<std::string> path = platform::FileExists(name) ? platform::FindPath(name) : std::nullopt;
-    const int opened = path ? libs.open(channel, path->c_str(), 0, 0) : OpenArchived(channel, name);
-    libs.owned[static_cast<size_t>(channel)] = opened != 0;
-    return opened != 0;
-}
 
 // A voice lowers the player's music by 10 dB until the window's tick sees the voice end.
 void DuckPlayerMusicForVoice() {
@@ -105,7 +82,7 @@ enum class LoadOutcome { Done, Failed, InChannel, InOggPlayer };
 LoadOutcome LoadForCommand(int channel, const PlayRequest& request, bool playing) {
     SoundChannelStop(channel);
     if (Skipped(request.fileName)) return LoadOutcome::Done;
-    if (OggPlayerBound() && OpenInOggPlayer(channel, request.fileName)) return LoadOutcome::InOggPlayer;
+    if (OggPlayerOpen(channel, request.fileName)) return LoadOutcome::InOggPlayer;
     if (LoadIntoChannel(channel, request.fileName, playing) == 0) return LoadOutcome::Failed;
     return Channels().buffer[static_cast<size_t>(channel)] ? LoadOutcome::InChannel : LoadOutcome::Done;
 }
@@ -144,13 +121,14 @@ int SoundChannelPlay(bool loop, int channel) {
 
 int SoundChannelStop(int channel) {
     if (!IsSoundChannel(channel)) return 1;
-    if (OggPlayerOwns(channel)) {
-        OggLibs().close(channel);
-        OggLibs().owned[static_cast<size_t>(channel)] = 0;
-    } else {
-        DSoundStopChannel(channel);
-    }
+    if (OggPlayerOwns(channel)) OggPlayerClose(channel);
+    else DSoundStopChannel(channel);
     return 1;
+}
+
+bool ChannelStillPlaying(int channel) {
+    if (OggPlayerOwns(channel)) return OggIsPlaying(channel) != 0;
+    return DSoundPollChannelEnd(channel) != 0;
 }
 
 void PlayMenuSound(const std::string& fileName) {

@@ -17,6 +17,10 @@ int DWavePlay(int channel, const std::string& fileName, bool loop);
 int SoundChannelPlay(bool loop, int channel);
 // Stops a channel whichever player holds it. Returns 1.
 int SoundChannelStop(int channel);
+// Whether the channel's sound still plays: the Ogg player's answer for a channel it holds,
+// else whether the channel table plays it once and has not reached its end (a channel found
+// played out is released).
+bool ChannelStillPlaying(int channel);
 // A menu or click sound (nothing for an empty name): once on the menu channel while the
 // device is there, else through the wave player.
 void PlayMenuSound(const std::string& fileName);

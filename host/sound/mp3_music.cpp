@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "host/graphics/archives/archives.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/movies.h"
 #include "host/sound/music_thread.h"
@@ -17,9 +12,6 @@
 #include "host/sound/sound_settings.h"
 #include "host/sound/step_fade.h"
 #include "platform/media/music_decoder.h"
-#include "platform/system/clock.h"
-#include "platform/system/files.h"
-#include "platform/window/window.h"
 
 namespace zent {
 namespace {
@@ -27,7 +19,8 @@ namespace {
 constexpr int32_t kSilent = 100;
 constexpr int32_t kGraphSilentLevel = -9999;
 constexpr int32_t kPlayerFadeStartLevel = -2500;
-constexpr int32_t kDefaultFadeStepMs = 10;
+// The older player's music fades in steps of 10 ms at the least, resting 5 ms after a late one.
+constexpr FadePace kOlderPlayerFadePace{10, 5};
 
 int32_t CurrentMusic() { return SoundPrefs().volumes.currentMusic; }
 
@@ -42,29 +35,13 @@ bool NamesMp3(const std::string& name) {
 
 // --- Through the outside Ogg player ---------------------------------------------------------
 
-bool OpenInPlayer(int channel, const std::string& name) {
-    const OggLibraries& libs = OggLibs();
-    auto openPart = [&](const std::string& archive, int64_t offset, int32_t size) {
-        const std::optional<std::string> path = platform::FindPath(archive);
-        return path && libs.open(channel, path->c_str(), static_cast<int>(offset), size) != 0;
-    };
-    if (platform::FileExists(name)) {
-        const std::optional<std::string> path = platform::FindPath(name);
-        return path && libs.open(channel, path->c_str(), 0, 0) != 0;
-    }
-    if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) return openPart(entry->archiveName, entry->offset, entry->size);
-    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
-        return openPart(entry->archivePath, entry->dataPosition, entry->storedSize);
-    return false;
-}
-
-void StartInPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+void StartInPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     if (loopPoint) OggLibs().play2(channel, *loopPoint);
     else OggLibs().play(channel, loop ? 1 : 0);
 }
 
 // The newer player fades in by itself, from -25 dB.
-void PlayInNewerPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+void PlayInNewerPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     const int32_t fadeMs = EffectiveFadeMs(Mp3Music().fadeInMs);
     if (fadeMs == 0) {
         StartInPlayer(channel, loop, loopPoint);
@@ -76,7 +53,7 @@ void PlayInNewerPlayer(int channel, bool loop, std::optional<double> loopPoint) 
     OggLibs().fade(channel, kPlayerFadeStartLevel, AttenuationToLevel(CurrentMusic()), fadeMs, 0);
 }
 
-void PlayInOlderPlayer(int channel, bool loop, std::optional<double> loopPoint) {
+void PlayInOlderPlayer(int channel, bool loop, const std::optional<double>& loopPoint) {
     if (Mp3Music().fadeInMs == 0) {
         SetMusicVolume(CurrentMusic());
         StartInPlayer(channel, loop, loopPoint);
@@ -90,12 +67,12 @@ void PlayInOlderPlayer(int channel, bool loop, std::optional<double> loopPoint) 
 }
 
 // True when the player took the music.
-bool PlayThroughPlayer(const std::string& name, bool loop, std::optional<double> loopPoint) {
+bool PlayThroughPlayer(const std::string& name, bool loop, const std::optional<double>& loopPoint) {
     OggLibraries& libs = OggLibs();
     const bool newer = libs.player == OggPlayerKind::Newer;
     if (libs.player == OggPlayerKind::None || (newer && NamesMp3(name))) return false;
     const int channel = newer ? libs.musicChannel : kMusicLoopChannel;
-    Mp3Music().oggMusic = OpenInPlayer(channel, name);
+    Mp3Music().oggMusic = OggPlayerOpen(channel, name);
     if (!Mp3Music().oggMusic) return false;
     if (newer) PlayInNewerPlayer(channel, loop, loopPoint);
     else PlayInOlderPlayer(channel, loop, loopPoint);
@@ -104,10 +81,10 @@ bool PlayThroughPlayer(const std::string& name, bool loop, std::optional<double>
 
 // The stepped fade of whatever carries the music, down to silence; returns the attenuation it
 // started from. The sound thread does not duck meanwhile.
-int32_t FadeMusicToSilence() {
+int32_t FadeMusicToSilence(FadePace pace = {}) {
     const int32_t start = CurrentMusic();
     SoundThread().musicFadeRunning = true;
-    RunFadeOut(start, Playback().musicFadeOutMs, [](int32_t level) { SetMusicVolume(level); });
+    RunFadeOut(start, Playback().musicFadeOutMs, [](int32_t level) { SetMusicVolume(level); }, pace);
     SoundThread().musicFadeRunning = false;
     return start;
 }
@@ -117,12 +94,12 @@ void FadeOutPlayerMusic() {
     const int32_t fadeMs = EffectiveFadeMs(Playback().musicFadeOutMs);
     if (libs.player == OggPlayerKind::Newer) {
         if (fadeMs > 0) libs.fade(libs.musicChannel, AttenuationToLevel(CurrentMusic()), platform::kSilentVolume, fadeMs, 1);
-        else libs.close(libs.musicChannel);
+        else OggPlayerClose(libs.musicChannel);
         // The next music starts on the other channel while this one fades.
         libs.musicChannel = libs.musicChannel == kMusicLoopChannel ? kMusicIntroChannel : kMusicLoopChannel;
     } else {
-        const int32_t start = FadeMusicToSilence();
-        libs.close(kMusicLoopChannel);
+        const int32_t start = FadeMusicToSilence(kOlderPlayerFadePace);
+        OggPlayerClose(kMusicLoopChannel);
         SoundPrefs().volumes.currentMusic = start;
     }
     Mp3Music().oggMusic = false;
@@ -161,10 +138,23 @@ std::shared_ptr<platform::SoundBuffer> MusicSound(const std::string& name) {
     return music.lastDecoded;
 }
 
-void PlayThroughGraph(const std::string& name, bool loop) {
+// Where the decoded music goes on from at its end: the loop point, in bytes of its format;
+// the start for a point outside the music.
+uint32_t LoopStartBytes(const platform::SoundBuffer& sound, double seconds) {
+    const platform::PcmFormat format = sound.Format();
+    const double frame = seconds * format.sampleRate;
+    const double frames = sound.Size() / format.BlockBytes();
+    return frame > 0 && frame < frames ? static_cast<uint32_t>(frame) * format.BlockBytes() : 0;
+}
+
+// A music with a loop point goes round in the mixer from that point on, as the Ogg players
+// loop it; any other plays once, and the window's tick starts a looping one again.
+void PlayThroughGraph(const std::string& name, bool loop, const std::optional<double>& loopPoint) {
     Mp3MusicState& music = Mp3Music();
     std::shared_ptr<platform::SoundBuffer> sound = MusicSound(name);
     if (!sound) return;
+    const bool loopsItself = loop && loopPoint.has_value();
+    sound->SetLoopStart(loopsItself ? LoopStartBytes(*sound, *loopPoint) : 0);
     {
         std::lock_guard guard(SoundLock());
         music.graph = std::move(sound);
@@ -172,11 +162,11 @@ void PlayThroughGraph(const std::string& name, bool loop) {
     if (music.fadeInMs != 0) {
         const int32_t target = CurrentMusic();
         SetMusicVolume(0);
-        if (music.graph) music.graph->Play(false);
+        if (music.graph) music.graph->Play(loopsItself);
         MusicFadeIn(target);
     } else {
         SetMusicVolume(music.voiceMusic ? SoundPrefs().volumes.voice : CurrentMusic());
-        if (music.graph) music.graph->Play(false);
+        if (music.graph) music.graph->Play(loopsItself);
     }
     Playback().mp3Loop = loop;
 }
@@ -207,11 +197,12 @@ void Mp3Play(const std::string& requestedName, bool loop, bool hasNumber, double
     if (fileName.empty()) return;
     Playback().mp3File = fileName;
     Mp3Music().loopPointGiven = hasNumber;
-    if (PlayThroughPlayer(fileName, loop, hasNumber ? std::optional<double>(number) : std::nullopt)) {
+    const std::optional<double> loopPoint = hasNumber ? std::optional<double>(number) : std::nullopt;
+    if (PlayThroughPlayer(fileName, loop, loopPoint)) {
         Playback().mp3Loop = loop;
         return;
     }
-    PlayThroughGraph(fileName, loop);
+    PlayThroughGraph(fileName, loop, loopPoint);
 }
 
 int Mp3Stop() {
@@ -232,26 +223,10 @@ void Mp3FadeOut() {
     else if (Mp3Music().graph) FadeOutGraph();
 }
 
-// The stepped rule of every fade, downwards; a late machine doubles the step.
 void MusicFadeIn(int32_t target) {
     if (Mp3Music().oggMusic && OggLibs().player == OggPlayerKind::Newer) return;
-    const int32_t fadeMs = EffectiveFadeMs(Mp3Music().fadeInMs);
-    int32_t stepMs = target < kSilent && fadeMs != 0 ? fadeMs / (kSilent - target) : kDefaultFadeStepMs;
-    int32_t step = 1;
-    for (int32_t level = kSilent; level > target; level -= step) {
-        const uint32_t began = platform::TickCount();
-        SetMusicVolume(level);
-        platform::ProcessOneMessage();
-        if (Input().ending) return;
-        int32_t remaining = stepMs - static_cast<int32_t>(platform::TickCount() - began);
-        if (remaining <= 0) {
-            step *= 2;
-            stepMs *= 2;
-            remaining = 1;
-        }
-        platform::SleepMs(static_cast<uint32_t>(std::max(0, std::min(stepMs, remaining))));
-    }
-    SetMusicVolume(target);
+    const auto apply = [](int32_t level) { SetMusicVolume(level); };
+    if (RunStepFade(kSilent, target, Mp3Music().fadeInMs, apply)) SetMusicVolume(target);
 }
 
 int32_t GraphVolumeLevel(int32_t attenuation) { return attenuation >= kSilent ? kGraphSilentLevel : -25 * attenuation; }
@@ -288,6 +263,12 @@ bool Mp3VoiceCompleted() {
     ReleaseGraph();
     Voices().mp3VoicePlaying = false;
     return true;
+}
+
+void StopMp3Voice() {
+    if (!Voices().mp3VoicePlaying) return;
+    ReleaseGraph();
+    Voices().mp3VoicePlaying = false;
 }
 
 }  // namespace zent

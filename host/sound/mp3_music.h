@@ -10,7 +10,8 @@ namespace zent {
 
 // The music of the `mp3`/`bgm` family: through the outside Ogg player on its music channel
 // when one is bound and takes the file, else decoded by the media libraries and played as one
-// sound (the "graph": it completes once, and the window's tick starts a looping music again).
+// sound (the "graph": it completes once, and the window's tick starts a looping music again;
+// a music with a loop point goes round in the mixer from that point instead).
 // The current music's name and loop flag live in the playback state (`mp3File`, `mp3Loop`).
 
 struct Mp3MusicState {

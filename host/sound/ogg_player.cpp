@@ -1,8 +1,12 @@
 #include "host/sound/ogg_player.h"
 
+#include <optional>
+
+#include "host/graphics/archives/archives.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/dynamic_library.h"
+#include "platform/system/files.h"
 
 namespace zent {
 namespace {
@@ -73,9 +77,34 @@ void BindOggLibraries() {
 
 bool OggPlayerOwns(int channel) {
     const OggLibraries& libs = OggLibs();
-    if (libs.player == OggPlayerKind::Newer) return true;
-    return libs.player == OggPlayerKind::Older && channel >= 0 && channel < kSoundChannelCount &&
-           libs.owned[static_cast<size_t>(channel)] != 0;
+    return libs.player != OggPlayerKind::None && IsSoundChannel(channel) && libs.owned[static_cast<size_t>(channel)] != 0;
+}
+
+bool OggPlayerOpenAt(int channel, const std::string& file, int64_t offset, int32_t size) {
+    OggLibraries& libs = OggLibs();
+    if (libs.player == OggPlayerKind::None || !IsSoundChannel(channel)) return false;
+    const std::string path = platform::FindPath(file).value_or(file);
+    const bool opened = libs.open(channel, path.c_str(), static_cast<int>(offset), size) != 0;
+    libs.owned[static_cast<size_t>(channel)] = opened ? 1 : 0;
+    return opened;
+}
+
+bool OggPlayerOpen(int channel, const std::string& name) {
+    if (OggLibs().player == OggPlayerKind::None) return false;
+    if (platform::FileExists(name)) return OggPlayerOpenAt(channel, name, 0, 0);
+    if (std::optional<Zt2Location> entry = ZT2FindEntry(name))
+        return OggPlayerOpenAt(channel, entry->archiveName, entry->offset, entry->size);
+    if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
+        return OggPlayerOpenAt(channel, entry->archivePath, entry->dataPosition, entry->storedSize);
+    if (IsSoundChannel(channel)) OggLibs().owned[static_cast<size_t>(channel)] = 0;
+    return false;
+}
+
+void OggPlayerClose(int channel) {
+    OggLibraries& libs = OggLibs();
+    if (libs.player == OggPlayerKind::None || !IsSoundChannel(channel)) return;
+    libs.close(channel);
+    libs.owned[static_cast<size_t>(channel)] = 0;
 }
 
 bool OggDecoderBound() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace zent {
 
@@ -42,7 +43,9 @@ struct OggLibraries {
     OggDecoderOpenProc decoderOpen = nullptr;
     OggDecoderDecodeProc decoderDecode = nullptr;
     OggDecoderCloseProc decoderClose = nullptr;
-    std::array<uint8_t, 200> owned{};  // the older player plays the channel
+    // The player holds the channel: what it last opened there, it read. A file it refused
+    // (a WAV) was left to the engine's own channel table, which then answers for the channel.
+    std::array<uint8_t, 200> owned{};
 };
 
 OggLibraries& OggLibs();
@@ -50,8 +53,15 @@ OggLibraries& OggLibs();
 // Binds the first Ogg library found, once per process.
 void BindOggLibraries();
 
-// The player takes every channel when it is the newer one, else the channels it plays.
+// Whether the player holds the channel (see `owned`); never without a player.
 bool OggPlayerOwns(int channel);
+// Opens a script's sound name on a player channel: the file on disk, else its entry in the ZT2
+// set, then in the ZTA archives. The channel is the player's when it read the file.
+bool OggPlayerOpen(int channel, const std::string& name);
+// Opens `size` bytes at `offset` of a file (0, 0: the whole file) on a player channel.
+bool OggPlayerOpenAt(int channel, const std::string& file, int64_t offset, int32_t size);
+// Closes a player channel; the channel table answers for it again.
+void OggPlayerClose(int channel);
 bool OggDecoderBound();
 
 // A channel's level (hundredths of a decibel) for an attenuation: -25 a step, -10000 (silence) at 100.

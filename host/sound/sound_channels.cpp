@@ -25,9 +25,7 @@ platform::DecodeResult Refused(std::string error) { return {std::nullopt, std::m
 platform::DecodeResult DecodeWave(std::string_view bytes) {
     std::optional<WaveFile> wave = ParseWaveFile(bytes);
     if (!wave) return Refused("no fmt or data chunk");
-    if (wave->format.formatTag != platform::kWaveTagPcm) return platform::DecodeWaveData(wave->format, wave->data);
-    const platform::PcmFormat format{wave->format.channels, wave->format.samplesPerSecond, wave->format.bitsPerSample};
-    return {platform::DecodedSound{format, std::move(wave->data)}, {}};
+    return platform::DecodeWaveData(wave->format, wave->data);
 }
 
 // The outside decoder reads the file itself; a sound shorter than a second is padded with

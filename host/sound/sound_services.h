@@ -43,6 +43,8 @@ VoiceState& Voices();
 
 // Whether the voice on the music player has completed (it is then released); a 1 ms look.
 bool Mp3VoiceCompleted();
+// Stops and releases a voice that plays on the music player.
+void StopMp3Voice();
 // The outside Ogg player, when one was bound at start-up, and its IsPlaying(slot).
 bool OggPlayerBound();
 int OggIsPlaying(int slot);
@@ -98,8 +100,7 @@ void PauseMovie();
 void ResumeMovie();
 void ReleaseMovie();
 
-// Whether the outside Ogg player takes a channel's volume: the newer player takes every
-// channel, the older one those it plays.
+// Whether the outside Ogg player takes a channel's volume: it holds what it opened there.
 bool OggPlayerTakesVolume(int channel);
 // The outside Ogg player's Volume(channel, level in hundredths of a decibel, -10000 silent).
 void OggSetVolume(int channel, int32_t level);

@@ -15,10 +15,14 @@ namespace zent {
 namespace {
 
 constexpr int32_t kChannelStopVolume = -1;
+constexpr int32_t kSilentLevel = -10000;
+constexpr int32_t kLevelPerStep = -25;
+
+int32_t LevelToAttenuation(int32_t level) { return level <= kSilentLevel ? kMaxVolume : level / kLevelPerStep; }
 
 // The player takes a channel's level when it plays that channel, else the channel table.
 void ApplyChannelAttenuation(int channel, int32_t attenuation) {
-    if (OggPlayerTakesVolume(channel)) OggSetVolume(channel, AttenuationToLevel(attenuation));
+    if (OggPlayerOwns(channel)) OggSetVolume(channel, AttenuationToLevel(attenuation));
     else DSoundSetChannelVolume(attenuation, channel);
 }
 
@@ -54,8 +58,13 @@ void SetChannelVolume(int channel, int32_t volume) {
         SoundChannelStop(channel);
         return;
     }
-    if (OggPlayerBound()) OggSetVolume(channel, volume == 0 ? -10000 : (volume - kMaxVolume) * 25);
-    else DSoundSetChannelVolume(kMaxVolume - volume, channel);
+    SetChannelLevel(channel, volume == 0 ? kSilentLevel : (kMaxVolume - volume) * kLevelPerStep);
+}
+
+void SetChannelLevel(int channel, int32_t level) {
+    if (!IsSoundChannel(channel)) return;
+    if (OggPlayerOwns(channel)) OggSetVolume(channel, level);
+    else DSoundSetChannelVolume(LevelToAttenuation(level), channel);
 }
 
 void SetMusicVolume(int32_t attenuation) {

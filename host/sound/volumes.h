@@ -19,5 +19,8 @@ void SetMusicAttenuation(int32_t attenuation);
 // One channel at a script volume, stored nowhere (the next play of a voice or effect channel
 // takes its setting again); -1 stops the channel.
 void SetChannelVolume(int channel, int32_t volume);
+// One channel at a level in hundredths of a decibel (0 loudest, -10000 silent) through
+// whichever player holds it, stored nowhere as SetChannelVolume.
+void SetChannelLevel(int channel, int32_t level);
 
 }  // namespace zent

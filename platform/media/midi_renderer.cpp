@@ -52,7 +52,11 @@ constexpr const char* kSoundFontCandidates[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
-constexpr size_t kBlockFrames = 4096;
+// The synthesiser sends an event at the start of the block of its own size (64 frames) that
+// reaches the event's time: rendered in such blocks, the end of the last event is known to the
+// frame at which it sounds.
+constexpr size_t kEventBlockFrames = 64;
+constexpr size_t kTailBlockFrames = 4096;
 constexpr double kSynthGain = 0.8;
 // Notes still sounding when the last event has passed ring out for at most this long.
 constexpr size_t kMaxTailFrames = kMixRate;
@@ -103,12 +107,12 @@ int16_t ToSample(float value) {
     return static_cast<int16_t>(std::clamp<long>(std::lround(value * 32767.0f), -32768, 32767));
 }
 
-// Appends one block; true when it was all silence.
-bool AppendBlock(fluid_synth_t* synth, std::vector<uint8_t>& pcm) {
-    float left[kBlockFrames], right[kBlockFrames];
-    Fluid().fluid_synth_write_float(synth, kBlockFrames, left, 0, 1, right, 0, 1);
+// Appends one block of up to kTailBlockFrames; true when it was all silence.
+bool AppendBlock(fluid_synth_t* synth, std::vector<uint8_t>& pcm, size_t frames) {
+    float left[kTailBlockFrames], right[kTailBlockFrames];
+    Fluid().fluid_synth_write_float(synth, static_cast<int>(frames), left, 0, 1, right, 0, 1);
     bool silent = true;
-    for (size_t i = 0; i < kBlockFrames; ++i) {
+    for (size_t i = 0; i < frames; ++i) {
         for (int16_t sample : {ToSample(left[i]), ToSample(right[i])}) {
             silent = silent && sample == 0;
             pcm.push_back(static_cast<uint8_t>(sample & 0xFF));
@@ -131,11 +135,14 @@ DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
     if (!player) return Failure("no MIDI player");
     std::vector<uint8_t> pcm;
     bool tooLong = false;
+    // Where the block that sent the last event began.
+    size_t endBytes = 0;
     if (Fluid().fluid_player_add_mem(player, file.data(), file.size()) == FLUID_OK && Fluid().fluid_player_play(player) == FLUID_OK) {
         // The file is read at the first block, only then are its ticks known.
-        AppendBlock(synth, pcm);
+        AppendBlock(synth, pcm, kEventBlockFrames);
         while (EventsRemain(player) && !tooLong) {
-            AppendBlock(synth, pcm);
+            endBytes = pcm.size();
+            AppendBlock(synth, pcm, kEventBlockFrames);
             tooLong = pcm.size() > kMaxDecodedBytes;
         }
     }
@@ -143,9 +150,10 @@ DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
     Fluid().delete_fluid_player(player);
     if (tooLong) return Failure("the MIDI file plays too long");
     if (!hasEvents) return Failure("no MIDI events to play");
-    const size_t endBytes = pcm.size();
+    if (endBytes == 0) endBytes = pcm.size();  // every event came in the first block
     Fluid().fluid_synth_all_notes_off(synth, -1);
-    for (size_t tail = 0; tail < kMaxTailFrames && !AppendBlock(synth, pcm); tail += kBlockFrames) {
+    for (size_t tail = 0; tail < kMaxTailFrames && !AppendBlock(synth, pcm, kTailBlockFrames);
+         tail += kTailBlockFrames) {
     }
     return {DecodedSound{PcmFormat{2, kMixRate, 16}, std::move(pcm), endBytes}, {}};
 }

@@ -86,6 +86,9 @@ public:
     // Byte offset of the next block to play; SetPosition rounds down to a block and clamps.
     virtual uint32_t Position() const = 0;
     virtual void SetPosition(uint32_t offset) = 0;
+    // Where a looping buffer goes on from at its end, rounded down to a block: a music's loop
+    // point. 0 (the start) until set; an offset past the end loops the whole buffer.
+    virtual void SetLoopStart(uint32_t offset) = 0;
     // Events raised when play passes each offset (replaces earlier ones).
     struct Notification {
         uint32_t offset;

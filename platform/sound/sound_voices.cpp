@@ -121,6 +121,11 @@ public:
         position_ = frame << 32;
         nextMark_ = NextMarkAfter(frame);
     }
+    void SetLoopStart(uint32_t offset) override {
+        auto lock = core_->Lock();
+        const uint64_t frame = offset / format_.BlockBytes();
+        loopStart_ = frame < frames_ ? frame : 0;
+    }
     void SetNotifications(std::vector<Notification> notifications) override {
         auto lock = core_->Lock();
         marks_.clear();
@@ -137,7 +142,7 @@ public:
         const uint32_t block = format_.BlockBytes();
         for (size_t i = 0; i < frames; ++i) {
             uint64_t index = position_ >> 32;
-            uint64_t next = index + 1 < frames_ ? index + 1 : (loop_ ? 0 : index);
+            uint64_t next = index + 1 < frames_ ? index + 1 : (loop_ ? loopStart_ : index);
             Frame16 f = Interpolate(ReadFrame(&data_[index * block], format_), ReadFrame(&data_[next * block], format_),
                                     static_cast<uint32_t>(position_ & kFractionMask));
             Accumulate(acc + 2 * i, f, gain_);
@@ -175,11 +180,11 @@ private:
             Ended();
             return false;
         }
-        position_ -= (to / frames_) * frames_ << 32;
-        // Marks between the start and where a fast rate landed after the wrap.
-        uint64_t landed = position_ >> 32;
+        const uint64_t landed = loopStart_ + (to - frames_) % (frames_ - loopStart_);
+        position_ = landed << 32 | (position_ & kFractionMask);
+        // Marks between the loop start and where a fast rate landed after the wrap.
         for (const Mark& m : marks_)
-            if (m.frame <= landed && m.event) m.event->Set();
+            if (m.frame > loopStart_ && m.frame <= landed && m.event) m.event->Set();
         nextMark_ = NextMarkAfter(landed);
         return true;
     }
@@ -187,6 +192,7 @@ private:
     std::vector<uint8_t> data_;
     uint64_t frames_;
     uint64_t position_ = 0;  // 32.32 source frames
+    uint64_t loopStart_ = 0;  // below frames_
     uint64_t nextMark_ = frames_;
     std::vector<Mark> marks_;
 };

@@ -6,6 +6,7 @@
 #include "tests/audio/sound_files.h"
 #include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/sound/wave_fixtures.h"
 
 // Games that ship one of the Ogg player libraries get ours: music, channels and the Lua
 // functions play through it on the engine's mixer.
@@ -29,27 +30,62 @@ CapturedMix RunCapturing(const GameFolder& game, const std::string& body, RunRes
     return CapturedMix(game.ReadBytes("mix.wav"));
 }
 
-// `bgm "(t)file"` loops from t seconds, `bgm "file"` from the start; both players take it.
+// Two seconds as a WAV file: one of silence, then one of the WAV fixtures' tone.
+std::string SilenceThenToneWave() {
+    const std::string silence(44100 * 4, '\0');
+    return zent::test::RiffWave(zent::test::Chunk("fmt ", zent::test::PcmFormatBody()) +
+                                zent::test::Chunk("data", silence + zent::test::TonePcm(1000)));
+}
+
+// `bgm "(t)file"` loops from t seconds, `bgm "file"` from the start, on every music path: either
+// player, or the engine's own decoding where no player is shipped or the player refuses a WAV.
 TEST(OggPlayerE2E, MusicLoopsFromItsLoopPoint) {
     const struct {
         const char* library;
         const char* name;
         bool loopsFromPoint;
-    } cases[] = {{"ztogg2.dll", "(1.0)music.ogg", true},
-                 {"dll/ztogg2.dll", "(1.0)music.ogg", true},
-                 {"ztogg.dll", "(1.0)music.ogg", true},
-                 {"ztogg2.dll", "music.ogg", false}};
+    } cases[] = {{"ztogg2.dll", "(1.0)music.ogg", true}, {"dll/ztogg2.dll", "(1.0)music.ogg", true},
+                 {"ztogg.dll", "(1.0)music.ogg", true},  {"ztogg2.dll", "music.ogg", false},
+                 {"", "(1.0)music.ogg", true},           {"", "(1.0)music.wav", true},
+                 {"ztogg2.dll", "(1.0)music.wav", true}, {"", "music.wav", false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + " " + c.name);
         GameFolder game;
-        game.WriteBytes(c.library, "");
+        if (*c.library) game.WriteBytes(c.library, "");
         game.WriteBytes("music.ogg", SilenceThenTone());
+        game.WriteBytes("music.wav", SilenceThenToneWave());
         const CapturedMix mix = RunCapturing(game, std::string("bgm \"") + c.name + "\"\nwaittimer 5500\n");
-        EXPECT_LT(mix.Peak(1050, 1950), kQuiet) << c.library << c.name;
-        EXPECT_GT(mix.Peak(2050, 2950), kLoud) << c.library << c.name;
+        EXPECT_LT(mix.Peak(1050, 1950), kQuiet);
+        EXPECT_GT(mix.Peak(2050, 2950), kLoud);
         // From 3000 ms the second pass: the tone again at once, or the silent second first.
-        if (c.loopsFromPoint) EXPECT_LT(mix.LongestQuietRun(2050, 5450), 441u) << c.library << c.name;
-        else EXPECT_LT(mix.Peak(3050, 3950), kQuiet) << c.library << c.name;
-        EXPECT_GT(mix.Peak(4050, 4950), kLoud) << c.library << c.name;
+        if (c.loopsFromPoint) EXPECT_LT(mix.LongestQuietRun(2050, 5450), 441u);
+        else EXPECT_LT(mix.Peak(3050, 3950), kQuiet);
+        EXPECT_GT(mix.Peak(4050, 4950), kLoud);
+    }
+}
+
+// The engine's own stepped music fade-out: one attenuation step per fade time / 100 ms from
+// full volume, and never shorter than 10 ms for the older player's music.
+TEST(OggPlayerE2E, TheEnginesMusicFadeOutKeepsItsSteps) {
+    const struct {
+        const char* library;
+        uint32_t lastsMs;
+    } cases[] = {{"ztogg.dll", 1000}, {"", 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        GameFolder game;
+        if (*c.library) game.WriteBytes(c.library, "");
+        game.WriteBytes("music.ogg", zentrel::test::EncodeOgg(44100 * 4));
+        const CapturedMix mix =
+            RunCapturing(game, "bgmfadeout 500\nbgm \"music.ogg\"\nwaittimer 2000\nbgmstop\nwaittimer 4500\n");
+        const uint32_t step = c.lastsMs / 100;
+        EXPECT_NEAR(mix.Peak(1500, 1990), kOggPeak, kOggPeak / 20);
+        // Halfway the attenuation is 50, -12.5 dB; the last step is 99, -24.75 dB.
+        const uint32_t half = 2000 + c.lastsMs / 2;
+        EXPECT_NEAR(mix.Peak(half, half + step), kOggPeak * std::pow(10.0, -12.5 / 20), kOggPeak / 30);
+        const uint32_t last = 2000 + c.lastsMs - step;
+        EXPECT_NEAR(mix.Peak(last, last + step), kOggPeak * std::pow(10.0, -24.75 / 20), kOggPeak / 100);
+        EXPECT_LT(mix.Peak(2000 + c.lastsMs + 5, 4400), kQuiet);
     }
 }
 

@@ -18,21 +18,35 @@ void WriteVoiceGame(const GameFolder& game, const std::string& body) {
     game.WriteScript("0.txt", "*define\nautomode\ngame\n*start\nwaittimer 2000\n" + body + "wait 500\nend\n");
 }
 
-// The click wait of auto mode lasts until the voice channel has played to its end.
-TEST(SoundChannelsE2E, AutoModeWaitsForTheVoiceChannelToEnd) {
-    GameFolder game;
-    WriteVoiceGame(game,
-        "systemcall automode\n"
-        "resettimer\n"
-        "dvtone\n"
-        "あ@\n"
-        "gettimer %0\n"
-        "csvopen \"out.csv\",\"w\"\ncsvwrite %0\ncsvclose\n");
-    const RunResult run = RunEngine(game);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const int elapsed = std::stoi(game.ReadBytes("out.csv"));
-    EXPECT_GE(elapsed, 300);
-    EXPECT_LT(elapsed, 400);
+// The click wait of auto mode, and the button wait's time-out after `btntime2`, last until the
+// voice channel has played to its end, whichever player holds it.
+TEST(SoundChannelsE2E, WaitsForTheVoiceChannelLastUntilItsEnd) {
+    const struct {
+        const char* library;
+        const char* voice;
+        const char* wait;
+    } cases[] = {
+        {"", "dvtone", "あ@"},
+        {"ztogg2.dll", "dvtone", "あ@"},
+        {"ztogg.dll", "dvtone", "あ@"},
+        {"ztogg2.dll", "dwave 0,\"voice\\\\tone.ogg\"", "あ@"},
+        {"", "dvtone", "btndef clear\nbtntime2 100\nbtnwait %1"},
+        {"ztogg2.dll", "dvtone", "btndef clear\nbtntime2 100\nbtnwait %1"},
+        {"ztogg2.dll", "dwave 0,\"voice\\\\tone.ogg\"", "btndef clear\nbtntime2 100\nbtnwait %1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + " " + c.voice + " " + c.wait);
+        GameFolder game;
+        if (*c.library) game.WriteBytes(c.library, "");
+        game.WriteBytes("voice/tone.ogg", zentrel::test::EncodeOgg(44100 * 3 / 10));
+        WriteVoiceGame(game, std::string("systemcall automode\nresettimer\n") + c.voice + "\n" + c.wait +
+                                 "\ngettimer %0\ncsvopen \"out.csv\",\"w\"\ncsvwrite %0\ncsvclose\n");
+        const RunResult run = RunEngine(game);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const int elapsed = std::stoi(game.ReadBytes("out.csv"));
+        EXPECT_GE(elapsed, 300);
+        EXPECT_LT(elapsed, 400);
+    }
 }
 
 // What the player hears: silence, the voice from its command on, silence after its end.

@@ -60,6 +60,34 @@ TEST(SoundCommandsE2E, TheVoiceVolumeLowersTheVoiceAndReadsBack) {
     EXPECT_EQ(std::stoi(game.ReadBytes("out.csv")), 25);
 }
 
+// The tone of the fixtures with samples of 24 or 32 bits: the 16-bit sample in the top bytes.
+std::string WideToneWave(uint16_t bits, uint32_t ms) {
+    const std::string tone = zent::test::TonePcm(ms);
+    const std::string low(bits / 8 - 2, '\x5A');
+    std::string format, pcm;
+    zent::test::PutU16(format, 1);
+    zent::test::PutU16(format, 2);
+    zent::test::PutU32(format, 44100);
+    zent::test::PutU32(format, 44100 * 2 * bits / 8);
+    zent::test::PutU16(format, static_cast<uint16_t>(2 * bits / 8));
+    zent::test::PutU16(format, bits);
+    for (size_t at = 0; at + 2 <= tone.size(); at += 2) pcm += low + tone.substr(at, 2);
+    return zent::test::RiffWave(zent::test::Chunk("fmt ", format) + zent::test::Chunk("data", pcm));
+}
+
+// Integer samples wider than 16 bits play on a channel as they do on the wave player.
+TEST(SoundCommandsE2E, WideIntegerWavesPlayOnTheChannelsAndTheWavePlayer) {
+    for (uint16_t bits : {24, 32}) {
+        GameFolder game;
+        game.WriteBytes("wide.wav", WideToneWave(bits, 300));
+        const CapturedMix mix = RunCapturing(game,
+            "waittimer 1000\ndwave 1,\"wide.wav\"\nwaittimer 1500\nwave \"wide.wav\"\nwaittimer 2000\n");
+        EXPECT_NEAR(mix.Peak(1000, 1300), kTonePeak, kTonePeak / 100) << bits << " bits on a channel";
+        EXPECT_NEAR(mix.Peak(1500, 1800), kTonePeak, kTonePeak / 100) << bits << " bits on the wave player";
+        EXPECT_LT(mix.Peak(1350, 1490), kSilence) << bits;
+    }
+}
+
 // A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.
 TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
     if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
@@ -84,16 +112,17 @@ TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
     GameFolder game;
     game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(800));
     const CapturedMix mix = RunCapturing(game, "waittimer 1000\nplay \"bgm\\song.mid\"\nwaittimer 3600\n");
-    // Each pass strikes the note anew at its full level, which its dying tail never reaches:
-    // one pass lasts the 800 ms of its events and little more than a 30 ms tick.
-    constexpr int kStrike = 3000;
+    // Each pass strikes the note anew far louder than the held note has faded to 700 ms into
+    // the pass, or than its dying tail: one pass lasts the 800 ms of its events and at most the
+    // 30 ms of one tick.
+    constexpr int kStrike = 1500;
     size_t strike = mix.FirstLoudFrame(1000, kStrike);
     EXPECT_LT(strike, size_t{44100} * 1030 / 1000);
     for (int pass = 1; pass <= 3; ++pass) {
-        const size_t next = mix.FirstLoudFrame(static_cast<uint32_t>(strike * 10 / 441) + 300, kStrike);
+        const size_t next = mix.FirstLoudFrame(static_cast<uint32_t>(strike * 10 / 441) + 700, kStrike);
         const size_t periodMs = (next - strike) * 1000 / 44100;
         EXPECT_GE(periodMs, 800u) << pass;
-        EXPECT_LE(periodMs, 870u) << pass;
+        EXPECT_LE(periodMs, 830u) << pass;
         strike = next;
     }
 }

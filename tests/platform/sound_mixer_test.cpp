@@ -105,6 +105,20 @@ TEST_F(MixerTest, LoopingWrapsWithoutEndingAndRaisesOffsetZeroAtEachWrap) {
     EXPECT_EQ(buffer->Position(), 50u * 4);
 }
 
+// Frame i of the loop part plays after the end; a start past the end loops the whole buffer.
+TEST_F(MixerTest, LoopingGoesOnFromTheLoopStart) {
+    for (uint32_t loopStart : {60u, 0u, 100u, 250u}) {
+        auto buffer = Ramp(100);
+        buffer->SetLoopStart(loopStart * 4 + 2);  // within frame 60: rounded down
+        buffer->Play(true);
+        const std::vector<int16_t> out = Render(250);
+        const int from = loopStart < 100 ? static_cast<int>(loopStart) : 0;
+        for (int i = 0; i < 250; ++i)
+            ASSERT_EQ(out[2 * i], i < 100 ? i + 1 : from + (i - 100) % (100 - from) + 1) << loopStart << " " << i;
+        EXPECT_TRUE(buffer->IsPlaying());
+    }
+}
+
 TEST_F(MixerTest, PositionNotificationFiresWhenPlayReachesItsOffset) {
     auto buffer = Ramp(100);
     auto half = std::make_shared<SoundEvent>();
