@@ -1,0 +1,98 @@
+// The utility plug-in's command strings, each input line one command run through the entry
+// against a headless game window of 800 x 600 and a host that records what it is asked. Its
+// dialogs are answered by scripted input (the first byte picks OK or Cancel). Every input must
+// run, be refused or end in the plug-in's error box; never a crash, a read out of bounds or a
+// dialog that never ends.
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fennick/command_entry.h"
+#include "fennick/list_tables.h"
+#include "fennick/plugin_state.h"
+#include "include/zent/plugin_entries.h"
+#include "platform/automation/scripted_input.h"
+#include "platform/system/clock.h"
+#include "platform/system/program_exit.h"
+#include "platform/window/top_windows.h"
+#include "platform/window/window.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr int kScriptedAnswers = 16;
+
+void GameWindowSize(int* width, int* height) {
+    *width = 800;
+    *height = 600;
+}
+int ExecWord(const char*) { return 0; }
+int DoEvents() {
+    platform::ProcessOneMessage();
+    return 0;
+}
+void RefreshWindow() {}
+void SystemCall(const char*) {}
+int IgnoreLua(const char*) { return 1; }
+
+void BindFakeHost() {
+    fennick::UtilityPluginState& s = fennick::State();
+    if (s.pluginWindow) platform::DestroyTopWindow(s.pluginWindow);
+    platform::HideMainWindowFromPlayer(false);
+    s = fennick::UtilityPluginState{};
+    s.bound = true;
+    s.screenWidth = 800;
+    s.screenHeight = 600;
+    s.zentGetWindowSize = GameWindowSize;
+    s.zentExecWord = ExecWord;
+    s.zentDoEvents = DoEvents;
+    s.zentRefreshWindow = RefreshWindow;
+    s.zentSystemCall = SystemCall;
+    s.zlDoString = IgnoreLua;
+    fennick::ListTables() = fennick::UtilityListTables{};
+}
+
+// Every dialog and message box of one input finds an answer waiting.
+void ScriptAnswers(bool accept) {
+    std::string lines;
+    for (int i = 0; i < kScriptedAnswers; ++i) lines += accept ? "0 answer ok\n" : "0 answer cancel\n";
+    zent::fuzz::WriteInput("answers.txt", lines);
+    platform::ClearScriptedInput();
+    platform::LoadScriptedInput("answers.txt");
+}
+
+bool Prepare() {
+    zent::fuzz::EnterScratchFolder();
+    platform::InitDisplay(true);
+    platform::UseVirtualClock(true);
+    platform::CreateMainWindow(800, 600, [](const platform::Message&) -> intptr_t { return 0; });
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = Prepare();
+    (void)ready;
+    if (size == 0) return 0;
+    BindFakeHost();
+    ScriptAnswers(data[0] & 1);
+    std::string_view lines(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        while (!lines.empty()) {
+            const size_t end = lines.find('\n');
+            const std::string command(lines.substr(0, end));
+            int returnValue = 0;
+            char returnText[ZENT_RETURN_TEXT_SIZE] = {};
+            fennick::RunCommand(command.c_str(), &returnValue, returnText);
+            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        }
+    } catch (const platform::ProgramExit&) {
+    }
+    while (platform::ProcessOneMessage()) {
+    }
+    std::setlocale(LC_ALL, "C");  // `setlocale` changes the whole process
+    return 0;
+}
