@@ -1,8 +1,8 @@
 // The utility plug-in's command strings, each input line one command run through the entry
 // against a headless game window of 800 x 600 and a host that records what it is asked. Its
-// dialogs are answered by scripted input (the first byte picks OK or Cancel). Every input must
-// run, be refused or end in the plug-in's error box; never a crash, a read out of bounds or a
-// dialog that never ends.
+// dialogs are answered by scripted input (the first byte picks whether the first answer is
+// OK). Every input must run, be refused or end in the plug-in's error box; never a crash, a
+// read out of bounds or a dialog that never ends.
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +54,11 @@ void BindFakeHost() {
     fennick::ListTables() = fennick::UtilityListTables{};
 }
 
-// Every dialog and message box of one input finds an answer waiting.
+// Every dialog and message box of one input finds an answer waiting: the first may accept,
+// the others cancel, so that a chooser accepted with nothing to choose still ends.
 void ScriptAnswers(bool accept) {
-    std::string lines;
-    for (int i = 0; i < kScriptedAnswers; ++i) lines += accept ? "0 answer ok\n" : "0 answer cancel\n";
+    std::string lines = accept ? "0 answer ok\n" : "0 answer cancel\n";
+    for (int i = 1; i < kScriptedAnswers; ++i) lines += "0 answer cancel\n";
     zent::fuzz::WriteInput("answers.txt", lines);
     platform::ClearScriptedInput();
     platform::LoadScriptedInput("answers.txt");
