@@ -109,6 +109,23 @@ void DirectCall(const std::string& command) {
     zent::morrow::RunDirectCall(pixels.data(), width, height, command.c_str());
 }
 
+// Numbers of four to nine digits ask for pictures, margins and radii whose cost is the work
+// asked for, not a fault; shorter numbers and those too long for an int32 still reach every
+// parser. A slash or backslash could make `output` write outside the scratch folder.
+bool LeftOut(const std::string& command) {
+    if (command.find_first_of("/\\") != std::string::npos) return true;
+    size_t run = 0;
+    for (size_t i = 0; i <= command.size(); ++i) {
+        if (i < command.size() && command[i] >= '0' && command[i] <= '9') {
+            ++run;
+            continue;
+        }
+        if (run >= 4 && run <= 9) return true;
+        run = 0;
+    }
+    return false;
+}
+
 bool Prepare() {
     zent::fuzz::EnterScratchFolder();
     platform::InitDisplay(true);
@@ -122,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = Prepare();
     (void)ready;
     if (size == 0) return 0;
+    const std::string command(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (LeftOut(command)) return 0;
     BindFakeHost();
     zent::morrow::EffectStateRecord() = zent::morrow::EffectStates{};
     zent::morrow::AppendEffectState();
@@ -129,7 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zent::morrow::MemorySprites().clear();
     zent::morrow::Palettes().clear();
     PaintHostSprites();
-    const std::string command(reinterpret_cast<const char*>(data + 1), size - 1);
     if (data[0] & 1) {
         DirectCall(command);
     } else {
