@@ -64,23 +64,7 @@ void ScriptAnswers(bool accept) {
     platform::LoadScriptedInput("answers.txt");
 }
 
-bool Prepare() {
-    zent::fuzz::EnterScratchFolder();
-    platform::InitDisplay(true);
-    platform::UseVirtualClock(true);
-    platform::CreateMainWindow(800, 600, [](const platform::Message&) -> intptr_t { return 0; });
-    return true;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
-    if (size == 0) return 0;
-    BindFakeHost();
-    ScriptAnswers(data[0] & 1);
-    std::string_view lines(reinterpret_cast<const char*>(data + 1), size - 1);
+void RunCommands(std::string_view lines) {
     try {
         while (!lines.empty()) {
             const size_t end = lines.find('\n');
@@ -94,6 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     while (platform::ProcessOneMessage()) {
     }
+}
+
+}  // namespace
+
+// Before the first input: the first dialog builds the widget layer's font once, which takes
+// longer than any input may.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::fuzz::EnterScratchFolder();
+    platform::InitDisplay(true);
+    platform::UseVirtualClock(true);
+    platform::CreateMainWindow(800, 600, [](const platform::Message&) -> intptr_t { return 0; });
+    BindFakeHost();
+    ScriptAnswers(false);
+    RunCommands("choosecolor");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    BindFakeHost();
+    ScriptAnswers(data[0] & 1);
+    RunCommands(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     std::setlocale(LC_ALL, "C");  // `setlocale` changes the whole process
     return 0;
 }

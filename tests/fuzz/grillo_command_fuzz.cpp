@@ -10,7 +10,6 @@
 #include "include/zent/plugin_entries.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
-#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -21,18 +20,21 @@ void Run(std::string command) {
     grillo::RunCommand(command.data(), &returnValue, returnText);
 }
 
-bool Prepare() {
+}  // namespace
+
+// Before the first input: the first table builds the widget layer's font once, which takes
+// longer than any input may.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::InitDisplay(true);
     platform::UseVirtualClock(true);
     platform::CreateMainWindow(640, 480, [](const platform::Message&) -> intptr_t { return 0; });
-    return true;
+    Run("make,0,f,16,0,0,100,100");
+    while (platform::ProcessOneMessage()) {
+    }
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     grillo::ReleaseState();
     std::string_view lines(reinterpret_cast<const char*>(data), size);
     while (!lines.empty()) {
