@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "host/interpreter/sjis_text.h"
@@ -155,7 +156,12 @@ std::size_t NameHash::operator()(std::string_view name) const {
 MemorySpriteMap& MemorySprites() { return Maps().sprites; }
 PaletteMap& Palettes() { return Maps().palettes; }
 
+void CheckPictureArea(int64_t width, int64_t height) {
+  if (width * height > kLargestPicturePixels) throw std::length_error("image size");
+}
+
 void AllocateMemorySpritePixels(MemorySprite& sprite) {
+  CheckPictureArea(sprite.PixelWidth(), sprite.height);
   sprite.pixels.assign(static_cast<std::size_t>(sprite.stride) * std::max(sprite.height, 0) + 1, 0);
 }
 

@@ -45,7 +45,15 @@ using PaletteMap = std::unordered_map<std::string, Palette, NameHash>;
 MemorySpriteMap& MemorySprites();
 PaletteMap& Palettes();
 
-// Allocates the pixel block of stride x height + 1 bytes for the sprite's size.
+// The pictures the plug-in makes at a script's asking (memory copies, written pictures) hold at
+// most as many pixels as the host's largest bitmap, mask columns included: beyond that a
+// command fails as one with a malformed size does, instead of taking the memory.
+constexpr int64_t kLargestPicturePixels = int64_t{32768} * 16384;
+// Throws std::length_error for a picture of more pixels than that.
+void CheckPictureArea(int64_t width, int64_t height);
+
+// Allocates the pixel block of stride x height + 1 bytes for the sprite's size; throws as
+// CheckPictureArea does for a sprite larger than the largest picture.
 void AllocateMemorySpritePixels(MemorySprite& sprite);
 
 // The entries of one folder (no recursion) as full paths in code page 932, in the order the

@@ -346,6 +346,7 @@ OutputPicture PictureOf(const SpriteImage& image) {
 
 OutputPicture Resized(const OutputPicture& picture, int32_t width, int32_t height) {
   if (width == picture.width && height == picture.height) return picture;
+  CheckPictureArea(width, height);
   OutputPicture resized;
   resized.width = width;
   resized.height = height;

@@ -1,10 +1,22 @@
 #include "platform/media/movie_input.h"
 
+#include <mutex>
 #include <optional>
 
 #include "platform/system/files.h"
 
 namespace platform::media {
+namespace {
+
+// The libraries' own lines about the files they read (a bad header, a frame they skip) would
+// land on stderr, which belongs to the message boxes; every failure that matters reaches the
+// engine as an error code instead.
+void SilenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { Av().av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
 
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -23,8 +35,7 @@ FormatPtr OpenMediaFile(std::string_view name, std::string* error) {
         *error = "the media libraries are not installed";
         return nullptr;
     }
-    // The libraries' notes on slightly odd files would fill the terminal; errors still show.
-    Av().av_log_set_level(AV_LOG_ERROR);
+    SilenceLibraryLog();
     AVFormatContext* raw = nullptr;
     if (int result = Av().avformat_open_input(&raw, path->c_str(), nullptr, nullptr); result < 0) {
         *error = ErrorText(result);

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 
@@ -16,6 +17,20 @@ constexpr Uint16 kSdlBufferFrames = 1024;
 // clock costs no real time, so there ends and low-water marks are seen to the millisecond.
 constexpr uint32_t kClockPollMs = 5;
 constexpr uint32_t kVirtualClockPollMs = 1;
+
+void IgnoreSoundCardMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound card library that SDL loads prints its own lines when the machine has no card or
+// no default device, and stderr belongs to the message boxes; an output that cannot open is
+// reported by SDL's result. The library's handler is process-wide: it is set before SDL loads
+// the library, which then stays loaded so that the handler holds for SDL's later loads too.
+void QuietSoundCardLibrary() {
+    using MessageHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* library = dlopen("libasound.so.2", RTLD_NOW);
+    if (!library) return;
+    if (auto setHandler = reinterpret_cast<int (*)(MessageHandler)>(dlsym(library, "snd_lib_error_set_handler")))
+        setHandler(IgnoreSoundCardMessage);
+}
 
 // Milliseconds since the device's origin on the engine's wrapping 32-bit clock.
 class ClockFollower {
@@ -68,6 +83,7 @@ private:
     }
 
     bool OpenSdlOutput() {
+        QuietSoundCardLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         SDL_AudioSpec want{};
         want.freq = static_cast<int>(kMixRate);

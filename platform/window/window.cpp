@@ -450,11 +450,16 @@ void DrawWidgetsOver(std::vector<uint8_t>& picture) {
     if (target) SDL_DestroyTexture(target);
 }
 
+// SDL's own log lines would land on stderr, which belongs to the message boxes; every failure
+// the engine acts on comes back as a result.
+void IgnoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
 }  // namespace
 
 bool InitDisplay(bool headless) {
     WindowState& w = Window();
     w.headless = headless;
+    SDL_LogSetOutputFunction(IgnoreSdlLog, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the engine's own handlers end it (end_signals.h)
     if (headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");

@@ -62,9 +62,13 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     std::string outPath = game.Path() + "/.stdout";
     std::string errPath = game.Path() + "/.stderr";
     // The software renderer: the GL driver a virtual display offers is loaded and unloaded with
-    // thread-local data that the leak checker of sanitized runs trips over at exit.
-    const std::string display =
-        options.realWindow ? "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a " : "";
+    // thread-local data that the leak checker of sanitized runs trips over at exit. No sound
+    // card either, unless the test names the sound driver itself.
+    const bool namesSoundDriver = std::any_of(options.environment.begin(), options.environment.end(),
+                                              [](const auto& variable) { return variable.first == "SDL_AUDIODRIVER"; });
+    const std::string display = !options.realWindow ? ""
+                                : namesSoundDriver  ? "SDL_RENDER_DRIVER=software xvfb-run -a "
+                                                    : "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a ";
     std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
     command += display + ShellQuote(ZENT_BINARY) + (options.realWindow ? "" : " --headless") +

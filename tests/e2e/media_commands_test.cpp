@@ -12,6 +12,7 @@
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
 #include "tests/sound/media_fixtures.h"
+#include "tests/sound/midi_fixtures.h"
 #include "tests/sound/wave_fixtures.h"
 
 namespace e2e {
@@ -225,6 +226,49 @@ TEST(MediaCommandsE2E, WinExecStopsTheCdAndTheWaveBeforeTheProgramStarts) {
     const CapturedMix mix(game.ReadBytes("mix.wav"));
     EXPECT_GT(mix.Peak(2300, 2490), 5000);
     EXPECT_LT(mix.Peak(2520, 3490), 10);
+}
+
+// A header with a sample rate of 0: the media libraries have their say about it.
+std::string ZeroRateWave() {
+    std::string format;
+    for (uint32_t v : {1u, 2u}) zent::test::PutU16(format, static_cast<uint16_t>(v));
+    zent::test::PutU32(format, 0);
+    zent::test::PutU32(format, 0);
+    zent::test::PutU16(format, 4);
+    zent::test::PutU16(format, 16);
+    return zent::test::RiffWave(zent::test::Chunk("fmt ", format) + zent::test::Chunk("data", std::string(4000, '\x11')));
+}
+
+// Headless, stderr is where message boxes go, and nothing else: the libraries' own notes on
+// files they cannot read and on the missing sound card stay out of it.
+TEST(MediaCommandsE2E, HeadlessStderrHoldsOnlyMessageBoxesWhateverTheLibrariesThinkOfTheFiles) {
+    GameFolder game;
+    game.WriteBytes("broken.wav", ZeroRateWave());
+    game.WriteBytes("broken.mp3", std::string(3000, '\xFF'));
+    game.WriteBytes("broken.avi", std::string("RIFF\x10\0\0\0" "AVI LIST", 16) + std::string(200, '\x7F'));
+    game.WriteBytes("song.mid", zent::test::SingleNoteMidi(200));
+    WriteGame(game, "bgm \"broken.wav\"\nwaittimer 2200\nmp3 \"broken.mp3\"\n"
+                    "waittimer 2600\nplay \"song.mid\"\nwaittimer 2800\nmpegplay \"broken.avi\",1\n"
+                    "dwave 0,\"broken.wav\"\nwaittimer 3000\nmesbox \"本文です\",\"お知らせ\"\n");
+    const RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "お知らせ: 本文です\n");
+}
+
+// In a window on the real clock the sound output is opened through the sound card library; on
+// a machine without a sound card (as CI's) its complaints about that stay off stderr too.
+TEST(MediaCommandsE2E, AWindowedRunThatCannotOpenTheSoundCardLeavesStderrEmpty) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    GameFolder game;
+    game.WriteBytes("tone.wav", zent::test::ToneWave(100));
+    game.WriteScript("0.txt", ";$S64,48\n*define\ngame\n*start\ndwave 0,\"tone.wav\"\nwait 200\nend\n");
+    RunOptions options;
+    options.realWindow = true;
+    options.virtualClock = false;
+    options.environment = {{"SDL_AUDIODRIVER", "alsa"}};
+    const RunResult run = RunEngine(game, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/script_text.h"
@@ -28,6 +32,29 @@ inline void WriteInput(const char* name, const uint8_t* data, size_t size) {
     if (!file) std::abort();
     if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);
+}
+
+inline void WriteInput(const std::string& name, std::string_view bytes) {
+    WriteInput(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Empties the scratch folder, so that no file an earlier input left stands in for this one's.
+inline void ClearScratchFolder() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) std::filesystem::remove_all(entry.path(), error);
+}
+
+// An input that stands for several files holds them one after another, each ended by this line.
+inline constexpr std::string_view kPartSeparator = "\n--next--\n";
+
+inline std::vector<std::string_view> SplitParts(std::string_view input) {
+    std::vector<std::string_view> parts;
+    for (size_t end = input.find(kPartSeparator); end != std::string_view::npos; end = input.find(kPartSeparator)) {
+        parts.push_back(input.substr(0, end));
+        input.remove_prefix(end + kPartSeparator.size());
+    }
+    parts.push_back(input);
+    return parts;
 }
 
 // The script of the small game the seed files were written by (save slot, globals, logs,

@@ -175,11 +175,23 @@ TEST_F(MessageTest, SaveKeepsACopyUnderTheTargetsNumberOrAName) {
   EXPECT_EQ(MemorySprites().count("@half"), 0u);
 }
 
+// A side beyond the largest, or sides each within it whose picture would be larger than the
+// host's largest bitmap: the command fails before any memory is taken for it.
 TEST_F(MessageTest, OversizedCopyFailsAsASpriteError) {
-  MakeSprite(5, 2, 2, 1, false, 0, 0, 0);
-  Send("[5]save@@big,70000");
-  EXPECT_EQ(MemorySprites().count("@big"), 0u);
-  EXPECT_EQ(LuaLog().back(), SpriteErrorText("save", 1.0f, "@big,70000"));
+  const struct {
+    std::string name, args;
+  } cases[] = {
+      {"save", "@big,70000"}, {"save", "@big,60000,60000"}, {"output", "big,60000,60000"}, {"output", "big,50000"},
+  };
+  for (const auto& c : cases) {
+    MakeSprite(5, 2, 2, 1, false, 0, 0, 0);
+    LuaLog().clear();
+    Send("[5]" + c.name + "@" + c.args);
+    EXPECT_EQ(MemorySprites().count("@big"), 0u) << c.args;
+    EXPECT_FALSE(platform::FileExists("big.png")) << c.args;
+    ASSERT_FALSE(LuaLog().empty()) << c.args;
+    EXPECT_EQ(LuaLog().back(), SpriteErrorText(c.name, 1.0f, c.args));
+  }
 }
 
 TEST_F(MessageTest, LoadRecreatesTheTargetFromAMemorySprite) {
