@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -177,10 +178,10 @@ void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
 
 // A regular file only: opening does not wait for a FIFO's writer (O_NONBLOCK changes nothing
 // for a regular file), and what is not a regular file is closed again at once.
-int OpenRegularFile(std::string_view name, struct stat* status) {
+int OpenRegularFile(std::string_view name, struct stat* status, int access = O_RDONLY) {
     const std::optional<std::string> path = FindPath(name);
     if (!path) return -1;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path->c_str(), access | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -271,7 +272,7 @@ bool FolderExists(std::string_view name) {
 
 FILE* OpenFile(std::string_view name, const char* mode) {
     if (mode[0] != 'r') return std::fopen(PathForWriting(name).c_str(), mode);
-    const int fd = OpenRegularFile(name, nullptr);
+    const int fd = OpenRegularFile(name, nullptr, std::strchr(mode, '+') ? O_RDWR : O_RDONLY);
     if (fd < 0) return nullptr;
     FILE* file = ::fdopen(fd, mode);
     if (!file) ::close(fd);
