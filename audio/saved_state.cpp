@@ -132,7 +132,7 @@ std::string ScrambleStateText(std::string text) {
 }
 
 bool ReadStateFile() {
-    const std::optional<std::string> bytes = platform::ReadWholeFile(States().fileName);
+    const std::optional<std::string> bytes = platform::ReadWholeFile(States().fileName, platform::kLargestTextFile);
     if (!bytes) return false;
     if (bytes->empty()) return true;
     const std::string text = ScrambleStateText(*bytes);

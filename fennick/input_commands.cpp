@@ -29,7 +29,7 @@ bool IsAnimatedCursorName(const std::string& file) {
 }
 
 bool CursorFileLoads(const std::string& file) {
-    const std::optional<std::string> bytes = platform::ReadWholeFile(file);
+    const std::optional<std::string> bytes = platform::ReadWholeFile(file, platform::kLargestRiffFile);
     if (!bytes) return false;
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
     return IsAnimatedCursorName(file) ? platform::DecodeAnimatedCursor(data).has_value()

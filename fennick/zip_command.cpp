@@ -4,7 +4,6 @@
 
 #include "fennick/lua_calls.h"
 #include "platform/system/zip_archive.h"
-#include "platform/system/files.h"
 
 namespace fennick {
 namespace {
@@ -35,7 +34,7 @@ std::string TargetPath(const std::string& folder, std::string_view entry, bool f
 
 void ExtractNamed(const std::vector<std::string>& arguments, bool flat) {
     const std::string& folder = arguments[2];
-    platform::CreateFolders(folder);
+    CreateFolderChain(folder + '\\');
     std::unique_ptr<ZipArchive> archive = ZipArchive::Open(arguments[1], 0, ZipMode::Read);
     if (!archive) return;
     for (size_t i = 3; i < arguments.size(); ++i) {

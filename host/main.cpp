@@ -10,6 +10,7 @@
 
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/dll_cache.h"
+#include "host/interpreter/fatal_error.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "platform/automation/scripted_input.h"
@@ -117,12 +118,24 @@ std::string AbsoluteFrom(const std::string& start, const std::string& path) {
     return path.empty() || path[0] == '/' ? path : start + "/" + path;
 }
 
+void ShowStartupError(const std::string& text) {
+    platform::ShowMessageBox(text, zent::SJ("起動エラー"), platform::MessageBoxButtons::Ok,
+                             platform::MessageBoxIcon::Error);
+}
+
 int RunGame(const Options& o) {
-    if (!platform::AcquireInstanceLock(kInstanceLockName)) {
+    const platform::InstanceLockResult lock = platform::AcquireInstanceLock(kInstanceLockName);
+    if (lock == platform::InstanceLockResult::NoSafeFolder) {
+        // Running on would leave the one-copy check to whoever planted the folder's name.
+        ShowStartupError(zent::Format(zent::SJ("一時フォルダ%sが他のユーザーのものなので、同時に二つ実行していないか"
+                                               "確かめられません。XDG_RUNTIME_DIRを設定してください。").c_str(),
+                                      platform::TempFolder().c_str()));
+        return 1;
+    }
+    if (lock == platform::InstanceLockResult::OtherCopyRuns) {
         // A running copy that watches for us comes to the front instead of this one starting.
         if (platform::CallRunningCopy()) return 0;
-        platform::ShowMessageBox(zent::SJ("同時に二つ実行しないでください"), zent::SJ("起動エラー"),
-                                 platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Error);
+        ShowStartupError(zent::SJ("同時に二つ実行しないでください"));
         return 0;
     }
     platform::SeedRandom(platform::TickCount());

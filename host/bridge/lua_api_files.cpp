@@ -85,7 +85,7 @@ std::optional<std::string> ReadArchiveEntry(const FileLocation& at) {
 }
 
 std::optional<std::string> ReadLuaFile(const FileLocation& at) {
-    return at.archived ? ReadArchiveEntry(at) : platform::ReadWholeFile(at.path);
+    return at.archived ? ReadArchiveEntry(at) : platform::ReadWholeFile(at.path, platform::kLargestTextFile);
 }
 
 // A file found nowhere is passed over; one that fails to run ends the program (the bridge

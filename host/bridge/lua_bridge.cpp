@@ -142,7 +142,7 @@ std::optional<std::string> LuaCallbackFor(std::string_view key) {
 }
 
 std::optional<std::string> ReadLuaStartScript() {
-    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua")) return FilterLuaSource(*onDisk);
+    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua", platform::kLargestTextFile)) return FilterLuaSource(*onDisk);
     std::optional<std::vector<uint8_t>> archived = ReadArchivedFile("system.lua");
     if (!archived) return std::nullopt;
     return FilterLuaSource(std::string(archived->begin(), archived->end()));

@@ -1,7 +1,6 @@
 #include "host/interpreter/debug_trace.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "host/interaction/program_dialogs.h"
 #include "host/interpreter/dispatcher.h"
@@ -30,12 +29,7 @@ std::string_view ScriptLineAround(int32_t position) {
 
 // The log is appended to, line by line, as a trace is: a torn last line is all a crash can
 // cost, so it does not go through a temporary file like the player's data.
-void AppendToDebugLog(std::string_view text) {
-    FILE* f = platform::OpenFile(kDebugLogName, "ab");
-    if (!f) return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+void AppendToDebugLog(std::string_view text) { platform::AppendToFile(kDebugLogName, text); }
 
 int CommandDebugLog() {
     DebugTrace().commandLog = ReadIntExpr() != 0;

@@ -109,7 +109,7 @@ int CommandReadFile() {
     if (!platform::FileExists(path)) return 0;
     if (platform::FileSize(path) >= kReadFileLimit)
         FatalScriptError(SJ("エラー"), SJ("読み込もうとしているファイルが大きすぎます。"));
-    std::string bytes = platform::ReadWholeFile(path).value_or("");
+    std::string bytes = platform::ReadWholeFile(path, kReadFileLimit).value_or("");
     StoreString(number, bytes.substr(0, bytes.find('\0')));
     return 0;
 }

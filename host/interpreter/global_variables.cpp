@@ -41,6 +41,7 @@ FileLoad LoadGlobalVariables() {
     ClearVariables(0, v.count);
     std::optional<SaveStream> stream = SaveStream::OpenForReading(GlobalVariableFileName());
     if (!stream) return FileLoad::Missing;
+    if (stream->Damage() == StreamDamage::TooLarge) return FileLoad::Damaged;
     // A file cut short keeps what it holds; the variables after the cut stay 0 and "".
     TransferGlobalVariables(*stream);
     if (GlobalsFitTheWriter()) return FileLoad::Loaded;

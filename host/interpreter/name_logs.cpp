@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kScrambleKey = 0x5B;
 constexpr char kQuote = '"';
+// The count line, then every entry the table holds, quoted.
+constexpr uint64_t kLargestNameLogFile = 32 + kNameLogCapacity * (kNameLogEntrySize + 2);
 
 // Upper case with backslashes, cut to what an entry holds: the form the log files keep.
 std::string NormalisedName(std::string_view name) {
@@ -101,9 +103,10 @@ void AddToNameLog(NameLog& log, std::string_view name) {
 }
 
 FileLoad LoadNameLog(NameLog& log) {
-    std::optional<std::string> bytes = platform::ReadWholeFile(log.fileName);
-    if (!bytes) return FileLoad::Missing;
-    std::optional<std::vector<std::string>> entries = ParseNameLog(*bytes);
+    const platform::FileRead read = platform::ReadRegularFile(log.fileName, kLargestNameLogFile);
+    if (read.tooLarge) return FileLoad::Damaged;
+    if (!read.bytes) return FileLoad::Missing;
+    std::optional<std::vector<std::string>> entries = ParseNameLog(*read.bytes);
     if (!entries) return FileLoad::Damaged;
     log.entries = std::move(*entries);
     return FileLoad::Loaded;

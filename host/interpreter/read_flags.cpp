@@ -16,7 +16,8 @@ std::string ReadFlagFileName() { return InSaveFolder("kidoku.dat"); }
 void LoadReadFlags() {
     std::vector<uint8_t>& flags = Interpreter().readFlags;
     flags.assign(static_cast<size_t>(Script().length) / 8, 0);
-    std::optional<std::string> bytes = platform::ReadWholeFile(ReadFlagFileName());
+    // One bit a byte of the longest script; only as many as this script needs are taken.
+    std::optional<std::string> bytes = platform::ReadWholeFile(ReadFlagFileName(), kLargestScriptText / 8 + 1);
     if (!bytes) return;
     std::copy_n(bytes->begin(), std::min(bytes->size(), flags.size()), flags.begin());
 }

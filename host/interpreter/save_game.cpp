@@ -152,6 +152,7 @@ struct LoadedSlot {
 
 // The reason a slot cannot be loaded, or nothing when it can.
 std::optional<std::string> ReadSlot(SaveStream& in, LoadedSlot& slot) {
+    if (in.Damage() == StreamDamage::TooLarge) return SJ("セーブデータが大きすぎます");
     ShapeForScript(slot.record);
     const RecordFault fault = SerializeGameState(in, slot.record);
     if (fault == RecordFault::CallStackTooDeep) return SJ("コールスタックの深さが範囲外です。");

@@ -11,9 +11,14 @@ SaveStream SaveStream::ForWriting(Overflow overflow) { return SaveStream(true, {
 SaveStream SaveStream::ForReading(std::string bytes) { return SaveStream(false, std::move(bytes)); }
 
 std::optional<SaveStream> SaveStream::OpenForReading(std::string_view fileName) {
-    std::optional<std::string> bytes = platform::ReadWholeFile(fileName);
-    if (!bytes) return std::nullopt;
-    return ForReading(std::move(*bytes));
+    platform::FileRead read = platform::ReadRegularFile(fileName, kSaveStreamBufferSize - 1);
+    if (read.tooLarge) {
+        SaveStream damaged = ForReading({});
+        damaged.NoteDamage(StreamDamage::TooLarge);
+        return damaged;
+    }
+    if (!read.bytes) return std::nullopt;
+    return ForReading(std::move(*read.bytes));
 }
 
 void SaveStream::Rewind() {

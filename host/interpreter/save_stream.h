@@ -18,7 +18,8 @@ enum class StreamDamage {
     None,
     Truncated,      // the bytes ended inside a value
     StringTooLong,  // a string reached its bound without a terminator
-    TooLarge,       // writing: the record outgrew the buffer (with Overflow::NoteDamage)
+    TooLarge,       // writing: the record outgrew the buffer (with Overflow::NoteDamage);
+                    // reading: the file is larger than any record the writer makes
 };
 
 // What a write that would fill the buffer does: end the game with the fatal script error, or
@@ -32,7 +33,9 @@ class SaveStream {
 public:
     static SaveStream ForWriting(Overflow overflow = Overflow::Fatal);
     static SaveStream ForReading(std::string bytes);
-    // The whole file read into a reading stream; nothing when it cannot be opened.
+    // The whole file read into a reading stream; nothing when it cannot be opened or is not a
+    // regular file. A file larger than the writer's buffer is not read: its stream is empty
+    // and marked TooLarge.
     static std::optional<SaveStream> OpenForReading(std::string_view fileName);
 
     bool Writing() const { return writing_; }

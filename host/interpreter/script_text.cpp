@@ -1,6 +1,7 @@
 #include "host/interpreter/script_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "host/interpreter/readers.h"
 #include "host/interpreter/sjis_text.h"
 #include "host/interpreter/variables.h"
+#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/window/window.h"
@@ -88,23 +90,60 @@ LabelIndex& Index() {
     return index;
 }
 
-std::string Descramble(const std::string& bytes, unsigned char key) {
-    std::string out = bytes;
-    for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
-    return out;
+void DescrambleFrom(std::string& text, size_t from, unsigned char key) {
+    for (size_t i = from; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ key);
+}
+
+// The text the script files make, and where its lines start when the joining found them on
+// the way (empty otherwise).
+struct JoinedText {
+    std::string text;
+    std::vector<int32_t> lineStarts;
+};
+
+void InstallText(ScriptCursor& s, JoinedText joined);
+
+// Refused before anything is joined: past this size the text's 32-bit offsets would wrap.
+[[noreturn]] void RefuseOversizedScript() {
+    InstallText(Script(), {});
+    FatalScriptError(SJ("エラー"), SJ("スクリプトファイルの合計が大きすぎます。"));
+}
+
+// Appends a script file's bytes to `joined`; false when it is missing. Every file is followed
+// by a line feed, and a file's raw size counts, before its line ends are made single. Room is
+// kept for those line feeds and the spare bytes, so that installing the text moves nothing.
+bool AppendScriptFile(std::string_view name, std::string& joined) {
+    const uint64_t room =
+        static_cast<uint64_t>(kLargestScriptText) - std::min<uint64_t>(joined.size() + 1, kLargestScriptText);
+    const platform::FileAppend read = platform::AppendRegularFile(
+        name, room, joined, kScriptFileCount + 1 + kScriptAppendSpare, platform::EndIfAskedDuringLongWork);
+    if (read == platform::FileAppend::TooLarge) RefuseOversizedScript();
+    platform::EndIfAskedDuringLongWork();
+    return read == platform::FileAppend::Appended;
 }
 
 // Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file. The
-// text is appended to `out` a stretch between two CRs at a time.
-void AppendFromTextMode(std::string_view bytes, std::string& out) {
-    const size_t end = std::min(bytes.find('\x1A'), bytes.size());
-    size_t from = 0;
-    while (from < end) {
-        const size_t cr = std::min(bytes.find('\r', from), end);
-        const bool dropped = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
-        out.append(bytes.data() + from, (dropped || cr == end ? cr : cr + 1) - from);
-        from = cr + 1;
+// file's bytes, from `from` to the end of `joined.text`, are rewritten in place a line at a
+// time, and where each next line starts is noted on the way; what is written never reaches
+// what is still to be read.
+void ApplyTextMode(JoinedText& joined, size_t from) {
+    char* const file = joined.text.data() + from;
+    const size_t size = joined.text.size() - from;
+    const void* ctrlZ = std::memchr(file, '\x1A', size);
+    const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - file) : size;
+    size_t read = 0, written = 0;
+    while (read < end) {
+        const void* found = std::memchr(file + read, '\n', end - read);
+        const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - file) : end;
+        const size_t stretch = (found && feed > read && file[feed - 1] == '\r' ? feed - 1 : feed) - read;
+        if (written != read) std::memmove(file + written, file + read, stretch);
+        written += stretch;
+        if (!found) break;
+        file[written++] = '\n';
+        joined.lineStarts.push_back(static_cast<int32_t>(from + written));
+        read = feed + 1;
     }
+    joined.text.resize(from + written);
 }
 
 void ContainerFileEnds(ScriptCursor& s) {
@@ -112,46 +151,67 @@ void ContainerFileEnds(ScriptCursor& s) {
     s.fileEnds[kScriptFileCount - 1] = kContainerLastFileEnd;
 }
 
-std::string JoinZatContainer(ScriptCursor& s) {
-    ContainerFileEnds(s);
-    s.containerName = "zentipt.zat";
-    return Descramble(platform::ReadWholeFile("zentipt.zat").value_or(""), kZatScramble) + "\n";
+// A scrambled file appended, as its plain text and a line feed; false when it is missing.
+bool AppendScrambledFile(std::string_view name, unsigned char key, std::string& joined) {
+    const size_t before = joined.size();
+    if (!AppendScriptFile(name, joined)) return false;
+    DescrambleFrom(joined, before, key);
+    joined += '\n';
+    return true;
 }
 
-std::string JoinDatContainer(ScriptCursor& s) {
+JoinedText JoinZatContainer(ScriptCursor& s) {
     ContainerFileEnds(s);
-    s.containerName = "zentipt.dat";
-    std::string joined = Descramble(platform::ReadWholeFile("zentipt.dat").value_or(""), kDatScramble) + "\n";
-    for (int i = 0; i < kScriptFileCount; ++i) {
-        std::optional<std::string> part = platform::ReadWholeFile(Format("%02d.np", i));
-        if (part) joined += Descramble(*part, kDatScramble) + "\n";
-    }
+    s.containerName = "zentipt.zat";
+    JoinedText joined;
+    if (!AppendScrambledFile("zentipt.zat", kZatScramble, joined.text)) joined.text = "\n";
     return joined;
 }
 
-std::string JoinTextFiles(ScriptCursor& s, bool& anyText) {
-    std::string joined;
+JoinedText JoinDatContainer(ScriptCursor& s) {
+    ContainerFileEnds(s);
+    s.containerName = "zentipt.dat";
+    JoinedText joined;
+    if (!AppendScrambledFile("zentipt.dat", kDatScramble, joined.text)) joined.text = "\n";
+    for (int i = 0; i < kScriptFileCount; ++i) AppendScrambledFile(Format("%02d.np", i), kDatScramble, joined.text);
+    return joined;
+}
+
+JoinedText JoinTextFiles(ScriptCursor& s, bool& anyText) {
+    JoinedText joined{{}, {0}};
     anyText = false;
     s.containerName.clear();
     for (int i = 0; i < kScriptFileCount; ++i) {
         std::string name = Format("%d.txt", i);
         if (!platform::FileExists(name) && i < 10) name = Format("0%d.txt", i);
-        if (std::optional<std::string> bytes = platform::ReadWholeFile(name)) {
-            const size_t before = joined.size();
-            AppendFromTextMode(*bytes, joined);
-            anyText = anyText || joined.size() != before;
+        const size_t before = joined.text.size();
+        if (AppendScriptFile(name, joined.text)) {
+            ApplyTextMode(joined, before);
+            anyText = anyText || joined.text.size() != before;
         }
-        s.fileEnds[i] = static_cast<int32_t>(joined.size());
-        joined += '\n';
+        s.fileEnds[i] = static_cast<int32_t>(joined.text.size());
+        joined.text += '\n';
+        joined.lineStarts.push_back(static_cast<int32_t>(joined.text.size()));
     }
     return joined;
 }
 
-void InstallText(ScriptCursor& s, std::string joined) {
-    s.length = static_cast<int32_t>(joined.size());
+void IndexLineStarts(ScriptCursor& s) {
+    s.lineStarts.assign(1, 0);
+    const char* begin = s.Data();
+    const char* end = begin + s.length;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
+        s.lineStarts.push_back(static_cast<int32_t>(++p - begin));
+}
+
+void InstallText(ScriptCursor& s, JoinedText joined) {
+    if (static_cast<int64_t>(joined.text.size()) > kLargestScriptText) RefuseOversizedScript();
+    s.length = static_cast<int32_t>(joined.text.size());
     s.appendLimit = s.length + 512;
-    s.text.assign(joined.size() + 1 + kScriptAppendSpare, '\0');
-    std::copy(joined.begin(), joined.end(), s.text.begin());
+    joined.text.resize(joined.text.size() + 1 + kScriptAppendSpare, '\0');
+    s.text = std::move(joined.text);
+    s.lineStarts = std::move(joined.lineStarts);
+    if (s.lineStarts.empty()) IndexLineStarts(s);
     ForgetDecodedStatements();
     s.position = 0;
     s.statementStart = 0;
@@ -236,6 +296,20 @@ void AllocateScriptTables() {
     Index().Clear();
 }
 
+// The line feed that ends the line holding `from`, or `end` when that comes first. `line`
+// follows the scan through the index of line starts, as the scan only moves forward.
+int32_t LineEndFrom(const ScriptCursor& s, size_t& line, int32_t from, int32_t end) {
+    while (line < s.lineStarts.size() && s.lineStarts[line] <= from) ++line;
+    return line < s.lineStarts.size() ? std::min(s.lineStarts[line] - 1, end) : end;
+}
+
+// The line feeds in the text before `position` (0 <= position <= length).
+int32_t LineFeedsBefore(const ScriptCursor& s, int32_t position) {
+    if (s.lineStarts.empty()) return 0;
+    const auto after = std::upper_bound(s.lineStarts.begin(), s.lineStarts.end(), position);
+    return static_cast<int32_t>(after - s.lineStarts.begin()) - 1;
+}
+
 void ApplyFirstLine(const ScriptCursor& s) {
     // The settings never read past the end of the first line that is not blank.
     const std::string_view text(s.Data(), static_cast<size_t>(s.length));
@@ -247,7 +321,7 @@ void ApplyFirstLine(const ScriptCursor& s) {
 
 }  // namespace
 
-void InstallScriptText(std::string joined) { InstallText(Script(), std::move(joined)); }
+void InstallScriptText(std::string joined) { InstallText(Script(), {std::move(joined), {}}); }
 
 namespace detail {
 ScriptCursor gScriptCursor;
@@ -307,7 +381,7 @@ void LoadScript() {
     ScriptCursor& s = Script();
     s.luaOnly = false;
     bool hasNumberedStart = platform::FileExists("0.txt") || platform::FileExists("00.txt");
-    std::string joined;
+    JoinedText joined;
     if (!hasNumberedStart && platform::FileExists("zentipt.zat")) {
         joined = JoinZatContainer(s);
     } else if (!hasNumberedStart && platform::FileExists("zentipt.dat")) {
@@ -317,10 +391,10 @@ void LoadScript() {
         joined = JoinTextFiles(s, anyText);
         if (!anyText) {
             if (!IsLuaBound()) {
-                InstallText(s, std::string());
+                InstallText(s, {});
                 FatalScriptError(SJ("エラー"), SJ("スクリプトファイルが見つかりません。"));
             }
-            joined = std::string(kLuaBootstrapScript);
+            joined = {std::string(kLuaBootstrapScript), {}};
             s.luaOnly = true;
         }
     }
@@ -338,6 +412,9 @@ void BuildLabelTable() {
     LabelTable& table = Labels();
     table.entries.clear();
     Index().Clear();
+    // The scan ends at the first NUL, which may come before the text's end.
+    const int32_t end = static_cast<int32_t>(std::strlen(s.Data()));
+    size_t line = 0;
     int32_t scan = 0;
     while (true) {
         char c = s.At(scan);
@@ -347,7 +424,7 @@ void BuildLabelTable() {
             continue;
         }
         if (c != '*') {
-            while (s.At(scan) != '\n' && s.At(scan) != '\0') ++scan;
+            scan = LineEndFrom(s, line, scan, end);
             continue;
         }
         s.position = scan;
@@ -390,27 +467,23 @@ std::string ReadLabel() {
     FatalScriptError(SJ("構文エラー"), SJ("ラベル名が来るべきところにラベル名が来ませんでした。"));
 }
 
+// A file is passed once the position lies beyond the line feed that closes it; the lines
+// before a file count up to and including that line feed.
 ScriptPlace LocateScriptPosition(int32_t position) {
     const ScriptCursor& s = Script();
+    const int32_t at = std::clamp(position, 0, s.length);
     int file = 0;
-    int32_t newlines = 0;
-    int32_t linesBeforeFile = 0;
-    for (int32_t i = 0; i < position; ++i) {
-        if (s.At(i) == '\n') ++newlines;
-        while (file < kScriptFileCount - 1 && i >= s.fileEnds[static_cast<size_t>(file)]) {
-            ++file;
-            linesBeforeFile = newlines;
-        }
-    }
+    while (file < kScriptFileCount - 1 && s.fileEnds[static_cast<size_t>(file)] < at) ++file;
+    const int32_t newlines = LineFeedsBefore(s, at);
+    const int32_t linesBeforeFile =
+        file == 0 ? 0 : LineFeedsBefore(s, std::max(s.fileEnds[static_cast<size_t>(file - 1)], 0) + 1);
     return {file, newlines - linesBeforeFile + 1, newlines + 1};
 }
 
 void CountLinesTo(int32_t position, int32_t& outLine, int32_t& outColons) {
     const ScriptCursor& s = Script();
     const int32_t at = std::clamp(position, 0, s.length);
-    int32_t lines = 0;
-    for (int32_t i = 0; i < at; ++i)
-        if (s.At(i) == '\n') ++lines;
+    const int32_t lines = LineFeedsBefore(s, at);
     int32_t colons = 0;
     for (int32_t i = at; i >= 0 && (i == at || s.At(i) != '\n'); --i)
         if (s.At(i) == ':') ++colons;
@@ -421,14 +494,8 @@ void CountLinesTo(int32_t position, int32_t& outLine, int32_t& outColons) {
 std::optional<int32_t> FindSavedPosition(int32_t line, int32_t colons) {
     if (line < 0 || colons < 0) return std::nullopt;
     const ScriptCursor& s = Script();
-    int32_t pos = 0;
-    for (int32_t n = 0; n < line; ++n) {
-        while (s.At(pos) != '\n') {
-            if (s.At(pos) == '\0') return std::nullopt;
-            ++pos;
-        }
-        ++pos;
-    }
+    if (static_cast<size_t>(line) >= s.lineStarts.size()) return std::nullopt;
+    int32_t pos = s.lineStarts[static_cast<size_t>(line)];
     for (int32_t n = 0; n < colons; ++n) {
         while (s.At(pos) != ':') {
             if (s.At(pos) == '\0' || s.At(pos) == '\n') return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,10 +12,12 @@ namespace zent {
 // Spare bytes behind the joined text where a host export may append one command.
 constexpr int kScriptAppendSpare = 2048;
 constexpr int kScriptFileCount = 100;
+// The joined text, its terminator and the spare bytes behind it are reached by 32-bit offsets.
+constexpr int64_t kLargestScriptText = INT32_MAX - 1 - kScriptAppendSpare;
 
 // The whole scenario as one NUL-terminated text and the interpreter's single read position.
 struct ScriptCursor {
-    std::vector<char> text;  // length bytes, NUL, then spare bytes (all NUL)
+    std::string text;  // length bytes, NUL, then spare bytes (all NUL)
     int32_t length = 0;
     int32_t appendLimit = 0;
     int32_t position = 0;
@@ -25,6 +28,9 @@ struct ScriptCursor {
     std::string containerName;  // the scrambled container the text came from, or empty
     bool luaOnly = false;
     uint64_t edition = 1;  // counted on by every change of the text, see DecodedPieces
+    // Where each line of the text starts, made with the text: no change of the text ever adds
+    // or removes a line feed, so save points are placed without counting lines from the top.
+    std::vector<int32_t> lineStarts;
 
     bool FromTextFiles() const { return containerName.empty(); }
 

@@ -51,7 +51,7 @@ platform::DecodeResult DecodeOggThroughDecoder(std::string_view fileName) {
 
 platform::DecodeResult DecodeChannelFile(std::string_view fileName) {
     if (EndsInOgg(fileName)) return DecodeOggThroughDecoder(fileName);
-    const std::optional<std::string> bytes = platform::ReadWholeFile(fileName);
+    const std::optional<std::string> bytes = platform::ReadWholeFile(fileName, platform::kLargestRiffFile);
     if (!bytes) return Refused("cannot read");
     return DecodeWave(*bytes);
 }

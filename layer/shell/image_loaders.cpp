@@ -28,7 +28,7 @@ uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
 // Such a file is decoded with its alpha as the mask half; a file without it is taken as
 // painted with its mask beside the colour already.
 bool PngHasTransparency(const std::string& path) {
-  const std::optional<std::string> file = platform::ReadWholeFile(path);
+  const std::optional<std::string> file = platform::ReadWholeFile(path, platform::kLargestPictureFile);
   if (!file || file->size() < 33 || file->compare(1, 3, "PNG") != 0) return false;
   const uint8_t colourType = static_cast<uint8_t>((*file)[25]);
   if (colourType == 4 || colourType == 6) return true;

@@ -26,10 +26,20 @@ void JumpOnError(j_common_ptr info) {
 
 void IgnoreMessage(j_common_ptr) {}
 
+// Each 8x8 block of the fullest component holds at least one bit of coded data, its DC
+// difference, however flat the picture. A file with fewer bits than that cannot fill the size
+// its header promises, and decoding it would cost what a picture of that size costs. Pictures
+// coded arithmetically are held to the same bound: only one of a single flat colour could
+// fall under it.
+bool DataCanFill(const jpeg_decompress_struct& info, size_t bytes) {
+    const uint64_t blocks = (uint64_t{info.image_width} + 7) / 8 * ((uint64_t{info.image_height} + 7) / 8);
+    return blocks <= uint64_t{bytes} * 8;
+}
+
 bool ReadHeader(DecoderState& s, std::span<const uint8_t> data) {
     if (setjmp(s.failure)) return false;
     jpeg_mem_src(&s.info, data.data(), static_cast<unsigned long>(data.size()));
-    if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK) return false;
+    if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK || !DataCanFill(s.info, data.size())) return false;
     s.info.out_color_space = JCS_EXT_BGR;
     return true;
 }

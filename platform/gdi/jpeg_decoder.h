@@ -15,6 +15,7 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
+    // False as well for a header that promises more blocks than the data could code.
     bool HeaderRead() const;
     int Width() const;
     int Height() const;

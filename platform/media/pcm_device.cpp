@@ -55,7 +55,7 @@ private:
 using Decoder = DecodeResult (*)(std::span<const uint8_t> file);
 
 std::unique_ptr<MciDevice> OpenDecoded(const std::string& element, Decoder decode, uint32_t& error) {
-    const std::optional<std::string> bytes = ReadWholeFile(element);
+    const std::optional<std::string> bytes = ReadWholeFile(element, kLargestRiffFile);
     if (!bytes) {
         error = mcierr::kFileNotFound;
         return nullptr;

@@ -10,6 +10,7 @@
 
 #include "platform/automation/scripted_input.h"
 #include "platform/system/clock_task.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/program_exit.h"
 
 namespace platform {
@@ -97,6 +98,12 @@ void SetTimeLimit(std::optional<uint32_t> ms) { Clock().timeLimit = ms; }
 void CheckTimeLimit() {
     const ClockState& c = Clock();
     if (c.timeLimit && ElapsedMs() > *c.timeLimit) EndProgram(3);
+}
+
+void EndIfAskedDuringLongWork() {
+    if (!IsMainThread()) return;
+    CheckTimeLimit();
+    if (TakeEndSignal()) EndProgram(0);
 }
 
 bool IsMainThread() { return std::this_thread::get_id() == kMainThread; }

@@ -20,6 +20,10 @@ void AdvanceVirtualClock(uint32_t ms);
 // Ends the program with exit code 3 once the clock passes `ms` (checked as time moves).
 void SetTimeLimit(std::optional<uint32_t> ms);
 void CheckTimeLimit();
+// Asked between the steps of a long load on the main thread, which pumps no messages: ends
+// the program at the time limit or on an end signal. Nothing is saved then, as a half-loaded
+// game has nothing to keep. Does nothing off the main thread.
+void EndIfAskedDuringLongWork();
 
 // True when `now` has reached `reference`; a clock below its reference counts as expired
 // once the two are more than half the range apart (the clock wrapped).

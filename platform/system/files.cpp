@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -174,6 +176,71 @@ void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
     t.madeForThisRun = t.usable = true;
 }
 
+// A regular file only: opening does not wait for a FIFO's writer (O_NONBLOCK changes nothing
+// for a regular file), and what is not a regular file is closed again at once.
+int OpenRegularFile(std::string_view name, struct stat* status, int access = O_RDONLY) {
+    const std::optional<std::string> path = FindPath(name);
+    if (!path) return -1;
+    const int fd = ::open(path->c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (status) *status = st;
+    return fd;
+}
+
+// Pieces of a large read, between which a long load may be ended.
+constexpr size_t kReadPiece = size_t{64} << 20;
+
+// Up to `size` bytes into `into`; a file cut short meanwhile gives what it still holds.
+std::optional<size_t> ReadOpenFile(int fd, char* into, size_t size, void (*betweenPieces)()) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, into + done, std::min(size - done, kReadPiece));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+        if (betweenPieces && done < size) betweenPieces();
+    }
+    return done;
+}
+
+// The temporary name still holds the very file written through `fd`, not a link or another
+// file put there meanwhile.
+bool StillNamedBy(int fd, int folderFd, const std::string& name) {
+    struct stat written, named;
+    return ::fstat(fd, &written) == 0 && ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(named.st_mode) && named.st_dev == written.st_dev && named.st_ino == written.st_ino;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// The folders of an absolute path that exist, opened as named; `next` is left at the first
+// component that does not exist.
+int OpenExistingFolders(const std::vector<std::string>& parts, size_t& next) {
+    std::string prefix = "/";
+    for (next = 0; next < parts.size(); ++next) {
+        const std::string longer = prefix + (prefix == "/" ? "" : "/") + parts[next];
+        struct stat st;
+        if (::stat(longer.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+        prefix = longer;
+    }
+    return ::open(prefix.c_str(), kFolderFlags);
+}
+
+// A link at the name is refused: O_NOFOLLOW fails on it, and mkdirat never replaces it.
+int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
+    const int flags = kFolderFlags | O_NOFOLLOW;
+    const int fd = ::openat(folderFd, name.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if (::mkdirat(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    return ::openat(folderFd, name.c_str(), flags);
+}
+
 }  // namespace
 
 bool EnterGameFolder(const std::string& utf8Path) {
@@ -204,22 +271,66 @@ bool FolderExists(std::string_view name) {
 }
 
 FILE* OpenFile(std::string_view name, const char* mode) {
-    if (mode[0] == 'r') {
-        std::optional<std::string> path = FindPath(name);
-        return path ? std::fopen(path->c_str(), mode) : nullptr;
-    }
-    return std::fopen(PathForWriting(name).c_str(), mode);
+    if (mode[0] != 'r') return std::fopen(PathForWriting(name).c_str(), mode);
+    const int fd = OpenRegularFile(name, nullptr, std::strchr(mode, '+') ? O_RDWR : O_RDONLY);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return file;
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view name) {
-    FILE* f = OpenFile(name, "rb");
-    if (!f) return std::nullopt;
-    std::string data;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    std::fclose(f);
-    return data;
+FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter,
+                             void (*betweenPieces)()) {
+    struct stat st;
+    const int fd = OpenRegularFile(name, &st);
+    if (fd < 0) return FileAppend::Missing;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        return FileAppend::TooLarge;
+    }
+    const size_t before = out.size();
+    out.reserve(before + static_cast<size_t>(size) + roomAfter);
+    std::optional<size_t> got;
+    out.resize_and_overwrite(before + static_cast<size_t>(size), [&](char* text, size_t) {
+        got = ReadOpenFile(fd, text + before, static_cast<size_t>(size), betweenPieces);
+        return before + got.value_or(0);
+    });
+    ::close(fd);
+    return got ? FileAppend::Appended : FileAppend::Missing;
+}
+
+FileRead ReadRegularFile(std::string_view name, uint64_t maxBytes) {
+    FileRead result;
+    std::string bytes;
+    const FileAppend read = AppendRegularFile(name, maxBytes, bytes);
+    result.tooLarge = read == FileAppend::TooLarge;
+    if (read == FileAppend::Appended) result.bytes = std::move(bytes);
+    return result;
+}
+
+std::optional<FileBytes> ReadFileBytes(std::string_view name, uint64_t maxBytes) {
+    struct stat st;
+    const int fd = OpenRegularFile(name, &st);
+    if (fd < 0) return std::nullopt;
+    std::optional<FileBytes> result;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size <= maxBytes) {
+        FileBytes bytes;
+        bytes.data_.reset(new uint8_t[std::max<uint64_t>(size, 1)]);
+        const std::optional<size_t> got =
+            ReadOpenFile(fd, reinterpret_cast<char*>(bytes.data_.get()), static_cast<size_t>(size), nullptr);
+        if (got) {
+            bytes.size_ = *got;
+            result = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view name, uint64_t maxBytes) {
+    return ReadRegularFile(name, maxBytes).bytes;
 }
 
 long FileSize(std::string_view name) {
@@ -230,16 +341,42 @@ long FileSize(std::string_view name) {
 }
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
-    std::string target = PathForWriting(name);
-    std::string temporary = target + std::string(kWriteFileInfix) + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
+    ReplacementFile file;
+    return file.Create(AT_FDCWD, PathForWriting(name)) && file.Write(bytes) && file.Commit(true);
+}
+
+bool ReplacementFile::Create(int folderFd, std::string leaf) {
+    Discard();
+    folderFd_ = folderFd;
+    leaf_ = std::move(leaf);
+    temporary_ = leaf_ + std::string(kWriteFileInfix) + std::to_string(::getpid());
+    ::unlinkat(folderFd_, temporary_.c_str(), 0);
+    fd_ = ::openat(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    failed_ = false;
+    return fd_ >= 0;
+}
+
+bool ReplacementFile::Write(std::string_view bytes) {
+    if (fd_ < 0) return false;
+    if (!failed_ && !WriteAll(fd_, bytes)) failed_ = true;
+    return !failed_;
+}
+
+bool ReplacementFile::Commit(bool sync) {
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && (!sync || ::fsync(fd_) == 0) && StillNamedBy(fd_, folderFd_, temporary_);
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (ok && ::renameat(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0) return true;
+    ::unlinkat(folderFd_, temporary_.c_str(), 0);
     return false;
+}
+
+void ReplacementFile::Discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlinkat(folderFd_, temporary_.c_str(), 0);
 }
 
 void RemoveLeftoverWriteFiles(std::string_view folder) {
@@ -256,6 +393,27 @@ bool RemoveFile(std::string_view name) {
     return path && ::unlink(path->c_str()) == 0;
 }
 
+int OpenFolderWithoutLinks(std::string_view name) {
+    const std::string path = PathForWriting(name);
+    const std::vector<std::string> parts = SplitComponents(path);
+    size_t next = 0;
+    int fd = path[0] == '/' ? OpenExistingFolders(parts, next) : ::open(".", kFolderFlags);
+    for (; fd >= 0 && next < parts.size(); ++next) {
+        const int child = OpenOrMakeChildFolder(fd, parts[next]);
+        ::close(fd);
+        fd = child;
+    }
+    return fd;
+}
+
+bool AppendToFile(std::string_view name, std::string_view bytes) {
+    const int fd =
+        ::open(PathForWriting(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, bytes);
+    return ::close(fd) == 0 && ok;
+}
+
 bool CreateFolders(std::string_view name) {
     std::string path = PathForWriting(name);
     for (size_t i = 1; i <= path.size(); ++i) {
@@ -265,6 +423,11 @@ bool CreateFolders(std::string_view name) {
         }
     }
     return true;
+}
+
+bool TemporaryFolderIsShared() {
+    TempFolder();
+    return Temporary().usable && !Temporary().madeForThisRun;
 }
 
 const std::string& TempFolder() {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,26 +22,111 @@ std::string PathForWriting(std::string_view name);
 
 bool FileExists(std::string_view name);  // a regular file
 bool FolderExists(std::string_view name);
-// Like fopen with a Windows-style name; "r" modes find the file case-blind.
+// Like fopen with a Windows-style name; "r" modes find the file case-blind and take only a
+// regular file: a device, FIFO or socket under a game's name is missing (and opening never
+// waits for a FIFO's writer).
 FILE* OpenFile(std::string_view name, const char* mode);
-std::optional<std::string> ReadWholeFile(std::string_view name);
+
+// Bounds of formats that several layers read whole. The largest picture the surfaces take,
+// uncompressed, with room for the headers and for chunk overhead of a compressed file:
+inline constexpr uint64_t kLargestPictureFile = (uint64_t{1} << 30) + (uint64_t{1} << 26);
+// A RIFF file (WAVE, animated cursor) counts its size in 32 bits, as do the cursor files.
+inline constexpr uint64_t kLargestRiffFile = (uint64_t{1} << 32) + 8;
+// Text of settings (INI files, the registry stand-in, a plug-in's saved state, Lua sources):
+// far beyond any a game holds, and still small enough to hold in memory.
+inline constexpr uint64_t kLargestTextFile = uint64_t{64} << 20;
+
+enum class FileAppend {
+    Appended,
+    Missing,   // missing, or not a regular file
+    TooLarge,  // a regular file over the bound: damaged rather than missing
+};
+// Appends the whole of a regular file of at most `maxBytes` to `out`, read at once into room
+// sized from the file, with `roomAfter` bytes more kept for what the caller adds behind it. A
+// large file is read in pieces, and `betweenPieces` (when given) runs between them, so a long
+// load can still be ended.
+FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter = 0,
+                             void (*betweenPieces)() = nullptr);
+
+// What ReadRegularFile found.
+struct FileRead {
+    std::optional<std::string> bytes;  // nothing when missing, not a regular file, or too large
+    bool tooLarge = false;
+};
+FileRead ReadRegularFile(std::string_view name, uint64_t maxBytes);
+std::optional<std::string> ReadWholeFile(std::string_view name, uint64_t maxBytes);
+
+// The bytes of a whole regular file for a reader that only looks at them, read into a buffer
+// that is never filled before: a picture's bytes cost one copy from the system, no more. (A
+// read-only mapping costs more here: its page faults and its undoing outweigh the copy.)
+class FileBytes {
+public:
+    const uint8_t* Data() const { return data_.get(); }
+    size_t Size() const { return size_; }
+
+private:
+    friend std::optional<FileBytes> ReadFileBytes(std::string_view name, uint64_t maxBytes);
+
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+};
+// Nothing when missing, not a regular file, or over `maxBytes`.
+std::optional<FileBytes> ReadFileBytes(std::string_view name, uint64_t maxBytes);
 // Size in bytes, 0 when the file cannot be opened.
 long FileSize(std::string_view name);
 
 // Writes to a temporary file "<name>.tmp<pid>" in the same folder, flushes it to disk and
 // renames it over `name`, so a crash or kill mid-write leaves the previous file whole.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
+// The temporary file "<leaf>.tmp<pid>" that takes the place of `leaf` in a folder only once it
+// is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
+// killed run) is removed, never followed, and only the regular file written through it is
+// ever renamed into place.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile() { Discard(); }
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path.
+    bool Create(int folderFd, std::string leaf);
+    bool IsOpen() const { return fd_ >= 0; }
+    // False once any piece failed to be written.
+    bool Write(std::string_view bytes);
+    // Flushes to disk when `sync`, then renames over the leaf; removes the temporary file
+    // when anything failed.
+    bool Commit(bool sync);
+    void Discard();
+
+private:
+    int folderFd_ = -1;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string leaf_;
+    std::string temporary_;
+};
 // Removes from `folder` the temporary files of WriteFileAtomic that a killed run left: names
 // of exactly that form, owned by this user, of a process that no longer runs.
 void RemoveLeftoverWriteFiles(std::string_view folder);
 bool RemoveFile(std::string_view name);
 bool CreateFolders(std::string_view name);
 
+// The file descriptor of the folder `name` (code page 932), its missing folders made, where
+// no component below the game folder is a link: links the game folder holds are never
+// followed. An absolute name's folders that exist are taken as named. -1 when refused.
+int OpenFolderWithoutLinks(std::string_view name);
+// Appends to `name`, made when missing; false when its name holds a link.
+bool AppendToFile(std::string_view name, std::string_view bytes);
+
 // The engine's temporary folder (code page 932, ends with '/'), created on first use: the
 // user's own "$TMPDIR/zent-<uid>" when it is provably that (a real folder of this user that
 // no one else may enter), otherwise a fresh one for this run only. Files a run of the same
 // user left there when it was killed are removed.
 const std::string& TempFolder();
+// True when TempFolder() is the user's own lasting folder, false when it had to be made fresh
+// for this run (another user held the name) or could not be had.
+bool TemporaryFolderIsShared();
 // A new name in the temporary folder for a file of this run, ending with `name`.
 std::string NewTemporaryFileName(std::string_view name);
 // Creates the temporary file `name` afresh with `bytes`: never over an existing file and

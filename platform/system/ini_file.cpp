@@ -82,7 +82,7 @@ std::optional<std::string> FindIniValue(const IniDocument& document, std::string
 }
 
 std::optional<std::string> ReadIniValue(std::string_view fileName, std::string_view section, std::string_view key) {
-    std::optional<std::string> bytes = ReadWholeFile(fileName);
+    std::optional<std::string> bytes = ReadWholeFile(fileName, kLargestTextFile);
     if (!bytes) return std::nullopt;
     return FindIniValue(ParseIni(*bytes), section, key);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ namespace {
 
 struct InstanceLock {
     int fd = -1;
-    std::string name;  // the last lock asked for, held or refused
+    std::string path;  // the last lock asked for, held or refused
     int listener = -1;
     std::string listenerPath;
 };
@@ -30,16 +31,43 @@ InstanceLock& Lock() {
     return lock;
 }
 
-std::string LockPath(const char* name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = (runtime && *runtime) ? std::string(runtime) + "/" : Cp932ToUtf8(TempFolder());
-    return folder + name + ".lock";
+bool IsFolderOnlyWeWrite(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 022) == 0;
 }
 
+// The user's own cache folder, made when missing.
+std::optional<std::string> PrivateCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache && *cache == '/') base = cache;
+    else if (home && *home == '/') base = std::string(home) + "/.cache";
+    else return std::nullopt;
+    ::mkdir(base.c_str(), 0700);
+    const std::string folder = base + "/zent";
+    ::mkdir(folder.c_str(), 0700);
+    if (!IsFolderOnlyWeWrite(folder)) return std::nullopt;
+    return folder + "/";
+}
+
+// Where the lock lives must not be in a stranger's reach: when another user holds the
+// temporary folder's name, a folder made fresh for this run would hide the running copy, so
+// the lock moves to the user's own cache folder instead.
+std::optional<std::string> LockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::string(runtime) + "/";
+    if (TemporaryFolderIsShared()) return Cp932ToUtf8(TempFolder());
+    return PrivateCacheFolder();
+}
+
+std::string LockPath(const std::string& folder, const std::string& name) { return folder + name + ".lock"; }
+
 std::optional<sockaddr_un> CallAddress() {
-    const std::string path = LockPath(Lock().name.c_str()) + ".call";
+    const std::string path = Lock().path + ".call";
     sockaddr_un address{};
-    if (Lock().name.empty() || path.size() >= sizeof(address.sun_path)) return std::nullopt;
+    if (Lock().path.empty() || path.size() >= sizeof(address.sun_path)) return std::nullopt;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return address;
@@ -47,19 +75,22 @@ std::optional<sockaddr_un> CallAddress() {
 
 }  // namespace
 
-bool AcquireInstanceLock(const char* name) {
+InstanceLockResult AcquireInstanceLock(const char* name) {
     InstanceLock& lock = Lock();
-    if (lock.fd >= 0) return true;
-    lock.name = name;
-    int fd = ::open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;  // no lock folder: do not refuse the player over it
+    if (lock.fd >= 0) return InstanceLockResult::Held;
+    const std::optional<std::string> folder = LockFolder();
+    if (!folder) return InstanceLockResult::NoSafeFolder;
+    lock.path = LockPath(*folder, name);
+    const int fd = ::open(lock.path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return InstanceLockResult::Held;  // an unwritable runtime folder: do not refuse the player over it
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return false;
+        return InstanceLockResult::OtherCopyRuns;
     }
     lock.fd = fd;
-    return true;
+    return InstanceLockResult::Held;
 }
+
 
 void ReleaseInstanceLock() {
     InstanceLock& lock = Lock();

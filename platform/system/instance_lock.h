@@ -2,9 +2,16 @@
 
 namespace platform {
 
+enum class InstanceLockResult {
+    Held,
+    OtherCopyRuns,
+    NoSafeFolder,  // no folder only this user can write could hold the lock
+};
+
 // Stands for a named system-wide mutex: a lock file named after `name` in the user's runtime
-// folder ($XDG_RUNTIME_DIR, else the temporary folder). False when another process holds it.
-bool AcquireInstanceLock(const char* name);
+// folder ($XDG_RUNTIME_DIR, else the temporary folder when it is the user's own, else the
+// user's cache folder).
+InstanceLockResult AcquireInstanceLock(const char* name);
 void ReleaseInstanceLock();
 
 // The copy that holds the lock may listen beside it for a second copy's call (a datagram

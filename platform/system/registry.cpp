@@ -34,7 +34,7 @@ std::string NormalisedKeyPath(std::string_view path) {
 
 std::optional<std::string> ReadUserRegistryString(std::string_view keyPath, std::string_view valueName,
                                                   size_t bufferSize) {
-    std::optional<std::string> bytes = ReadWholeFile(kRegistryFile);
+    std::optional<std::string> bytes = ReadWholeFile(kRegistryFile, kLargestTextFile);
     if (!bytes) return std::nullopt;
     IniDocument document = ParseIni(*bytes);
     for (IniSection& section : document) section.name = NormalisedKeyPath(section.name);

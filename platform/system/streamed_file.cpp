@@ -1,45 +1,42 @@
 #include "platform/system/streamed_file.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
-#include "platform/system/files.h"
+#include <fcntl.h>
 
 namespace platform {
+namespace {
+
+constexpr size_t kPendingBytes = 65536;
+
+}  // namespace
 
 StreamedFileWriter::~StreamedFileWriter() { Discard(); }
 
 bool StreamedFileWriter::Open(std::string_view name) {
     Discard();
-    target_ = PathForWriting(name);
-    temporary_ = target_ + ".tmp" + std::to_string(::getpid());
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    failed_ = false;
-    return file_ != nullptr;
+    return file_.Create(AT_FDCWD, PathForWriting(name));
 }
 
 bool StreamedFileWriter::Write(std::string_view bytes) {
-    if (!file_) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-    return !failed_;
+    if (!file_.IsOpen()) return false;
+    pending_.append(bytes);
+    return pending_.size() < kPendingBytes ? file_.Write({}) : FlushPending();
+}
+
+bool StreamedFileWriter::FlushPending() {
+    const bool ok = file_.Write(pending_);
+    pending_.clear();
+    return ok;
 }
 
 bool StreamedFileWriter::Commit() {
-    if (!file_) return false;
-    bool ok = !failed_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (ok && std::rename(temporary_.c_str(), target_.c_str()) == 0) return true;
-    std::remove(temporary_.c_str());
-    return false;
+    if (!file_.IsOpen()) return false;
+    FlushPending();
+    return file_.Commit(true);
 }
 
 void StreamedFileWriter::Discard() {
-    if (!file_) return;
-    std::fclose(file_);
-    file_ = nullptr;
-    std::remove(temporary_.c_str());
+    pending_.clear();
+    file_.Discard();
 }
 
 }  // namespace platform

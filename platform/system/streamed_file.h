@@ -1,7 +1,8 @@
 #pragma once
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/system/files.h"
 
 namespace platform {
 
@@ -17,7 +18,7 @@ public:
 
     // Starts an empty file for `name` (code page 932, relative to the game folder).
     bool Open(std::string_view name);
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_.IsOpen(); }
     // False once any piece failed to be written.
     bool Write(std::string_view bytes);
     // Flushes the pieces to disk and renames them over `name`; closes the writer.
@@ -25,10 +26,10 @@ public:
     void Discard();
 
 private:
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-    std::string target_;     // on-disk path
-    std::string temporary_;  // on-disk path
+    bool FlushPending();
+
+    ReplacementFile file_;
+    std::string pending_;  // pieces not yet written, gathered so small pieces cost no call each
 };
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/system/zip_archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
@@ -61,14 +63,34 @@ bool IsSymbolicLink(zip_t* archive, zip_uint64_t index) {
     return (creator == kUnixCreator || creator == kMacCreator) && (attributes & kSymbolicLinkBit) != 0;
 }
 
-bool CopyEntryToFile(zip_file_t* entry, FILE* out) {
+bool CopyEntryToFile(zip_file_t* entry, ReplacementFile& out) {
     char buffer[kCopyChunk];
     for (;;) {
         const zip_int64_t got = zip_fread(entry, buffer, sizeof buffer);
         if (got < 0) return false;
         if (got == 0) return true;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) return false;
+        if (!out.Write(std::string_view(buffer, static_cast<size_t>(got)))) return false;
     }
+}
+
+struct FolderCloser {
+    int fd;
+    ~FolderCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The folder part of `path` (code page 932) and its last component (UTF-8).
+std::pair<std::string, std::string> SplitFolderAndLeaf(std::string_view path) {
+    const size_t last = LastSeparator(path);
+    if (last == std::string_view::npos) return {".", Cp932ToUtf8(path)};
+    return {std::string(path.substr(0, last == 0 ? 1 : last)), Cp932ToUtf8(path.substr(last + 1))};
+}
+
+// Nothing is written through a link: not one at the file's name, nor one in its folders.
+bool IsLinkOrFolder(int folderFd, const std::string& leaf) {
+    struct stat st;
+    return ::fstatat(folderFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 }  // namespace
@@ -142,8 +164,13 @@ bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
     if (std::string_view(name).ends_with('/')) return true;  // a folder holds no bytes
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, at, 0));
     if (!entry) return false;
-    OwnedFile out(platform::OpenFile(targetFile, "wb"));
-    return out && CopyEntryToFile(entry.get(), out.get());
+    const auto [folderName, leaf] = SplitFolderAndLeaf(targetFile);
+    const FolderCloser folder{OpenFolderWithoutLinks(folderName)};
+    if (folder.fd < 0 || leaf.empty() || IsLinkOrFolder(folder.fd, leaf)) return false;
+    // Written beside its name and renamed over it once whole: an entry that does not fit on the
+    // disk leaves no part of itself behind, and the file it would have replaced stays.
+    ReplacementFile out;
+    return out.Create(folder.fd, leaf) && CopyEntryToFile(entry.get(), out) && out.Commit(false);
 }
 
 bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {
@@ -170,7 +197,8 @@ bool CreateFolderChain(std::string_view path) {
     if (path.size() > kLongestFolder) return false;
     const size_t last = LastSeparator(path);
     if (last == std::string_view::npos || last == 0) return true;
-    return platform::CreateFolders(path.substr(0, last));
+    const FolderCloser folder{OpenFolderWithoutLinks(path.substr(0, last))};
+    return folder.fd >= 0;
 }
 
 }  // namespace platform

@@ -23,8 +23,9 @@ public:
 
     // A writer's new entry from a file, keeping its time and mode; '\' in the name becomes '/'.
     bool AddFile(std::string_view entryName, std::string_view fileName);
-    // A reader's entry, its name matched regardless of ASCII case, written to `targetFile`.
-    // Folders are not extracted.
+    // A reader's entry, its name matched regardless of ASCII case, written to `targetFile`
+    // with the folders it needs. False (nothing written) when the file's name or a folder on
+    // its way inside the game folder is a link. Folders are not extracted.
     bool ExtractEntry(std::string_view entryName, std::string_view targetFile);
 
 private:
@@ -40,7 +41,8 @@ private:
 // would leave the folder are passed over; the first failing entry ends it with false.
 bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
 
-// Creates every folder named before the path's last separator; false when one cannot be made.
+// Creates every folder named before the path's last separator; false when one cannot be made
+// or is a link.
 bool CreateFolderChain(std::string_view path);
 
 // Where '/' and '\' stand in code page 932 text; a trail byte that looks like '\' is no

@@ -307,7 +307,7 @@ void FreeCustomCursor() {
 }
 
 std::optional<CursorAnimation> DecodeCursorFile(std::string_view name) {
-    const std::optional<std::string> bytes = ReadWholeFile(name);
+    const std::optional<std::string> bytes = ReadWholeFile(name, kLargestRiffFile);
     if (!bytes) return std::nullopt;
     const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
     if (file.size() >= 4 && std::memcmp(file.data(), "RIFF", 4) == 0) return DecodeAnimatedCursor(file);

@@ -71,6 +71,8 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
                                                     : "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a ";
     std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
+    if (options.killAfterSeconds) command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";
+    if (!options.launcher.empty()) command += options.launcher + " ";
     command += display + ShellQuote(ZENT_BINARY) + (options.realWindow ? "" : " --headless") +
                (options.virtualClock ? " --virtual-clock" : "") + " --time-limit " +
                std::to_string(options.timeLimitMs) + " --shots " + ShellQuote(game.Path());

@@ -40,6 +40,12 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment{};  // set for the run
     bool virtualClock = true;  // off only where two copies must meet in real time
     bool realWindow = false;   // a visible window on a virtual X display (xvfb-run) instead of headless
+    // Real seconds after which the run is killed (exit code 137), for a run that could hang
+    // where the engine's own clock never moves; 0 for none.
+    unsigned killAfterSeconds = 0;
+    // A shell command line put before the engine's; it must end by running its arguments in
+    // its own process (`exec "$@"`), so the engine keeps its process id.
+    std::string launcher{};
 };
 
 // Where two files' bytes first differ (also where the shorter one ends); npos when they are

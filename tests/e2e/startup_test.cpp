@@ -30,7 +30,8 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
     std::string lockFolder = game.Path() + "/lock";
     std::filesystem::create_directories(lockFolder);
     ::setenv("XDG_RUNTIME_DIR", lockFolder.c_str(), 1);
-    ASSERT_TRUE(platform::AcquireInstanceLock("RurevIrez2"));  // stands for the first copy
+    // stands for the first copy
+    ASSERT_EQ(platform::AcquireInstanceLock("RurevIrez2"), platform::InstanceLockResult::Held);
     RunResult second = RunEngine(game, {.lockFolder = lockFolder});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");

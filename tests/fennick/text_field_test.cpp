@@ -119,7 +119,7 @@ using SecondCopyWatcher = FennickTest;
 // each tick of its watcher and brings the second window to the front.
 TEST_F(SecondCopyWatcher, ACallFromASecondCopyBringsTheGameToTheFrontAndTheWatcherStartsOnce) {
     const std::string lockName = "zent-fennick-test-" + std::to_string(::getpid());
-    ASSERT_TRUE(platform::AcquireInstanceLock(lockName.c_str()));
+    ASSERT_EQ(platform::AcquireInstanceLock(lockName.c_str()), platform::InstanceLockResult::Held);
     EXPECT_FALSE(platform::CallRunningCopy()) << "nobody listens yet";
     Run("makewindow");
     const platform::TopWindowId other = platform::CreateTopWindow(100, 100, false, [](platform::TopWindowId, const platform::Message&) -> intptr_t { return 0; });

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +126,63 @@ TEST_F(ZipTest, UnpackingStaysInsideTheTargetFolder) {
     EXPECT_FALSE(fs::exists("escaped.txt"));
     EXPECT_FALSE(fs::exists("target/abs.txt"));
     EXPECT_TRUE(fs::is_directory("target/emptydir")) << "a folder entry makes only its folder";
+}
+
+// A game folder may hold links of its own where an archive unpacks: a file link at an entry's
+// name, or a folder link on its way. Nothing is written through either, and the entry counts
+// as not written.
+TEST_F(ZipTest, UnpackingNeverWritesThroughALink) {
+    Write("data/a.txt", "new a");
+    Write("data/sub/b.txt", "new b");
+    MakeZip({"make", "in.zip", "data\\a.txt", "data\\sub\\b.txt"});
+    Write("outside/theirs.txt", "theirs");
+    const fs::path outside = folder_ / "outside";
+    struct Case {
+        const char* link;  // inside the target folder "t"
+        fs::path to;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"t/data/a.txt", outside / "theirs.txt", {"unzip", "in.zip", "t"}},
+        {"t/data/sub", outside, {"unzip", "in.zip", "t"}},
+        {"t/data", outside, {"unzip", "in.zip", "t", "data\\sub\\b.txt"}},
+        {"t/b.txt", outside / "theirs.txt", {"unzipflat", "in.zip", "t", "data/sub/b.txt"}},
+        {"t", outside, {"unzipflat", "in.zip", "t", "data/sub/b.txt"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("t");
+        if (fs::path(c.link).has_parent_path()) fs::create_directories(fs::path(c.link).parent_path());
+        fs::create_symlink(c.to, c.link);
+        MakeZip(c.command);
+        EXPECT_EQ(Read("outside/theirs.txt"), "theirs") << c.link;
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1) << c.link;
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
+    }
+    fs::remove_all("t");
+    fs::create_directories("t/data");
+    fs::create_symlink(outside / "theirs.txt", "t/data/a.txt");
+    EXPECT_FALSE(platform::ExtractAll("in.zip", "t"));
+}
+
+// An entry is written beside its name and renamed into place once whole: one that does not
+// fit leaves no part of itself, and the file it would have replaced stays as it was.
+TEST_F(ZipTest, AnEntryThatDoesNotFitLeavesNoPartBehind) {
+    Write("big.bin", std::string(200000, 'b'));
+    MakeZip({"make", "big.zip", "big.bin"});
+    Write("t/big.bin", "before");
+    // The file size limit stands for a full disk: writes past it fail as ENOSPC would.
+    const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 50000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = platform::ExtractAll("big.zip", "t");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Read("t/big.bin"), "before");
+    EXPECT_EQ(std::distance(fs::directory_iterator("t"), {}), 1) << "no temporary file is left";
 }
 
 TEST_F(ZipTest, RefusedArchivesDoNothing) {

@@ -33,7 +33,7 @@ protected:
     std::string Extract(std::string name) {
         if (!ExtractToTempFile(name)) return "<missing>";
         extracted_.push_back(name);
-        std::optional<std::string> bytes = platform::ReadWholeFile(name);
+        std::optional<std::string> bytes = platform::ReadWholeFile(name, 1 << 20);
         return bytes ? *bytes : "<unreadable>";
     }
 

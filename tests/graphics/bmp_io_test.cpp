@@ -38,7 +38,7 @@ TEST(BmpRoundTrip, EveryDepthIsWrittenBackByteForByte) {
         DIBDescriptor desc;
         ASSERT_TRUE(ReadBMPMemory(desc, file));
         ASSERT_TRUE(WriteBMPFile(desc, "copy.bmp"));
-        std::optional<std::string> written = platform::ReadWholeFile("copy.bmp");
+        std::optional<std::string> written = platform::ReadWholeFile("copy.bmp", 1 << 20);
         ASSERT_TRUE(written);
         EXPECT_EQ(std::vector<uint8_t>(written->begin(), written->end()), file);
     }

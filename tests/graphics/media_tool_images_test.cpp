@@ -83,7 +83,7 @@ TEST_F(ImageToolTest, GrpTestShowsThePictureOverTheScreenAndWritesItsReport) {
     SetFramePresentedObserver(nullptr);
     EXPECT_EQ(gShownCorner[0], 0x646464u);
     EXPECT_EQ(gShownCorner[1], 0u);  // the screen beside it
-    const std::optional<std::string> report = platform::ReadWholeFile("out.txt");
+    const std::optional<std::string> report = platform::ReadWholeFile("out.txt", 1 << 20);
     ASSERT_TRUE(report);
     EXPECT_EQ(Utf8(*report), "\":c;g.bmp\" 解析結果\n0 = 21\n100 = 3\n");
 }

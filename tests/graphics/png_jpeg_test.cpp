@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <cstdlib>
 
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/graphics/surfaces/image_loader.h"
+#include "platform/gdi/jpeg_decoder.h"
 #include "platform/system/files.h"
 #include "tests/graphics/image_fixtures.h"
 
@@ -111,6 +114,62 @@ TEST(JpegLoading, DecodesUprightIntoBottomUpRows) {
     };
     EXPECT_PRED2(near, test::PixelOf(surface, 3, 2), 0xE62814u);
     EXPECT_PRED2(near, test::PixelOf(surface, 12, 13), 0x1428E6u);
+}
+
+// The least a picture can be coded in: one flat colour, progressive, with Huffman tables made
+// for it, so every block costs about one bit.
+std::vector<uint8_t> FlattestJpeg(int side) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 10, TRUE);
+    info.optimize_coding = TRUE;
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(side), 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+// The height and width of the first frame header, overwritten.
+void PromiseSize(std::vector<uint8_t>& jpeg, int width, int height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8), jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8), jpeg[i + 8] = static_cast<uint8_t>(width);
+            return;
+        }
+}
+
+// A few hundred bytes whose header promises 12040 x 12288 would cost a surface of that size
+// and its decode; a picture whose data can fill its size still loads, however flat.
+TEST(JpegLoading, AHeaderPromisingMoreThanItsDataCanCodeIsRefused) {
+    const std::vector<uint8_t> flat = FlattestJpeg(2048);
+    platform::JpegDecoder flatDecoder(flat);
+    ASSERT_TRUE(flatDecoder.HeaderRead()) << flat.size() << " bytes";
+    EXPECT_EQ(flatDecoder.Width(), 2048);
+
+    std::vector<uint8_t> bomb = test::EncodeJpeg(16, 16, std::vector<uint8_t>(16 * 16 * 3, 90));
+    PromiseSize(bomb, 12040, 12288);
+    EXPECT_FALSE(platform::JpegDecoder(bomb).HeaderRead()) << bomb.size() << " bytes";
+    std::vector<uint8_t> grown = flat;
+    PromiseSize(grown, 2048 * 4, 2048 * 4);  // sixteen times the blocks its data codes
+    EXPECT_FALSE(platform::JpegDecoder(grown).HeaderRead());
 }
 
 }  // namespace

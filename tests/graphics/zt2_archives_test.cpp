@@ -76,7 +76,7 @@ TEST_F(Zt2Archives, TheExportFindsNamesForPlugins) {
     ASSERT_EQ(ZT2GetFile("A.OGG", archiveName, &offset, &size), 1);
     EXPECT_STREQ(archiveName, "07.zt2");
     EXPECT_EQ(size, 3);
-    EXPECT_EQ(platform::ReadWholeFile("07.zt2")->substr(static_cast<size_t>(offset), 3), "ogg");
+    EXPECT_EQ(platform::ReadWholeFile("07.zt2", 1 << 20)->substr(static_cast<size_t>(offset), 3), "ogg");
     EXPECT_EQ(ZT2GetFile("missing", archiveName, &offset, &size), 0);
     EXPECT_EQ(ZT2GetFile(nullptr, archiveName, &offset, &size), 0);
 }
@@ -91,7 +91,7 @@ TEST_F(Zt2Archives, TheZtaExportReadsTheGivenArchiveWithItsPrefix) {
     int32_t size = -1;
     ASSERT_NE(ZTAGetFile("voice\\a.ogg", "ARC.ZTA", &offset, &size), 0);
     EXPECT_EQ(size, 5);
-    EXPECT_EQ(platform::ReadWholeFile("arc.zta")->substr(static_cast<size_t>(offset), 5), "voice");
+    EXPECT_EQ(platform::ReadWholeFile("arc.zta", 1 << 20)->substr(static_cast<size_t>(offset), 5), "voice");
     EXPECT_EQ(ZTAGetFile("missing", "arc.zta", &offset, &size), 0);
     EXPECT_EQ(ZTAGetFile("a", "arc1.zta", &offset, &size), 0) << "a broken archive is only a miss here";
     EXPECT_EQ(ZTAGetFile("a", "arc9.zta", &offset, &size), 0);

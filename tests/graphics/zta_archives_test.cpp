@@ -188,7 +188,7 @@ TEST_F(ZtaArchives, ExtractionCopiesStoredAndLzssEntriesToTheTemporaryFolder) {
     extracted_.push_back(name);
     EXPECT_EQ(name.rfind(platform::TempFolder(), 0), 0u);
     EXPECT_EQ(name.substr(name.size() - 7), "_01.OGG") << "players need the extension";
-    EXPECT_EQ(platform::ReadWholeFile(name), "ogg bytes");
+    EXPECT_EQ(platform::ReadWholeFile(name, 1 << 20), "ogg bytes");
     EXPECT_EQ(Extract("se/a.wav"), "wave wave wave");
 }
 

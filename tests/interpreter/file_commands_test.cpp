@@ -51,7 +51,7 @@ protected:
         FatalReport report = ExpectFatal([&] { Execute(); });
         return report.text.substr(0, report.text.find("\n\n"));
     }
-    std::string ReadBytes(const std::string& name) { return platform::ReadWholeFile(name).value_or("<missing>"); }
+    std::string ReadBytes(const std::string& name) { return platform::ReadWholeFile(name, 1 << 20).value_or("<missing>"); }
     std::string Text(int number) { return platform::Cp932ToUtf8(StringVariable(number)); }
 };
 

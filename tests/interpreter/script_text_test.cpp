@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,76 @@ TEST_F(LoadingTest, TheTextAlwaysEndsWithNulAndSpareBytes) {
     ASSERT_GE(Script().text.size(), static_cast<size_t>(Script().length) + 1 + kScriptAppendSpare);
     EXPECT_EQ(Script().At(Script().length), '\0');
     EXPECT_EQ(Script().appendLimit, Script().length + 512);
+}
+
+// A script set larger than 32-bit offsets reach is refused before it is read: a sparse file
+// claims its size without holding it.
+TEST_F(LoadingTest, AScriptSetPastThirtyTwoBitOffsetsIsRefused) {
+    WriteBytes("0.txt", "*define\ngame\n");
+    WriteBytes("1.txt", "");
+    std::filesystem::resize_file("1.txt", static_cast<uintmax_t>(kLargestScriptText) - 50);
+    FatalReport r = ExpectFatal([] { LoadScript(); });
+    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "スクリプトファイルの合計が大きすぎます。");
+}
+
+// The places of positions as counted from the top of the text, one byte at a time: what the
+// index of line starts must give for every position.
+ScriptPlace PlainPlace(int32_t position) {
+    const ScriptCursor& s = Script();
+    int file = 0;
+    int32_t newlines = 0, linesBeforeFile = 0;
+    for (int32_t i = 0; i < position; ++i) {
+        if (s.At(i) == '\n') ++newlines;
+        while (file < kScriptFileCount - 1 && i >= s.fileEnds[static_cast<size_t>(file)]) {
+            ++file;
+            linesBeforeFile = newlines;
+        }
+    }
+    return {file, newlines - linesBeforeFile + 1, newlines + 1};
+}
+
+std::optional<int32_t> PlainSavedPosition(int32_t line, int32_t colons) {
+    const ScriptCursor& s = Script();
+    int32_t pos = 0;
+    for (int32_t n = 0; n < line; ++n) {
+        while (s.At(pos) != '\n') {
+            if (s.At(pos) == '\0') return std::nullopt;
+            ++pos;
+        }
+        ++pos;
+    }
+    for (int32_t n = 0; n < colons; ++n) {
+        while (s.At(pos) != ':') {
+            if (s.At(pos) == '\0' || s.At(pos) == '\n') return std::nullopt;
+            ++pos;
+        }
+        ++pos;
+    }
+    return pos;
+}
+
+TEST_F(LoadingTest, PlacesFromTheLineIndexMatchACountFromTheTop) {
+    const std::vector<std::pair<std::string, std::string>> sets[] = {
+        {{"0.txt", "*define\r\ngame\n\n*start\n"}, {"3.txt", "a:b:c\nd\n"}, {"04.txt", ":\n\n"}},
+        {{"zentipt.zat", Scramble("l1\nl2:x:y\n\nl4", 0x9D)}},
+        {{"zentipt.dat", Scramble("d1\n", 0x5B)}, {"00.np", Scramble("p:1", 0x5B)}, {"07.np", Scramble("\n", 0x5B)}},
+    };
+    for (const auto& set : sets) {
+        for (const auto& [name, bytes] : set) WriteBytes(name, bytes);
+        LoadScript();
+        for (int32_t at = 0; at <= Script().length; ++at) {
+            const ScriptPlace place = LocateScriptPosition(at), plain = PlainPlace(at);
+            ASSERT_EQ(place.file, plain.file) << at;
+            ASSERT_EQ(place.line, plain.line) << at;
+            ASSERT_EQ(place.textLine, plain.textLine) << at;
+            int32_t line = 0, colons = 0;
+            CountLinesTo(at, line, colons);
+            ASSERT_EQ(line, plain.textLine - 1) << at;
+            for (int32_t c = 0; c <= colons + 1; ++c) ASSERT_EQ(FindSavedPosition(line, c), PlainSavedPosition(line, c)) << at;
+        }
+        EXPECT_EQ(FindSavedPosition(Script().length + 1, 0), std::nullopt);
+        for (const auto& [name, bytes] : set) std::filesystem::remove(name);
+    }
 }
 
 struct FirstLineCase {

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/system/codepage.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"
+#include "platform/system/streamed_file.h"
 
 namespace {
+
+constexpr uint64_t kAnySize = 1 << 20;
 
 class FilesTest : public ::testing::Test {
 protected:
@@ -37,9 +43,9 @@ TEST_F(FilesTest, NamesMatchWhateverTheirCaseAndSeparator) {
     const char* found[] = {"data\\sub\\image.bmp", "DATA/SUB/IMAGE.bmp", "Data\\Sub/Image.BMP"};
     for (const char* name : found) {
         EXPECT_TRUE(platform::FileExists(name)) << name;
-        EXPECT_EQ(platform::ReadWholeFile(name).value_or(""), "x") << name;
+        EXPECT_EQ(platform::ReadWholeFile(name, kAnySize).value_or(""), "x") << name;
     }
-    EXPECT_EQ(platform::ReadWholeFile(platform::Utf8ToCp932("画像\\ファイル.TXT")).value_or(""), "y");
+    EXPECT_EQ(platform::ReadWholeFile(platform::Utf8ToCp932("画像\\ファイル.TXT"), kAnySize).value_or(""), "y");
     EXPECT_FALSE(platform::FileExists("data\\sub"));
     EXPECT_TRUE(platform::FolderExists("data\\sub"));
     EXPECT_FALSE(platform::FileExists("data\\other\\image.bmp"));
@@ -50,7 +56,7 @@ TEST_F(FilesTest, NamesMatchWhateverTheirCaseAndSeparator) {
 TEST_F(FilesTest, WritingReplacesTheFileThatMatchesCaseBlind) {
     Write("Save/Slot1.dat", "old");
     ASSERT_TRUE(platform::WriteFileAtomic("save\\slot1.dat", "new"));
-    EXPECT_EQ(platform::ReadWholeFile("Save/Slot1.dat").value_or(""), "new");
+    EXPECT_EQ(platform::ReadWholeFile("Save/Slot1.dat", kAnySize).value_or(""), "new");
     // No second file and no temporary file are left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_ + "/Save"), {}), 1);
 }
@@ -60,16 +66,16 @@ TEST_F(FilesTest, ANewTemporaryFileNeverReplacesOrFollowsWhatIsThere) {
     const std::string name = platform::NewTemporaryFileName("entry.csv");
     EXPECT_NE(platform::NewTemporaryFileName("entry.csv"), name);
     ASSERT_TRUE(platform::WriteNewTemporaryFile(name, "1"));
-    EXPECT_EQ(platform::ReadWholeFile(name).value_or(""), "1");
+    EXPECT_EQ(platform::ReadWholeFile(name, kAnySize).value_or(""), "1");
     EXPECT_FALSE(platform::WriteNewTemporaryFile(name, "2"));
-    EXPECT_EQ(platform::ReadWholeFile(name).value_or(""), "1");
+    EXPECT_EQ(platform::ReadWholeFile(name, kAnySize).value_or(""), "1");
     EXPECT_TRUE(platform::RemoveFile(name));
 
     const std::string linked = platform::NewTemporaryFileName("linked.csv");
     Write("target.txt", "theirs");
     std::filesystem::create_symlink(folder_ + "/target.txt", platform::Cp932ToUtf8(linked));
     EXPECT_FALSE(platform::WriteNewTemporaryFile(linked, "mine"));
-    EXPECT_EQ(platform::ReadWholeFile("target.txt").value_or(""), "theirs");
+    EXPECT_EQ(platform::ReadWholeFile("target.txt", kAnySize).value_or(""), "theirs");
     std::filesystem::remove(platform::Cp932ToUtf8(linked));
 }
 
@@ -79,6 +85,88 @@ TEST_F(FilesTest, NewFoldersAndFilesKeepTheirGivenNames) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/out/Deep/New.txt"));
+}
+
+// A game's or a save's name may hold what is not a file: reading takes it as missing, at once
+// (a FIFO with no writer would otherwise block the open forever, /dev/zero never ends).
+TEST_F(FilesTest, ReadingTakesOnlyRegularFiles) {
+    ASSERT_EQ(::mkfifo((folder_ + "/fifo.dat").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder_ + "/zero.dat");
+    std::filesystem::create_directory(folder_ + "/folder.dat");
+    Write("real.dat", "real");
+    std::filesystem::create_symlink(folder_ + "/real.dat", folder_ + "/link.dat");
+    for (const char* name : {"fifo.dat", "zero.dat", "folder.dat"}) {
+        EXPECT_FALSE(platform::ReadWholeFile(name, kAnySize)) << name;
+        EXPECT_EQ(platform::OpenFile(name, "rb"), nullptr) << name;
+        EXPECT_FALSE(platform::ReadRegularFile(name, kAnySize).tooLarge) << name;
+    }
+    // A link to a regular file is that file.
+    EXPECT_EQ(platform::ReadWholeFile("link.dat", kAnySize).value_or(""), "real");
+}
+
+TEST_F(FilesTest, AFileOverItsFormatsBoundIsNotRead) {
+    Write("ten.dat", "0123456789");
+    EXPECT_EQ(platform::ReadWholeFile("ten.dat", 10).value_or(""), "0123456789");
+    const platform::FileRead over = platform::ReadRegularFile("ten.dat", 9);
+    EXPECT_FALSE(over.bytes);
+    EXPECT_TRUE(over.tooLarge);
+    // A sparse file claims its size at no cost to whoever made it: the bound holds before
+    // anything is read.
+    std::filesystem::resize_file(folder_ + "/ten.dat", uint64_t{1} << 40);
+    EXPECT_TRUE(platform::ReadRegularFile("ten.dat", kAnySize).tooLarge);
+}
+
+// The temporary name is "<name>.tmp<pid>", which anyone can work out: a link planted there
+// must neither be written through nor end up in the file's place.
+TEST_F(FilesTest, WritersNeverFollowALinkAtTheirTemporaryName) {
+    const auto writeAtomic = [](const char* name) { return platform::WriteFileAtomic(name, "mine"); };
+    const auto writeStreamed = [](const char* name) {
+        platform::StreamedFileWriter writer;
+        return writer.Open(name) && writer.Write("mi") && writer.Write("ne") && writer.Commit();
+    };
+    const std::pair<const char*, std::function<bool(const char*)>> writers[] = {{"atomic.dat", writeAtomic},
+                                                                                {"streamed.csv", writeStreamed}};
+    Write("outside/theirs.txt", "theirs");
+    for (const auto& [name, write] : writers) {
+        const std::string planted = folder_ + "/" + name + ".tmp" + std::to_string(::getpid());
+        std::filesystem::create_symlink(folder_ + "/outside/theirs.txt", planted);
+        EXPECT_TRUE(write(name)) << name;
+        EXPECT_EQ(platform::ReadWholeFile("outside/theirs.txt", kAnySize).value_or(""), "theirs") << name;
+        EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "/" + name)) << name;
+        EXPECT_EQ(platform::ReadWholeFile(name, kAnySize).value_or(""), "mine") << name;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planted))) << name;
+    }
+}
+
+TEST_F(FilesTest, AppendingNeverFollowsALink) {
+    Write("outside/theirs.txt", "theirs");
+    std::filesystem::create_symlink(folder_ + "/outside/theirs.txt", folder_ + "/log.txt");
+    EXPECT_FALSE(platform::AppendToFile("log.txt", "line\n"));
+    EXPECT_EQ(platform::ReadWholeFile("outside/theirs.txt", kAnySize).value_or(""), "theirs");
+    EXPECT_TRUE(platform::AppendToFile("own.txt", "a"));
+    EXPECT_TRUE(platform::AppendToFile("own.txt", "b"));
+    EXPECT_EQ(platform::ReadWholeFile("own.txt", kAnySize).value_or(""), "ab");
+}
+
+TEST_F(FilesTest, FoldersMadeWithoutLinksRefuseALinkOnTheirWay) {
+    std::filesystem::create_directories(folder_ + "/outside");
+    std::filesystem::create_directory_symlink(folder_ + "/outside", folder_ + "/linked");
+    EXPECT_EQ(platform::OpenFolderWithoutLinks("linked\\new"), -1);
+    EXPECT_EQ(platform::OpenFolderWithoutLinks("LINKED"), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/outside"));
+
+    const int made = platform::OpenFolderWithoutLinks("Made\\deep");
+    ASSERT_GE(made, 0);
+    ::close(made);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/Made/deep"));
+    const int found = platform::OpenFolderWithoutLinks("made\\DEEP");  // found again case-blind
+    EXPECT_GE(found, 0);
+    ::close(found);
+    // An absolute name is taken as the game gave it.
+    const int absolute = platform::OpenFolderWithoutLinks(folder_ + "/linked/fresh");
+    EXPECT_GE(absolute, 0);
+    ::close(absolute);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/outside/fresh"));
 }
 
 TEST_F(FilesTest, LibrariesAreLookedUpAsSharedObjects) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/program_exit.h"
 #include "platform/system/random.h"
 #include "platform/window/messages.h"
@@ -48,6 +50,35 @@ TEST(Clock, VirtualClockMovesOnlyWhenSleepingAndStopsAtTheLimit) {
     }
     platform::SetTimeLimit(std::nullopt);
     platform::UseVirtualClock(false);
+}
+
+// A long load pumps no messages; it asks between its steps, and the time limit or an end
+// signal ends the program there.
+TEST(Clock, ALongLoadEndsAtTheLimitOrOnAnEndSignal) {
+    const auto endCode = [] {
+        try {
+            platform::EndIfAskedDuringLongWork();
+        } catch (const platform::ProgramExit& end) {
+            return end.code;
+        }
+        return -1;
+    };
+    platform::UseVirtualClock(true);
+    EXPECT_EQ(endCode(), -1);
+    platform::AdvanceVirtualClock(20);
+    platform::SetTimeLimit(20);
+    EXPECT_EQ(endCode(), -1);
+    platform::SetTimeLimit(10);  // passed while the load ran
+    EXPECT_EQ(endCode(), 3);
+    platform::SetTimeLimit(std::nullopt);
+    platform::UseVirtualClock(false);
+
+    platform::InstallEndSignals();
+    std::raise(SIGTERM);
+    EXPECT_EQ(endCode(), 0);
+    EXPECT_EQ(endCode(), -1) << "the signal is taken once";
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST(ScriptedInput, ReadsTheInputFormatAndRejectsMistakes) {

@@ -7,6 +7,9 @@
 namespace zent {
 namespace {
 
+// An outside archive counts its entries' sizes in 32 bits.
+constexpr uint64_t kLargestArchiveEntry = uint64_t{1} << 32;
+
 std::vector<uint8_t> ReadRegionOrReport(std::string_view archivePath, int64_t position, int32_t size) {
     std::optional<std::vector<uint8_t>> bytes = ReadFileRegion(archivePath, position, static_cast<size_t>(size));
     if (!bytes) ReportCannotOpen(archivePath);
@@ -47,7 +50,7 @@ std::optional<std::vector<uint8_t>> ReadArchivedFile(std::string_view name) {
 std::optional<std::vector<uint8_t>> ReadFromOutsideArchives(std::string_view name) {
     std::string path(name);
     if (!ExtractFromOutsideArchives(path)) return std::nullopt;
-    std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    std::optional<std::string> bytes = platform::ReadWholeFile(path, kLargestArchiveEntry);
     platform::RemoveFile(path);
     if (!bytes) return std::nullopt;
     return ToBytes(*bytes);
@@ -67,7 +70,7 @@ bool ExtractToTempFile(std::string& name) {
 }
 
 std::optional<PlaneImage> LoadPlaneCodedFile(std::string_view fileName) {
-    std::optional<std::string> bytes = platform::ReadWholeFile(fileName);
+    std::optional<std::string> bytes = platform::ReadWholeFile(fileName, platform::kLargestPictureFile);
     if (!bytes) return std::nullopt;
     return DecodePlaneImage(ToBytes(*bytes));
 }

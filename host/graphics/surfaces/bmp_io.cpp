@@ -72,7 +72,7 @@ bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file) {
 
 bool ReadBMPFile(std::string_view fileName, DIBDescriptor& desc) {
     ReleaseDIB(desc);
-    std::optional<std::string> bytes = platform::ReadWholeFile(fileName);
+    std::optional<std::string> bytes = platform::ReadWholeFile(fileName, platform::kLargestPictureFile);
     if (!bytes) return false;
     return ReadBMPMemory(desc, std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
 }

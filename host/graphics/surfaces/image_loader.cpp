@@ -18,11 +18,11 @@ namespace {
 
 // A file's bytes from the disk or from an archive, whichever had it.
 struct FetchedFile {
-    std::optional<std::string> disk;
+    std::optional<platform::FileBytes> disk;  // a large picture is decoded straight from its mapping
     std::optional<std::vector<uint8_t>> archived;
 
     std::span<const uint8_t> Bytes() const {
-        if (disk) return {reinterpret_cast<const uint8_t*>(disk->data()), disk->size()};
+        if (disk) return {disk->Data(), disk->Size()};
         return *archived;
     }
 };
@@ -72,7 +72,7 @@ std::vector<uint8_t> ReadZtaPicture(const ZtaLocation& entry, const std::string&
 // The disk first, then each archive source with its own rules.
 std::optional<FetchedFile> FetchFile(std::string_view name) {
     FetchedFile file;
-    if (platform::FileExists(name) && (file.disk = platform::ReadWholeFile(name))) return file;
+    if ((file.disk = platform::ReadFileBytes(name, platform::kLargestPictureFile))) return file;
     const std::string extension = LowerExtension(name);
     if (std::optional<Zt2Location> entry = ZT2FindEntry(name)) file.archived = ReadZt2Picture(*entry, extension);
     else if (std::optional<ZtaLocation> entry = ZTAFindEntry(name)) file.archived = ReadZtaPicture(*entry, extension);

@@ -75,7 +75,7 @@ void ChainBmp(std::string_view fileName) {
 }
 
 void ConvGif(std::string_view fileName) {
-    const std::string bytes = platform::ReadWholeFile(fileName).value_or(std::string());
+    const std::string bytes = platform::ReadWholeFile(fileName, platform::kLargestPictureFile).value_or(std::string());
     DIBSurface decoded;
     SurfaceLoadJPEG(decoded, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     CopyAs24Bit(decoded, BitmapTools().conversion);
