@@ -1,0 +1,264 @@
+// Reads the tour's marks in the demo script and its Lua file (UTF-8) and writes what the tour
+// needs beside them: for each stop the lines that made it, in code page 932, for the game's own
+// code page; the timed player input that clicks through the tour headless and shoots each stop;
+// and a page that shows the shots in order with their captions and lines.
+//
+// The marks are comments, so the game ignores them:
+//   ;@stop NAME CAPTION         a stop begins; its time is that of the click that led to it
+//   ;@at MS INPUT               an input line at MS after the stop began ("shot SUFFIX CAPTION"
+//                               shoots NN-NAME-SUFFIX; "window 2 shot ..." shoots the second window)
+//   ;@show, ;@hide              the script lines that follow join or leave the stop's page
+//   ;@end                       the stop's scene is over; its code page follows
+//   --@lines NAME ... --@end    (Lua) lines that join stop NAME's page
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/system/codepage.h"
+
+namespace {
+
+// The code page draws the caption and up to this many lines, each within the screen's width.
+constexpr size_t kMaxPageLines = 19;
+constexpr size_t kMaxCaptionColumns = 76;
+constexpr size_t kMaxColumns = 86;
+// The page fades in after the stop's last input; the click that leaves it starts the next stop.
+constexpr long kCodePageShotDelayMs = 1500;
+constexpr long kCodePageClickDelayMs = 100;
+constexpr const char* kPageClick = "click 790 590";
+// The code page's lines travel in one file, split at this byte by the script.
+constexpr char kLineSeparator = '`';
+
+struct Shot {
+    std::string name;
+    std::string caption;
+};
+
+struct Stop {
+    std::string name;
+    std::string caption;
+    long start = 0;
+    std::vector<std::pair<long, std::string>> inputs;  // times relative to the start
+    std::vector<Shot> shots;
+    std::vector<std::string> lines;
+};
+
+struct Tour {
+    std::vector<Stop> stops;
+    std::string error;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The first word of `text` and the rest after the blanks behind it.
+std::pair<std::string, std::string> SplitWord(const std::string& text) {
+    const std::string trimmed = Trimmed(text);
+    const size_t blank = trimmed.find_first_of(" \t");
+    if (blank == std::string::npos) return {trimmed, {}};
+    return {trimmed.substr(0, blank), Trimmed(trimmed.substr(blank))};
+}
+
+std::string TwoDigits(size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// "shot SUFFIX CAPTION" (after an optional "window N") becomes a shot of this stop.
+std::string ShotInput(Stop& stop, size_t number, const std::string& input) {
+    std::string target;
+    std::string rest = input;
+    if (StartsWith(rest, "window ")) {
+        const auto [word, afterWord] = SplitWord(rest);
+        const auto [window, afterWindow] = SplitWord(afterWord);
+        target = word + " " + window + " ";
+        rest = afterWindow;
+    }
+    const auto [verb, afterVerb] = SplitWord(rest);
+    if (verb != "shot") return input;
+    const auto [suffix, caption] = SplitWord(afterVerb);
+    const std::string name = TwoDigits(number) + "-" + stop.name + "-" + suffix;
+    stop.shots.push_back({name, caption});
+    return target + "shot " + name;
+}
+
+bool ReadScriptMark(Tour& tour, bool& showing, const std::string& mark) {
+    const auto [word, rest] = SplitWord(mark);
+    if (word == "stop") {
+        Stop stop;
+        std::tie(stop.name, stop.caption) = SplitWord(rest);
+        tour.stops.push_back(stop);
+        showing = false;
+        return true;
+    }
+    if (tour.stops.empty()) return false;
+    Stop& stop = tour.stops.back();
+    if (word == "at") {
+        const auto [time, input] = SplitWord(rest);
+        stop.inputs.emplace_back(std::stol(time), ShotInput(stop, tour.stops.size() - 1, input));
+    } else if (word == "hide" || word == "end") {
+        showing = false;
+    } else if (word == "show") {
+        showing = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ReadScript(Tour& tour, const std::string& path) {
+    bool showing = false;
+    for (const std::string& line : ReadLines(path)) {
+        if (StartsWith(line, ";@")) {
+            if (!ReadScriptMark(tour, showing, line.substr(2))) tour.error = "unknown tour mark: " + line;
+        } else if (showing && !Trimmed(line).empty() && !tour.stops.empty()) {
+            tour.stops.back().lines.push_back(line);
+        }
+    }
+}
+
+void ReadLua(Tour& tour, const std::string& path) {
+    Stop* joining = nullptr;
+    for (const std::string& line : ReadLines(path)) {
+        if (StartsWith(line, "--@lines ")) {
+            const std::string name = Trimmed(line.substr(9));
+            joining = nullptr;
+            for (Stop& stop : tour.stops)
+                if (stop.name == name) joining = &stop;
+            if (!joining) tour.error = "Lua lines for an unknown stop: " + name;
+        } else if (StartsWith(line, "--@end")) {
+            joining = nullptr;
+        } else if (joining && !Trimmed(line).empty()) {
+            joining->lines.push_back(line);
+        }
+    }
+}
+
+// Each stop starts when the click that leaves the code page before it is given.
+void Schedule(Tour& tour) {
+    long start = 0;
+    for (size_t i = 0; i < tour.stops.size(); ++i) {
+        Stop& stop = tour.stops[i];
+        stop.start = start;
+        const long last = stop.inputs.empty() ? 0 : stop.inputs.back().first;
+        const std::string page = TwoDigits(i) + "-" + stop.name + "-code";
+        stop.inputs.emplace_back(last + kCodePageShotDelayMs, "shot " + page);
+        stop.shots.push_back({page, "この場面を作った行"});
+        stop.inputs.emplace_back(last + kCodePageShotDelayMs + kCodePageClickDelayMs, kPageClick);
+        start += stop.inputs.back().first;
+    }
+}
+
+std::string CheckPages(const Tour& tour) {
+    for (const Stop& stop : tour.stops) {
+        for (size_t i = 1; i < stop.inputs.size(); ++i)
+            if (stop.inputs[i].first < stop.inputs[i - 1].first) return "the inputs of stop " + stop.name + " go back in time";
+        if (stop.lines.size() > kMaxPageLines) return "stop " + stop.name + " shows too many lines";
+        if (platform::Utf8ToCp932(stop.caption).size() > kMaxCaptionColumns) return "the caption of stop " + stop.name + " is too wide";
+        for (const std::string& line : stop.lines) {
+            const std::string bytes = platform::Utf8ToCp932(line);
+            if (bytes.size() > kMaxColumns) return "a line of stop " + stop.name + " is too wide: " + line;
+            if (line.find(kLineSeparator) != std::string::npos) return "a line holds the separator: " + line;
+        }
+    }
+    return {};
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out.flush());
+}
+
+bool WritePages(const Tour& tour, const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder + "/code", ignored);
+    for (const Stop& stop : tour.stops) {
+        std::string page = stop.caption;
+        for (const std::string& line : stop.lines) page += kLineSeparator + line;
+        if (!WriteFile(folder + "/code/" + stop.name + ".txt", platform::Utf8ToCp932(page))) return false;
+    }
+    return true;
+}
+
+std::string InputLines(const Tour& tour) {
+    std::ostringstream out;
+    out << "# timed player input that clicks through the demo tour headless (made from the tour's marks)\n";
+    for (size_t i = 0; i < tour.stops.size(); ++i) {
+        const Stop& stop = tour.stops[i];
+        out << "# stop " << TwoDigits(i) << " " << stop.name << " " << stop.start << "\n";
+        for (const auto& [at, input] : stop.inputs) out << stop.start + at << " " << input << "\n";
+    }
+    return out.str();
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string ShotsPage(const Tour& tour) {
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>zent demo tour</title>\n"
+           "<style>body{font-family:sans-serif;background:#f4f4f8;margin:2em}figure{display:inline-block;"
+           "margin:0 1em 1em 0}img{max-width:400px;border:1px solid #888}pre{background:#101828;color:#e0e0e0;"
+           "padding:1em;overflow-x:auto}</style></head><body>\n<h1>zent demo tour</h1>\n";
+    for (size_t i = 0; i < tour.stops.size(); ++i) {
+        const Stop& stop = tour.stops[i];
+        out << "<section><h2>" << i << ". " << Escaped(stop.caption) << "</h2>\n";
+        for (const Shot& shot : stop.shots)
+            out << "<figure><a href=\"" << shot.name << ".png\"><img src=\"" << shot.name << ".png\" alt=\""
+                << Escaped(shot.caption) << "\"></a><figcaption>" << Escaped(shot.caption) << "</figcaption></figure>\n";
+        out << "<pre>";
+        for (const std::string& line : stop.lines) out << Escaped(line) << "\n";
+        out << "</pre></section>\n";
+    }
+    out << "</body></html>\n";
+    return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: make_tour SCRIPT LUA GAME_FOLDER INPUT_FILE SHOTS_PAGE\n");
+        return 2;
+    }
+    Tour tour;
+    ReadScript(tour, argv[1]);
+    ReadLua(tour, argv[2]);
+    if (tour.error.empty() && tour.stops.empty()) tour.error = std::string("no stops in ") + argv[1];
+    if (tour.error.empty()) tour.error = CheckPages(tour);
+    if (!tour.error.empty()) {
+        std::fprintf(stderr, "make_tour: %s\n", tour.error.c_str());
+        return 1;
+    }
+    Schedule(tour);
+    const bool written = WritePages(tour, argv[3]) && WriteFile(argv[4], InputLines(tour)) &&
+                         WriteFile(argv[5], ShotsPage(tour));
+    if (!written) std::fprintf(stderr, "make_tour: cannot write the tour's files\n");
+    return written ? 0 : 1;
+}
