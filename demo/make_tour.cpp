@@ -31,8 +31,10 @@ constexpr size_t kMaxColumns = 86;
 constexpr long kCodePageShotDelayMs = 1500;
 constexpr long kCodePageClickDelayMs = 100;
 constexpr const char* kPageClick = "click 790 590";
-// The code page's lines travel in one file, split at this byte by the script.
+// The code page's lines travel in one file, split at the first byte by the script, and each
+// line in three layers split at the second.
 constexpr char kLineSeparator = '`';
+constexpr char kLayerSeparator = '^';
 
 struct Shot {
     std::string name;
@@ -175,7 +177,8 @@ std::string CheckPages(const Tour& tour) {
         for (const std::string& line : stop.lines) {
             const std::string bytes = platform::Utf8ToCp932(line);
             if (bytes.size() > kMaxColumns) return "a line of stop " + stop.name + " is too wide: " + line;
-            if (line.find(kLineSeparator) != std::string::npos) return "a line holds the separator: " + line;
+            if (line.find_first_of({kLineSeparator, kLayerSeparator}) != std::string::npos)
+                return "a line holds a separator: " + line;
         }
     }
     return {};
@@ -187,13 +190,40 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+std::string WithoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// A string sprite sets two half-width bytes in one cell and a full-width character in a cell of
+// its own, so a full-width character after an odd run of half-width ones would start half a
+// cell late. A line is therefore drawn in three layers that each pair up: its half-width bytes
+// (blanks for the rest), its full-width characters at even columns, and those at odd columns,
+// which the script draws half a cell to the right.
+std::string Layers(const std::string& utf8Line) {
+    const std::string bytes = platform::Utf8ToCp932(utf8Line);
+    std::string halfWidth, evenColumns, oddColumns;
+    for (size_t column = 0; column < bytes.size();) {
+        const size_t width = platform::IsSjisLeadByte(static_cast<unsigned char>(bytes[column])) ? 2 : 1;
+        const std::string character = bytes.substr(column, width);
+        const std::string blank(width, ' ');
+        halfWidth += width == 1 ? character : blank;
+        evenColumns += width == 2 && column % 2 == 0 ? character : blank;
+        oddColumns += width == 2 && column % 2 == 1 ? character : blank;
+        column += width;
+    }
+    const std::string odd = oddColumns.empty() ? oddColumns : oddColumns.substr(1);
+    return WithoutTrailingBlanks(halfWidth) + kLayerSeparator + WithoutTrailingBlanks(evenColumns) + kLayerSeparator +
+           WithoutTrailingBlanks(odd);
+}
+
 bool WritePages(const Tour& tour, const std::string& folder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder + "/code", ignored);
     for (const Stop& stop : tour.stops) {
-        std::string page = stop.caption;
-        for (const std::string& line : stop.lines) page += kLineSeparator + line;
-        if (!WriteFile(folder + "/code/" + stop.name + ".txt", platform::Utf8ToCp932(page))) return false;
+        std::string page = Layers(stop.caption);
+        for (const std::string& line : stop.lines) page += kLineSeparator + Layers(line);
+        if (!WriteFile(folder + "/code/" + stop.name + ".txt", page)) return false;
     }
     return true;
 }

@@ -8,7 +8,7 @@ end
 function ZTCALL_animation()
   local t = ZTTimer() / 400
   local x, y = 368 + 190 * math.cos(t), 176 + 60 * math.sin(t)
-  ZTSpMove(31, math.floor(x), math.floor(y), 255)
+  ZTSpMove(101, math.floor(x), math.floor(y), 255)
   return true
 end
 --@end
