@@ -1,19 +1,19 @@
 // Reads the tour's marks in the demo script and its Lua file (UTF-8) and writes what the tour
-// needs beside them: for each stop the lines that made it, in code page 932, for the game's own
-// code page; the timed player input that clicks through the tour headless and shoots each stop;
-// and a page that shows the shots in order with their captions and lines.
+// needs beside them: for each stop the lines that made it, in code page 932, which the game
+// shows on a page after the stop; the timed player input that clicks through the tour headless
+// and shoots each stop; and a web page that shows the shots in order with their captions and lines.
 //
 // The marks are comments, so the game ignores them:
-//   ;@stop NAME CAPTION         a stop begins; its time is that of the click that led to it
+//   ;@stop NAME CAPTION         a stop begins; its time is that of the click that led to it, and
+//                               its script lines stay off its page until a ";@show"
 //   ;@at MS INPUT               an input line at MS after the stop began ("shot SUFFIX CAPTION"
 //                               shoots NN-NAME-SUFFIX; "window 2 shot ..." shoots the second window)
 //   ;@show, ;@hide              the script lines that follow join or leave the stop's page
-//   ;@end                       the stop's scene is over; its code page follows
+//   ;@end                       the stop's scene is over; its page of lines follows
 //   --@lines NAME ... --@end    (Lua) lines that join stop NAME's page
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -23,7 +23,7 @@
 
 namespace {
 
-// The code page draws the caption and up to this many lines, each within the screen's width.
+// The page of lines shows the caption and up to this many lines, each within the screen's width.
 constexpr size_t kMaxPageLines = 19;
 constexpr size_t kMaxCaptionColumns = 76;
 constexpr size_t kMaxColumns = 86;
@@ -31,7 +31,7 @@ constexpr size_t kMaxColumns = 86;
 constexpr long kCodePageShotDelayMs = 1500;
 constexpr long kCodePageClickDelayMs = 100;
 constexpr const char* kPageClick = "click 790 590";
-// The code page's lines travel in one file, split at the first byte by the script, and each
+// The page's lines travel in one file, split at the first byte by the script, and each
 // line in three layers split at the second.
 constexpr char kLineSeparator = '`';
 constexpr char kLayerSeparator = '^';
@@ -153,14 +153,14 @@ void ReadLua(Tour& tour, const std::string& path) {
     }
 }
 
-// Each stop starts when the click that leaves the code page before it is given.
+// Each stop starts with the click that leaves the page of lines before it.
 void Schedule(Tour& tour) {
     long start = 0;
     for (size_t i = 0; i < tour.stops.size(); ++i) {
         Stop& stop = tour.stops[i];
         stop.start = start;
         const long last = stop.inputs.empty() ? 0 : stop.inputs.back().first;
-        const std::string page = TwoDigits(i) + "-" + stop.name + "-code";
+        const std::string page = TwoDigits(i) + "-" + stop.name + "-lines";
         stop.inputs.emplace_back(last + kCodePageShotDelayMs, "shot " + page);
         stop.shots.push_back({page, "この場面を作った行"});
         stop.inputs.emplace_back(last + kCodePageShotDelayMs + kCodePageClickDelayMs, kPageClick);
@@ -219,11 +219,11 @@ std::string Layers(const std::string& utf8Line) {
 
 bool WritePages(const Tour& tour, const std::string& folder) {
     std::error_code ignored;
-    std::filesystem::create_directories(folder + "/code", ignored);
+    std::filesystem::create_directories(folder + "/lines", ignored);
     for (const Stop& stop : tour.stops) {
         std::string page = Layers(stop.caption);
         for (const std::string& line : stop.lines) page += kLineSeparator + Layers(line);
-        if (!WriteFile(folder + "/code/" + stop.name + ".txt", page)) return false;
+        if (!WriteFile(folder + "/lines/" + stop.name + ".txt", page)) return false;
     }
     return true;
 }
@@ -245,6 +245,7 @@ std::string Escaped(const std::string& text) {
         if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
         else out += c;
     }
     return out;

@@ -29,15 +29,15 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-// A fresh copy of the built game: its scripts, pictures, sounds and code pages, no saves.
+// A fresh copy of the built game: its scripts, pictures, sounds and pages of lines, no saves.
 void CopyDemo(const GameFolder& game) {
     for (const fs::directory_entry& entry : fs::directory_iterator(ZENT_DEMO_DIR)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_regular_file() && name.find("cmake") == std::string::npos)
             game.WriteBytes(name, ReadText(entry.path().string()));
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(ZENT_DEMO_DIR) + "/code"))
-        game.WriteBytes("code/" + entry.path().filename().string(), ReadText(entry.path().string()));
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(ZENT_DEMO_DIR) + "/lines"))
+        game.WriteBytes("lines/" + entry.path().filename().string(), ReadText(entry.path().string()));
 }
 
 // The input's comment "# stop NN NAME START" gives the clock time at which a stop begins.
@@ -130,7 +130,7 @@ int LettersInRow(const ShotPicture& shot, int row, bool ruby = false, int firstC
 }
 
 // What a player sees and hears at each stop.
-void CheckCodePages(const TourRun& tour) {
+void CheckPagesOfLines(const TourRun& tour) {
     int pages = 0;
     for (const auto& [name, shot] : tour.shots) {
         SCOPED_TRACE(name);
@@ -138,7 +138,7 @@ void CheckCodePages(const TourRun& tour) {
             EXPECT_EQ(shot->Width(), 800);
             EXPECT_EQ(shot->Height(), 600);
         }
-        if (name.size() < 5 || name.substr(name.size() - 5) != "-code") continue;
+        if (name.size() < 6 || name.substr(name.size() - 6) != "-lines") continue;
         ++pages;
         // The dark page, the caption in yellow at the top, the lines in white and green below.
         EXPECT_EQ(shot->Rgb(790, 5), 0x101828u);
@@ -341,7 +341,7 @@ TEST(DemoTourE2E, EachStopShowsAndPlaysWhatItTeachesTheSameEveryRun) {
     ASSERT_GE(tour->shots.size(), 30u);
     for (const auto& [name, shot] : tour->shots) ASSERT_TRUE(shot->Loaded()) << name;
     const std::pair<const char*, void (*)(const TourRun&)> stops[] = {
-        {"code pages", CheckCodePages}, {"text window", CheckTextWindow}, {"pictures", CheckPictures},
+        {"pages of lines", CheckPagesOfLines}, {"text window", CheckTextWindow}, {"pictures", CheckPictures},
         {"sprites", CheckSprites},      {"effects", CheckEffects},        {"sound", CheckSound},
         {"choices", CheckChoices},      {"saves", CheckSaves},            {"menus", CheckMenus},
         {"utility", CheckUtility},
