@@ -10,7 +10,8 @@
 //                               shoots NN-NAME-SUFFIX; "window 2 shot ..." shoots the second window)
 //   ;@show, ;@hide              the script lines that follow join or leave the stop's page
 //   ;@end                       the stop's scene is over; its page of lines follows
-//   --@lines NAME ... --@end    (Lua) lines that join stop NAME's page
+//   ;@lines NAME ... ;@end      (outside the stops) lines that come first on stop NAME's page
+//   --@lines NAME ... --@end    (Lua) lines that come last on stop NAME's page
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,8 @@ struct Stop {
 struct Tour {
     std::vector<Stop> stops;
     std::string error;
+    // Lines kept elsewhere for a stop's page: the definition block's, and Lua's.
+    std::vector<std::pair<std::string, std::string>> firstLines, lastLines;  // stop name, line
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
@@ -125,9 +128,23 @@ bool ReadScriptMark(Tour& tour, bool& showing, const std::string& mark) {
     return true;
 }
 
+// Lines between `open` + NAME and `close` go to `out` under NAME; others to `rest`.
+void CollectLines(const std::vector<std::string>& lines, const std::string& open, const std::string& close,
+                  std::vector<std::pair<std::string, std::string>>& out, std::vector<std::string>& rest) {
+    std::string joining;
+    for (const std::string& line : lines) {
+        if (StartsWith(line, open)) joining = Trimmed(line.substr(open.size()));
+        else if (!joining.empty() && StartsWith(line, close)) joining.clear();
+        else if (!joining.empty() && !Trimmed(line).empty()) out.emplace_back(joining, line);
+        else if (joining.empty()) rest.push_back(line);
+    }
+}
+
 void ReadScript(Tour& tour, const std::string& path) {
     bool showing = false;
-    for (const std::string& line : ReadLines(path)) {
+    std::vector<std::string> lines;
+    CollectLines(ReadLines(path), ";@lines ", ";@end", tour.firstLines, lines);
+    for (const std::string& line : lines) {
         if (StartsWith(line, ";@")) {
             if (!ReadScriptMark(tour, showing, line.substr(2))) tour.error = "unknown tour mark: " + line;
         } else if (showing && !Trimmed(line).empty() && !tour.stops.empty()) {
@@ -137,20 +154,27 @@ void ReadScript(Tour& tour, const std::string& path) {
 }
 
 void ReadLua(Tour& tour, const std::string& path) {
-    Stop* joining = nullptr;
-    for (const std::string& line : ReadLines(path)) {
-        if (StartsWith(line, "--@lines ")) {
-            const std::string name = Trimmed(line.substr(9));
-            joining = nullptr;
-            for (Stop& stop : tour.stops)
-                if (stop.name == name) joining = &stop;
-            if (!joining) tour.error = "Lua lines for an unknown stop: " + name;
-        } else if (StartsWith(line, "--@end")) {
-            joining = nullptr;
-        } else if (joining && !Trimmed(line).empty()) {
-            joining->lines.push_back(line);
-        }
+    std::vector<std::string> rest;
+    CollectLines(ReadLines(path), "--@lines ", "--@end", tour.lastLines, rest);
+}
+
+// Puts the lines kept elsewhere on their stops' pages.
+void JoinLines(Tour& tour) {
+    for (Stop& stop : tour.stops) {
+        std::vector<std::string> page;
+        for (const auto& [name, line] : tour.firstLines)
+            if (name == stop.name) page.push_back(line);
+        page.insert(page.end(), stop.lines.begin(), stop.lines.end());
+        for (const auto& [name, line] : tour.lastLines)
+            if (name == stop.name) page.push_back(line);
+        stop.lines = page;
     }
+    for (const auto* kept : {&tour.firstLines, &tour.lastLines})
+        for (const auto& [name, line] : *kept) {
+            bool known = false;
+            for (const Stop& stop : tour.stops) known = known || stop.name == name;
+            if (!known) tour.error = "lines for an unknown stop: " + name;
+        }
 }
 
 // Each stop starts with the click that leaves the page of lines before it.
@@ -281,6 +305,7 @@ int main(int argc, char** argv) {
     Tour tour;
     ReadScript(tour, argv[1]);
     ReadLua(tour, argv[2]);
+    JoinLines(tour);
     if (tour.error.empty() && tour.stops.empty()) tour.error = std::string("no stops in ") + argv[1];
     if (tour.error.empty()) tour.error = CheckPages(tour);
     if (!tour.error.empty()) {
