@@ -12,7 +12,9 @@
 //   ;@end                       the stop's scene is over; its page of lines follows
 //   ;@lines NAME ... ;@end      (outside the stops) lines that come first on stop NAME's page
 //   --@lines NAME ... --@end    (Lua) lines that come last on stop NAME's page
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,9 +31,10 @@ constexpr size_t kMaxPageLines = 19;
 constexpr size_t kMaxCaptionColumns = 76;
 constexpr size_t kMaxColumns = 86;
 // The page fades in after the stop's last input; the click that leaves it starts the next stop.
-constexpr long kCodePageShotDelayMs = 1500;
-constexpr long kCodePageClickDelayMs = 100;
+constexpr long kPageShotDelayMs = 1500;
+constexpr long kPageClickDelayMs = 100;
 constexpr const char* kPageClick = "click 790 590";
+constexpr const char* kPageCaption = "この場面を作った行";
 // The page's lines travel in one file, split at the first byte by the script, and each
 // line in three layers split at the second.
 constexpr char kLineSeparator = '`';
@@ -117,7 +120,10 @@ bool ReadScriptMark(Tour& tour, bool& showing, const std::string& mark) {
     Stop& stop = tour.stops.back();
     if (word == "at") {
         const auto [time, input] = SplitWord(rest);
-        stop.inputs.emplace_back(std::stol(time), ShotInput(stop, tour.stops.size() - 1, input));
+        char* end = nullptr;
+        const long at = std::strtol(time.c_str(), &end, 10);
+        if (time.empty() || *end != '\0') return false;
+        stop.inputs.emplace_back(at, ShotInput(stop, tour.stops.size() - 1, input));
     } else if (word == "hide" || word == "end") {
         showing = false;
     } else if (word == "show") {
@@ -128,38 +134,39 @@ bool ReadScriptMark(Tour& tour, bool& showing, const std::string& mark) {
     return true;
 }
 
-// Lines between `open` + NAME and `close` go to `out` under NAME; others to `rest`.
-void CollectLines(const std::vector<std::string>& lines, const std::string& open, const std::string& close,
-                  std::vector<std::pair<std::string, std::string>>& out, std::vector<std::string>& rest) {
+// Moves the lines between `open` + NAME and `close` to `kept` under NAME; returns the others.
+std::vector<std::string> KeepLines(const std::vector<std::string>& lines, const std::string& open,
+                                   const std::string& close, std::vector<std::pair<std::string, std::string>>& kept) {
+    std::vector<std::string> rest;
     std::string joining;
     for (const std::string& line : lines) {
         if (StartsWith(line, open)) joining = Trimmed(line.substr(open.size()));
         else if (!joining.empty() && StartsWith(line, close)) joining.clear();
-        else if (!joining.empty() && !Trimmed(line).empty()) out.emplace_back(joining, line);
+        else if (!joining.empty() && !Trimmed(line).empty()) kept.emplace_back(joining, line);
         else if (joining.empty()) rest.push_back(line);
     }
+    return rest;
 }
 
 void ReadScript(Tour& tour, const std::string& path) {
     bool showing = false;
-    std::vector<std::string> lines;
-    CollectLines(ReadLines(path), ";@lines ", ";@end", tour.firstLines, lines);
-    for (const std::string& line : lines) {
+    for (const std::string& line : KeepLines(ReadLines(path), ";@lines ", ";@end", tour.firstLines)) {
         if (StartsWith(line, ";@")) {
-            if (!ReadScriptMark(tour, showing, line.substr(2))) tour.error = "unknown tour mark: " + line;
+            if (!ReadScriptMark(tour, showing, line.substr(2))) tour.error = "a tour mark it cannot read: " + line;
         } else if (showing && !Trimmed(line).empty() && !tour.stops.empty()) {
             tour.stops.back().lines.push_back(line);
         }
     }
 }
 
-void ReadLua(Tour& tour, const std::string& path) {
-    std::vector<std::string> rest;
-    CollectLines(ReadLines(path), "--@lines ", "--@end", tour.lastLines, rest);
-}
+void ReadLua(Tour& tour, const std::string& path) { KeepLines(ReadLines(path), "--@lines ", "--@end", tour.lastLines); }
 
 // Puts the lines kept elsewhere on their stops' pages.
 void JoinLines(Tour& tour) {
+    for (const auto* kept : {&tour.firstLines, &tour.lastLines})
+        for (const auto& entry : *kept)
+            if (std::none_of(tour.stops.begin(), tour.stops.end(), [&](const Stop& stop) { return stop.name == entry.first; }))
+                tour.error = "lines for an unknown stop: " + entry.first;
     for (Stop& stop : tour.stops) {
         std::vector<std::string> page;
         for (const auto& [name, line] : tour.firstLines)
@@ -169,12 +176,6 @@ void JoinLines(Tour& tour) {
             if (name == stop.name) page.push_back(line);
         stop.lines = page;
     }
-    for (const auto* kept : {&tour.firstLines, &tour.lastLines})
-        for (const auto& [name, line] : *kept) {
-            bool known = false;
-            for (const Stop& stop : tour.stops) known = known || stop.name == name;
-            if (!known) tour.error = "lines for an unknown stop: " + name;
-        }
 }
 
 // Each stop starts with the click that leaves the page of lines before it.
@@ -185,9 +186,9 @@ void Schedule(Tour& tour) {
         stop.start = start;
         const long last = stop.inputs.empty() ? 0 : stop.inputs.back().first;
         const std::string page = TwoDigits(i) + "-" + stop.name + "-lines";
-        stop.inputs.emplace_back(last + kCodePageShotDelayMs, "shot " + page);
-        stop.shots.push_back({page, "この場面を作った行"});
-        stop.inputs.emplace_back(last + kCodePageShotDelayMs + kCodePageClickDelayMs, kPageClick);
+        stop.inputs.emplace_back(last + kPageShotDelayMs, "shot " + page);
+        stop.shots.push_back({page, kPageCaption});
+        stop.inputs.emplace_back(last + kPageShotDelayMs + kPageClickDelayMs, kPageClick);
         start += stop.inputs.back().first;
     }
 }
