@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,12 +30,13 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-// A fresh copy of the built game: its scripts, pictures, sounds and pages of lines, no saves.
+// A fresh copy of the game the build made: its scripts, pictures, sounds and pages of lines,
+// without the saves and settings that a run of `./run demo` may have left beside them.
 void CopyDemo(const GameFolder& game) {
+    const std::set<std::string> made = {".txt", ".lua", ".bmp", ".wav", ".dll"};
     for (const fs::directory_entry& entry : fs::directory_iterator(ZENT_DEMO_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name.find("cmake") == std::string::npos)
-            game.WriteBytes(name, ReadText(entry.path().string()));
+        if (entry.is_regular_file() && made.count(entry.path().extension().string()))
+            game.WriteBytes(entry.path().filename().string(), ReadText(entry.path().string()));
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(std::string(ZENT_DEMO_DIR) + "/lines"))
         game.WriteBytes("lines/" + entry.path().filename().string(), ReadText(entry.path().string()));
