@@ -198,6 +198,30 @@ TEST(DoubleWindowE2E, AFieldOfSeveralLinesTakesReturnAndEndsWithShiftReturn) {
     EXPECT_EQ(run.out, "aCR\nbxyCR\nz\t0\n");
 }
 
+// TAB types one tab into a field of several lines, whichever its scroll bars; a field of one
+// line ends with it (code 1) and keeps the text it had.
+TEST(DoubleWindowE2E, TabTypesOneTabIntoAFieldOfSeveralLinesAndEndsAFieldOfOne) {
+    const struct {
+        int lines;
+        const char* printed;  // the text with each tab shown as "<T>", the tabs counted, the code
+    } cases[] = {{0, "a\t0\t1\n"}, {1, "a<T>b\t1\t0\n"}, {2, "a<T>b\t1\t0\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        GameFolder game;
+        const RunResult run =
+            RunGame(game,
+                    "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
+                    "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                    "waittimer 1000\n"
+                    "luastr \"local t, c = textfield('', 100, 100, 200, 100, 13, 26, 0, " +
+                        std::to_string(c.lines) + ") print((t:gsub('\\t', '<T>')), select(2, t:gsub('\\t', '')), c)\"\n",
+                    "1200 window 2 type a\n1300 window 2 key TAB\n1400 window 2 type b\n"
+                    "1500 window 2 key SHIFT 200\n1600 window 2 key RETURN\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.printed);
+    }
+}
+
 TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
     const std::string body =
         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
