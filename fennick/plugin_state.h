@@ -113,8 +113,6 @@ struct UtilityPluginState {
     bool rightDown = false;
     int32_t wheel = 0;  // -1 or +1 by the last turn's direction
     bool cursorOutside = false;  // the pointer lies off the picture in full screen
-    int32_t pointerClientX = 0;  // the pointer's last point in the second window
-    int32_t pointerClientY = 0;
 
     std::string fileTimePath;  // `getfiletime` without a path asks about this one again
 

@@ -72,6 +72,8 @@ struct TopWindows {
     uint32_t gatheringFor = kMainWindowId;
     bool mainAcceptsDrops = false;
     TopWindowId active = 0;
+    std::optional<ScreenPoint> pointer;         // the last point a further window's input gave
+    std::optional<ScreenPoint> desktopPointer;  // where the desktop last reported the pointer
 };
 
 TopWindows& Windows() {
@@ -479,9 +481,31 @@ void InjectDrop(TopWindowId window, const std::vector<std::string>& cp932Names) 
 void WarpPointerInTopWindow(TopWindowId window, int x, int y) {
     TopWindow* w = Find(window);
     if (!w) return;
+    // Held where the motion message can carry it, so the point it delivers agrees.
+    const intptr_t held = MakePointParam(x, y);
+    x = PointParamX(held);
+    y = PointParamY(held);
+    Windows().pointer = {w->client.x + x, w->client.y + y};
     const FrameInsets in = InsetsOf(*w);
     if (w->window) SDL_WarpMouseInWindow(w->window, x + in.left, y + in.top);
     else Post(*w, msg::MouseMove, 0, MakePointParam(x, y));
+}
+
+// The desktop reports the pointer also off the program's windows, where no input reaches
+// them; input of the program's own (scripted lines move no real pointer) counts until the
+// real pointer moves again.
+void PointerOnScreen(int& x, int& y) {
+    TopWindows& s = Windows();
+    if (!IsHeadless()) {
+        ScreenPoint desktop;
+        SDL_GetGlobalMouseState(&desktop.x, &desktop.y);
+        const bool moved = s.desktopPointer && (s.desktopPointer->x != desktop.x || s.desktopPointer->y != desktop.y);
+        if (moved || !s.pointer) s.pointer = desktop;
+        s.desktopPointer = desktop;
+    }
+    const ScreenPoint at = s.pointer.value_or(ScreenPoint{});
+    x = at.x;
+    y = at.y;
 }
 
 void ClipPointer(TopWindowId window, const ClientRect& area) {
@@ -648,8 +672,13 @@ void EndFrameDrag(TopWindow& w, ScreenPoint at) {
     else if (w.window) SDL_MinimizeWindow(w.window);
 }
 
-void FollowFrameDrag(TopWindow& w, uint32_t id, ScreenPoint at) {
+void SeePointer(TopWindow& w, ScreenPoint at) {
     w.pointer = at;
+    Windows().pointer = at;
+}
+
+void FollowFrameDrag(TopWindow& w, uint32_t id, ScreenPoint at) {
+    SeePointer(w, at);
     if (w.drag.kind == DragKind::Move) MoveDragged(w, at);
     else if (w.drag.kind == DragKind::Size) SizeDragged(w, at);
     if (id == msg::LButtonUp) EndFrameDrag(w, at);
@@ -662,7 +691,7 @@ void RoutePointer(TopWindow& w, const Message& m) {
     const int y = PointParamY(m.lParam);
     if (w.drag.kind != DragKind::None) return FollowFrameDrag(w, m.id, {w.drag.start.x + x, w.drag.start.y + y});
     const ScreenPoint at{w.client.x + x, w.client.y + y};
-    w.pointer = at;
+    SeePointer(w, at);
     int area = w.clientButtons != 0 ? ht::Client : AreaAt(w, at);
     if (area == 0) area = ht::Client;
     AskForCursor(w, area, m.id);

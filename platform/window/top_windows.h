@@ -87,8 +87,12 @@ void FinishDrop(uintptr_t drop);
 void InjectDrop(TopWindowId window, const std::vector<std::string>& cp932Names);
 
 // Moves the pointer to a point of the window's client area; the move reaches the window as
-// the motion message a real warp produces.
+// the motion message a real warp produces, and PointerOnScreen follows at once.
 void WarpPointerInTopWindow(TopWindowId window, int x, int y);
+// Where the pointer is on the screen, also off every window of the program: where the desktop
+// last saw it go, or where the last pointer input of a further window (scripted or not) put it,
+// whichever came later.
+void PointerOnScreen(int& x, int& y);
 // Holds the pointer inside a rectangle of the window's client area while the window has the
 // keyboard; an empty rectangle lets it go.
 void ClipPointer(TopWindowId window, const ClientRect& area);

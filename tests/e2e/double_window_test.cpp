@@ -222,6 +222,33 @@ TEST(DoubleWindowE2E, TabTypesOneTabIntoAFieldOfSeveralLinesAndEndsAFieldOfOne) 
     }
 }
 
+// The pointer is where it is on the screen: over the caption, a border or off the window the
+// Lua function and the command answer from there, not from the last point in the client
+// area. The window is at scale 2, so client (81, 41) is game (40, 20).
+TEST(DoubleWindowE2E, ThePointerOffTheClientAreaIsReadWhereItIs) {
+    GameFolder game;
+    const std::string report =
+        "luastr \"print(getmouse()) print(getmouse(1))\"\n"
+        "exec_dll \"ZTFennick.dll/getmousepos,10,11\" : getret $0\n"
+        "luastr \"print(ZTGetStrValue(0), ZTGetIntValue(10), ZTGetIntValue(11))\"\n";
+    const RunResult run = RunGame(game,
+                                  "luastr \"ZL_bind('ZTFennick.dll', 'ZTGetMouse_ztfennick', 'getmouse')\"\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow,200\"\n"
+                                  "waittimer 1000\n" + report + "waittimer 2000\n" + report +
+                                  "waittimer 3000\n" + report + "waittimer 4000\n" + report,
+                                  "500 window 2 move 81 41\n"
+                                  "900 window 2 move 81 -12\n"    // the caption
+                                  "1900 window 2 move -3 41\n"    // the left border
+                                  "2900 window 2 move 2300 41\n"  // right of the window
+                                  "3500 window 2 move 81 41\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "-1\t-1\n40\t-6\n40,-6\t-1\t-1\n"
+              "-1\t-1\n-1\t20\n-1,20\t-1\t-1\n"
+              "-1\t-1\n1150\t20\n1150,20\t-1\t-1\n"
+              "40\t20\n40\t20\n40,20\t40\t20\n");
+}
+
 TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
     const std::string body =
         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
