@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -705,7 +706,56 @@ void RoutePointer(TopWindow& w, const Message& m) {
     }
 }
 
+bool IsDisabledWindowInput(uint32_t id) {
+    switch (id) {
+        case msg::KeyDown:
+        case msg::KeyUp:
+        case msg::SysKeyDown:
+        case msg::SysKeyUp:
+        case msg::Char:
+        case msg::MouseWheel:
+        case msg::DropFiles:
+        case msg::Close:
+        case msg::SysCommand: return true;
+        default: return IsPointerMessage(id);
+    }
+}
+
+// The game pixel of the mirrored picture under a client point.
+intptr_t GamePointParam(const TopWindow& w, intptr_t clientPoint) {
+    int width = 0;
+    int height = 0;
+    MainClientSize(width, height);
+    if (w.mirror.width <= 0 || w.mirror.height <= 0) return MakePointParam(-1, -1);
+    const double x = std::floor((PointParamX(clientPoint) - w.mirror.x) * static_cast<double>(width) / w.mirror.width);
+    const double y = std::floor((PointParamY(clientPoint) - w.mirror.y) * static_cast<double>(height) / w.mirror.height);
+    return MakePointParam(static_cast<int>(x), static_cast<int>(y));
+}
+
+void PassToModalDialog(TopWindow& w, const Message& m) {
+    if (m.id == msg::DropFiles) return FinishDrop(m.wParam);
+    if (m.id == msg::Close || m.id == msg::SysCommand) return;
+    if (!IsPointerMessage(m.id)) {
+        SendToMainWindow({m.id, m.wParam, m.lParam});
+        return;
+    }
+    const ScreenPoint at{w.client.x + PointParamX(m.lParam), w.client.y + PointParamY(m.lParam)};
+    SeePointer(w, at);
+    const int area = AreaAt(w, at);
+    if (area == 0 || area == ht::Client) SendToMainWindow({m.id, m.wParam, GamePointParam(w, m.lParam)});
+}
+
 }  // namespace
+
+// A frame drag begun before the dialog opened is followed to its end.
+bool TakeDisabledWindowInput(const Message& message) {
+    if (!IsDisabledWindowInput(message.id) || !ModalDialogOpen()) return false;
+    TopWindow* w = Find(message.window);
+    if (w && IsPointerMessage(message.id) && w->drag.kind != DragKind::None) return false;
+    if (w) PassToModalDialog(*w, message);
+    else if (message.id == msg::DropFiles) FinishDrop(message.wParam);
+    return true;
+}
 
 bool DispatchTopWindowMessage(const Message& message) {
     TopWindow* w = Find(message.window);

@@ -106,6 +106,11 @@ void HideMainWindowFromPlayer(bool hidden);
 // --- for the main window's pump ---
 // A further window's SDL event as its message, queued; false for events of the main window.
 bool TranslateTopWindowEvent(const SDL_Event& event);
+// While a modal dialog is open (window_hooks.h) a further window is disabled as the main window
+// is: its procedure gets no input. The dialog is drawn over the mirrored picture, so pointer
+// input on the picture, keys and typed text go to it through the main window's filter, in game
+// pixels; drops and presses on the frame are lost. True when the message was such input.
+bool TakeDisabledWindowInput(const Message& message);
 // Delivers a message meant for a further window; false when it is for the main window. Mouse
 // messages, from SDL and from scripted input alike, go through the frame here: the procedure
 // is asked for the cursor, and presses on the frame move, size or press a box.

@@ -287,6 +287,7 @@ intptr_t DeliverToMainWindow(const Message& m) {
 void Dispatch(Message m) {
     TrackInputState(m);
     if (m.window != kMainWindowId) {
+        if (TakeDisabledWindowInput(m)) return;
         // The accelerators are the program's, whichever of its windows has the keyboard.
         ApplyAccelerators(m);
         if (m.id == msg::Command) DeliverToMainWindow({m.id, m.wParam, m.lParam, kMainWindowId});
@@ -683,6 +684,8 @@ void InjectInput(const Message& message) { Enqueue(message); }
 void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window); }
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
+
+bool ModalDialogOpen() { return Window().hooks.modalOpen && Window().hooks.modalOpen(); }
 
 int PictureTop() {
     const WindowState& w = Window();

@@ -249,6 +249,46 @@ TEST(DoubleWindowE2E, ThePointerOffTheClientAreaIsReadWhereItIs) {
               "40\t20\n40\t20\n40,20\t40\t20\n");
 }
 
+// While a modal dialog of the host is open the second window is disabled as the game window
+// is: clicks, Ctrl (which would skip) and drops there are lost. The dialog itself is drawn over
+// the picture and takes the keys typed there. Afterwards a click counts again.
+TEST(DoubleWindowE2E, AModalDialogOfTheHostBlocksTheSecondWindow) {
+    const struct {
+        const char* dialog;
+        const char* opens;  // script line
+        const char* ends;   // input lines that end it
+        const char* printed;
+    } cases[] = {
+        {"input dialog", "inputstr $0,\"名前\",10,0\n", "1500 window 2 type ab\n2000 window 2 key RETURN\n", "ab\n"},
+        {"message box", "luastr \"ZTOkBox('text', 'caption')\"\n", "2000 answer ok\n", "\n"},
+        {"file chooser", "luastr \"print(selectfile())\"\n", "2000 answer cancel\n", "\n\n"},
+        {"folder chooser", "luastr \"print(selectfolder())\"\n", "2000 answer cancel\n", "\n\n"},
+        {"colour chooser", "luastr \"print((choosecolor()))\"\n", "2000 answer cancel\n", "000000\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        GameFolder game;
+        const RunResult run = RunGame(
+            game,
+            std::string("luastr \"for _, n in ipairs({'ZTGetClick_ztfennick', 'selectfile', 'selectfolder', "
+                        "'choosecolor'}) do ZL_bind('ZTFennick.dll', n, n) end\"\n"
+                        "luastr \"function ZTSystemCall(word) print(word) end\"\n"  // what Ctrl asks for
+                        "exec_dll \"ZTFennick.dll/dropfile,1\"\n"
+                        "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                        "waittimer 1000\n") +
+                c.opens +
+                "luastr \"print(ZTGetStrValue(0)) print(ZTGetClick_ztfennick()) print(ZTZTdropfiles)\"\n"
+                "waittimer 3000\n"
+                "luastr \"print(ZTGetClick_ztfennick())\"\n",
+            std::string("1200 window 2 click 5 470\n1250 window 2 key CTRL\n1300 window 2 drop /tmp/x.txt\n"
+                        "1400 window 2 wheel down\n") +
+                c.ends + "2500 window 2 click 5 470\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(c.printed) + "false\tfalse\t0\tfalse\tfalse\nnil\n"
+                                                    "true\tfalse\t0\ttrue\tfalse\n");
+    }
+}
+
 TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
     const std::string body =
         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
