@@ -289,6 +289,26 @@ TEST(DoubleWindowE2E, AModalDialogOfTheHostBlocksTheSecondWindow) {
     }
 }
 
+// Sizes beyond the 16 bits a window message holds are bounded, never wrapped: the size line
+// leaves the largest window the usable area holds at the picture's aspect, and a pointer
+// moved far off by a script reads back at the limit.
+TEST(DoubleWindowE2E, SizesAndPointsBeyondSixteenBitsAreBoundedNeverWrapped) {
+    GameFolder game;
+    const RunResult run = RunGame(game,
+                                  "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                                  "exec_dll \"ZTFennick.dll/movemousecursor,40000,40000,1\"\n"
+                                  "exec_dll \"ZTFennick.dll/getmousepos,10,11,1\" : getret $0\n"
+                                  "luastr \"print(ZTGetStrValue(0))\"\n"
+                                  "waittimer 2000\n",
+                                  "1000 window 2 size 40000 40000\n1100 window 2 shot sized\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ShotPicture sized(game.Path() + "/sized.png");
+    ASSERT_TRUE(sized.Loaded());
+    EXPECT_EQ(sized.Height(), 1008) << "the usable height less the frame";
+    EXPECT_EQ(sized.Width(), 1344);
+    EXPECT_EQ(run.out, "32767,32767\n");
+}
+
 TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
     const std::string body =
         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
