@@ -471,5 +471,34 @@ TEST(MenuBarE2E, InAWindowTheMenuBarSitsAboveThePictureAndCoversNone) {
     EXPECT_EQ(full.Rgb(full.Width() / 4, top + 40), 0xFF0000u) << "no menu opened";
 }
 
+// In full screen the game window's `screen` is the whole display as the player sees it: the
+// picture scaled up with its aspect kept and black bars beside it, with either renderer. The
+// picture is blue with a red quarter at its bottom right; the virtual display is 1920 x 1080,
+// so the picture is 1440 x 1080 from x 240.
+TEST(MenuBarE2E, TheScreenOfTheGameWindowInFullScreenIsTheWholeDisplay) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    for (const char* renderer : {"software", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        GameFolder game;
+        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#0000ff\",1\n"
+                                  "lsp 1, \":c;>320,240,#ff0000\", 320, 240\nprint 1\nwaittimer 2000\nend\n");
+        RunOptions options;
+        options.realWindow = true;
+        options.renderDriver = renderer;
+        options.displayDpi = 96;
+        const RunResult run = RunEngineWithInput(game, "1000 menu 40002\n1500 screen full\n", options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ShotPicture full(game.Path() + "/full.png");
+        ASSERT_TRUE(full.Loaded());
+        EXPECT_EQ(full.Width(), 1920);
+        EXPECT_EQ(full.Height(), 1080);
+        EXPECT_EQ(full.Rgb(100, 540), 0x000000u) << "the bar on the left";
+        EXPECT_EQ(full.Rgb(1820, 540), 0x000000u) << "the bar on the right";
+        EXPECT_EQ(full.Rgb(600, 300), 0x0000FFu);
+        EXPECT_EQ(full.Rgb(1500, 800), 0xFF0000u) << "the red quarter, at the bottom right";
+        EXPECT_EQ(full.Rgb(1500, 300), 0x0000FFu);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -40,6 +40,10 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment{};  // set for the run
     bool virtualClock = true;  // off only where two copies must meet in real time
     bool realWindow = false;   // a visible window on a virtual X display (xvfb-run) instead of headless
+    // With a real window: the renderer SDL is asked for, and the dots per inch the virtual
+    // display reports (0 leaves it its default).
+    std::string renderDriver = "software";
+    int displayDpi = 0;
 };
 
 // Whether runs with a real window can be made here.
