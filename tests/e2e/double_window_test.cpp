@@ -500,5 +500,30 @@ TEST(MenuBarE2E, TheScreenOfTheGameWindowInFullScreenIsTheWholeDisplay) {
     }
 }
 
+// The second window's first scale follows the display's DPI by the table of monitor scales:
+// 144 DPI is a scale of 150 %, 192 DPI one of 200 %; 110 DPI (115 %) is no scale of the table.
+TEST(DoubleWindowE2E, TheFirstScaleFollowsTheDisplaysDpi) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    const struct {
+        int dpi;
+        int width;  // of the second window's client area
+    } cases[] = {{144, 960}, {192, 1280}, {110, 640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        GameFolder game;
+        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#0000ff\",1\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow\"\nwaittimer 2000\nend\n");
+        RunOptions options;
+        options.realWindow = true;
+        options.displayDpi = c.dpi;
+        const RunResult run = RunEngineWithInput(game, "1000 window 2 shot scaled\n", options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ShotPicture scaled(game.Path() + "/scaled.png");
+        ASSERT_TRUE(scaled.Loaded());
+        EXPECT_EQ(scaled.Width(), c.width);
+        EXPECT_EQ(scaled.Height(), c.width * 3 / 4);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
