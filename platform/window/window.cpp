@@ -513,8 +513,11 @@ void AddAccelerator(int virtualKey, bool alt, uint16_t command) {
     Window().accelerators.push_back({virtualKey, alt, command});
 }
 
+// A plug-in's window procedure or hook, or a step it runs on this thread, may have run Lua
+// that reached the program's end, which Lua could only hold: it goes on once they returned.
 int ProcessOneMessage() {
     RunMainThreadServices();
+    ResumeHeldProgramEnd();
     Message m;
     if (!TakeMessage(m)) {
         // Under the virtual clock an idle poll stands for the time a real one takes, so a
@@ -524,6 +527,7 @@ int ProcessOneMessage() {
         return 0;
     }
     Dispatch(m);
+    ResumeHeldProgramEnd();
     return 1;
 }
 
@@ -534,6 +538,7 @@ int ProcessOneMessageOrSleep() {
         return 0;
     }
     Dispatch(m);
+    ResumeHeldProgramEnd();
     return 1;
 }
 
