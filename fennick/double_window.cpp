@@ -211,7 +211,8 @@ void OnButtonWaitTimer(UtilityPluginState& s) {
     platform::KillTimer(kButtonWaitTimer, s.pluginWindow);
     int x = 0;
     int y = 0;
-    MapToGame(s, s.pointerClientX, s.pointerClientY, x, y);
+    PointerInClient(s, x, y);
+    MapToGame(s, x, y, x, y);
     platform::SendToMainWindow({platform::msg::MouseMove, 0, platform::MakePointParam(x, y)});
 }
 
@@ -289,10 +290,6 @@ void OnSizing(UtilityPluginState& s, const platform::Message& m) {
 intptr_t PluginWindowProc(platform::TopWindowId, const platform::Message& m) {
     using namespace platform::msg;
     UtilityPluginState& s = State();
-    if (m.id >= MouseMove && m.id <= MButtonUp) {
-        s.pointerClientX = platform::PointParamX(m.lParam);
-        s.pointerClientY = platform::PointParamY(m.lParam);
-    }
     switch (m.id) {
         case MouseMove: OnMouseMove(s, m); break;
         case LButtonDown:
@@ -403,10 +400,20 @@ void MapToGame(const UtilityPluginState& s, int clientX, int clientY, int& x, in
     y = static_cast<int>(std::floor((clientY - s.contentOffsetY + 0.5) / s.scale));
 }
 
+void PointerInClient(const UtilityPluginState& s, int& x, int& y) {
+    platform::PointerOnScreen(x, y);
+    const platform::ClientRect client = platform::TopWindowClient(s.pluginWindow);
+    x -= client.x;
+    y -= client.y;
+}
+
 void PointerInGame(const UtilityPluginState& s, int& x, int& y) {
     if (!s.windowSetUp) return platform::PointerPosition(x, y);
-    x = static_cast<int>(std::trunc((s.pointerClientX - s.contentOffsetX) / s.scale));
-    y = static_cast<int>(std::trunc((s.pointerClientY - s.contentOffsetY) / s.scale));
+    int clientX = 0;
+    int clientY = 0;
+    PointerInClient(s, clientX, clientY);
+    x = static_cast<int>(std::trunc((clientX - s.contentOffsetX) / s.scale));
+    y = static_cast<int>(std::trunc((clientY - s.contentOffsetY) / s.scale));
 }
 
 void LayoutPicture(UtilityPluginState& s) {

@@ -26,8 +26,12 @@ std::optional<platform::AreaSize> FitAspectAfterResize(const UtilityPluginState&
 // A point of the second window's client area in game pixels, as forwarded to the game window.
 void MapToGame(const UtilityPluginState& s, int clientX, int clientY, int& x, int& y);
 
-// The pointer in game pixels: from its last point in the second window when there is one (no
-// half-pixel correction here), else as the game window reports it.
+// Where the pointer is on the screen, in the second window's client pixels: negative or past
+// the client area while it lies on the frame or off the window.
+void PointerInClient(const UtilityPluginState& s, int& x, int& y);
+// The pointer in game pixels: from its place relative to the second window when there is one
+// (no half-pixel correction here, so points off the picture may give any number), else as the
+// game window reports it.
 void PointerInGame(const UtilityPluginState& s, int& x, int& y);
 
 // Shows the cursor of a client area: its file, or the arrow for none or one that fails.

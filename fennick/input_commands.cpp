@@ -51,8 +51,6 @@ void CommandMoveMouseCursor(const Command& c) {
         cx = std::max(0, std::min(cx, client.width - 1 - s.contentOffsetX));
         cy = std::max(0, std::min(cy, client.height - 1 - s.contentOffsetY));
     }
-    s.pointerClientX = cx;
-    s.pointerClientY = cy;
     platform::WarpPointerInTopWindow(s.pluginWindow, cx, cy);
 }
 

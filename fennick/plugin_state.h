@@ -77,7 +77,7 @@ struct UtilityPluginState {
     bool windowSetUp = false;     // the first set-up ran and the second window exists
     uint32_t pluginWindow = 0;    // the second window (platform::TopWindowId), 0 when none
     bool hostHooked = false;      // the game window is hooked once for the whole run
-    uint32_t makeDpi = 96;  // the platform reports no DPI, so the logical 96 stays
+    uint32_t makeDpi = 96;  // by the monitor's scale when the second window is first set up
     double scale = 1.0;
     float opacity = 255.0f;
     bool borderless = false;  // full screen
@@ -113,8 +113,6 @@ struct UtilityPluginState {
     bool rightDown = false;
     int32_t wheel = 0;  // -1 or +1 by the last turn's direction
     bool cursorOutside = false;  // the pointer lies off the picture in full screen
-    int32_t pointerClientX = 0;  // the pointer's last point in the second window
-    int32_t pointerClientY = 0;
 
     std::string fileTimePath;  // `getfiletime` without a path asks about this one again
 

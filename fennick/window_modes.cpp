@@ -31,6 +31,25 @@ void SetUpWindowFirstTime(UtilityPluginState& s, const Command& c) {
     RunLua("ZTZTdummywindow=true");  // tells the game's Lua that the scaled window exists
 }
 
+// The monitor scales the system offers, in percent, and the factor each gives the DPI; any
+// other scale (100 among them) leaves it.
+struct ScaleFactor {
+    int percent;
+    double factor;
+};
+constexpr ScaleFactor kScaleFactors[] = {
+    {120, 1.2}, {125, 1.25}, {140, 1.4}, {150, 1.5}, {160, 1.6}, {175, 1.75}, {180, 1.8}, {200, 2.0},
+    {225, 2.25}, {250, 2.5}, {300, 3.0}, {350, 3.5}, {400, 4.0}, {450, 4.5}, {500, 5.0},
+};
+
+// Taken from the logical DPI each time, so a first set-up that runs again after a failed one
+// does not scale twice.
+uint32_t DpiForMonitorScale(int percent) {
+    for (const ScaleFactor& f : kScaleFactors)
+        if (f.percent == percent) return static_cast<uint32_t>(kLogicalDpi * f.factor);
+    return static_cast<uint32_t>(kLogicalDpi);
+}
+
 void SetMinimumSize(UtilityPluginState& s) {
     s.minWidth = static_cast<int32_t>(static_cast<uint32_t>(s.screenWidth) * s.makeDpi / 96u);
     s.minHeight = static_cast<int32_t>(static_cast<uint32_t>(s.screenHeight) * s.makeDpi / 96u);
@@ -68,6 +87,7 @@ void ReadModeLetters(UtilityPluginState& s, const std::string& letters) {
 // The letters of this call are read after the clamps, so the clamps see those of earlier calls.
 void CommandMakeWindow(const Command& c) {
     UtilityPluginState& s = State();
+    if (!s.windowSetUp) s.makeDpi = DpiForMonitorScale(platform::MonitorScalePercent());
     SetMinimumSize(s);
     const double previousScale = s.scale;
     const platform::AreaSize area = SizeLimitArea(s, c.Field(3));

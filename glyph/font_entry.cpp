@@ -9,6 +9,7 @@
 #include "glyph/sprite_exports.h"
 #include "glyph/text_layout.h"
 #include "platform/system/codepage.h"
+#include "platform/system/program_exit.h"
 #include "platform/window/message_box.h"
 
 namespace glyph {
@@ -34,6 +35,8 @@ std::optional<std::string> DrawMarkedText(uint8_t* pixels, int32_t bufWidth, int
         return std::nullopt;
     } catch (const std::exception& failure) {
         return std::string(failure.what());
+    } catch (const platform::ProgramExit&) {
+        throw;  // the program's end is no failure of the drawing
     } catch (...) {
         return std::string("unknown exception");
     }

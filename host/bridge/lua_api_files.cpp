@@ -3,9 +3,11 @@
 #include "host/bridge/lua_api_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "host/graphics/archives/archives.h"
@@ -142,10 +144,57 @@ int ZL_require(LuaStateHandle L) {
     return ReturnNothing(L);
 }
 
+// A failure is the chunk's own affair; the program's end reached inside it goes on.
 int ZL_dostring(LuaStateHandle L) {
     CheckLuaArguments(L, {LuaArg::String}, "ZL_dostring", "ZL_dostring(str)");
-    LuaEntries().dostring(FilterLuaSource(LuaStringArgument(L, 1)).c_str());  // its failure is the chunk's own affair
+    LuaEntries().dostring(FilterLuaSource(LuaStringArgument(L, 1)).c_str());
+    platform::ResumeHeldProgramEnd();
     return ReturnNothing(L);
+}
+
+// A plug-in's export is bound through a trampoline of the host's own: an export may leave
+// the program's end held (Lua it ran reached it) or throw it, and either way the end unwinds
+// the Lua text that called the export at once, as it does out of a host function.
+constexpr size_t kBoundExportSlots = 256;
+
+struct BoundExports {
+    std::array<LuaHostFunction, kBoundExportSlots> entries{};
+    size_t used = 0;
+};
+
+BoundExports& Bound() {
+    static BoundExports bound;
+    return bound;
+}
+
+template <size_t Slot>
+int BoundExport(LuaStateHandle L) {
+    int pushed = 0;
+    try {
+        pushed = Bound().entries[Slot](L);
+    } catch (const platform::ProgramExit& exit) {
+        HoldProgramEnd(exit.code);
+    }
+    if (platform::ProgramEndHeld()) RaiseProgramEnd(L);
+    return pushed;
+}
+
+template <size_t... Slots>
+constexpr std::array<LuaHostFunction, sizeof...(Slots)> MakeTrampolines(std::index_sequence<Slots...>) {
+    return {BoundExport<Slots>...};
+}
+
+constexpr std::array<LuaHostFunction, kBoundExportSlots> kTrampolines =
+    MakeTrampolines(std::make_index_sequence<kBoundExportSlots>{});
+
+// An export bound again keeps its slot; with every slot taken it is bound as it is.
+LuaHostFunction TrampolineFor(LuaHostFunction entry) {
+    BoundExports& bound = Bound();
+    for (size_t i = 0; i < bound.used; ++i)
+        if (bound.entries[i] == entry) return kTrampolines[i];
+    if (bound.used == kBoundExportSlots) return entry;
+    bound.entries[bound.used] = entry;
+    return kTrampolines[bound.used++];
 }
 
 int ZL_bind(LuaStateHandle L) {
@@ -157,7 +206,7 @@ int ZL_bind(LuaStateHandle L) {
     void* entry = GetDllProc(library, function.c_str());
     if (!entry)
         RaiseLuaError(L, SJ("DLL関数のバインドに失敗しました。") + luaName + " <- " + library + "::" + function);
-    LuaEntries().registerFunction(luaName.c_str(), reinterpret_cast<LuaHostFunction>(entry));
+    LuaEntries().registerFunction(luaName.c_str(), TrampolineFor(reinterpret_cast<LuaHostFunction>(entry)));
     return ReturnNothing(L);
 }
 

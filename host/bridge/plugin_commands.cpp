@@ -37,8 +37,8 @@ int CommandExecDll() {
     const auto entry = reinterpret_cast<ZentPlugInMainProc>(GetDllProc(dll, "ZentPlugInMain"));
     if (!entry) Fail("exec_dllへのDLL指定が不正です");
     PluginResults& results = PluginResult();
-    const int answer =
-        entry(HostModule(), ZentGetWindow(), argument.data(), &results.returnValue, results.returnText.data());
+    const int answer = CallPlugin(entry, HostModule(), ZentGetWindow(), argument.data(), &results.returnValue,
+                                  results.returnText.data());
     if (answer == kRepaintRequested) ShowScreenSurface();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/waits.h"
 #include "host/interpreter/app_context.h"
+#include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/save_game.h"
 #include "host/interpreter/sjis_text.h"
@@ -40,7 +41,7 @@ bool TickLayer(int slotNumber, uint32_t now) {
     LayerPluginRecord& slot = LayerPlugins()[static_cast<size_t>(slotNumber)];
     if (slot.interval == 0 || now - slot.lastTick <= static_cast<uint32_t>(slot.interval)) return false;
     slot.lastTick = now;
-    if (!slot.timer || slot.timer() == 0) return false;
+    if (!slot.timer || CallPlugin(slot.timer) == 0) return false;
     AddWholeScreenToDirtyRect();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "host/interpreter/command_families.h"
 #include "host/interpreter/destinations.h"
 #include "host/interpreter/dispatcher.h"
+#include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
@@ -312,7 +313,7 @@ int CommandLayerMessage() {
     const LayerMessageEntry message = LayerPlugins()[static_cast<size_t>(layer)].message;
     if (!message) Fatal("エラー", "そのレイヤにはメッセージ関数がありません。");
     PluginResults& results = PluginResult();
-    if (message(text.c_str(), &results.returnValue, results.returnText.data()) != 0) MarkWholeScreen();
+    if (CallPlugin(message, text.c_str(), &results.returnValue, results.returnText.data()) != 0) MarkWholeScreen();
     return 0;
 }
 

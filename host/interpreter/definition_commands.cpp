@@ -612,7 +612,7 @@ int CommandGame() {
     Script().leaveDefinition = true;
     PostMenuMarks(CurrentSettings());
     for (const LayerPluginRecord& layer : LayerPlugins())
-        if (layer.initialize) layer.initialize(layer.argText.c_str());
+        if (layer.initialize) CallPlugin(layer.initialize, layer.argText.c_str());
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "layer/effects/effect_keywords.h"
 #include "layer/shell/lua_glue.h"
 #include "layer/shell/plugin_bindings.h"
+#include "platform/system/program_exit.h"
 #include "platform/window/message_box.h"
 
 namespace zent::morrow {
@@ -186,6 +187,8 @@ bool RunSlot(EffectRun& run, const EffectSlot& slot) {
     ShowErrorBox(failure.what());
   } catch (const std::string& failure) {
     ShowErrorBox(failure);
+  } catch (const platform::ProgramExit&) {
+    throw;  // the program's end is no failure of the effect
   } catch (...) {
     ShowChainFailure(run);
     return false;

@@ -10,6 +10,7 @@
 #include "layer/shell/lua_glue.h"
 #include "layer/shell/message_command_pass.h"
 #include "layer/shell/plugin_bindings.h"
+#include "platform/system/program_exit.h"
 
 namespace zent::morrow {
 namespace {
@@ -160,6 +161,8 @@ void RunSpritePass(int32_t target) {
     const EffectSlot& slot = record.spriteCommandSlots[i];
     try {
       RunPassSlot(pass, slot);
+    } catch (const platform::ProgramExit&) {
+      throw;  // the program's end is no fault of the command
     } catch (...) {
       record.states[0].usedCount = 0;
       RunLuaNow(SpriteErrorText(slot.name, slot.strength, slot.args));
@@ -245,6 +248,8 @@ int32_t RunMessage(const char* text, int* returnValue) {
   record.spriteCommandCount = 0;
   try {
     ParseMessage(message, parse, returnValue);
+  } catch (const platform::ProgramExit&) {
+    throw;  // the program's end is no fault of the message
   } catch (...) {
     RunLuaNow(ParseErrorText(message));
     return 0;

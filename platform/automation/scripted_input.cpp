@@ -27,6 +27,7 @@ struct ScriptedEvent {
     std::string text;  // shot name, or typed code page 932 text
     uint32_t window = kMainWindowId;
     std::vector<std::string> names;  // dropped files, code page 932
+    bool lost = false;  // made while a message box disabled the windows
 };
 
 struct ScriptedAnswer {
@@ -202,6 +203,7 @@ void InjectPoint(uint32_t id, const ScriptedEvent& e) {
 
 void Deliver(const ScriptedEvent& e) {
     int x, y;
+    if (e.lost) return;
     switch (e.kind) {
         case EventKind::Move: InjectPoint(msg::MouseMove, e); break;
         case EventKind::Click:
@@ -324,13 +326,36 @@ std::optional<MessageBoxAnswer> TakeDueScriptedAnswer() {
     return answer;
 }
 
+namespace {
+
+// What the player does with the program's windows; a key coming up and the pictures are no
+// input a disabled window refuses.
+bool IsWindowInput(EventKind kind) {
+    return kind != EventKind::KeyUp && kind != EventKind::Shot && kind != EventKind::Screen;
+}
+
+// A message box disables the program's windows until it is answered: input due meanwhile is
+// lost, as the player's clicks on a disabled window are.
+void LoseInputUntil(uint32_t answerAt, uint32_t now) {
+    ScriptedInput& input = Input();
+    for (size_t i = input.next; i < input.events.size() && input.events[i].at < answerAt; ++i) {
+        ScriptedEvent& e = input.events[i];
+        if (e.at > now && IsWindowInput(e.kind)) e.lost = true;
+    }
+}
+
+}  // namespace
+
 std::optional<MessageBoxAnswer> TakeScriptedAnswer() {
     ScriptedInput& input = Input();
     if (input.answers.empty()) return std::nullopt;
     ScriptedAnswer a = input.answers.front();
     input.answers.pop_front();
     uint32_t now = TickCount();
-    if (IsVirtualClock() && a.at > now) AdvanceVirtualClock(a.at - now);
+    if (IsVirtualClock() && a.at > now) {
+        LoseInputUntil(a.at, now);
+        AdvanceVirtualClock(a.at - now);
+    }
     return a.answer;
 }
 

@@ -36,7 +36,8 @@ void ServiceScriptedInput();
 // Called as the clock moves while the engine sleeps without pumping: takes the shots that
 // are due and come before any undelivered input, so pictures are caught at their time.
 void ServiceDueShots();
-// The next scripted message-box answer; the clock moves to its time when that lies ahead.
+// The next scripted message-box answer; the clock moves to its time when that lies ahead, and
+// the input due meanwhile is lost (the box keeps the program's windows disabled).
 std::optional<MessageBoxAnswer> TakeScriptedAnswer();
 // The next answer once its time has come, for a dialog that waits while input reaches it.
 std::optional<MessageBoxAnswer> TakeDueScriptedAnswer();

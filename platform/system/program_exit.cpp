@@ -16,6 +16,8 @@ void HoldProgramEnd(int code) {
     if (!HeldCode()) HeldCode() = code;
 }
 
+bool ProgramEndHeld() { return HeldCode().has_value(); }
+
 void ResumeHeldProgramEnd() {
     const std::optional<int> code = HeldCode();
     if (!code) return;

@@ -17,5 +17,7 @@ struct ProgramExit {
 void HoldProgramEnd(int code);
 // Throws the held end, if any.
 void ResumeHeldProgramEnd();
+// Whether an end waits: Lua must unwind before it can go on.
+bool ProgramEndHeld();
 
 }  // namespace platform

@@ -92,6 +92,7 @@ void ApplyStyle() {
 }
 
 bool FilterMessage(const Message& message);
+Element* TopModal();
 
 void DrawOverlay(SDL_Renderer* renderer) {
     if (!Gui().elements.empty()) DrawLastFrame(renderer);
@@ -115,6 +116,7 @@ void Start() {
     hooks.filterMessage = FilterMessage;
     hooks.drawOverlay = DrawOverlay;
     hooks.rawEvent = HandleRawEvent;
+    hooks.modalOpen = [] { return TopModal() != nullptr; };
     InstallWindowHooks(hooks);
 }
 

@@ -65,6 +65,12 @@ void FeedCharacter(unsigned char byte) {
     InputState& s = Input();
     ImGuiIO& io = ImGui::GetIO();
     s.composition.clear();
+    // TAB, RETURN and BACK act in ImGui through their key-downs; the characters those keys
+    // also produce would act a second time (a TAB typed twice).
+    if (byte < 0x20) {
+        s.pendingLead = 0;
+        return;
+    }
     if (s.pendingLead) {
         const char pair[2] = {static_cast<char>(s.pendingLead), static_cast<char>(byte)};
         s.pendingLead = 0;

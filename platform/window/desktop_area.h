@@ -12,5 +12,8 @@ struct AreaSize {
 // panel, so that automated runs lay windows out the same everywhere.
 AreaSize DesktopSize();
 AreaSize UsableDesktopArea();
+// The display's scale in percent of the logical 96 dots per inch, from the DPI the desktop
+// reports for it; 100 headless and where the desktop reports none.
+int MonitorScalePercent();
 
 }  // namespace platform

@@ -15,6 +15,16 @@ MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons) {
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::Yes : MessageBoxAnswer::Ok;
 }
 
+// The box is a window of its own that the desktop runs while the program waits; what the
+// player did to the program's windows meanwhile waits in the queue. Those windows were
+// disabled: clicks, typing and drops are dropped. Keys coming up stay, so no key is left held.
+void LoseInputMadeMeanwhile() {
+    SDL_PumpEvents();
+    for (Uint32 type : {SDL_KEYDOWN, SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                        SDL_MOUSEWHEEL, SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        SDL_FlushEvent(type);
+}
+
 Uint32 SdlIconFlag(MessageBoxIcon icon) {
     switch (icon) {
         case MessageBoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
@@ -45,7 +55,9 @@ MessageBoxAnswer ShowSdlMessageBox(const std::string& text, const std::string& c
     }
     SDL_MessageBoxData box{SdlIconFlag(icon), nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) {
+    const int shown = SDL_ShowMessageBox(&box, &chosen);
+    LoseInputMadeMeanwhile();
+    if (shown != 0 || chosen < 0) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return DefaultAnswer(buttons);
     }

@@ -101,9 +101,10 @@ constexpr int F1 = 0x70;
 constexpr int F12 = 0x7B;
 }  // namespace vk
 
-constexpr intptr_t MakePointParam(int x, int y) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-}
+// A point or a size in the two signed 16-bit words of an lParam. Values beyond a word are held
+// at its limits: a wrapped one would turn a large size into a tiny or negative one.
+constexpr uint32_t PointWord(int v) { return static_cast<uint32_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v) & 0xFFFF; }
+constexpr intptr_t MakePointParam(int x, int y) { return static_cast<intptr_t>(PointWord(y) << 16 | PointWord(x)); }
 constexpr int PointParamX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
 constexpr int PointParamY(intptr_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 

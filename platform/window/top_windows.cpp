@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -72,6 +73,8 @@ struct TopWindows {
     uint32_t gatheringFor = kMainWindowId;
     bool mainAcceptsDrops = false;
     TopWindowId active = 0;
+    std::optional<ScreenPoint> pointer;         // the last point a further window's input gave
+    std::optional<ScreenPoint> desktopPointer;  // where the desktop last reported the pointer
 };
 
 TopWindows& Windows() {
@@ -479,9 +482,31 @@ void InjectDrop(TopWindowId window, const std::vector<std::string>& cp932Names) 
 void WarpPointerInTopWindow(TopWindowId window, int x, int y) {
     TopWindow* w = Find(window);
     if (!w) return;
+    // Held where the motion message can carry it, so the point it delivers agrees.
+    const intptr_t held = MakePointParam(x, y);
+    x = PointParamX(held);
+    y = PointParamY(held);
+    Windows().pointer = {w->client.x + x, w->client.y + y};
     const FrameInsets in = InsetsOf(*w);
     if (w->window) SDL_WarpMouseInWindow(w->window, x + in.left, y + in.top);
     else Post(*w, msg::MouseMove, 0, MakePointParam(x, y));
+}
+
+// The desktop reports the pointer also off the program's windows, where no input reaches
+// them; input of the program's own (scripted lines move no real pointer) counts until the
+// real pointer moves again.
+void PointerOnScreen(int& x, int& y) {
+    TopWindows& s = Windows();
+    if (!IsHeadless()) {
+        ScreenPoint desktop;
+        SDL_GetGlobalMouseState(&desktop.x, &desktop.y);
+        const bool moved = s.desktopPointer && (s.desktopPointer->x != desktop.x || s.desktopPointer->y != desktop.y);
+        if (moved || !s.pointer) s.pointer = desktop;
+        s.desktopPointer = desktop;
+    }
+    const ScreenPoint at = s.pointer.value_or(ScreenPoint{});
+    x = at.x;
+    y = at.y;
 }
 
 void ClipPointer(TopWindowId window, const ClientRect& area) {
@@ -648,8 +673,13 @@ void EndFrameDrag(TopWindow& w, ScreenPoint at) {
     else if (w.window) SDL_MinimizeWindow(w.window);
 }
 
-void FollowFrameDrag(TopWindow& w, uint32_t id, ScreenPoint at) {
+void SeePointer(TopWindow& w, ScreenPoint at) {
     w.pointer = at;
+    Windows().pointer = at;
+}
+
+void FollowFrameDrag(TopWindow& w, uint32_t id, ScreenPoint at) {
+    SeePointer(w, at);
     if (w.drag.kind == DragKind::Move) MoveDragged(w, at);
     else if (w.drag.kind == DragKind::Size) SizeDragged(w, at);
     if (id == msg::LButtonUp) EndFrameDrag(w, at);
@@ -662,7 +692,7 @@ void RoutePointer(TopWindow& w, const Message& m) {
     const int y = PointParamY(m.lParam);
     if (w.drag.kind != DragKind::None) return FollowFrameDrag(w, m.id, {w.drag.start.x + x, w.drag.start.y + y});
     const ScreenPoint at{w.client.x + x, w.client.y + y};
-    w.pointer = at;
+    SeePointer(w, at);
     int area = w.clientButtons != 0 ? ht::Client : AreaAt(w, at);
     if (area == 0) area = ht::Client;
     AskForCursor(w, area, m.id);
@@ -676,7 +706,56 @@ void RoutePointer(TopWindow& w, const Message& m) {
     }
 }
 
+bool IsDisabledWindowInput(uint32_t id) {
+    switch (id) {
+        case msg::KeyDown:
+        case msg::KeyUp:
+        case msg::SysKeyDown:
+        case msg::SysKeyUp:
+        case msg::Char:
+        case msg::MouseWheel:
+        case msg::DropFiles:
+        case msg::Close:
+        case msg::SysCommand: return true;
+        default: return IsPointerMessage(id);
+    }
+}
+
+// The game pixel of the mirrored picture under a client point.
+intptr_t GamePointParam(const TopWindow& w, intptr_t clientPoint) {
+    int width = 0;
+    int height = 0;
+    MainClientSize(width, height);
+    if (w.mirror.width <= 0 || w.mirror.height <= 0) return MakePointParam(-1, -1);
+    const double x = std::floor((PointParamX(clientPoint) - w.mirror.x) * static_cast<double>(width) / w.mirror.width);
+    const double y = std::floor((PointParamY(clientPoint) - w.mirror.y) * static_cast<double>(height) / w.mirror.height);
+    return MakePointParam(static_cast<int>(x), static_cast<int>(y));
+}
+
+void PassToModalDialog(TopWindow& w, const Message& m) {
+    if (m.id == msg::DropFiles) return FinishDrop(m.wParam);
+    if (m.id == msg::Close || m.id == msg::SysCommand) return;
+    if (!IsPointerMessage(m.id)) {
+        SendToMainWindow({m.id, m.wParam, m.lParam});
+        return;
+    }
+    const ScreenPoint at{w.client.x + PointParamX(m.lParam), w.client.y + PointParamY(m.lParam)};
+    SeePointer(w, at);
+    const int area = AreaAt(w, at);
+    if (area == 0 || area == ht::Client) SendToMainWindow({m.id, m.wParam, GamePointParam(w, m.lParam)});
+}
+
 }  // namespace
+
+// A frame drag begun before the dialog opened is followed to its end.
+bool TakeDisabledWindowInput(const Message& message) {
+    if (!IsDisabledWindowInput(message.id) || !ModalDialogOpen()) return false;
+    TopWindow* w = Find(message.window);
+    if (w && IsPointerMessage(message.id) && w->drag.kind != DragKind::None) return false;
+    if (w) PassToModalDialog(*w, message);
+    else if (message.id == msg::DropFiles) FinishDrop(message.wParam);
+    return true;
+}
 
 bool DispatchTopWindowMessage(const Message& message) {
     TopWindow* w = Find(message.window);

@@ -87,8 +87,12 @@ void FinishDrop(uintptr_t drop);
 void InjectDrop(TopWindowId window, const std::vector<std::string>& cp932Names);
 
 // Moves the pointer to a point of the window's client area; the move reaches the window as
-// the motion message a real warp produces.
+// the motion message a real warp produces, and PointerOnScreen follows at once.
 void WarpPointerInTopWindow(TopWindowId window, int x, int y);
+// Where the pointer is on the screen, also off every window of the program: where the desktop
+// last saw it go, or where the last pointer input of a further window (scripted or not) put it,
+// whichever came later.
+void PointerOnScreen(int& x, int& y);
 // Holds the pointer inside a rectangle of the window's client area while the window has the
 // keyboard; an empty rectangle lets it go.
 void ClipPointer(TopWindowId window, const ClientRect& area);
@@ -102,6 +106,11 @@ void HideMainWindowFromPlayer(bool hidden);
 // --- for the main window's pump ---
 // A further window's SDL event as its message, queued; false for events of the main window.
 bool TranslateTopWindowEvent(const SDL_Event& event);
+// While a modal dialog is open (window_hooks.h) a further window is disabled as the main window
+// is: its procedure gets no input. The dialog is drawn over the mirrored picture, so pointer
+// input on the picture, keys and typed text go to it through the main window's filter, in game
+// pixels; drops and presses on the frame are lost. True when the message was such input.
+bool TakeDisabledWindowInput(const Message& message);
 // Delivers a message meant for a further window; false when it is for the main window. Mouse
 // messages, from SDL and from scripted input alike, go through the frame here: the procedure
 // is asked for the cursor, and presses on the frame move, size or press a box.

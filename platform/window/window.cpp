@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/scripted_input.h"
@@ -290,6 +291,7 @@ intptr_t DeliverToMainWindow(const Message& m) {
 void Dispatch(Message m) {
     TrackInputState(m);
     if (m.window != kMainWindowId) {
+        if (TakeDisabledWindowInput(m)) return;
         // The accelerators are the program's, whichever of its windows has the keyboard.
         ApplyAccelerators(m);
         if (m.id == msg::Command) DeliverToMainWindow({m.id, m.wParam, m.lParam, kMainWindowId});
@@ -429,25 +431,45 @@ void RenderFrame() {
     SDL_RenderPresent(w.renderer);
 }
 
-// Headless there is no window to draw the widgets over the picture, yet a shot must show what
-// the player would see. One software renderer lives as long as the program, since the widget
-// layer keeps its font texture per renderer.
-void DrawWidgetsOver(std::vector<uint8_t>& picture) {
+// What the window shows of a picture (top-down RGB of the game's size): the picture below the
+// menu strip of `top` rows, the widgets over both, all scaled to an output of `width` x
+// `height` with the aspect kept and black beside it, drawn by the one software renderer that
+// lives as long as the program (the widget layer keeps its font texture per renderer). The
+// output's pixels, or nothing.
+std::optional<std::vector<uint8_t>> DrawAsShown(const std::vector<uint8_t>& picture, int top, int width, int height) {
     WindowState& w = Window();
-    if (!w.hooks.drawOverlay) return;
     SDL_Renderer* r = ShotRenderer();
-    if (!r) return;
-    SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_TARGET, w.width, w.height);
+    if (!r || width <= 0 || height <= 0) return std::nullopt;
+    SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_TARGET, width, height);
     SDL_Texture* game = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, w.width, w.height);
+    std::optional<std::vector<uint8_t>> shown;
     if (target && game && SDL_SetRenderTarget(r, target) == 0) {
+        SDL_RenderSetLogicalSize(r, w.width, w.height + top);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
         SDL_UpdateTexture(game, nullptr, picture.data(), w.width * 3);
-        SDL_RenderCopy(r, game, nullptr, nullptr);
-        w.hooks.drawOverlay(r);
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, picture.data(), w.width * 3);
+        const SDL_Rect place{0, top, w.width, w.height};
+        SDL_RenderCopy(r, game, nullptr, &place);
+        DrawOverlay(r);
+        // The whole target is read, bars included, not the logical size's part of it.
+        SDL_RenderSetScale(r, 1.0f, 1.0f);
+        SDL_RenderSetViewport(r, nullptr);
+        shown.emplace(static_cast<size_t>(width) * height * 3);
+        if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, shown->data(), width * 3) != 0) shown.reset();
+        SDL_RenderSetLogicalSize(r, 0, 0);  // the renderer's other users draw in its own pixels
         SDL_SetRenderTarget(r, nullptr);
     }
     if (game) SDL_DestroyTexture(game);
     if (target) SDL_DestroyTexture(target);
+    return shown;
+}
+
+// Headless there is no window to draw the widgets over the picture, yet a shot must show what
+// the player would see.
+void DrawWidgetsOver(std::vector<uint8_t>& picture) {
+    const WindowState& w = Window();
+    if (!w.hooks.drawOverlay) return;
+    if (std::optional<std::vector<uint8_t>> shown = DrawAsShown(picture, 0, w.width, w.height)) picture = std::move(*shown);
 }
 
 // SDL's own log lines would land on stderr, which belongs to the message boxes; every failure
@@ -559,8 +581,11 @@ void AddAccelerator(int virtualKey, bool alt, uint16_t command) {
     Window().accelerators.push_back({virtualKey, alt, command});
 }
 
+// A plug-in's window procedure or hook, or a step it runs on this thread, may have run Lua
+// that reached the program's end, which Lua could only hold: it goes on once they returned.
 int ProcessOneMessage() {
     RunMainThreadServices();
+    ResumeHeldProgramEnd();
     Message m;
     if (!TakeMessage(m)) {
         // Under the virtual clock an idle poll stands for the time a real one takes, so a
@@ -570,6 +595,7 @@ int ProcessOneMessage() {
         return 0;
     }
     Dispatch(m);
+    ResumeHeldProgramEnd();
     return 1;
 }
 
@@ -580,6 +606,7 @@ int ProcessOneMessageOrSleep() {
         return 0;
     }
     Dispatch(m);
+    ResumeHeldProgramEnd();
     return 1;
 }
 
@@ -775,6 +802,8 @@ void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualK
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
 
+bool ModalDialogOpen() { return Window().hooks.modalOpen && Window().hooks.modalOpen(); }
+
 int PictureTop() {
     const WindowState& w = Window();
     return w.window && !w.fullScreen && !w.hiddenFromPlayer ? w.menuStrip : 0;
@@ -791,16 +820,17 @@ void SetMenuStrip(int height) {
     RenderFrame();
 }
 
+// The client area in the output's own pixels: in full screen it is the whole display, the
+// picture scaled with bars beside. It is drawn again in software rather than read back from
+// the window's renderer, whose drawable (GL's) may lag behind the window's new size.
 bool SaveWindowScreen(const std::string& utf8Path) {
     WindowState& w = Window();
     if (!w.renderer || !w.texture) return SaveWindowPicture(utf8Path);
-    const int height = w.height + PictureTop();
-    DrawMainWindow();
-    std::vector<uint8_t> screen(static_cast<size_t>(w.width) * height * 3);
-    SDL_Rect all{0, 0, w.width, height};
-    const bool read = SDL_RenderReadPixels(w.renderer, &all, SDL_PIXELFORMAT_RGB24, screen.data(), w.width * 3) == 0;
-    SDL_RenderPresent(w.renderer);
-    return read && stbi_write_png(utf8Path.c_str(), w.width, height, 3, screen.data(), w.width * 3) != 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(w.renderer, &width, &height);
+    const std::optional<std::vector<uint8_t>> screen = DrawAsShown(ShownFrame(), PictureTop(), width, height);
+    return screen && stbi_write_png(utf8Path.c_str(), width, height, 3, screen->data(), width * 3) != 0;
 }
 
 void HideMainWindowFromPlayer(bool hidden) {

@@ -16,9 +16,13 @@ struct WindowHooks {
     bool (*filterMessage)(const Message& message) = nullptr;  // true: the message is taken
     void (*drawOverlay)(SDL_Renderer* renderer) = nullptr;
     void (*rawEvent)(const SDL_Event& event) = nullptr;
+    bool (*modalOpen)() = nullptr;  // a modal dialog holds the program's input
 };
 
 void InstallWindowHooks(const WindowHooks& hooks);
+// While a modal dialog is open every window of the program is disabled: the dialog alone
+// takes input, through the main window's filter.
+bool ModalDialogOpen();
 
 // Both null in headless mode.
 SDL_Window* MainSdlWindow();

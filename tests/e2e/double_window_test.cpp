@@ -198,6 +198,117 @@ TEST(DoubleWindowE2E, AFieldOfSeveralLinesTakesReturnAndEndsWithShiftReturn) {
     EXPECT_EQ(run.out, "aCR\nbxyCR\nz\t0\n");
 }
 
+// TAB types one tab into a field of several lines, whichever its scroll bars; a field of one
+// line ends with it (code 1) and keeps the text it had.
+TEST(DoubleWindowE2E, TabTypesOneTabIntoAFieldOfSeveralLinesAndEndsAFieldOfOne) {
+    const struct {
+        int lines;
+        const char* printed;  // the text with each tab shown as "<T>", the tabs counted, the code
+    } cases[] = {{0, "a\t0\t1\n"}, {1, "a<T>b\t1\t0\n"}, {2, "a<T>b\t1\t0\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        GameFolder game;
+        const RunResult run =
+            RunGame(game,
+                    "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
+                    "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                    "waittimer 1000\n"
+                    "luastr \"local t, c = textfield('', 100, 100, 200, 100, 13, 26, 0, " +
+                        std::to_string(c.lines) + ") print((t:gsub('\\t', '<T>')), select(2, t:gsub('\\t', '')), c)\"\n",
+                    "1200 window 2 type a\n1300 window 2 key TAB\n1400 window 2 type b\n"
+                    "1500 window 2 key SHIFT 200\n1600 window 2 key RETURN\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.printed);
+    }
+}
+
+// The pointer is where it is on the screen: over the caption, a border or off the window the
+// Lua function and the command answer from there, not from the last point in the client
+// area. The window is at scale 2, so client (81, 41) is game (40, 20).
+TEST(DoubleWindowE2E, ThePointerOffTheClientAreaIsReadWhereItIs) {
+    GameFolder game;
+    const std::string report =
+        "luastr \"print(getmouse()) print(getmouse(1))\"\n"
+        "exec_dll \"ZTFennick.dll/getmousepos,10,11\" : getret $0\n"
+        "luastr \"print(ZTGetStrValue(0), ZTGetIntValue(10), ZTGetIntValue(11))\"\n";
+    const RunResult run = RunGame(game,
+                                  "luastr \"ZL_bind('ZTFennick.dll', 'ZTGetMouse_ztfennick', 'getmouse')\"\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow,200\"\n"
+                                  "waittimer 1000\n" + report + "waittimer 2000\n" + report +
+                                  "waittimer 3000\n" + report + "waittimer 4000\n" + report,
+                                  "500 window 2 move 81 41\n"
+                                  "900 window 2 move 81 -12\n"    // the caption
+                                  "1900 window 2 move -3 41\n"    // the left border
+                                  "2900 window 2 move 2300 41\n"  // right of the window
+                                  "3500 window 2 move 81 41\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "-1\t-1\n40\t-6\n40,-6\t-1\t-1\n"
+              "-1\t-1\n-1\t20\n-1,20\t-1\t-1\n"
+              "-1\t-1\n1150\t20\n1150,20\t-1\t-1\n"
+              "40\t20\n40\t20\n40,20\t40\t20\n");
+}
+
+// While a modal dialog of the host is open the second window is disabled as the game window
+// is: clicks, Ctrl (which would skip) and drops there are lost. The dialog itself is drawn over
+// the picture and takes the keys typed there. Afterwards a click counts again.
+TEST(DoubleWindowE2E, AModalDialogOfTheHostBlocksTheSecondWindow) {
+    const struct {
+        const char* dialog;
+        const char* opens;  // script line
+        const char* ends;   // input lines that end it
+        const char* printed;
+    } cases[] = {
+        {"input dialog", "inputstr $0,\"名前\",10,0\n", "1500 window 2 type ab\n2000 window 2 key RETURN\n", "ab\n"},
+        {"message box", "luastr \"ZTOkBox('text', 'caption')\"\n", "2000 answer ok\n", "\n"},
+        {"file chooser", "luastr \"print(selectfile())\"\n", "2000 answer cancel\n", "\n\n"},
+        {"folder chooser", "luastr \"print(selectfolder())\"\n", "2000 answer cancel\n", "\n\n"},
+        {"colour chooser", "luastr \"print((choosecolor()))\"\n", "2000 answer cancel\n", "000000\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        GameFolder game;
+        const RunResult run = RunGame(
+            game,
+            std::string("luastr \"for _, n in ipairs({'ZTGetClick_ztfennick', 'selectfile', 'selectfolder', "
+                        "'choosecolor'}) do ZL_bind('ZTFennick.dll', n, n) end\"\n"
+                        "luastr \"function ZTSystemCall(word) print(word) end\"\n"  // what Ctrl asks for
+                        "exec_dll \"ZTFennick.dll/dropfile,1\"\n"
+                        "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                        "waittimer 1000\n") +
+                c.opens +
+                "luastr \"print(ZTGetStrValue(0)) print(ZTGetClick_ztfennick()) print(ZTZTdropfiles)\"\n"
+                "waittimer 3000\n"
+                "luastr \"print(ZTGetClick_ztfennick())\"\n",
+            std::string("1200 window 2 click 5 470\n1250 window 2 key CTRL\n1300 window 2 drop /tmp/x.txt\n"
+                        "1400 window 2 wheel down\n") +
+                c.ends + "2500 window 2 click 5 470\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(c.printed) + "false\tfalse\t0\tfalse\tfalse\nnil\n"
+                                                    "true\tfalse\t0\ttrue\tfalse\n");
+    }
+}
+
+// Sizes beyond the 16 bits a window message holds are bounded, never wrapped: the size line
+// leaves the largest window the usable area holds at the picture's aspect, and a pointer
+// moved far off by a script reads back at the limit.
+TEST(DoubleWindowE2E, SizesAndPointsBeyondSixteenBitsAreBoundedNeverWrapped) {
+    GameFolder game;
+    const RunResult run = RunGame(game,
+                                  "exec_dll \"ZTFennick.dll/makewindow\"\n"
+                                  "exec_dll \"ZTFennick.dll/movemousecursor,40000,40000,1\"\n"
+                                  "exec_dll \"ZTFennick.dll/getmousepos,10,11,1\" : getret $0\n"
+                                  "luastr \"print(ZTGetStrValue(0))\"\n"
+                                  "waittimer 2000\n",
+                                  "1000 window 2 size 40000 40000\n1100 window 2 shot sized\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ShotPicture sized(game.Path() + "/sized.png");
+    ASSERT_TRUE(sized.Loaded());
+    EXPECT_EQ(sized.Height(), 1008) << "the usable height less the frame";
+    EXPECT_EQ(sized.Width(), 1344);
+    EXPECT_EQ(run.out, "32767,32767\n");
+}
+
 TEST(DoubleWindowE2E, QuittingOrTheTimeLimitWithAFieldOpenEndsTheProgramAsAsked) {
     const std::string body =
         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield')\"\n"
@@ -380,6 +491,60 @@ TEST(MenuBarE2E, InAWindowTheMenuBarSitsAboveThePictureAndCoversNone) {
     const int top = std::max(0, (full.Height() - full.Width() * 3 / 4) / 2);  // bars on a tall screen
     EXPECT_EQ(full.Rgb(full.Width() / 2, top + 5), 0xFF0000u) << "no menu bar";
     EXPECT_EQ(full.Rgb(full.Width() / 4, top + 40), 0xFF0000u) << "no menu opened";
+}
+
+// In full screen the game window's `screen` is the whole display as the player sees it: the
+// picture scaled up with its aspect kept and black bars beside it, with either renderer. The
+// picture is blue with a red quarter at its bottom right; the virtual display is 1920 x 1080,
+// so the picture is 1440 x 1080 from x 240.
+TEST(MenuBarE2E, TheScreenOfTheGameWindowInFullScreenIsTheWholeDisplay) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    for (const char* renderer : {"software", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        GameFolder game;
+        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#0000ff\",1\n"
+                                  "lsp 1, \":c;>320,240,#ff0000\", 320, 240\nprint 1\nwaittimer 2000\nend\n");
+        RunOptions options;
+        options.realWindow = true;
+        options.renderDriver = renderer;
+        options.displayDpi = 96;
+        const RunResult run = RunEngineWithInput(game, "1000 menu 40002\n1500 screen full\n", options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ShotPicture full(game.Path() + "/full.png");
+        ASSERT_TRUE(full.Loaded());
+        EXPECT_EQ(full.Width(), 1920);
+        EXPECT_EQ(full.Height(), 1080);
+        EXPECT_EQ(full.Rgb(100, 540), 0x000000u) << "the bar on the left";
+        EXPECT_EQ(full.Rgb(1820, 540), 0x000000u) << "the bar on the right";
+        EXPECT_EQ(full.Rgb(600, 300), 0x0000FFu);
+        EXPECT_EQ(full.Rgb(1500, 800), 0xFF0000u) << "the red quarter, at the bottom right";
+        EXPECT_EQ(full.Rgb(1500, 300), 0x0000FFu);
+    }
+}
+
+// The second window's first scale follows the display's DPI by the table of monitor scales:
+// 144 DPI is a scale of 150 %, 192 DPI one of 200 %; 110 DPI (115 %) is no scale of the table.
+TEST(DoubleWindowE2E, TheFirstScaleFollowsTheDisplaysDpi) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    const struct {
+        int dpi;
+        int width;  // of the second window's client area
+    } cases[] = {{144, 960}, {192, 1280}, {110, 640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        GameFolder game;
+        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#0000ff\",1\n"
+                                  "exec_dll \"ZTFennick.dll/makewindow\"\nwaittimer 2000\nend\n");
+        RunOptions options;
+        options.realWindow = true;
+        options.displayDpi = c.dpi;
+        const RunResult run = RunEngineWithInput(game, "1000 window 2 shot scaled\n", options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ShotPicture scaled(game.Path() + "/scaled.png");
+        ASSERT_TRUE(scaled.Loaded());
+        EXPECT_EQ(scaled.Width(), c.width);
+        EXPECT_EQ(scaled.Height(), c.width * 3 / 4);
+    }
 }
 
 }  // namespace

@@ -61,14 +61,20 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     std::filesystem::create_directories(lockFolder);
     std::string outPath = game.Path() + "/.stdout";
     std::string errPath = game.Path() + "/.stderr";
-    // The software renderer: the GL driver a virtual display offers is loaded and unloaded with
-    // thread-local data that the leak checker of sanitized runs trips over at exit. No sound
-    // card either, unless the test names the sound driver itself.
+    // The software renderer by default: the GL driver a virtual display offers is loaded and
+    // unloaded with thread-local data that the leak checker of sanitized runs trips over at exit.
+    // No sound card either, unless the test names the sound driver itself.
     const bool namesSoundDriver = std::any_of(options.environment.begin(), options.environment.end(),
                                               [](const auto& variable) { return variable.first == "SDL_AUDIODRIVER"; });
-    const std::string display = !options.realWindow ? ""
-                                : namesSoundDriver  ? "SDL_RENDER_DRIVER=software xvfb-run -a "
-                                                    : "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a ";
+    std::string display;
+    if (options.realWindow) {
+        display = std::string(namesSoundDriver ? "" : "SDL_AUDIODRIVER=dummy ") +
+                  "SDL_RENDER_DRIVER=" + options.renderDriver + " xvfb-run -a ";
+        // SDL reads a virtual display's DPI only from the core protocol's screen size.
+        if (options.displayDpi > 0)
+            display = "SDL_VIDEO_X11_XRANDR=0 " + display + "-s " +
+                      ShellQuote("-screen 0 1920x1080x24 -dpi " + std::to_string(options.displayDpi)) + " ";
+    }
     std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
     if (options.killAfterSeconds) command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";

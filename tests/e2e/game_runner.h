@@ -46,6 +46,10 @@ struct RunOptions {
     // A shell command line put before the engine's; it must end by running its arguments in
     // its own process (`exec "$@"`), so the engine keeps its process id.
     std::string launcher{};
+    // With a real window: the renderer SDL is asked for, and the dots per inch the virtual
+    // display reports (0 leaves it its default).
+    std::string renderDriver = "software";
+    int displayDpi = 0;
 };
 
 // Where two files' bytes first differ (also where the shorter one ends); npos when they are

@@ -10,6 +10,7 @@
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interpreter/app_context.h"
+#include "host/interpreter/dll_cache.h"
 
 namespace zent {
 namespace {
@@ -125,7 +126,7 @@ void DrawLayerSprite(std::string_view tag, const ScreenRect& handedOn) {
     const LayerPluginRecord& layer = LayerPlugins()[*slot];
     if (!layer.draw || (Composition().transitionRunning && layer.drawSuppress)) return;
     LayerDrawArea area{handedOn.left, handedOn.top, handedOn.right, handedOn.bottom};
-    layer.draw(WritableBits(Screens().newPicture.desc), &area);
+    CallPlugin(layer.draw, WritableBits(Screens().newPicture.desc), &area);
 }
 
 void DrawSprite(int n, const ScreenRect& handedOn) {
