@@ -15,7 +15,7 @@
 #include "fennick/commands.h"
 #include "fennick/lua_functions.h"
 #include "fennick/plugin_state.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/widgets/colour_chooser.h"
 #include "platform/widgets/dialog.h"

@@ -5,7 +5,7 @@
 
 #include "fennick/commands.h"
 #include "fennick/plugin_state.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/system/program_exit.h"
 #include "platform/widgets/dialog.h"

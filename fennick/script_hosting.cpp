@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fennick/plugin_state.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace fennick {
 namespace {

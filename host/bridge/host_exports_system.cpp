@@ -14,7 +14,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/interpreter/window_menu.h"
 #include "include/zent/host_exports.h"

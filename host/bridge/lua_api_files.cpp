@@ -13,7 +13,7 @@
 #include "host/graphics/archives/archives.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/ogg_player.h"
 #include "platform/system/files.h"
 

@@ -8,7 +8,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "include/zent/host_exports.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

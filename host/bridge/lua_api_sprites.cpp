@@ -12,7 +12,7 @@
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -1,6 +1,6 @@
 #include "host/bridge/lua_api_support.h"
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

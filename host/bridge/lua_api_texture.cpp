@@ -23,7 +23,7 @@
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 
 namespace zent {

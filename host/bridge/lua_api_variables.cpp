@@ -1,7 +1,7 @@
 // Lua functions that read and write the script's numeric and string variables.
 #include "host/bridge/lua_api_support.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/variables.h"
 
 namespace zent {

@@ -10,7 +10,7 @@
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "include/zent/host_exports.h"
 #include "include/zent/plugin_entries.h"
 

@@ -14,7 +14,7 @@
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/save_game.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/clock.h"
 
 namespace zent {

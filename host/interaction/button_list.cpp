@@ -7,7 +7,7 @@
 #include "host/interaction/button_table.h"
 #include "host/interaction/input_state.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 

@@ -7,7 +7,7 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 
 namespace zent {

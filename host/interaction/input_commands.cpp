@@ -15,7 +15,7 @@
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/variables.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"

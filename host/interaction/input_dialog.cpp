@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/interaction/input_state.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/codepage.h"
 #include "platform/widgets/dialog.h"
 #include "platform/widgets/text_field.h"

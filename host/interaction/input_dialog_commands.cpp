@@ -12,7 +12,7 @@
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/variables.h"
 #include "platform/system/clock.h"
 #include "platform/widgets/text_field.h"

@@ -11,7 +11,7 @@
 #include "host/interpreter/app_context.h"
 #include "host/interpreter/command_arguments.h"
 #include "host/interpreter/game_reset.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
 #include "platform/widgets/dialog.h"

@@ -25,7 +25,7 @@
 #include "host/interpreter/command_arguments.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/save_folder.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/calendar.h"
 
 namespace zent {

@@ -20,7 +20,7 @@
 #include "host/interpreter/readers.h"
 #include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/interpreter/variables.h"
 

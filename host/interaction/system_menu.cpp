@@ -27,7 +27,7 @@
 #include "host/interpreter/menu_keywords.h"
 #include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/interpreter/window_menu.h"
 #include "host/sound/sound_services.h"

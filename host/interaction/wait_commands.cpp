@@ -23,7 +23,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/interpreter/variables.h"
 #include "platform/system/clock.h"

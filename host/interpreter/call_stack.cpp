@@ -2,7 +2,7 @@
 
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 

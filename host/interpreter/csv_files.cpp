@@ -9,7 +9,7 @@
 #include "host/interpreter/command_arguments.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/variables.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"

@@ -13,7 +13,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/save_game.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

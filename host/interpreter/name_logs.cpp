@@ -6,7 +6,7 @@
 
 #include "host/interpreter/command_arguments.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 

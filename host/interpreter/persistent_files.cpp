@@ -9,7 +9,7 @@
 #include "host/interpreter/read_flags.h"
 #include "host/interpreter/save_folder.h"
 #include "host/interpreter/settings_file.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 #include "platform/window/message_box.h"
 

@@ -1,7 +1,7 @@
 #include "host/interpreter/save_stream.h"
 
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 
 namespace zent {

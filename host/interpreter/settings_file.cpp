@@ -9,7 +9,7 @@
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/menu_keywords.h"
 #include "host/interpreter/save_folder.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/sound_settings.h"
 #include "platform/system/files.h"
 #include "platform/window/window.h"

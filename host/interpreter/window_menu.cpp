@@ -10,7 +10,7 @@
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/menu_keywords.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/system/codepage.h"
 #include "platform/widgets/menu_bar.h"

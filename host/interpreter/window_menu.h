@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/interpreter/menu_keywords.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 

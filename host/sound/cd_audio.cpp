@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"

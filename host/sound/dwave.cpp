@@ -8,7 +8,7 @@
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/interpreter.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_channels.h"

@@ -4,7 +4,7 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/sound_settings.h"
 #include "platform/system/files.h"
 

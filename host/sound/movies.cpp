@@ -13,7 +13,7 @@
 #include "host/interaction/input_state.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/sound_channels.h"

@@ -9,7 +9,7 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/interaction/input_state.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_settings.h"

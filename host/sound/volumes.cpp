@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/sound/dwave.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/ogg_player.h"

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string_view>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/effects/effect_keywords.h"
 #include "layer/shell/lua_glue.h"
 #include "layer/shell/plugin_bindings.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/glyph_renderer_planes.h"
 #include "layer/shell/memory_sprites.h"

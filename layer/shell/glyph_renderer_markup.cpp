@@ -2,7 +2,7 @@
 // drawn, so that a ruby's width is known when its base has been drawn.
 #include <cstdlib>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/shell/glyph_renderer.h"
 
 namespace zent::morrow {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/shell/glyph_renderer.h"
 #include "platform/system/codepage.h"
 #include "platform/window/message_box.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/shell/plugin_bindings.h"
 
 namespace zent::morrow {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/lua_arguments.h"
 #include "layer/shell/morrow_exports.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/graphics/archives/archives.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 #include "tests/graphics/archive_writers.h"
 

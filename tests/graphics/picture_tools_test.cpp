@@ -3,7 +3,7 @@
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/transitions/picture_tools.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "tests/graphics/image_fixtures.h"
 
 namespace zent::test {

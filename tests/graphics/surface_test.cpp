@@ -5,7 +5,7 @@
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/screen_state.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "tests/graphics/image_fixtures.h"
 
 namespace zent {

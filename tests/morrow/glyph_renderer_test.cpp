@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/shell/memory_sprites.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "layer/shell/lua_glue.h"
 #include "tests/morrow/effect_test_host.h"
 

@@ -1,7 +1,7 @@
 #include "host/graphics/archives/archive_state.h"
 #include "host/graphics/archives/archives.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 
 namespace zent {

@@ -15,7 +15,7 @@
 #include "host/interpreter/dispatcher.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/clock.h"
 
 namespace zent {

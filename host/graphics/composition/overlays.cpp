@@ -7,7 +7,7 @@
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/text/glyph_raster.h"
 #include "host/interpreter/app_context.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

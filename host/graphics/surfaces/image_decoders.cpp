@@ -9,7 +9,7 @@
 #include "host/graphics/archives/plane_image.h"
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "include/zent/image_plugin.h"
 #include "platform/gdi/jpeg_decoder.h"
 #include "platform/system/dynamic_library.h"

@@ -9,7 +9,7 @@
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/name_logs.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
 

@@ -6,7 +6,7 @@
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/readers.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/variables.h"
 
 namespace zent {

@@ -6,7 +6,7 @@
 
 #include "host/interpreter/command_arguments.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/variables.h"
 
 namespace zent {

@@ -26,7 +26,7 @@
 #include "host/interpreter/history_log.h"
 #include "host/interpreter/interpreter.h"
 #include "host/interpreter/script_text.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "host/interpreter/startup.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"

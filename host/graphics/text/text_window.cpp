@@ -5,7 +5,7 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/interpreter/app_context.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -8,7 +8,7 @@
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 
 namespace zent {

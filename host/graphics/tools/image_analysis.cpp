@@ -4,7 +4,7 @@
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/transitions/window_picture.h"
 #include "host/interpreter/fatal_error.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 
 namespace zent {

@@ -8,7 +8,7 @@
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/transitions/picture_ops.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "platform/gdi/fonts.h"
 
 namespace zent {

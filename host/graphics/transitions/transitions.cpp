@@ -10,7 +10,7 @@
 #include "host/interpreter/dll_cache.h"
 #include "host/interpreter/fatal_error.h"
 #include "host/interpreter/interpreter.h"
-#include "host/interpreter/sjis_text.h"
+#include "platform/system/sjis_text.h"
 #include "include/zent/effect_plugin.h"
 #include "platform/system/clock.h"
 
