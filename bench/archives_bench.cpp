@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "tests/graphics/archive_writers.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 
 namespace {
 

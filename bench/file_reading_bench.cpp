@@ -21,7 +21,7 @@
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interpreter/script_text.h"
+#include "host/core/script_text.h"
 #include "platform/system/files.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "host/interpreter/command_families.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/script_text.h"
-#include "host/interpreter/variables.h"
+#include "host/commands/command_families.h"
+#include "host/core/dispatcher.h"
+#include "host/app/interpreter.h"
+#include "host/core/script_text.h"
+#include "host/core/variables.h"
 #include "platform/system/program_exit.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "host/graphics/text/put_text.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 #include "platform/system/sjis_text.h"
 #include "platform/gdi/fonts.h"
 #include "platform/system/clock.h"

@@ -8,7 +8,7 @@
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 #include "include/zent/host_exports.h"
 
 namespace zent {

@@ -3,20 +3,23 @@
 #include <string>
 #include <string_view>
 
-#include "host/bridge/layer_plugins.h"
+#include "host/core/engine_hooks.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/interaction/button_input.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "host/interaction/key_names.h"
-#include "host/interaction/system_menu.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/readers.h"
-#include "host/interpreter/script_text.h"
+#include "host/menus/system_menu.h"
+#include "host/core/app_context.h"
+#include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/readers.h"
+#include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"
-#include "host/interpreter/startup.h"
-#include "host/interpreter/window_menu.h"
+#include "host/core/engine_state.h"
+#include "host/core/menu_commands.h"
+#include "host/saves/game_reset.h"
+#include "host/menus/window_menu.h"
 #include "include/zent/host_exports.h"
 #include "platform/window/window.h"
 
@@ -68,7 +71,7 @@ struct SystemCallRow {
 };
 
 constexpr SystemCallRow kSystemCalls[] = {
-    {"close", [] { MainWndProc({platform::msg::Close, 0, 0}); }},
+    {"close", [] { Hooks().mainWindowProcedure({platform::msg::Close, 0, 0}); }},
     {"end", EndFromPlugin},
     {"reset", ResetGame},
     {"full", [] { SendMenuCommand(menu_command::FullScreen); }},

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/graphics/archives/archives.h"
-#include "host/interpreter/dll_cache.h"
-#include "host/interpreter/script_text.h"
+#include "host/storage/archives/archives.h"
+#include "host/core/dll_cache.h"
+#include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/ogg_player.h"
 #include "platform/system/files.h"

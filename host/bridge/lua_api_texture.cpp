@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "host/bridge/texture_layer.h"
-#include "host/graphics/archives/archives.h"
-#include "host/graphics/commands/picture_arguments.h"
-#include "host/graphics/commands/picture_state.h"
+#include "host/storage/archives/archives.h"
+#include "host/graphics/picture_arguments.h"
+#include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/dll_cache.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/app_context.h"
+#include "host/core/dll_cache.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 

@@ -7,22 +7,26 @@
 #include "host/bridge/lua_api_interpolation.h"
 #include "host/bridge/lua_api_support.h"
 #include "host/bridge/lua_api_texture.h"
-#include "host/bridge/lua_maps.h"
-#include "host/graphics/archives/archives.h"
-#include "host/interpreter/dll_cache.h"
+#include "host/storage/archives/archives.h"
+#include "host/core/dll_cache.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"
 #include "platform/system/program_exit.h"
 
 namespace zent {
 
-namespace detail {
-LuaBridgeState gLuaBridgeState;
-}  // namespace detail
-
 namespace {
 
-LuaBridgeState& Bridge() { return detail::gLuaBridgeState; }
+// Whether the library is bound lives with the engine's Lua calls, which ask it on every word.
+struct LuaBridgeState {
+    LuaBridgeEntries entries;
+    bool startScriptRan = false;
+};
+
+LuaBridgeState& Bridge() {
+    static LuaBridgeState state;
+    return state;
+}
 
 template <typename Entry>
 bool Bind(std::string_view file, const char* name, Entry& entry) {
@@ -75,13 +79,13 @@ std::optional<std::string_view> LuaLibraryFile() {
 // then the end of the program, if it came inside the call, goes on.
 template <typename Call>
 bool CallIntoLua(Call call) {
-    if (!Bridge().bound) return false;
+    if (!IsLuaBound()) return false;
     const LuaBridgeEntries& zl = LuaEntries();
     LuaStateHandle L = zl.getL();
     if (!L) return false;
     const int top = zl.gettop(L);
     const bool ok = call(L);
-    if (Bridge().bound && zl.getL() == L) zl.settop(L, top);
+    if (IsLuaBound() && zl.getL() == L) zl.settop(L, top);
     ResumeHeldProgramEnd();
     return ok;
 }
@@ -99,7 +103,7 @@ bool CallWithOneArgument(std::string_view name, Push push) {
 
 void BindLuaBridge() {
     LuaBridgeState& bridge = Bridge();
-    if (bridge.bound) return;
+    if (IsLuaBound()) return;
     std::optional<std::string_view> file = LuaLibraryFile();
     if (!file) return;
     LuaBridgeEntries entries;
@@ -107,7 +111,7 @@ void BindLuaBridge() {
     bridge.entries = entries;
     bridge.entries.initialize();
     if (!bridge.entries.getL()) return;
-    bridge.bound = true;
+    LuaLink().bound = true;
     RegisterLuaFunctions();
 }
 
@@ -128,17 +132,9 @@ void RegisterLuaFunctions() {
 
 void FinalizeLuaBridge() {
     LuaBridgeState& bridge = Bridge();
-    if (!bridge.bound) return;
-    bridge.bound = false;
+    if (!IsLuaBound()) return;
+    LuaLink().bound = false;
     if (bridge.entries.finalize) bridge.entries.finalize();
-}
-
-std::optional<std::string> LuaCallbackFor(std::string_view key) {
-    if (!Bridge().bound) return std::nullopt;
-    const auto& callbacks = LuaMaps().callbacks;
-    auto it = callbacks.find(key);
-    if (it == callbacks.end()) return std::nullopt;
-    return it->second;
 }
 
 std::optional<std::string> ReadLuaStartScript() {
@@ -149,7 +145,7 @@ std::optional<std::string> ReadLuaStartScript() {
 }
 
 bool RunLuaStartScriptOnce() {
-    if (!Bridge().bound || Bridge().startScriptRan) return true;
+    if (!IsLuaBound() || Bridge().startScriptRan) return true;
     Bridge().startScriptRan = true;
     std::optional<std::string> script = ReadLuaStartScript();
     return !script || LuaDoString(*script);
@@ -196,9 +192,14 @@ void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }
 
 void ResumeHeldProgramEnd() { platform::ResumeHeldProgramEnd(); }
 
-LuaAnimationSwitch& LuaAnimation() {
-    static LuaAnimationSwitch state;
-    return state;
-}
+// The engine below the bridge reaches the script's Lua through these.
+[[maybe_unused]] const bool kLuaCallsInstalled = (InstallLuaCalls({.command = CallLuaCommand,
+                                                                   .function = CallLuaFunction,
+                                                                   .functionWithInteger = CallLuaFunctionWithInteger,
+                                                                   .functionForBoolean = CallLuaFunctionForBoolean,
+                                                                   .doString = LuaDoString,
+                                                                   .runStartScriptOnce = RunLuaStartScriptOnce,
+                                                                   .readStartScript = ReadLuaStartScript}),
+                                                  true);
 
 }  // namespace zent

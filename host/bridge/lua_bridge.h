@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/lua_calls.h"
 #include "include/zent/ztlua.h"
 
 namespace zent {
@@ -46,25 +47,12 @@ struct LuaBridgeEntries {
 // interpreter and registers the host's Lua functions. Binds once per process.
 void BindLuaBridge();
 
-struct LuaBridgeState {
-    LuaBridgeEntries entries;
-    bool bound = false;
-    bool startScriptRan = false;
-};
-
-// Asked before every statement and command, so the accessor is inline.
-namespace detail {
-extern LuaBridgeState gLuaBridgeState;
-}  // namespace detail
-inline bool IsLuaBound() { return detail::gLuaBridgeState.bound; }
 const LuaBridgeEntries& LuaEntries();
 // Registers every built Lua function of the host (done by BindLuaBridge).
 void RegisterLuaFunctions();
 // Ends the interpreter when the program ends; the bridge is unbound afterwards.
 void FinalizeLuaBridge();
 
-// The Lua function bound to a callback key (":reset", ":tag", ...), or nothing.
-std::optional<std::string> LuaCallbackFor(std::string_view key);
 // Runs "system.lua" once per process; false when it fails to run.
 bool RunLuaStartScriptOnce();
 // "system.lua" from the game folder (the archives are searched once they exist).
@@ -88,13 +76,5 @@ std::optional<bool> CallLuaFunctionForBoolean(std::string_view name);
 // throws it again once the Lua call it made has returned.
 void HoldProgramEnd(int exitCode);
 void ResumeHeldProgramEnd();
-
-// The Lua animation call of the animation step, switched by the Lua API.
-struct LuaAnimationSwitch {
-    bool on = false;
-    uint32_t interval = 15;  // ms
-    uint32_t lastTick = 0;
-};
-LuaAnimationSwitch& LuaAnimation();
 
 }  // namespace zent

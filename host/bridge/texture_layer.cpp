@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "host/graphics/composition/screen.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/dll_cache.h"
+#include "host/core/app_context.h"
+#include "host/core/dll_cache.h"
 #include "include/zent/host_exports.h"
 #include "platform/system/dynamic_library.h"
 

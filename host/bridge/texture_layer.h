@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/bridge/texture_clip.h"
+#include "include/zent/texture_clip.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "include/zent/ztdx.h"
 

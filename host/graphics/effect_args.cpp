@@ -4,8 +4,8 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/interpreter/command_arguments.h"
-#include "host/interpreter/readers.h"
+#include "host/core/command_arguments.h"
+#include "host/core/readers.h"
 
 namespace zent {
 namespace {

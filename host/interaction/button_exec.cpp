@@ -7,11 +7,11 @@
 #include "host/interaction/button_input.h"
 #include "host/interaction/button_table.h"
 #include "host/interaction/button_waits.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "host/interaction/key_names.h"
 #include "host/interaction/waits.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/persistent_files.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/engine_hooks.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
@@ -169,7 +169,7 @@ std::optional<std::string> RunPass(ExecRun& run) {
     if (WaitInterrupted()) return std::string();
     const uint32_t now = platform::TickCount();
     if (run.savePending && now >= run.entry && now - run.entry > kSaveAfterMs) {
-        SaveGlobalVariables();
+        Hooks().savePersistentFiles();
         run.savePending = false;
     }
     FollowPointer(run);

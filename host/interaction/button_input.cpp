@@ -2,7 +2,7 @@
 
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 

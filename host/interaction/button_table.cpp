@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/graphics/commands/picture_arguments.h"
+#include "host/graphics/picture_arguments.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 

@@ -9,12 +9,12 @@
 #include "host/interaction/button_table.h"
 #include "host/interaction/button_wait_run.h"
 #include "host/interaction/button_waits.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "host/interaction/text_button_look.h"
 #include "host/interaction/waits.h"
-#include "host/interpreter/history_log.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/persistent_files.h"
+#include "host/core/history_log.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/engine_hooks.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/volumes.h"
 #include "platform/system/clock.h"
@@ -247,7 +247,7 @@ std::optional<int32_t> TimeOut(const ButtonWaitRun& run, uint32_t now) {
     const ButtonDefinitions& defs = Defs();
     if (defs.timeoutMs <= kNoWaitTimeout || int64_t{now - run.start} <= defs.timeoutMs) return std::nullopt;
     if (defs.timeoutMode == kTimeoutAfterVoiceMode && ChannelStillPlaying(kVoiceChannel)) return std::nullopt;
-    SaveGlobalVariables();
+    Hooks().savePersistentFiles();
     ButtonList().lastWaitMs = defs.timeoutMs;
     PlayCompanionSound();
     return Switches().useWheel ? button_code::kTimeoutWithWheel : button_code::kTimeout;
@@ -372,7 +372,7 @@ std::optional<int32_t> RunPass(ButtonWaitRun& run) {
     if (WaitInterrupted()) return button_code::kNothing;
     const uint32_t now = platform::TickCount();
     if (run.savePending && now - run.start > kSaveAfterMs) {
-        SaveGlobalVariables();
+        Hooks().savePersistentFiles();
         run.savePending = false;
     }
     if (std::optional<int32_t> code = TimeOut(run, now)) return code;

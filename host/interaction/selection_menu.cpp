@@ -12,13 +12,14 @@
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/button_input.h"
 #include "host/interaction/button_list.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "host/interaction/lookback.h"
-#include "host/interaction/system_menu.h"
+#include "host/core/engine_hooks.h"
+#include "host/core/menu_state.h"
 #include "host/interaction/waits.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/call_stack.h"
-#include "host/interpreter/interpreter.h"
+#include "host/core/app_context.h"
+#include "host/core/call_stack.h"
+#include "host/core/interpreter_state.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
@@ -240,7 +241,7 @@ std::optional<int32_t> AnswerRightClick(MenuRun& run) {
         return kMenuCancelled;
     }
     DrawItem(run, run.hovered, NormalColour(run));
-    ExecSystemMenu(kSystemMenuFromRightClick);
+    Hooks().systemMenu(kSystemMenuFromRightClick);
     const SystemMenuState& menu = SystemMenu();
     if (menu.rightClickMode == kRightClickSubroutine || menu.resetFromMenu || menu.saveLoaded) return kMenuCancelled;
     RedrawItems(run);

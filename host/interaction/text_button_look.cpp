@@ -6,7 +6,7 @@
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/text/text_line.h"
 #include "host/graphics/text/text_window.h"
-#include "host/interpreter/command_arguments.h"
+#include "host/core/command_arguments.h"
 
 namespace zent {
 

@@ -6,13 +6,11 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "host/interaction/lookback.h"
-#include "host/interaction/system_menu.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/persistent_files.h"
-#include "host/interpreter/startup.h"
+#include "host/core/dispatcher.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/engine_hooks.h"
 #include "host/sound/mci_wave.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
@@ -26,7 +24,6 @@ constexpr uint32_t kSaveAfterMs = 1000;
 
 // Elapsed time; a clock below `start` wrapped and counts as a long time.
 bool TimeHasPassed(uint32_t start, uint32_t now, int64_t ms) { return static_cast<int64_t>(now - start) >= ms; }
-
 
 // RETURN ends a clickable timed wait only when it is seen up, then pressed and released, so a
 // key still held from before the wait does not end it.
@@ -119,7 +116,7 @@ std::optional<ClickWaitEnd> OpenMenusOnRequest(bool dispatched) {
             RemoveClickCursor();
             ClickWait().cursorKind = kNoClickCursor;
         }
-        ExecSystemMenu(kSystemMenuFromRightClick);
+        Hooks().systemMenu(kSystemMenuFromRightClick);
         if (subroutine || SystemMenu().resetFromMenu || SystemMenu().saveLoaded) return ClickWaitEnd::Other;
         return std::nullopt;
     }
@@ -135,7 +132,7 @@ ClickWaitEnd RunClickWaitPasses(uint32_t start) {
     while (!WaitInterrupted()) {
         const uint32_t now = platform::TickCount();
         if (savePending && TimeHasPassed(start, now, kSaveAfterMs + 1)) {
-            SaveGlobalVariables();
+            Hooks().savePersistentFiles();
             savePending = false;
         }
         if (Input().autoMode && AutoModeMayEnd(start, now)) return ClickWaitEnd::Other;
@@ -166,29 +163,15 @@ void DropQueuedClicksAndCharacters() {
     }
 }
 
-ClickWaitState& ClickWait() {
-    static ClickWaitState state;
-    return state;
-}
-
-void LoadDefaultClickCursors() {
-    LoadImageIfPresent(ClickWait().lineCursor, ":l/3,160,2;cursor0.bmp");
-    LoadImageIfPresent(ClickWait().pageCursor, ":l/3,160,2;cursor1.bmp");
-}
-
 void FinishMenuWait() {
     RunResetChosenFromMenu();
     SystemMenu().saveLoaded = false;
 }
 
-bool ResetChosenFromMenu() { return SystemMenu().resetFromMenu; }
-
 void RunMenuReset() {
     SystemMenu().resetFromMenu = false;
-    ResetGame();
+    Hooks().resetGame();
 }
-
-bool WaitInterrupted() { return Input().ending || Dispatcher().resetRequested; }
 
 bool AutoModeMayEnd(uint32_t start, uint32_t now) {
     return VoiceHasEnded() && TimeHasPassed(start, now, AutoModeWaitMs());
@@ -231,5 +214,15 @@ void WaitClick() {
     RemoveClickCursor();
     wait.cursorKind = kNoClickCursor;
 }
+
+namespace {
+
+[[maybe_unused]] const bool kWaitsInstalled = [] {
+    Hooks().waitClick = WaitClick;
+    Hooks().waitMilliseconds = WaitMilliseconds;
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace zent

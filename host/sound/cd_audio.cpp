@@ -4,9 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "host/interpreter/fatal_error.h"
+#include "host/core/engine_state.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
-#include "host/interpreter/startup.h"
+
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

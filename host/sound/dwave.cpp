@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/interpreter/dll_cache.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/interpreter.h"
+#include "host/core/dll_cache.h"
+#include "host/core/fatal_error.h"
+#include "host/core/interpreter_state.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/ogg_player.h"

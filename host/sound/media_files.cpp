@@ -1,9 +1,9 @@
 #include "host/sound/media_files.h"
 
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interpreter/dll_cache.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/dll_cache.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_settings.h"
 #include "platform/system/files.h"

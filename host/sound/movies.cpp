@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "host/bridge/plugin_results.h"
+#include "host/core/plugin_results.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/picture_ops.h"
-#include "host/interaction/input_state.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/readers.h"
+#include "host/core/input_state.h"
+#include "host/core/fatal_error.h"
+#include "host/core/readers.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/mp3_music.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/input_state.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"

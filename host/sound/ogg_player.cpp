@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "host/graphics/archives/archives.h"
-#include "host/interpreter/dll_cache.h"
+#include "host/storage/archives/archives.h"
+#include "host/core/dll_cache.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/interpreter/fatal_error.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"

@@ -1,6 +1,9 @@
 #include "host/sound/sound_services.h"
 
+#include "host/core/app_context.h"
+#include "host/core/engine_hooks.h"
 #include "host/sound/cd_audio.h"
+#include "host/sound/dwave.h"
 #include "host/sound/midi.h"
 #include "host/sound/movies.h"
 #include "host/sound/mp3_music.h"
@@ -9,6 +12,20 @@
 #include "host/sound/sound_settings.h"
 
 namespace zent {
+namespace {
+
+// Nothing may keep playing over the error box's aftermath.
+void StopSoundForFatalError() {
+    StopAllSound(true);
+    App().mciBusy = 0;
+    SendMciCommand("stop zentwave");
+    SendMciCommand("close zentwave");
+    for (int channel = 0; channel < kSoundChannelCount; ++channel) SoundChannelStop(channel);
+}
+
+[[maybe_unused]] const bool kEndStepInstalled = (InstallEndStep(EndStep::StopSound, StopSoundForFatalError), true);
+
+}  // namespace
 
 // The looped music and CD audio always stop; `all` also takes the channels, music files and movies.
 // The music names go in every case: a save made after a reset must not bring the stopped music back.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/interaction/input_state.h"
-#include "host/interpreter/interpreter.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 

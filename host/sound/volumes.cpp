@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "host/interpreter/fatal_error.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/dwave.h"
 #include "host/sound/mp3_music.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/bridge/texture_clip.h"
+#include "include/zent/texture_clip.h"
 #include "include/zent/ztdx.h"
 
 #define ZTDX_EXPORT extern "C" __attribute__((visibility("default")))

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
-#include "host/interpreter/interpreter.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "include/zent/host_exports.h"
 #include "platform/window/window.h"
 #include "tests/graphics/composition_fixtures.h"

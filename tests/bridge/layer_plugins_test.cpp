@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "host/bridge/layer_plugins.h"
-#include "host/bridge/plugin_results.h"
-#include "host/interpreter/startup.h"
+#include "host/core/engine_state.h"
+#include "host/graphics/layer_plugins.h"
+#include "host/core/plugin_results.h"
+
 #include "tests/interpreter/command_fixture.h"
 
 namespace zent::test {

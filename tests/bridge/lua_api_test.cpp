@@ -1,8 +1,8 @@
 #include <string>
 
-#include "host/interaction/input_state.h"
-#include "host/interpreter/call_stack.h"
-#include "host/interpreter/interpreter.h"
+#include "host/core/input_state.h"
+#include "host/core/call_stack.h"
+#include "host/app/interpreter.h"
 #include "tests/bridge/lua_fixture.h"
 
 namespace zent::test {

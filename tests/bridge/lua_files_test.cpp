@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/bridge/lua_api_files.h"
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "host/sound/ogg_player.h"
 #include "tests/bridge/lua_fixture.h"
 #include "tests/graphics/archive_writers.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "host/bridge/lua_bridge.h"
-#include "host/bridge/lua_maps.h"
 #include "tests/interpreter/command_fixture.h"
 
 namespace zent::test {

@@ -2,13 +2,13 @@
 #include <string>
 #include <utility>
 
-#include "host/bridge/lua_maps.h"
+#include "host/core/lua_calls.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/startup.h"
+#include "host/core/input_state.h"
+#include "host/core/app_context.h"
+#include "host/app/interpreter.h"
+#include "host/app/startup.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "platform/system/clock.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/readers.h"
-#include "host/interpreter/script_text.h"
-#include "host/interpreter/variables.h"
+#include "host/core/dispatcher.h"
+#include "host/core/readers.h"
+#include "host/core/script_text.h"
+#include "host/core/variables.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"

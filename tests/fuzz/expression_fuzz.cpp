@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/readers.h"
-#include "host/interpreter/script_text.h"
-#include "host/interpreter/variables.h"
+#include "host/core/fatal_error.h"
+#include "host/core/readers.h"
+#include "host/core/script_text.h"
+#include "host/core/variables.h"
 #include "platform/system/program_exit.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/script_text.h"
-#include "host/interpreter/variables.h"
+#include "host/core/fatal_error.h"
+#include "host/core/script_text.h"
+#include "host/core/variables.h"
 
 namespace zent::fuzz {
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "host/graphics/archives/plane_image.h"
+#include "host/storage/archives/plane_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<zent::PlaneImage> image = zent::DecodePlaneImage(std::span<const uint8_t>(data, size));

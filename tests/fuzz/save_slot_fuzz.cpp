@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "host/graphics/composition/screen.h"
-#include "host/interpreter/save_game.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/save_folder.h"
+#include "host/saves/save_game.h"
+#include "host/core/dispatcher.h"
+#include "host/storage/save_folder.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -7,13 +7,14 @@
 #include <string>
 #include <thread>
 
-#include "host/interpreter/command_families.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/script_text.h"
-#include "host/interpreter/startup.h"
-#include "host/interpreter/variables.h"
+#include "host/core/engine_state.h"
+#include "host/commands/command_families.h"
+#include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
+#include "host/app/interpreter.h"
+#include "host/core/script_text.h"
+
+#include "host/core/variables.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 

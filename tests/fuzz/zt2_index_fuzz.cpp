@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/graphics/archives/archive_index.h"
+#include "host/storage/archives/archive_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

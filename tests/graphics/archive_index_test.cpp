@@ -1,10 +1,10 @@
-#include "host/graphics/archives/archive_index.h"
+#include "host/storage/archives/archive_index.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "host/graphics/archives/archive_names.h"
+#include "host/storage/archives/archive_names.h"
 #include "tests/graphics/archive_writers.h"
 
 namespace zent {

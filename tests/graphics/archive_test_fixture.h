@@ -1,7 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 #include "tests/graphics/archive_writers.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/archives/archive_index.h"
+#include "host/storage/archives/archive_index.h"
 
 namespace zent::test {
 

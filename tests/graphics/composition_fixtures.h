@@ -6,13 +6,13 @@
 #include <cstring>
 #include <functional>
 
-#include "host/bridge/layer_plugins.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 
 namespace zent::test {
 

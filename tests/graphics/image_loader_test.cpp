@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/graphics/surfaces/bmp_io.h"
-#include "host/interpreter/name_logs.h"
+#include "host/core/name_logs.h"
 #include "platform/system/codepage.h"
 #include "tests/graphics/image_fixtures.h"
 
@@ -149,7 +149,7 @@ TEST_F(ImageLoading, StringSpriteTagsGoToTheRenderer) {
 }
 
 TEST_F(ImageLoading, FileLogRecordsShownFiles) {
-    ImageLoader().recordFiles = true;
+    NameLogs().fileLogOn = true;
     LoadImageTag(surface_, ":c;pic.bmp");
     EXPECT_TRUE(FileLogContains("PIC.BMP"));
     ClearNameLogs();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/graphics/surfaces/dib_surface.h"
-#include "host/interpreter/variables.h"
+#include "host/core/variables.h"
 #include "tests/graphics/image_fixtures.h"
 
 namespace zent {

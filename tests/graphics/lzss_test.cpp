@@ -1,4 +1,4 @@
-#include "host/graphics/archives/lzss.h"
+#include "host/storage/archives/lzss.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/graphics/archives/archive_state.h"
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archive_state.h"
+#include "host/storage/archives/archives.h"
 #include "host/sound/avi_writer.h"
 #include "tests/graphics/archive_writers.h"
 #include "tests/interpreter/command_fixture.h"

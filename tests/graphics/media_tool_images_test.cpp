@@ -11,7 +11,7 @@
 #include "host/graphics/tools/image_analysis.h"
 #include "host/graphics/tools/mask_conversion.h"
 #include "host/graphics/transitions/window_picture.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 #include "platform/system/files.h"
 #include "platform/window/window.h"
 #include "tests/graphics/image_fixtures.h"

@@ -1,10 +1,10 @@
-#include "host/graphics/archives/plane_image.h"
+#include "host/storage/archives/plane_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "tests/graphics/archive_writers.h"
 
 namespace zent {

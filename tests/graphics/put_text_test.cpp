@@ -5,7 +5,7 @@
 #include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_layout.h"
-#include "host/interpreter/variables.h"
+#include "host/core/variables.h"
 #include "tests/graphics/text_window_fixture.h"
 
 namespace zent::test::textwin {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/commands/picture_state.h"
+#include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"
@@ -16,8 +16,8 @@
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/waits.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/history_log.h"
+#include "host/core/app_context.h"
+#include "host/core/history_log.h"
 #include "platform/system/clock.h"
 #include "tests/graphics/archive_writers.h"
 #include "tests/graphics/composition_fixtures.h"

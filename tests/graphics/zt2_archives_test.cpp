@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/graphics/archives/archive_exports.h"
+#include "host/storage/archives/archive_exports.h"
 #include "tests/graphics/archive_test_fixture.h"
 
 namespace zent {

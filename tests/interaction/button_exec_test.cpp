@@ -2,7 +2,7 @@
 #include <string>
 
 #include "host/interaction/button_waits.h"
-#include "host/interpreter/menu_keywords.h"
+#include "host/core/menu_commands.h"
 #include "tests/interaction/button_fixture.h"
 
 namespace zent::test {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "host/interaction/button_waits.h"
-#include "host/interpreter/startup.h"
-#include "host/interpreter/menu_keywords.h"
+#include "host/core/menu_commands.h"
+#include "host/core/menu_commands.h"
 #include "tests/interaction/button_fixture.h"
 
 namespace zent::test {

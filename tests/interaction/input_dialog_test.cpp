@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/interaction/input_dialog.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"

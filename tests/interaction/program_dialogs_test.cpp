@@ -5,7 +5,7 @@
 
 #include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_window.h"
-#include "host/interaction/program_dialogs.h"
+#include "host/menus/program_dialogs.h"
 #include "host/interaction/waits.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

@@ -6,17 +6,17 @@
 #include <map>
 #include <vector>
 
-#include "host/bridge/layer_plugins.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/interaction/input_state.h"
+#include "host/core/input_state.h"
 #include "host/interaction/waits.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/startup.h"
+#include "host/core/app_context.h"
+#include "host/core/dispatcher.h"
+#include "host/app/interpreter.h"
+#include "host/app/startup.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"

@@ -1,11 +1,12 @@
 #pragma once
 #include <string>
 
-#include "host/interpreter/call_stack.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/name_logs.h"
-#include "host/interpreter/startup.h"
+#include "host/core/engine_state.h"
+#include "host/core/call_stack.h"
+#include "host/core/dispatcher.h"
+#include "host/app/interpreter.h"
+#include "host/core/name_logs.h"
+
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/engine_state.h"
 #include "host/graphics/text_output.h"
 #include "tests/interpreter/command_fixture.h"
 

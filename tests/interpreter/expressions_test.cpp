@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "host/interpreter/name_logs.h"
-#include "host/interpreter/readers.h"
+#include "host/core/name_logs.h"
+#include "host/core/readers.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {

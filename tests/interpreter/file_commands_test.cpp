@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/bridge/plugin_results.h"
-#include "host/interpreter/dispatcher.h"
-#include "host/interpreter/readers.h"
-#include "host/interpreter/save_folder.h"
+#include "host/core/plugin_results.h"
+#include "host/core/dispatcher.h"
+#include "host/core/readers.h"
+#include "host/storage/save_folder.h"
 #include "platform/system/calendar.h"
 #include "platform/system/files.h"
 #include "tests/interpreter/script_fixture.h"

@@ -8,14 +8,14 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/global_variables.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/name_logs.h"
-#include "host/interpreter/persistent_files.h"
-#include "host/interpreter/read_flags.h"
-#include "host/interpreter/save_folder.h"
-#include "host/interpreter/settings_file.h"
+#include "host/core/app_context.h"
+#include "host/storage/global_variables.h"
+#include "host/core/interpreter_state.h"
+#include "host/storage/name_log_files.h"
+#include "host/saves/persistent_files.h"
+#include "host/storage/read_flags.h"
+#include "host/storage/save_folder.h"
+#include "host/saves/settings_file.h"
 #include "host/sound/sound_settings.h"
 #include "tests/interpreter/script_fixture.h"
 
@@ -45,7 +45,7 @@ protected:
         LoadText(std::string(20, ';'));
         PersistentFiles() = {};
         NameLogs() = NameLogState{};
-        ImageLoader().recordFiles = false;
+        NameLogs().fileLogOn = false;
         Interpreter().readFlags.clear();
         Interpreter().readSkip = false;
         SaveFolder() = {};
@@ -386,11 +386,11 @@ TEST_F(PersistentFilesTest, SavingWritesEveryFileThatIsOn) {
     EXPECT_FALSE(Exists("Zentllog.dat"));
 
     PersistentFiles().globalsOn = true;
-    ImageLoader().recordFiles = true;
+    NameLogs().fileLogOn = true;
     NameLogs().labelLogOn = true;
     LoadReadFlags();
     SaveGlobalVariables();
-    ImageLoader().recordFiles = false;
+    NameLogs().fileLogOn = false;
     for (const char* name : {"gloval.sav", "kidoku.dat", "Zentflog.dat", "Zentllog.dat"}) EXPECT_TRUE(Exists(name)) << name;
 }
 

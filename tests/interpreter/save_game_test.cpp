@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/graphics/commands/picture_state.h"
+#include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"
@@ -14,12 +14,12 @@
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/effect_settings.h"
-#include "host/interaction/system_menu.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/game_state_record.h"
-#include "host/interpreter/history_log.h"
-#include "host/interpreter/save_folder.h"
-#include "host/interpreter/save_game.h"
+#include "host/menus/system_menu.h"
+#include "host/core/app_context.h"
+#include "host/saves/game_state_record.h"
+#include "host/core/history_log.h"
+#include "host/storage/save_folder.h"
+#include "host/saves/save_game.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/sound_services.h"
 #include "platform/window/window.h"

@@ -1,4 +1,4 @@
-#include "host/interpreter/save_stream.h"
+#include "host/core/save_stream.h"
 
 #include <gtest/gtest.h>
 

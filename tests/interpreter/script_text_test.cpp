@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/script_text.h"
+#include "host/core/app_context.h"
+#include "host/core/script_text.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {

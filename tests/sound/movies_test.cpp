@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "host/bridge/plugin_results.h"
+#include "host/core/plugin_results.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/picture_ops.h"
-#include "host/interpreter/script_text.h"
+#include "host/core/script_text.h"
 #include "host/sound/movies.h"
 #include "platform/media/movie_decoder.h"
 #include "platform/window/window.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/interaction/input_state.h"
-#include "host/interpreter/interpreter.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
 #include "platform/system/clock.h"

@@ -6,7 +6,7 @@
 
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/text/glyph_raster.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -4,7 +4,7 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 #include "platform/window/window.h"
 
 namespace zent {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "host/graphics/archives/plane_image.h"
-#include "host/interpreter/dll_cache.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/storage/archives/plane_image.h"
+#include "host/core/dll_cache.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "include/zent/image_plugin.h"
 #include "platform/gdi/jpeg_decoder.h"

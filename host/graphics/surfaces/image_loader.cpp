@@ -4,11 +4,11 @@
 #include <optional>
 #include <span>
 
-#include "host/graphics/archives/archives.h"
+#include "host/storage/archives/archives.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/image_decoders.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/name_logs.h"
+#include "host/core/fatal_error.h"
+#include "host/core/name_logs.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
@@ -247,7 +247,7 @@ void LoadImageTag(DIBSurface& surface, std::string_view tagText) {
         MakeStringSprite(surface, *tag.stringSprite);
         return;
     }
-    if (settings.recordFiles) RecordFile(tag.fileName);
+    if (NameLogs().fileLogOn) RecordFile(tag.fileName);
     if (tag.bands) PaintColourBands(surface, *tag.bands);
     else LoadImageFile(surface, tag.fileName);
     if (tag.maskFile) JoinMaskFile(surface, *tag.maskFile);

@@ -25,7 +25,6 @@ struct ImageLoaderSettings {
     bool jpegMode = false;                    // `jpegmode`: a missing ".bmp" is tried as ".jpg"
     bool noLoadError = false;                 // `noloaderror`
     bool dummyOnMissing = false;  // a missing file gives a 2 x 2 blank picture (cursors, loaded games)
-    bool recordFiles = false;     // `filelog`: every file name shown goes to the file log
     std::vector<ImagePlugin> plugins;  // `spi`
     StringSpriteRenderer renderStringSprite = nullptr;
 };

@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "host/graphics/surfaces/dib_surface.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/readers.h"
+#include "host/core/fatal_error.h"
+#include "host/core/readers.h"
 #include "platform/system/sjis_text.h"
-#include "host/interpreter/variables.h"
+#include "host/core/variables.h"
 
 namespace zent {
 namespace {

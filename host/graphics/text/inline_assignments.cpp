@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/interpreter/command_arguments.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/command_arguments.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
-#include "host/interpreter/variables.h"
+#include "host/core/variables.h"
 
 namespace zent {
 namespace {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/engine_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/glyph_raster.h"
@@ -17,17 +18,20 @@
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/interaction/input_state.h"
-#include "host/interaction/waits.h"
-#include "host/interpreter/app_context.h"
-#include "host/interpreter/call_stack.h"
-#include "host/interpreter/command_arguments.h"
-#include "host/interpreter/fatal_error.h"
-#include "host/interpreter/history_log.h"
-#include "host/interpreter/interpreter.h"
-#include "host/interpreter/script_text.h"
+#include "host/core/input_state.h"
+#include "host/core/engine_hooks.h"
+#include "host/core/menu_state.h"
+#include "host/graphics/animation_step.h"
+#include "host/graphics/text/click_wait.h"
+#include "host/core/app_context.h"
+#include "host/core/call_stack.h"
+#include "host/core/command_arguments.h"
+#include "host/core/fatal_error.h"
+#include "host/core/history_log.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"
-#include "host/interpreter/startup.h"
+
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 
@@ -178,7 +182,7 @@ void WaitForClick(TextRun& run, WaitKind kind) {
     wait.cursorKind = kind == WaitKind::Click ? kLineEndCursor : kPageEndCursor;
     wait.cursorX = place.relative ? run.x + place.x : place.x;
     wait.cursorY = place.relative ? run.y + place.y : place.y;
-    WaitClick();
+    Hooks().waitClick();
     run.font = WindowFont(w);  // the menu of the wait may have chosen another face
 }
 
@@ -218,7 +222,7 @@ void TextWait(TextRun& run, WaitKind kind, std::optional<int32_t> returnPosition
 
 void TimedWait(TextRun& run, uint32_t ms, bool clickable) {
     if (run.AtOnce()) ShowWhatWasDrawn(run);
-    WaitMilliseconds(ms, clickable);
+    Hooks().waitMilliseconds(ms, clickable);
     if (TextAborted()) run.ended = true;
 }
 

@@ -16,7 +16,7 @@
 #include "host/graphics/text/text_cells.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_layout.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/clock.h"
 

@@ -9,7 +9,7 @@
 #include "host/graphics/text/string_sprite.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 
 namespace zent {
 namespace {

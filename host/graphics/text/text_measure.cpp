@@ -4,7 +4,7 @@
 
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
-#include "host/interpreter/command_arguments.h"
+#include "host/core/command_arguments.h"
 
 namespace zent {
 namespace {

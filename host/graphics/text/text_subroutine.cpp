@@ -3,7 +3,7 @@
 #include "host/graphics/text/put_text.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/interpreter/history_log.h"
+#include "host/core/history_log.h"
 
 namespace zent {
 namespace {

@@ -3,7 +3,7 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/transitions/window_picture.h"
-#include "host/interpreter/fatal_error.h"
+#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/graphics/surfaces/alpha_table.h"
-#include "host/interpreter/app_context.h"
+#include "host/core/app_context.h"
 
 namespace zent {
 namespace {

@@ -1,0 +1,298 @@
+#include "host/app/interpreter.h"
+
+#include <array>
+#include <string>
+
+#include "host/saves/game_reset.h"
+#include "host/bridge/lua_bridge.h"
+#include "host/graphics/text/text_measure.h"
+#include "host/graphics/text/text_subroutine.h"
+#include "host/graphics/text_output.h"
+#include "host/menus/program_dialogs.h"
+#include "host/interaction/traps.h"
+#include "host/interaction/waits.h"
+#include "host/core/call_stack.h"
+#include "host/core/decoded_pieces.h"
+#include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
+#include "host/core/history_log.h"
+#include "host/core/name_logs.h"
+#include "host/core/readers.h"
+#include "host/saves/save_game.h"
+#include "host/core/script_text.h"
+#include "platform/system/sjis_text.h"
+#include "host/app/startup.h"
+#include "platform/system/codepage.h"
+#include "platform/system/program_exit.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
+
+namespace zent {
+namespace {
+
+// The command word of each statement read before, with the position behind the word and its
+// blanks and what the word names, so that a loop reads and looks up each word once. The word's
+// bytes are held in the slot itself: the dispatcher names the word while its command runs,
+// and a slot taken again meanwhile must not free what it points at. Longer words (a rare
+// subroutine or voice name) are read every time.
+struct DecodedWord {
+    int32_t end = 0;
+    uint8_t length = 0;
+    std::array<char, 31> bytes{};
+    KeywordMemo keywords;
+
+    std::string_view Word() const { return {bytes.data(), length}; }
+};
+
+// At namespace scope so that every statement pays no first-use check.
+DecodedPieces<DecodedWord, 4096> gDecodedWords;
+
+// Keeps the word read at `start` for the next time; the memo to fill, or null for a word that
+// is not kept.
+KeywordMemo* KeepCommandWord(int32_t start, std::string_view word) {
+    DecodedWord fresh;
+    if (!gDecodedWords.Keeps(start) || word.size() > fresh.bytes.size()) return nullptr;
+    fresh.end = Script().position;
+    fresh.length = static_cast<uint8_t>(word.size());
+    word.copy(fresh.bytes.data(), word.size());
+    DecodedWord& decoded = gDecodedWords.Take(start);
+    decoded = fresh;
+    return &decoded.keywords;
+}
+
+bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool AtLineStart(const ScriptCursor& s) {
+    return s.position == 0 || s.At(s.position - 1) == '\n' || s.At(s.position - 1) == '\r';
+}
+
+void CallLuaWithTextOrFail(std::string_view key, const std::string& text, const char* failureMessage) {
+    std::optional<std::string> function = LuaCallbackFor(key);
+    if (function && !CallLuaFunctionWithString(*function, text)) FatalScriptError(SJ("エラー"), SJ(failureMessage));
+}
+
+void CallTextGosub(int32_t returnPosition) {
+    CallSubroutine(returnPosition, Interpreter().text.textGosubLabel, "gosub文のせいでスタックが溢れました。");
+}
+
+bool BeginsBracketTag(const ScriptCursor& s) {
+    return static_cast<unsigned char>(s.Current()) == 0x81 && static_cast<unsigned char>(s.At(s.position + 1)) == 0x79;
+}
+
+// 【 】 become "[[" and "]]" in the text itself, so the tag reads like a bracketed one.
+void RewriteBracketTag(ScriptCursor& s) {
+    ForgetDecodedStatements();
+    s.text[static_cast<size_t>(s.position)] = '[';
+    s.text[static_cast<size_t>(s.position + 1)] = '[';
+    for (int32_t i = s.position + 2; s.At(i) != '\0' && s.At(i) != '\n'; ++i) {
+        if (static_cast<unsigned char>(s.At(i)) == 0x81 && static_cast<unsigned char>(s.At(i + 1)) == 0x7A) {
+            s.text[static_cast<size_t>(i)] = ']';
+            s.text[static_cast<size_t>(i + 1)] = ']';
+            break;
+        }
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.At(i)))) ++i;
+    }
+}
+
+bool IsTagStart(const ScriptCursor& s) {
+    const TextModes& m = Interpreter().text;
+    if (!m.tags) return false;
+    if (s.Current() == '[') return s.At(s.position + 1) != '[';
+    return m.bracketTags && BeginsBracketTag(s);
+}
+
+std::string TagTextAt(int32_t start) {
+    const ScriptCursor& s = Script();
+    std::string tag;
+    for (int32_t i = start; s.At(i) != ']' && s.At(i) != '\0' && s.At(i) != '\n'; ++i) {
+        if (platform::IsSjisLeadByte(static_cast<unsigned char>(s.At(i))) && s.At(i + 1) != '\0') tag += s.At(i++);
+        tag += s.At(i);
+    }
+    return tag;
+}
+
+// A tag goes to the Lua ":tag" function, or else to the text subroutine with the position
+// behind its first '[' on the stack, where `gettag` finds the tag of a "[[...]]" pair.
+void HandleTag(ScriptCursor& s) {
+    CarryOutPendingPageClear();
+    bool bracket = s.Current() != '[';
+    if (bracket) RewriteBracketTag(s);
+    int32_t afterFirstBracket = s.position + 1;
+    int32_t textStart = bracket ? s.position + 2 : afterFirstBracket;
+    std::string tag = TagTextAt(textStart);
+    Interpreter().currentTag = tag;
+    SetHistoryTag(tag);
+    Interpreter().tagJustRead = true;
+    if (LuaCallbackFor(":tag")) {
+        CallLuaWithTextOrFail(":tag", tag, "タグ処理コールバックでエラーになりました。");
+        s.position = textStart + static_cast<int32_t>(tag.size());
+        while (s.Current() == ']') ++s.position;
+        return;
+    }
+    CallTextGosub(afterFirstBracket);
+}
+
+void AppendNumber(std::string& out, int32_t value) {
+    out += Interpreter().text.halfWidthText ? std::to_string(value) : FullWidthNumber(value);
+}
+
+// The word is read from the text only the first time; an error leaves the slot as it was.
+void RunCommand(bool defineMode) {
+    ScriptCursor& s = Script();
+    const int32_t start = s.statementStart = s.position;
+    if (DecodedWord* decoded = gDecodedWords.Find(start)) {
+        s.position = decoded->end;
+        DispatchCommand(decoded->Word(), defineMode, &decoded->keywords);
+    } else {
+        const std::string word = ReadToken();
+        DispatchCommand(word, defineMode, KeepCommandWord(start, word));
+    }
+    PauseForStepExecution();
+}
+
+// The text line path; returns false when the line was handed to the text subroutine instead.
+bool HandleTextLine(bool defineMode) {
+    ScriptCursor& s = Script();
+    InterpreterState& state = Interpreter();
+    CarryOutPendingPageClear();
+    if (state.text.tags && AtLineStart(s) && !state.tagJustRead) {
+        if (LuaCallbackFor(":tag")) {
+            CallLuaWithTextOrFail(":tag", "", "タグ処理コールバックでエラーになりました。");
+        } else {
+            // The line counts as carrying an empty tag, or the return would call again forever.
+            SetHistoryTag("");
+            state.tagJustRead = true;
+            CallTextGosub(s.position);
+            return false;
+        }
+    }
+    if (AtLineStart(s) && !state.tagJustRead) SetHistoryTag("");
+    state.tagJustRead = false;
+    if (defineMode) FatalScriptError(SJ("定義ブロックエラー"), SJ("*defineブロックには、表示文はおけません。"));
+    if (std::optional<std::string> text0 = LuaCallbackFor(":text0")) {
+        int32_t end = s.position;
+        while (s.At(end) != '\n' && s.At(end) != '\0') ++end;
+        std::string line(s.Data() + s.position, static_cast<size_t>(end - s.position));
+        s.position = s.At(end) == '\n' ? end + 1 : end;
+        CallLuaWithTextOrFail(":text0", line, "text0のコールバックでエラーが発生しました。");
+        return true;
+    }
+    std::string line = CollectTextLine();
+    if (LuaCallbackFor(":text")) CallLuaWithTextOrFail(":text", line, "textのコールバックでエラーが発生しました。");
+    else PutText(line);
+    return true;
+}
+
+void ReachedEndOfText() {
+    if (Script().luaOnly) {
+        platform::ShowMessageBox(SJ("LuaのZTCOM_main関数が終了してしまいました。"), SJ("エラー"));
+        platform::EndProgram(-1);
+    }
+    FatalScriptError(SJ("スクリプトエラー"), SJ("ファイルの終端に達しました。"));
+}
+
+// One step at the read position; false when the loop must return.
+bool Step(bool defineMode) {
+    ScriptCursor& s = Script();
+    DispatcherState& dispatcher = Dispatcher();
+    platform::ServiceEndSignal();  // a script that never waits still ends on a signal
+    if (dispatcher.resetRequested) {
+        dispatcher.resetRequested = false;
+        ResetGame();
+    }
+    RunResetChosenFromMenu();  // chosen during a text wait, which ended the text
+    ServeTraps();
+    InterpreterState& state = Interpreter();
+    if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
+    MarkPositionRead(s.position);
+    char c = s.Current();
+    switch (c) {
+        case '\0': ReachedEndOfText(); return false;
+        case '\t':
+        case '\n':
+        case ' ':
+        case ':':
+        case '~': ++s.position; return true;
+        case '*': RecordLabel(ReadLabel()); return true;  // the log keeps names in its own case form
+        case ';':
+            while (s.Current() != '\n' && s.Current() != '\0') ++s.position;
+            return true;
+        default: break;
+    }
+    TakeDueSavePoint(defineMode);  // only where a statement begins
+    if (IsTagStart(s)) {
+        NoteSceneChange();
+        HandleTag(s);
+        return true;
+    }
+    if (c == '>' && state.text.halfWidthText) ++s.position;
+    else if (IsCommandStart(c)) {
+        RunCommand(defineMode);
+        if (defineMode && s.leaveDefinition) return false;
+        if (dispatcher.returnRequested) {
+            dispatcher.returnRequested = false;
+            return false;
+        }
+        return true;
+    }
+    NoteSceneChange();
+    if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
+    return true;
+}
+
+}  // namespace
+
+std::string CollectTextLine() {
+    ScriptCursor& s = Script();
+    const TextModes& modes = Interpreter().text;
+    std::string out;
+    bool inBraces = false;
+    while (true) {
+        unsigned char c = static_cast<unsigned char>(s.Current());
+        if (c == '\0') break;
+        if (platform::IsSjisLeadByte(c) && s.At(s.position + 1) != '\0') {
+            out += s.text[static_cast<size_t>(s.position++)];
+            out += s.text[static_cast<size_t>(s.position++)];
+            continue;
+        }
+        if (c == '\n') {
+            ++s.position;
+            if (modes.linePage) {
+                out += RowFillingSpaces(out);
+                continue;
+            }
+            if (modes.endOfLineAsPage) out += '\\';
+            else if (modes.endOfLineAsClick) out += TextEndsOnLastRow(out) ? '\\' : '@';
+            break;
+        }
+        bool escaped = !out.empty() && out.back() == '!';
+        if (c == '{' || c == '}') inBraces = c == '{';
+        if (!inBraces && !escaped && c == '$') {
+            out += ReadStrExpr();
+            continue;
+        }
+        if (!inBraces && !escaped && (c == '%' || (c == '?' && !modes.halfWidthText))) {
+            AppendNumber(out, ReadIntTerm());
+            continue;
+        }
+        out += static_cast<char>(c);
+        ++s.position;
+        if ((c == '@' || c == '\\') && (modes.statementEnd || modes.linePage)) break;
+    }
+    return out;
+}
+
+void ExecuteScript(bool defineMode) {
+    ScriptCursor& s = Script();
+    if (defineMode) {
+        JumpToLabel("define");
+        ClearTrapLabels();
+        s.leaveDefinition = false;
+        Interpreter().readFlags.clear();  // `kidokuskip` sets the bitmap up again
+    }
+    SkipBlanks();
+    while (!Engine().restart && Step(defineMode)) {
+    }
+}
+
+}  // namespace zent

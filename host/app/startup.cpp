@@ -1,0 +1,109 @@
+#include "host/app/startup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/saves/game_reset.h"
+#include "host/bridge/lua_bridge.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/lookback.h"
+#include "host/core/app_context.h"
+#include "host/core/dispatcher.h"
+#include "host/commands/script/definition_commands.h"
+#include "host/core/history_log.h"
+#include "host/app/interpreter.h"
+#include "host/saves/persistent_files.h"
+#include "host/saves/save_game.h"
+#include "host/core/script_text.h"
+#include "host/saves/settings_file.h"
+#include "host/core/variables.h"
+#include "host/menus/window_menu.h"
+#include "host/sound/sound_services.h"
+#include "platform/system/clock.h"
+#include "platform/system/files.h"
+#include "platform/system/random.h"
+
+namespace zent {
+namespace {
+
+constexpr uint32_t kShowPauseMs = 500;
+constexpr uint32_t kResetPauseMs = 5;
+constexpr size_t kConfigLineLength = 255;
+
+void RestoreStartupDefaults() {
+    Limits() = ScriptLimits{};
+    Screen() = ScreenGeometry{};
+    DeriveScreenConstants();
+    InstallTextRenderers();
+    App().windowProcMarker = -1;
+    App().windowProcTextA.clear();
+    App().windowProcTextB.clear();
+    platform::SeedRandom(platform::TickCount());
+    StopAllSound(false);
+}
+
+// The default face's item is checked at every pass; the definition block's `game` marks the
+// face the settings chose.
+void CheckDefaultFontItem() {
+    SetMenuMark(menu_command::DefaultFont, true);
+    WindowMenuSettings().currentFontItem = menu_command::DefaultFont;
+}
+
+void RunStartupPass() {
+    ReadSaveFolderSetting();
+    ResetHistoryLog();
+    RestoreStartupDefaults();
+    ClearDefinitionBindings();
+    LoadScript();
+    ClearVariableLimits();
+    DeriveScreenConstants();
+    ResetTextWindow();  // after the script set the screen size the default window covers
+    RecreateScreenSurfaces();
+    ClearVariables(0, Variables().globalBorder);
+    CheckDefaultFontItem();
+    Engine().restart = false;
+    BuildLabelTable();
+    Engine().definitionMode = true;
+    ExecuteScript(true);
+    LoadPersistentFiles();
+    LoadDefaultLookbackButtons();
+    LoadSettingsFile();
+    KeepResetDefaults();
+    platform::ShowMainWindow();
+    ShowScreenSurface();
+    platform::SleepMs(kShowPauseMs);
+    platform::SetTimer(kTickTimerId, kTickIntervalMs);
+    do {
+        ResetGame();
+        platform::SleepMs(kResetPauseMs);
+        Engine().definitionMode = false;
+        ExecuteScript(false);
+    } while (!Engine().restart);
+    Engine().startedByDefineReset = true;
+}
+
+}  // namespace
+
+void ReadConfigFile() {
+    FILE* f = platform::OpenFile("config.txt", "r");
+    if (!f) return;
+    char line[kConfigLineLength + 1];
+    while (std::fgets(line, sizeof line, f))
+        if (std::string_view(line).starts_with("cdfadeoff")) Engine().cdFadeOff = true;
+    std::fclose(f);
+}
+
+void RunEngine() {
+    DSoundInit();
+    BindLuaBridge();
+    CdProbeMixers();
+    ReadConfigFile();
+    Engine().debugFlag = platform::FileExists("debug.720");
+    Engine().restart = false;
+    RegisterAllCommands();
+    while (true) RunStartupPass();
+}
+
+}  // namespace zent

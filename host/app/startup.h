@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+#include "host/core/engine_state.h"
+#include "host/core/menu_commands.h"
+#include "platform/window/window.h"
+
+namespace zent {
+
+// Start-up passes and the game loop; ends only by ending the program.
+[[noreturn]] void RunEngine();
+void ReadConfigFile();
+
+intptr_t MainWndProc(const platform::Message& message);
+
+}  // namespace zent

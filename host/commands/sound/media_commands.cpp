@@ -1,0 +1,199 @@
+// The commands of music files, CD audio and movies.
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "host/graphics/composition/screen.h"
+#include "host/core/input_state.h"
+#include "host/core/command_arguments.h"
+#include "host/commands/command_families.h"
+#include "host/core/dispatcher.h"
+#include "host/core/readers.h"
+#include "host/core/variables.h"
+#include "host/sound/cd_audio.h"
+#include "host/sound/midi.h"
+#include "host/sound/movies.h"
+#include "host/sound/mp3_music.h"
+#include "host/sound/sound_services.h"
+
+namespace zent {
+namespace {
+
+// --- Music files -------------------------------------------------------------------------------
+
+enum class KeptBySave : bool { No, Yes };
+
+// A music command's play: the voice-file mark of the previous music ends here, and the save
+// data learns whether a loaded game starts this music again.
+void PlayMusic(const std::string& name, bool loop, KeptBySave kept, bool hasNumber = false, double number = 0.0) {
+    Mp3Music().voiceMusic = false;
+    Music().savedMusic = kept == KeptBySave::Yes ? 1 : 0;
+    Music().musicFile = name;
+    Mp3Play(name, loop, hasNumber, number);
+}
+
+// A stopped music is no longer the saved game's music: a load must not bring it back.
+void StopMusic() {
+    Music().savedMusic = 0;
+    Music().musicFile.clear();
+    Mp3Stop();
+}
+
+template <KeptBySave Kept>
+int CommandMp3Once() {
+    const std::string name = ReadStrExpr();
+    if (name.empty()) StopMusic();
+    else PlayMusic(name, false, Kept);
+    return 0;
+}
+
+// "(x)file": x is the Ogg player's loop point; without the ")" nothing plays.
+int CommandMp3Loop() {
+    const std::string name = ReadStrExpr();
+    if (name.empty()) {
+        StopMusic();
+        return 0;
+    }
+    if (!name.starts_with('(')) {
+        PlayMusic(name, true, KeptBySave::Yes);
+        return 0;
+    }
+    const size_t close = name.find(')');
+    if (close == std::string::npos) return 0;
+    const double loopPoint = std::strtod(name.substr(1, close - 1).c_str(), nullptr);
+    PlayMusic(name.substr(close + 1), true, KeptBySave::Yes, true, loopPoint);
+    return 0;
+}
+
+int CommandMp3Stop() {
+    StopMusic();
+    return 0;
+}
+
+int CommandMusicFadeOut() {
+    Playback().musicFadeOutMs = ReadIntExpr();
+    return 0;
+}
+
+int CommandMusicFadeIn() {
+    Mp3Music().fadeInMs = ReadIntExpr();
+    return 0;
+}
+
+// --- CD audio ------------------------------------------------------------------------------------
+
+int CommandStop() {
+    CdStopWithFade();
+    MidiStop();
+    WaveStopAndClean();
+    StopMusic();
+    return 0;
+}
+
+int CommandCdFadeOut() {
+    Playback().cdFadeOutMs = ReadIntExpr();
+    return 0;
+}
+
+int CommandGetCdVolume() {
+    const int variable = ReadNumberDestination("getcdvolの第一引数は数字変数です。");
+    StoreNumber(variable, CdGetMixerVolume());
+    return 0;
+}
+
+int CommandSetCdVolume() {
+    CdSetMixerVolume(ReadIntExpr());
+    return 0;
+}
+
+int CommandSetCdRestoreVolume() {
+    Cd().restoreVolume = ReadIntExpr();
+    return 0;
+}
+
+int CommandResetCdRestoreVolume() {
+    Cd().restoreVolume = -1;
+    return 0;
+}
+
+int CommandRestoreCdVolume() {
+    if (Cd().restoreVolume != -1) CdSetMixerVolume(Cd().restoreVolume);
+    return 0;
+}
+
+// --- Movies ----------------------------------------------------------------------------------------
+
+int CommandMpegPlay() {
+    const std::string name = ReadStrExpr();
+    ExpectComma();
+    MpegPlay(name, ReadIntExpr() != 0);
+    Clicks().leftClick = 0;
+    return 0;
+}
+
+int CommandMpegPlay2() {
+    const int variable = ReadNumberDestination("mpegplay2の第一引数は数字変数です。");
+    ExpectComma();
+    const std::string name = ReadStrExpr();
+    ExpectComma();
+    const bool click = ReadIntExpr() != 0;
+    StoreNumber(variable, MpegPlay(name, click));
+    return 0;
+}
+
+int CommandMovie() {
+    MovieCommand();
+    ShowScreenSurface();
+    Clicks().leftClick = 0;
+    return 0;
+}
+
+int CommandAvi() {
+    const std::string name = ReadStrExpr();
+    ExpectComma();
+    AviPlay(name, ReadIntExpr() != 0);
+    return 0;
+}
+
+// Flash movies and the volume test are accepted and do nothing.
+int CommandAcceptedAndIgnored() { return 0; }
+
+constexpr CommandRow kCommonRows[] = {
+    {"mp3fadeout", CommandMusicFadeOut},
+    {"bgmfadeout", CommandMusicFadeOut},
+    {"mp3fadein", CommandMusicFadeIn},
+    {"bgmfadein", CommandMusicFadeIn},
+    {"cdfadeout", CommandCdFadeOut},
+    {"getcdvol", CommandGetCdVolume},
+    {"setcdvol", CommandSetCdVolume},
+    {"setcdrestorevol", CommandSetCdRestoreVolume},
+    {"resetcdrestorevol", CommandResetCdRestoreVolume},
+    {"restorecdvol", CommandRestoreCdVolume},
+};
+
+constexpr CommandRow kGameRows[] = {
+    {"mp3", CommandMp3Once<KeptBySave::No>},
+    {"bgmonce", CommandMp3Once<KeptBySave::No>},
+    {"mp3save", CommandMp3Once<KeptBySave::Yes>},
+    {"bgmsave", CommandMp3Once<KeptBySave::Yes>},
+    {"mp3loop", CommandMp3Loop},
+    {"bgm", CommandMp3Loop},
+    {"mp3stop", CommandMp3Stop},
+    {"bgmstop", CommandMp3Stop},
+    {"stop", CommandStop},
+    {"mpegplay", CommandMpegPlay},
+    {"mpegplay2", CommandMpegPlay2},
+    {"movie", CommandMovie},
+    {"avi", CommandAvi},
+    {"swf", CommandAcceptedAndIgnored},
+    {"voltest", CommandAcceptedAndIgnored},
+};
+
+}  // namespace
+
+void RegisterMusicAndMovieCommands() {
+    RegisterCommands(CommandGroup::Common, kCommonRows);
+    RegisterCommands(CommandGroup::Game, kGameRows);
+}
+
+}  // namespace zent

@@ -1,0 +1,16 @@
+#include "host/core/destinations.h"
+
+#include "host/core/fatal_error.h"
+#include "host/core/readers.h"
+#include "host/core/script_text.h"
+#include "platform/system/sjis_text.h"
+
+namespace zent {
+
+int ReadVariableNumber(char sigil, VariableNumberSyntax syntax, const char* utf8Message) {
+    if (SkipBlanks() != sigil) FatalScriptError(SJ("構文エラー"), SJ(utf8Message));
+    ++Script().position;
+    return syntax == VariableNumberSyntax::Term ? ReadIntTerm() : ReadIntExpr();
+}
+
+}  // namespace zent

@@ -1,0 +1,187 @@
+#include "host/core/dispatcher.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/call_stack.h"
+#include "host/core/engine_hooks.h"
+#include "host/core/fatal_error.h"
+#include "host/core/lua_calls.h"
+#include "host/core/scene_marks.h"
+#include "host/core/script_text.h"
+#include "host/core/trace_switch.h"
+#include "platform/system/sjis_text.h"
+
+namespace zent {
+namespace {
+
+// Keywords by open addressing under a short byte hash: every statement looks its word up, so
+// a lookup is a few compares in neighbouring slots. Kept at most half full.
+class KeywordTable {
+public:
+    void Set(std::string_view word, Keyword keyword) {
+        if (slots_.empty()) Grow();
+        if (Slot& slot = slots_[IndexOf(word)]; slot.keyword.handler) {
+            slot.keyword = keyword;
+            return;
+        }
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        slots_[IndexOf(word)] = {std::string(word), keyword};
+        ++count_;
+    }
+
+    // A null handler for a word that is no keyword here.
+    Keyword Find(std::string_view word) const { return slots_.empty() ? Keyword{} : slots_[IndexOf(word)].keyword; }
+
+private:
+    struct Slot {
+        std::string word;
+        Keyword keyword;  // null handler: empty
+    };
+
+    static size_t Hash(std::string_view word) {
+        uint64_t hash = 14695981039346656037u;
+        for (char c : word) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
+        return static_cast<size_t>(hash ^ hash >> 29);
+    }
+
+    // Byte by byte: keywords are a few bytes long, shorter than a call to memcmp costs.
+    static bool SameWord(const std::string& a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
+    // The word's slot, or the empty one where it would go; there is always an empty one.
+    size_t IndexOf(std::string_view word) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = Hash(word) & mask;
+        while (slots_[i].keyword.handler && !SameWord(slots_[i].word, word)) i = (i + 1) & mask;
+        return i;
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+        for (Slot& slot : old)
+            if (slot.keyword.handler) slots_[IndexOf(slot.word)] = std::move(slot);
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+struct KeywordGroups {
+    std::array<KeywordTable, 3> tables;
+    uint32_t registrations = 0;  // counted on every change of the tables
+};
+
+// At namespace scope so that the lookup of every statement pays no first-use check; the
+// tables start empty (constant-initialised) and are filled when the commands register.
+KeywordGroups gKeywordGroups;
+
+KeywordGroups& Groups() { return gKeywordGroups; }
+
+KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<size_t>(group)]; }
+
+// The memo, filled again when a command was registered since it was filled.
+const KeywordMemo& Refreshed(KeywordMemo& memo, std::string_view word) {
+    const KeywordGroups& groups = Groups();
+    if (memo.registration == groups.registrations) return memo;
+    for (size_t i = 0; i < groups.tables.size(); ++i) memo.groups[i] = groups.tables[i].Find(word);
+    memo.registration = groups.registrations;
+    return memo;
+}
+
+Keyword LookUp(CommandGroup group, std::string_view word, const KeywordMemo* memo) {
+    if (!memo || memo->registration != Groups().registrations) return TableOf(group).Find(word);
+    return memo->groups[static_cast<size_t>(group)];
+}
+
+// The keyword the word names where the mode looks: the common group first, then the definition
+// block's or the game's.
+Keyword FindKeyword(std::string_view word, bool defineMode, const KeywordMemo* memo) {
+    const Keyword common = LookUp(CommandGroup::Common, word, memo);
+    if (common.handler) return common;
+    return LookUp(defineMode ? CommandGroup::Define : CommandGroup::Game, word, memo);
+}
+
+int RunKeyword(const Keyword& keyword) {
+    const bool scene = keyword.reach == CommandReach::Scene;
+    // Before too: a handler may take a save point itself after changing the scene.
+    if (scene) NoteSceneChange();
+    const int result = keyword.handler();
+    if (scene) NoteSceneChange();
+    return result;
+}
+
+[[noreturn]] void UnknownCommand(std::string_view word) {
+    FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
+}
+
+bool RunUserCommand(std::string_view word) {
+    const std::vector<std::string>& names = Dispatcher().userCommands;
+    if (std::find(names.begin(), names.end(), word) == names.end()) return false;
+    CallSubroutine(Script().position, word, "defsub文のせいでスタックが溢れました。");
+    return true;
+}
+
+// A command that a plug-in dispatches while another runs names its own word, and the outer
+// command's word is named again when it is done.
+class CurrentWordScope {
+public:
+    explicit CurrentWordScope(std::string_view word) : outer_(Dispatcher().currentWord) {
+        Dispatcher().currentWord = word;
+    }
+    ~CurrentWordScope() { Dispatcher().currentWord = outer_; }
+    CurrentWordScope(const CurrentWordScope&) = delete;
+    CurrentWordScope& operator=(const CurrentWordScope&) = delete;
+
+private:
+    std::string_view outer_;
+};
+
+}  // namespace
+
+namespace detail {
+DispatcherState gDispatcherState;
+}  // namespace detail
+
+void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
+    KeywordTable& table = TableOf(group);
+    for (const CommandRow& row : rows) table.Set(row.keyword, {row.handler, reach});
+    ++Groups().registrations;
+}
+
+int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
+    DispatcherState& state = Dispatcher();
+    if (state.resetRequested) {
+        state.resetRequested = false;
+        Hooks().resetGame();
+        return 0;
+    }
+    if (TraceOn()) TraceCommand(word);
+    const CurrentWordScope scope(word);
+    const bool builtinOnly = !word.empty() && word[0] == '_';
+    const std::string_view builtin = word.substr(builtinOnly ? 1 : 0);
+    if (!builtinOnly) {
+        if (IsLuaBound() && Lua().command(word)) {
+            NoteSceneChange();
+            return 0;
+        }
+        if (RunUserCommand(word)) return 0;
+    }
+    // Nothing has run since the word was read, so the memo is still the statement's.
+    const Keyword keyword = FindKeyword(builtin, defineMode, memo ? &Refreshed(*memo, builtin) : nullptr);
+    if (keyword.handler) return RunKeyword(keyword);
+    if (defineMode) UnknownCommand(builtin);
+    NoteSceneChange();
+    if (!Hooks().fallbackWord(builtin)) UnknownCommand(builtin);
+    return 0;
+}
+
+}  // namespace zent

@@ -1,0 +1,10 @@
+#include "host/core/plugin_results.h"
+
+namespace zent {
+
+PluginResults& PluginResult() {
+    static PluginResults results;
+    return results;
+}
+
+}  // namespace zent

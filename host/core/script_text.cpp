@@ -1,0 +1,509 @@
+#include "host/core/script_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+#include "host/core/lua_calls.h"
+#include "host/core/app_context.h"
+#include "host/core/fatal_error.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/name_logs.h"
+#include "host/core/readers.h"
+#include "platform/system/sjis_text.h"
+#include "host/core/variables.h"
+#include "platform/system/clock.h"
+#include "platform/system/codepage.h"
+#include "platform/system/files.h"
+#include "platform/window/window.h"
+
+namespace zent {
+namespace {
+
+constexpr unsigned char kZatScramble = 0x9D;
+constexpr unsigned char kDatScramble = 0x5B;
+constexpr int32_t kContainerLastFileEnd = 16777215;
+constexpr int kMaxLabelName = 255;
+// Bounds of the first-line numbers: beyond them the tables could not be allocated or indexed.
+constexpr long kMaxVariableCount = 1 << 20;
+constexpr long kMaxLabelCount = 1 << 20;
+constexpr long kMaxScreenSide = 8192;
+constexpr long kDecimalCap = 1000000000;
+
+// Open addressing over the label table: a slot holds a name's hash and its entry's index, so
+// a lookup reads a few neighbouring slots and the one entry they point at instead of chasing
+// list nodes spread over the heap. Kept at most half full.
+class LabelIndex {
+public:
+    void Clear() {
+        slots_.clear();
+        used_ = 0;
+    }
+
+    int Find(std::string_view name) const {
+        if (slots_.empty()) return -1;
+        const uint64_t hash = Hash(name);
+        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.entry < 0) return -1;
+            if (slot.hash == hash && Labels().entries[static_cast<size_t>(slot.entry)].name == name) return slot.entry;
+        }
+    }
+
+    // Adds the entry at `index` of the label table, whose name is not in the index yet.
+    void Add(int index) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        Place({Hash(Labels().entries[static_cast<size_t>(index)].name), index});
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t entry = -1;
+    };
+
+    static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    size_t Mask() const { return slots_.size() - 1; }
+
+    void Place(const Slot& slot) {
+        size_t i = slot.hash & Mask();
+        while (slots_[i].entry >= 0) i = (i + 1) & Mask();
+        slots_[i] = slot;
+    }
+
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+        for (const Slot& slot : old)
+            if (slot.entry >= 0) Place(slot);
+    }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
+LabelIndex& Index() {
+    static LabelIndex index;
+    return index;
+}
+
+void DescrambleFrom(std::string& text, size_t from, unsigned char key) {
+    for (size_t i = from; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ key);
+}
+
+// The text the script files make, and where its lines start when the joining found them on
+// the way (empty otherwise).
+struct JoinedText {
+    std::string text;
+    std::vector<int32_t> lineStarts;
+};
+
+void InstallText(ScriptCursor& s, JoinedText joined);
+
+// Refused before anything is joined: past this size the text's 32-bit offsets would wrap.
+[[noreturn]] void RefuseOversizedScript() {
+    InstallText(Script(), {});
+    FatalScriptError(SJ("エラー"), SJ("スクリプトファイルの合計が大きすぎます。"));
+}
+
+// Appends a script file's bytes to `joined`; false when it is missing. Every file is followed
+// by a line feed, and a file's raw size counts, before its line ends are made single. Room is
+// kept for those line feeds and the spare bytes, so that installing the text moves nothing.
+bool AppendScriptFile(std::string_view name, std::string& joined) {
+    const uint64_t room =
+        static_cast<uint64_t>(kLargestScriptText) - std::min<uint64_t>(joined.size() + 1, kLargestScriptText);
+    const platform::FileAppend read = platform::AppendRegularFile(
+        name, room, joined, kScriptFileCount + 1 + kScriptAppendSpare, platform::EndIfAskedDuringLongWork);
+    if (read == platform::FileAppend::TooLarge) RefuseOversizedScript();
+    platform::EndIfAskedDuringLongWork();
+    return read == platform::FileAppend::Appended;
+}
+
+// Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file. The
+// file's bytes, from `from` to the end of `joined.text`, are rewritten in place a line at a
+// time, and where each next line starts is noted on the way; what is written never reaches
+// what is still to be read.
+void ApplyTextMode(JoinedText& joined, size_t from) {
+    char* const file = joined.text.data() + from;
+    const size_t size = joined.text.size() - from;
+    const void* ctrlZ = std::memchr(file, '\x1A', size);
+    const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - file) : size;
+    size_t read = 0, written = 0;
+    while (read < end) {
+        const void* found = std::memchr(file + read, '\n', end - read);
+        const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - file) : end;
+        const size_t stretch = (found && feed > read && file[feed - 1] == '\r' ? feed - 1 : feed) - read;
+        if (written != read) std::memmove(file + written, file + read, stretch);
+        written += stretch;
+        if (!found) break;
+        file[written++] = '\n';
+        joined.lineStarts.push_back(static_cast<int32_t>(from + written));
+        read = feed + 1;
+    }
+    joined.text.resize(from + written);
+}
+
+void ContainerFileEnds(ScriptCursor& s) {
+    s.fileEnds.fill(0);
+    s.fileEnds[kScriptFileCount - 1] = kContainerLastFileEnd;
+}
+
+// A scrambled file appended, as its plain text and a line feed; false when it is missing.
+bool AppendScrambledFile(std::string_view name, unsigned char key, std::string& joined) {
+    const size_t before = joined.size();
+    if (!AppendScriptFile(name, joined)) return false;
+    DescrambleFrom(joined, before, key);
+    joined += '\n';
+    return true;
+}
+
+JoinedText JoinZatContainer(ScriptCursor& s) {
+    ContainerFileEnds(s);
+    s.containerName = "zentipt.zat";
+    JoinedText joined;
+    if (!AppendScrambledFile("zentipt.zat", kZatScramble, joined.text)) joined.text = "\n";
+    return joined;
+}
+
+JoinedText JoinDatContainer(ScriptCursor& s) {
+    ContainerFileEnds(s);
+    s.containerName = "zentipt.dat";
+    JoinedText joined;
+    if (!AppendScrambledFile("zentipt.dat", kDatScramble, joined.text)) joined.text = "\n";
+    for (int i = 0; i < kScriptFileCount; ++i) AppendScrambledFile(Format("%02d.np", i), kDatScramble, joined.text);
+    return joined;
+}
+
+JoinedText JoinTextFiles(ScriptCursor& s, bool& anyText) {
+    JoinedText joined{{}, {0}};
+    anyText = false;
+    s.containerName.clear();
+    for (int i = 0; i < kScriptFileCount; ++i) {
+        std::string name = Format("%d.txt", i);
+        if (!platform::FileExists(name) && i < 10) name = Format("0%d.txt", i);
+        const size_t before = joined.text.size();
+        if (AppendScriptFile(name, joined.text)) {
+            ApplyTextMode(joined, before);
+            anyText = anyText || joined.text.size() != before;
+        }
+        s.fileEnds[i] = static_cast<int32_t>(joined.text.size());
+        joined.text += '\n';
+        joined.lineStarts.push_back(static_cast<int32_t>(joined.text.size()));
+    }
+    return joined;
+}
+
+void IndexLineStarts(ScriptCursor& s) {
+    s.lineStarts.assign(1, 0);
+    const char* begin = s.Data();
+    const char* end = begin + s.length;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
+        s.lineStarts.push_back(static_cast<int32_t>(++p - begin));
+}
+
+void InstallText(ScriptCursor& s, JoinedText joined) {
+    if (static_cast<int64_t>(joined.text.size()) > kLargestScriptText) RefuseOversizedScript();
+    s.length = static_cast<int32_t>(joined.text.size());
+    s.appendLimit = s.length + 512;
+    joined.text.resize(joined.text.size() + 1 + kScriptAppendSpare, '\0');
+    s.text = std::move(joined.text);
+    s.lineStarts = std::move(joined.lineStarts);
+    if (s.lineStarts.empty()) IndexLineStarts(s);
+    ForgetDecodedStatements();
+    s.position = 0;
+    s.statementStart = 0;
+    s.leaveDefinition = false;
+}
+
+std::string FirstLineOfLuaStartScript() {
+    std::string text = Lua().readStartScript().value_or("");
+    size_t end = text.find('\n');
+    std::string line = text.substr(0, end == std::string::npos ? text.size() : end);
+    return line.substr(0, 99);
+}
+
+// Reads the decimal number at `p` (at most what fits a long), advancing `p`.
+long ReadDecimal(const char*& p) {
+    long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value < kDecimalCap) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    return value;
+}
+
+bool StartsWith(const char* p, const char* keyword) {
+    while (*keyword)
+        if (*p++ != *keyword++) return false;
+    return true;
+}
+
+void SetScreenSize(int width, int height) {
+    Screen().width = width;
+    Screen().height = height;
+    DeriveScreenConstants();
+    if (platform::MainWindowExists()) platform::ResizeMainWindow(width, height);
+}
+
+bool SetGlobalBorder(long border, FirstLineError& error) {
+    if (border > Limits().variableCount - 2) {
+        error = {SJ("エラー"), SJ("グローバル変数設定に与える数字が大きすぎます。")};
+        return false;
+    }
+    Limits().globalBorder = static_cast<int>(border);
+    return true;
+}
+
+bool MalformedFirstLine(FirstLineError& error) {
+    error = {SJ("エラー"), SJ("一行目の設定が間違っています。")};
+    return false;
+}
+
+bool ApplySettingList(const char* p, FirstLineError& error) {
+    for (; *p && *p != '\n'; ) {
+        char letter = static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+        ++p;
+        if (letter == 'G') {
+            if (!SetGlobalBorder(ReadDecimal(p), error)) return false;
+        } else if (letter == 'L') {
+            long n = ReadDecimal(p);
+            if (n > kMaxLabelCount) return MalformedFirstLine(error);
+            Limits().maxLabels = static_cast<int>(n);
+        } else if (letter == 'S') {
+            long w = ReadDecimal(p);
+            if (*p != ',') return MalformedFirstLine(error);
+            ++p;
+            long h = ReadDecimal(p);
+            if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide) return MalformedFirstLine(error);
+            SetScreenSize(static_cast<int>(w), static_cast<int>(h));
+        } else if (letter == 'V') {
+            long n = ReadDecimal(p);
+            if (n < 2 || n > kMaxVariableCount) return MalformedFirstLine(error);
+            Limits().variableCount = static_cast<int>(n);
+        }
+    }
+    // A variable count below the border would leave global variables outside the tables.
+    return SetGlobalBorder(Limits().globalBorder, error);
+}
+
+void AllocateScriptTables() {
+    AllocateVariables(Limits().variableCount, Limits().globalBorder);
+    Labels().maxCount = Limits().maxLabels;
+    Labels().entries.clear();
+    Index().Clear();
+}
+
+// The line feed that ends the line holding `from`, or `end` when that comes first. `line`
+// follows the scan through the index of line starts, as the scan only moves forward.
+int32_t LineEndFrom(const ScriptCursor& s, size_t& line, int32_t from, int32_t end) {
+    while (line < s.lineStarts.size() && s.lineStarts[line] <= from) ++line;
+    return line < s.lineStarts.size() ? std::min(s.lineStarts[line] - 1, end) : end;
+}
+
+// The line feeds in the text before `position` (0 <= position <= length).
+int32_t LineFeedsBefore(const ScriptCursor& s, int32_t position) {
+    if (s.lineStarts.empty()) return 0;
+    const auto after = std::upper_bound(s.lineStarts.begin(), s.lineStarts.end(), position);
+    return static_cast<int32_t>(after - s.lineStarts.begin()) - 1;
+}
+
+void ApplyFirstLine(const ScriptCursor& s) {
+    // The settings never read past the end of the first line that is not blank.
+    const std::string_view text(s.Data(), static_cast<size_t>(s.length));
+    const size_t start = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+    std::string line = s.luaOnly ? FirstLineOfLuaStartScript() : std::string(text.substr(0, text.find('\n', start)));
+    FirstLineError error;
+    if (!ApplyFirstLineSettings(line, s.luaOnly, error)) FatalStartupError(error.caption, error.message);
+}
+
+}  // namespace
+
+void InstallScriptText(std::string joined) { InstallText(Script(), {std::move(joined), {}}); }
+
+namespace detail {
+ScriptCursor gScriptCursor;
+}  // namespace detail
+
+LabelTable& Labels() {
+    static LabelTable table;
+    return table;
+}
+
+ScriptLimits& Limits() {
+    static ScriptLimits limits;
+    return limits;
+}
+
+std::string LowerCaseSjis(std::string_view text) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (platform::IsSjisLeadByte(c) && i + 1 < out.size()) ++i;
+        else if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+bool ApplyFirstLineSettings(std::string_view line, bool luaOnly, FirstLineError& error) {
+    std::string copy(line);
+    const char* p = copy.c_str();
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    const char* marker = luaOnly ? "--" : ";";
+    if (!StartsWith(p, marker)) return true;
+    p += std::char_traits<char>::length(marker);
+    while (*p == ' ' || *p == '\t') ++p;
+    static const struct {
+        const char* keyword;
+        int width, height;
+    } kModes[] = {{"mode800", 800, 600}, {"mode400", 400, 300}, {"mode320", 320, 240}};
+    for (const auto& mode : kModes) {
+        if (!StartsWith(p, mode.keyword)) continue;
+        SetScreenSize(mode.width, mode.height);
+        p += 7;
+        if (StartsWith(p, ",value")) {
+            p += 6;
+            return SetGlobalBorder(ReadDecimal(p), error);
+        }
+        return true;
+    }
+    if (StartsWith(p, "value")) {
+        p += 5;
+        return SetGlobalBorder(ReadDecimal(p), error);
+    }
+    if (*p == '$') return ApplySettingList(p + 1, error);
+    return true;
+}
+
+void LoadScript() {
+    ScriptCursor& s = Script();
+    s.luaOnly = false;
+    bool hasNumberedStart = platform::FileExists("0.txt") || platform::FileExists("00.txt");
+    JoinedText joined;
+    if (!hasNumberedStart && platform::FileExists("zentipt.zat")) {
+        joined = JoinZatContainer(s);
+    } else if (!hasNumberedStart && platform::FileExists("zentipt.dat")) {
+        joined = JoinDatContainer(s);
+    } else {
+        bool anyText = false;
+        joined = JoinTextFiles(s, anyText);
+        if (!anyText) {
+            if (!IsLuaBound()) {
+                InstallText(s, {});
+                FatalScriptError(SJ("エラー"), SJ("スクリプトファイルが見つかりません。"));
+            }
+            joined = {std::string(kLuaBootstrapScript), {}};
+            s.luaOnly = true;
+        }
+    }
+    InstallText(s, std::move(joined));
+    ApplyFirstLine(s);
+    AllocateScriptTables();
+}
+
+int FindLabel(std::string_view lowerName) {
+    return Index().Find(lowerName);
+}
+
+void BuildLabelTable() {
+    ScriptCursor& s = Script();
+    LabelTable& table = Labels();
+    table.entries.clear();
+    Index().Clear();
+    // The scan ends at the first NUL, which may come before the text's end.
+    const int32_t end = static_cast<int32_t>(std::strlen(s.Data()));
+    size_t line = 0;
+    int32_t scan = 0;
+    while (true) {
+        char c = s.At(scan);
+        if (c == '\0') break;
+        if (c == ' ' || c == '\t' || c == '\n') {
+            ++scan;
+            continue;
+        }
+        if (c != '*') {
+            scan = LineEndFrom(s, line, scan, end);
+            continue;
+        }
+        s.position = scan;
+        std::string name = LowerCaseSjis(ReadLabel());
+        if (FindLabel(name) >= 0)
+            FatalScriptError(SJ("エラー"), Format(SJ("ラベル*%sの多重定義です。").c_str(), name.c_str()));
+        if (static_cast<int>(table.entries.size()) >= table.maxCount)
+            FatalScriptError(SJ("エラー"), SJ("ラベルが最大数を超えました。"));
+        SkipBlanks();
+        if (s.Current() == '\n') ++s.position;
+        table.entries.push_back({s.position, std::move(name)});
+        Index().Add(static_cast<int>(table.entries.size()) - 1);
+        scan = s.position;
+    }
+    s.position = 0;
+}
+
+void JumpToLabel(std::string_view name) {
+    std::string lower = LowerCaseSjis(name);
+    int index = FindLabel(lower);
+    if (index < 0) FatalScriptError(SJ("ラベルエラー"), Format(SJ("ラベル*%sは存在しません").c_str(), lower.c_str()));
+    Script().position = Labels().entries[static_cast<size_t>(index)].position;
+    RecordLabel(lower);
+}
+
+std::string ReadLabel() {
+    ScriptCursor& s = Script();
+    char c = SkipBlanks();
+    if (c == '*') {
+        ++s.position;
+        return ReadToken();
+    }
+    if (c == '"' || c == '$') {
+        std::string value = ReadStrExpr();
+        if (value.empty() || value[0] != '*')
+            FatalScriptError(SJ("実行時エラー"), SJ("ラベル名を指定すべきところで文字列が代わりに指定されましたが、"
+                                                   "文字列の先頭が*ではありません。"));
+        return value.substr(1, kMaxLabelName);
+    }
+    FatalScriptError(SJ("構文エラー"), SJ("ラベル名が来るべきところにラベル名が来ませんでした。"));
+}
+
+// A file is passed once the position lies beyond the line feed that closes it; the lines
+// before a file count up to and including that line feed.
+ScriptPlace LocateScriptPosition(int32_t position) {
+    const ScriptCursor& s = Script();
+    const int32_t at = std::clamp(position, 0, s.length);
+    int file = 0;
+    while (file < kScriptFileCount - 1 && s.fileEnds[static_cast<size_t>(file)] < at) ++file;
+    const int32_t newlines = LineFeedsBefore(s, at);
+    const int32_t linesBeforeFile =
+        file == 0 ? 0 : LineFeedsBefore(s, std::max(s.fileEnds[static_cast<size_t>(file - 1)], 0) + 1);
+    return {file, newlines - linesBeforeFile + 1, newlines + 1};
+}
+
+void CountLinesTo(int32_t position, int32_t& outLine, int32_t& outColons) {
+    const ScriptCursor& s = Script();
+    const int32_t at = std::clamp(position, 0, s.length);
+    const int32_t lines = LineFeedsBefore(s, at);
+    int32_t colons = 0;
+    for (int32_t i = at; i >= 0 && (i == at || s.At(i) != '\n'); --i)
+        if (s.At(i) == ':') ++colons;
+    outLine = lines;
+    outColons = colons;
+}
+
+std::optional<int32_t> FindSavedPosition(int32_t line, int32_t colons) {
+    if (line < 0 || colons < 0) return std::nullopt;
+    const ScriptCursor& s = Script();
+    if (static_cast<size_t>(line) >= s.lineStarts.size()) return std::nullopt;
+    int32_t pos = s.lineStarts[static_cast<size_t>(line)];
+    for (int32_t n = 0; n < colons; ++n) {
+        while (s.At(pos) != ':') {
+            if (s.At(pos) == '\0' || s.At(pos) == '\n') return std::nullopt;
+            ++pos;
+        }
+        ++pos;
+    }
+    return pos;
+}
+
+}  // namespace zent

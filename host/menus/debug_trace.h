@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "host/core/trace_switch.h"
+
+namespace zent {
+
+// "<file>.txt line:<n> 命令:<word>" and the whole script line that holds the read position.
+std::string TraceText(std::string_view word);
+void RegisterDebugTraceCommands();
+
+}  // namespace zent

@@ -1,0 +1,94 @@
+#include "host/saves/game_reset.h"
+
+#include "host/core/engine_state.h"
+#include "host/core/engine_hooks.h"
+#include "host/core/lua_calls.h"
+#include "host/storage/archives/archives.h"
+#include "host/graphics/picture_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/selection_menu.h"
+#include "host/interaction/waits.h"
+#include "host/core/call_stack.h"
+#include "host/storage/csv_files.h"
+#include "host/core/fatal_error.h"
+#include "host/core/history_log.h"
+#include "host/saves/save_game.h"
+#include "host/core/script_text.h"
+#include "platform/system/sjis_text.h"
+#include "host/core/variables.h"
+#include "host/sound/sound_services.h"
+#include "host/sound/sound_settings.h"
+#include "platform/system/program_exit.h"
+
+namespace zent {
+namespace {
+
+struct ResetDefaults {
+    VolumeSettings volumes;
+};
+
+ResetDefaults& Defaults() {
+    static ResetDefaults defaults;
+    return defaults;
+}
+
+void ResetSound() {
+    StopAllSound(false);
+    if (!Engine().soundThreadStarted) {
+        StartSoundThread();
+        Engine().soundThreadStarted = true;
+    }
+    WaveStopAndClean();
+    SoundPrefs().volumes = Defaults().volumes;
+}
+
+// The line the last game was writing goes with its history: flushed after the lists were
+// emptied it would be the new game's first line.
+void ResetText() {
+    ResetHistoryLog();
+    RestoreDefaultTextWindow();
+    LoadDefaultClickCursors();
+}
+
+void ResetScript() {
+    ClearVariables(0, Variables().globalBorder);
+    JumpToLabel("start");
+    Calls() = CallStack{};
+    ForgetSavePoint();
+}
+
+void RunLuaResetHooks() {
+    if (!Lua().runStartScriptOnce()) platform::EndProgram(-1);
+    if (std::optional<std::string> callback = LuaCallbackFor(":reset"); callback && !Lua().function(*callback))
+        FatalScriptError(SJ("エラー"), SJ("resetのコールバック関数中でエラーが発生しました。"));
+}
+
+}  // namespace
+
+void KeepResetDefaults() {
+    KeepDefaultVolumes();
+    KeepTextWindowDefaults();
+}
+
+void KeepDefaultVolumes() { Defaults().volumes = SoundPrefs().volumes; }
+
+void ResetGame() {
+    ForgetCustomChoices();
+    CloseDataFile();
+    ReadArchiveIndexes();
+    ResetSound();
+    ResetText();
+    ClearScreenSurfaces();
+    ClearPictureState();
+    ResetScript();
+    RunLuaResetHooks();
+}
+
+namespace {
+
+[[maybe_unused]] const bool kResetInstalled = (Hooks().resetGame = ResetGame, true);
+
+}  // namespace
+
+}  // namespace zent

@@ -1,0 +1,18 @@
+#pragma once
+#include <string_view>
+
+#include "host/core/name_logs.h"
+#include "host/storage/global_variables.h"
+
+namespace zent {
+
+// "Zentflog.dat" and "Zentllog.dat": each entry scrambled and quoted after a count line.
+// Replaces the entries by the file's; a missing file leaves the log as it is, and so does a
+// damaged one (bad count, more than the capacity, an entry cut off).
+FileLoad LoadNameLog(NameLog& log);
+// False when the file could not be written.
+bool SaveNameLog(const NameLog& log);
+// The log files go to the save folder that `savedir` names.
+void PlaceNameLogsIn(std::string_view folder);
+
+}  // namespace zent
