@@ -2,14 +2,13 @@
 
 #include <limits>
 
+#include "platform/system/ascii_text.h"
 #include "glyph/failure.h"
 
 namespace glyph {
 namespace {
 
 constexpr const char* kDefaultFace = "ＭＳ ゴシック";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string FaceOrDefault(const std::string& field, TextEncoding encoding) {
     return field.empty() ? LocalText(kDefaultFace, encoding) : field;
@@ -45,7 +44,7 @@ int32_t ParseInt32Strict(const std::string& field) {
     int64_t magnitude = 0;
     bool overflow = false;
     for (; at < field.size(); ++at) {
-        if (!IsDigit(field[at])) throw GlyphFailure("conversion " + field);
+        if (!zent::IsAsciiDigit(field[at])) throw GlyphFailure("conversion " + field);
         magnitude = magnitude * 10 + (field[at] - '0');
         // Past 2^31 the value fits neither sign; stop growing so a long run cannot wrap.
         if (magnitude > int64_t{1} << 31) {

@@ -19,7 +19,6 @@
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/app/interpreter.h"
-#include "host/menus/menu_keywords.h"
 #include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
 #include "host/core/script_text.h"

@@ -15,7 +15,6 @@
 #include "host/core/history_log.h"
 #include "host/app/interpreter.h"
 #include "host/saves/persistent_files.h"
-#include "host/saves/save_game.h"
 #include "host/core/script_text.h"
 #include "host/saves/settings_file.h"
 #include "host/core/variables.h"

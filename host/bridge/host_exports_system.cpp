@@ -32,9 +32,6 @@ constexpr size_t kCommandAreaBytes = 1536;
 // Key names are compared on their first 63 bytes, like the fixed buffer they were read into.
 constexpr size_t kKeyNameBytes = 63;
 
-// What a plug-in holds as the main window: a token that stays the same for the whole run.
-struct MainWindowToken {};
-
 char* CommandArea(ScriptCursor& s) { return s.text.data() + s.appendLimit; }
 
 bool CommandAreaFits(const ScriptCursor& s, size_t textBytes) {
@@ -85,11 +82,6 @@ constexpr SystemCallRow kSystemCalls[] = {
 }  // namespace zent
 
 using namespace zent;
-
-extern "C" void* ZentGetWindow() {
-    static MainWindowToken token;
-    return platform::MainWindowExists() ? &token : nullptr;
-}
 
 extern "C" void ZentGetWindowSize(int* width, int* height) {
     if (width) *width = Screen().width;

@@ -2,7 +2,6 @@
 // wait for the player.
 #include "host/graphics/layer_plugins.h"
 #include "host/bridge/lua_api_support.h"
-#include "host/menus/system_menu.h"
 #include "host/interaction/waits.h"
 #include "host/core/call_stack.h"
 #include "host/core/fatal_error.h"

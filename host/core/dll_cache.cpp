@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "include/zent/host_exports.h"
+#include "platform/window/window.h"
 #include "platform/system/dynamic_library.h"
 
 namespace zent {
@@ -52,3 +54,16 @@ void FreeDllCache() {
 }
 
 }  // namespace zent
+
+namespace {
+
+// What a plug-in holds as the main window: a token that stays the same for the whole run.
+struct MainWindowToken {};
+
+}  // namespace
+
+// Given to every plug-in entry the engine calls, so it lives with the calls.
+extern "C" void* ZentGetWindow() {
+    static MainWindowToken token;
+    return platform::MainWindowExists() ? &token : nullptr;
+}

@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+#include "host/core/command_arguments.h"
+#include "platform/system/ascii_text.h"
 #include "host/core/trace_switch.h"
 #include "host/core/decoded_pieces.h"
 #include "host/core/fatal_error.h"
@@ -105,10 +107,8 @@ private:
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 // At most `maxBytes` of `text`, never ending between a lead byte and its trail byte.
 std::string SjisPrefix(std::string_view text, size_t maxBytes) {
@@ -131,7 +131,7 @@ std::string_view ReadWord(WordBuffer& buffer) {
     const char* text = s.Data();
     int32_t position = s.position;
     if (IsWordStart(text[position])) {
-        for (char c = text[position]; IsWordStart(c) || IsDigit(c); c = text[position]) {
+        for (char c = text[position]; IsWordStart(c) || IsAsciiDigit(c); c = text[position]) {
             buffer[length++] = LowerAscii(c);
             ++position;
             if (length <= kMaxTokenLength) continue;
@@ -154,7 +154,7 @@ int32_t ReadDecimalLiteral() {
         ++s.position;
     }
     int64_t magnitude = 0;
-    for (int digits = 1; IsDigit(s.Current()); ++digits, ++s.position) {
+    for (int digits = 1; IsAsciiDigit(s.Current()); ++digits, ++s.position) {
         if (digits > kMaxLiteralDigits) {
             std::string literal(s.Data() + start, static_cast<size_t>(s.position - start + 1));
             FatalScriptError(SJ("構文エラー"), Format(SJ("数字が長すぎます。:%s").c_str(), literal.c_str()));
@@ -252,7 +252,7 @@ ExprToken ReadOperand() {
     if (c == '%') return ReadNumericVariable();
     if (c == '?') return Computed(ReadArrayElement());
     if (c == '[') return Computed(ReadBracketedExpr());
-    if (c == '-' || IsDigit(c)) return {TokenKind::Operand, OperandSource::Constant, ReadDecimalLiteral()};
+    if (c == '-' || IsAsciiDigit(c)) return {TokenKind::Operand, OperandSource::Constant, ReadDecimalLiteral()};
     return Computed(ReadNumericAlias());
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/core/app_context.h"
 #include "host/core/engine_hooks.h"
 #include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"

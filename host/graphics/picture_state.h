@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,17 @@ struct PictureCommandState {
 };
 
 PictureCommandState& Picture();
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A blank background of its own size when `bgalia` placed it, else of the screen's.
+void MakeBlankBackground();
+// A background of one colour (0xRRGGBB) under `name`.
+void FillBackground(uint32_t rrggbb, std::string_view name);
+// "black", "white" (any ASCII case), "#rrggbb" or an image tag; a picture of another size than
+// the screen is centred on black. The name is kept as what the colour or tag gave.
+void SetBackgroundFromText(const std::string& value);
 
 // A game reset's picture: the background named "black", every sprite, rotated sprite and
 // standing image emptied, hidden and at (0, 0) (rotated ones also unscaled and unturned), the

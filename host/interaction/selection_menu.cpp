@@ -284,4 +284,11 @@ int32_t SelectMenu(MenuLayout layout, const std::vector<std::string>& items, int
     return RunMenuPasses(run);
 }
 
+CustomChoices& CustomSelection() {
+    static CustomChoices choices;
+    return choices;
+}
+
+void ForgetCustomChoices() { CustomSelection().entries.clear(); }
+
 }  // namespace zent

@@ -36,6 +36,18 @@ MenuLooks& MenuLook();
 // line `firstLine`, one column right of column `indent`; the system menu ignores both.
 int32_t SelectMenu(MenuLayout layout, const std::vector<std::string>& items, int32_t indent, int32_t firstLine);
 
+struct Choice {
+    std::string text;
+    std::string label;  // without '*'
+};
+
+// The choices of the last `csel`, kept for the script's own selection screen. They keep their
+// own labels, so a `select` in that screen cannot change where `cselgoto` goes.
+struct CustomChoices {
+    std::vector<Choice> entries;
+};
+
+CustomChoices& CustomSelection();
 // A game reset forgets the choices of the last `csel`.
 void ForgetCustomChoices();
 

@@ -19,7 +19,6 @@
 #include "host/interaction/button_input.h"
 #include "host/core/input_state.h"
 #include "host/interaction/selection_menu.h"
-#include "host/menus/system_menu.h"
 #include "host/interaction/waits.h"
 #include "host/core/app_context.h"
 #include "host/core/command_arguments.h"

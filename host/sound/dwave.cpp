@@ -8,7 +8,6 @@
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
 #include "host/core/interpreter_state.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_channels.h"

@@ -1,5 +1,6 @@
 #include "host/sound/media_files.h"
 
+#include "platform/system/ascii_text.h"
 #include "host/storage/archives/archives.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/core/dll_cache.h"
@@ -12,19 +13,6 @@ namespace zent {
 namespace {
 
 extern "C" typedef int (*AudioExpandProc)(const char* source, const char* destination);
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return lower;
-}
-
-// After the last dot: a name like "..\bgm\a.mid" has dots before its extension.
-std::string LowerExtension(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : AsciiLower(name.substr(dot + 1));
-}
 
 MediaFile CannotOpen(const std::string& name) {
     if (ImageLoader().noLoadError) return {MediaFileStatus::Skipped, {}, {}};

@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/storage/archives/archives.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/core/input_state.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

@@ -9,7 +9,6 @@
 #include "host/sound/mp3_music.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"
-#include "host/sound/sound_settings.h"
 
 namespace zent {
 namespace {

@@ -5,8 +5,6 @@
 
 #include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
-#include "platform/system/codepage.h"
 #include "platform/system/files.h"
 
 namespace zent {

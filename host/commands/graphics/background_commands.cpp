@@ -21,71 +21,7 @@
 namespace zent {
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kWhite = 0xFFFFFF;
-
 // --- bg ---
-
-// A background of its own size when `bgalia` placed it, else of the screen's.
-void MakeBlankBackground() {
-    const BackgroundArea& area = Composition().backgroundArea;
-    const bool placed = area.x != -1 && area.width > 0 && area.height > 0;
-    SurfaceCreateBlank(Screens().background, placed ? area.width : Screen().width,
-                       placed ? area.height : Screen().height);
-}
-
-void FillBackground(uint32_t rrggbb, std::string_view name) {
-    DIBSurface& background = Screens().background;
-    MakeBlankBackground();
-    SurfaceFillRect(background, ColorRefFromRgb(rrggbb), 0, 0, background.desc.width, background.desc.height);
-    Picture().backgroundName = name;
-}
-
-// Backgrounds are drawn as they are, whatever transparency `transmode` gives other images.
-void LoadOpaqueImage(DIBSurface& surface, std::string_view tag) {
-    ImageLoaderSettings& loader = ImageLoader();
-    const int32_t defaultMode = loader.defaultTransMode;
-    loader.defaultTransMode = kTransOpaque;
-    LoadSurfaceImage(surface, tag);
-    loader.defaultTransMode = defaultMode;
-}
-
-// A picture of another size than the screen is shown centred on black (and cut when larger).
-void CentreBackgroundOnScreen() {
-    ScreenSurfaces& s = Screens();
-    const int width = Screen().width, height = Screen().height;
-    const int imageWidth = s.background.desc.width, imageHeight = s.background.desc.height;
-    if (imageWidth == width && imageHeight == height) return;
-    SurfaceCreateBlank(s.work, width, height);
-    SurfaceBltFrom(s.work, (width - imageWidth) / 2, (height - imageHeight) / 2, imageWidth, imageHeight,
-                   s.background, 0, 0);
-    SurfaceCreateBlank(s.background, width, height);
-    SurfaceBltFrom(s.background, 0, 0, width, height, s.work, 0, 0);
-}
-
-void LoadBackgroundImage(const std::string& tag) {
-    LoadOpaqueImage(Screens().background, tag);
-    // A picture the loader was told to leave out gives a black screen, not the last one.
-    if (!SurfaceIsLoaded(Screens().background)) SurfaceCreateBlank(Screens().background, Screen().width, Screen().height);
-    CentreBackgroundOnScreen();
-    Picture().backgroundName = tag;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-    if (text.size() != lowerWord.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != lowerWord[i]) return false;
-    }
-    return true;
-}
-
-void SetBackgroundFromText(const std::string& value) {
-    if (EqualsIgnoringCase(value, "black")) FillBackground(kBlack, "#000000");
-    else if (EqualsIgnoringCase(value, "white")) FillBackground(kWhite, "#FFFFFF");
-    else if (!value.empty() && value[0] == '#') FillBackground(ParseHexColour(value.c_str() + 1), value.substr(0, 7));
-    else LoadBackgroundImage(value);
-}
 
 // `bg black`, `bg white`, or a word that is an alias of a string expression.
 void SetBackgroundFromWord() {
@@ -259,15 +195,5 @@ constexpr CommandRow kGameRows[] = {
 }  // namespace
 
 void RegisterBackgroundCommands() { RegisterCommands(CommandGroup::Game, kGameRows); }
-
-// The name stays as the game gave it ("black" is not "#000000" to `getbgname` and the next save).
-void RestoreBackground(const std::string& name) {
-    if (name.empty()) {
-        SetBackgroundFromText("black");
-        return;
-    }
-    SetBackgroundFromText(name);
-    Picture().backgroundName = name;
-}
 
 }  // namespace zent

@@ -30,22 +30,6 @@ namespace {
 constexpr size_t kMaxChoices = 50;
 constexpr const char* kCustomSelectionLabel = "customsel";
 
-struct Choice {
-    std::string text;
-    std::string label;  // without '*'
-};
-
-// The choices of the last `csel`, kept for the script's own selection screen. They keep their
-// own labels, so a `select` in that screen cannot change where `cselgoto` goes.
-struct CustomChoices {
-    std::vector<Choice> entries;
-};
-
-CustomChoices& Custom() {
-    static CustomChoices choices;
-    return choices;
-}
-
 [[noreturn]] void Fatal(const char* utf8Caption, const std::string& cp932Message) {
     FatalScriptError(SJ(utf8Caption), cp932Message);
 }
@@ -77,7 +61,7 @@ std::vector<Choice> ReadChoiceList(ListForm form) {
 }
 
 const Choice& CustomChoiceAt(int32_t index) {
-    const std::vector<Choice>& entries = Custom().entries;
+    const std::vector<Choice>& entries = CustomSelection().entries;
     if (index < 0 || static_cast<size_t>(index) >= entries.size())
         Fatal("エラー", Format(SJ("%sの選択肢番号%dは範囲外です。").c_str(), Word().c_str(), index));
     return entries[static_cast<size_t>(index)];
@@ -151,7 +135,7 @@ int CommandSelectNumber() {
 // A save made on the script's selection screen goes back to the `csel`: the screen takes no
 // save points of its own until `saveon`.
 int CommandCustomSelect() {
-    Custom().entries = ReadChoiceList(ListForm::TextsAndLabels);
+    CustomSelection().entries = ReadChoiceList(ListForm::TextsAndLabels);
     SaveGames().savePointsOn = false;
     ShowWholeScreen();
     JumpToLabel(kCustomSelectionLabel);
@@ -181,7 +165,7 @@ int CommandGetCustomLabel() {
 
 int CommandGetCustomCount() {
     const int number = ReadNumberDestination("getcselnumの第一引数は数字変数です。");
-    StoreNumber(number, static_cast<int32_t>(Custom().entries.size()));
+    StoreNumber(number, static_cast<int32_t>(CustomSelection().entries.size()));
     return 0;
 }
 
@@ -227,8 +211,6 @@ constexpr CommandRow kGameRows[] = {
 };
 
 }  // namespace
-
-void ForgetCustomChoices() { Custom().entries.clear(); }
 
 void RegisterSelectionCommands() { RegisterCommands(CommandGroup::Game, kGameRows); }
 

@@ -13,7 +13,6 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/core/input_state.h"
-#include "host/menus/system_menu.h"
 #include "host/interaction/waits.h"
 #include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"

@@ -21,7 +21,6 @@
 #include "host/interaction/lookback.h"
 #include "host/menus/program_dialogs.h"
 #include "host/interaction/selection_menu.h"
-#include "host/menus/system_menu.h"
 #include "host/interaction/waits.h"
 #include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"

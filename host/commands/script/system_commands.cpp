@@ -11,7 +11,6 @@
 #include "host/graphics/surfaces/halftone_stretch.h"
 #include "host/graphics/text/text_window.h"
 #include "host/core/input_state.h"
-#include "host/menus/save_load_menu.h"
 #include "host/interaction/selection_menu.h"
 #include "host/menus/system_menu.h"
 #include "host/core/app_context.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "host/interaction/button_list.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
 #include "host/core/readers.h"

@@ -6,7 +6,6 @@
 #include "host/core/readers.h"
 #include "host/core/variables.h"
 #include "host/sound/cd_audio.h"
-#include "host/sound/mci_wave.h"
 #include "host/sound/midi.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_settings.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/system/ascii_text.h"
 #include "host/storage/archives/archives.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/image_decoders.h"
@@ -26,18 +27,6 @@ struct FetchedFile {
         return *archived;
     }
 };
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return lower;
-}
-
-std::string LowerExtension(std::string_view name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : AsciiLower(name.substr(dot + 1));
-}
 
 const ImagePlugin* FindImagePlugin(const std::string& extension) {
     for (const ImagePlugin& plugin : ImageLoader().plugins)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/system/ascii_text.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
@@ -15,7 +16,6 @@ namespace {
 [[noreturn]] void TagError() { FatalScriptError(SJ("タグエラー"), SJ("タグの指定がおかしいです。")); }
 [[noreturn]] void BandsError() { FatalScriptError(SJ("エラー"), SJ("グラフィックファイルのタグ指定>が間違っています。")); }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Reads the tag left to right; '\0' stands for the end.
@@ -36,12 +36,12 @@ struct TagCursor {
         size_t start = pos;
         bool negative = allowSign && Peek() == '-';
         if (allowSign && (Peek() == '-' || Peek() == '+')) ++pos;
-        if (!IsDigit(Peek())) {
+        if (!IsAsciiDigit(Peek())) {
             pos = start;
             return std::nullopt;
         }
         int64_t value = 0;
-        while (IsDigit(Peek())) value = std::min<int64_t>(value * 10 + (text[pos++] - '0'), std::numeric_limits<int32_t>::max());
+        while (IsAsciiDigit(Peek())) value = std::min<int64_t>(value * 10 + (text[pos++] - '0'), std::numeric_limits<int32_t>::max());
         return static_cast<int32_t>(negative ? -value : value);
     }
     int32_t NumberOr(void (*fail)(), bool allowSign = false) {
@@ -136,7 +136,7 @@ StringSpriteTag ReadStringSprite(TagCursor& c) {
     }
     while (c.Peek() == '#' && sprite.colours.size() < kMaxStringSpriteColours) sprite.colours.push_back(c.HexColour());
     if (sprite.colours.empty()) FatalScriptError(SJ("エラー"), SJ("画像タグ:sの次は色指定#rrggbbです。"));
-    if (c.Peek() == '$' && IsDigit(c.Peek(1))) {
+    if (c.Peek() == '$' && IsAsciiDigit(c.Peek(1))) {
         ++c.pos;
         sprite.text = StringValue(c.NumberOr(TagError));
     } else {

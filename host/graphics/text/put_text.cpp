@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/ascii_text.h"
 #include "host/core/engine_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
@@ -79,8 +80,6 @@ struct TextRun {
     FatalScriptError(SJ(utf8Caption), SJ(utf8Message));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 int32_t HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -90,9 +89,9 @@ int32_t HexValue(char c) {
 
 // Digits at the read position, held to the 32-bit range.
 std::optional<int32_t> ReadNumber(TextRun& run) {
-    if (!IsDigit(run.Current())) return std::nullopt;
+    if (!IsAsciiDigit(run.Current())) return std::nullopt;
     int64_t value = 0;
-    while (IsDigit(run.Current())) {
+    while (IsAsciiDigit(run.Current())) {
         value = std::min<int64_t>(value * 10 + (run.Current() - '0'), INT32_MAX);
         ++run.pos;
     }

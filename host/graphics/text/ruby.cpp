@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/core/command_arguments.h"
 #include "platform/system/codepage.h"

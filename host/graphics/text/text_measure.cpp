@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system/ascii_text.h"
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
 #include "host/core/command_arguments.h"
@@ -12,11 +13,10 @@ namespace {
 constexpr char kFullWidthSpace[] = "\x81\x40";
 constexpr size_t kColourDigits = 6;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 size_t SkipDigits(std::string_view text, size_t i) {
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && IsAsciiDigit(text[i])) ++i;
     return i;
 }
 
@@ -24,7 +24,7 @@ size_t SkipDigits(std::string_view text, size_t i) {
 size_t ExclamationCodeEnd(std::string_view text, size_t i) {
     const char code = i + 1 < text.size() ? text[i + 1] : '\0';
     if (code == 's' && i + 2 < text.size() && text[i + 2] == 'd') return i + 3;
-    if ((code == 'd' || code == 'w' || code == 's') && i + 2 < text.size() && IsDigit(text[i + 2]))
+    if ((code == 'd' || code == 'w' || code == 's') && i + 2 < text.size() && IsAsciiDigit(text[i + 2]))
         return SkipDigits(text, i + 2);
     return i;
 }

@@ -7,7 +7,6 @@
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_drawing.h"
-#include "host/graphics/transitions/picture_ops.h"
 #include "platform/system/sjis_text.h"
 #include "platform/gdi/fonts.h"
 
