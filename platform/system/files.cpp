@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/system/codepage.h"
+#include "platform/system/file_calls.h"
 
 namespace platform {
 namespace {
@@ -90,11 +91,11 @@ Resolved Resolve(std::string_view name) {
 
 constexpr std::string_view kWriteFileInfix = ".tmp";
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes, ssize_t (*write)(int, const void*, size_t) = ::write) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = write(fd, p, left);
         if (n <= 0) return false;
         p += n;
         left -= static_cast<size_t>(n);
@@ -241,6 +242,26 @@ int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
     return ::openat(folderFd, name.c_str(), flags);
 }
 
+// The folder part of a path written relative to a folder's descriptor.
+std::string FolderPartOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename reaches the disk only with the folder that holds the name: until the folder is
+// synced, a power loss may bring back the previous file, or none. A failure here is not the
+// write's: the new file is already in place and read by everyone, so reporting the save as
+// failed would be the lie (its old bytes are gone), and some file systems refuse to sync a
+// folder at all.
+void SyncFolderOf(int folderFd, const std::string& path) {
+    const FileCalls& calls = CurrentFileCalls();
+    const int fd = calls.openAt(folderFd, FolderPartOf(path).c_str(), kFolderFlags, 0);
+    if (fd < 0) return;
+    calls.fsync(fd);
+    calls.close(fd);
+}
+
 }  // namespace
 
 bool EnterGameFolder(const std::string& utf8Path) {
@@ -350,33 +371,39 @@ bool ReplacementFile::Create(int folderFd, std::string leaf) {
     folderFd_ = folderFd;
     leaf_ = std::move(leaf);
     temporary_ = leaf_ + std::string(kWriteFileInfix) + std::to_string(::getpid());
-    ::unlinkat(folderFd_, temporary_.c_str(), 0);
-    fd_ = ::openat(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const FileCalls& calls = CurrentFileCalls();
+    calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
+    fd_ = calls.openAt(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     failed_ = false;
     return fd_ >= 0;
 }
 
 bool ReplacementFile::Write(std::string_view bytes) {
     if (fd_ < 0) return false;
-    if (!failed_ && !WriteAll(fd_, bytes)) failed_ = true;
+    if (!failed_ && !WriteAll(fd_, bytes, CurrentFileCalls().write)) failed_ = true;
     return !failed_;
 }
 
 bool ReplacementFile::Commit(bool sync) {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && (!sync || ::fsync(fd_) == 0) && StillNamedBy(fd_, folderFd_, temporary_);
-    ok = ::close(fd_) == 0 && ok;
+    const FileCalls& calls = CurrentFileCalls();
+    bool ok = !failed_ && (!sync || calls.fsync(fd_) == 0) && StillNamedBy(fd_, folderFd_, temporary_);
+    ok = calls.close(fd_) == 0 && ok;
     fd_ = -1;
-    if (ok && ::renameat(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0) return true;
-    ::unlinkat(folderFd_, temporary_.c_str(), 0);
+    if (ok && calls.renameAt(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0) {
+        if (sync) SyncFolderOf(folderFd_, leaf_);
+        return true;
+    }
+    calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
     return false;
 }
 
 void ReplacementFile::Discard() {
     if (fd_ < 0) return;
-    ::close(fd_);
+    const FileCalls& calls = CurrentFileCalls();
+    calls.close(fd_);
     fd_ = -1;
-    ::unlinkat(folderFd_, temporary_.c_str(), 0);
+    calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
 }
 
 void RemoveLeftoverWriteFiles(std::string_view folder) {

@@ -76,12 +76,13 @@ std::optional<FileBytes> ReadFileBytes(std::string_view name, uint64_t maxBytes)
 long FileSize(std::string_view name);
 
 // Writes to a temporary file "<name>.tmp<pid>" in the same folder, flushes it to disk and
-// renames it over `name`, so a crash or kill mid-write leaves the previous file whole.
+// renames it over `name`, so a crash or kill mid-write leaves the previous file whole; then
+// flushes the folder, so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 // The temporary file "<leaf>.tmp<pid>" that takes the place of `leaf` in a folder only once it
 // is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
 // killed run) is removed, never followed, and only the regular file written through it is
-// ever renamed into place.
+// ever renamed into place. Its system calls are those of CurrentFileCalls() (file_calls.h).
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -94,8 +95,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // False once any piece failed to be written.
     bool Write(std::string_view bytes);
-    // Flushes to disk when `sync`, then renames over the leaf; removes the temporary file
-    // when anything failed.
+    // Flushes to disk when `sync`, then renames over the leaf (and, when `sync`, flushes the
+    // folder that holds it); removes the temporary file when anything failed.
     bool Commit(bool sync);
     void Discard();
 

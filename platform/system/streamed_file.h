@@ -21,7 +21,8 @@ public:
     bool IsOpen() const { return file_.IsOpen(); }
     // False once any piece failed to be written.
     bool Write(std::string_view bytes);
-    // Flushes the pieces to disk and renames them over `name`; closes the writer.
+    // Flushes the pieces to disk, renames them over `name` and flushes its folder; closes the
+    // writer.
     bool Commit();
     void Discard();
 

@@ -2,12 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "platform/system/codepage.h"
 #include "platform/system/dynamic_library.h"
+#include "platform/system/file_calls.h"
 #include "platform/system/files.h"
 #include "platform/system/streamed_file.h"
 
@@ -36,6 +42,21 @@ protected:
     std::string folder_;
     std::filesystem::path previous_;
 };
+
+// The two ways the engine writes a file whole. The streamed writer is given pieces of the size
+// at which it hands them to the system, and goes on after a failed piece as a caller that
+// checks only the commit does.
+using Writer = bool (*)(std::string_view name, std::string_view bytes);
+
+bool WriteAtomic(std::string_view name, std::string_view bytes) { return platform::WriteFileAtomic(name, bytes); }
+
+bool WriteStreamed(std::string_view name, std::string_view bytes) {
+    constexpr size_t kPiece = 65536;
+    platform::StreamedFileWriter writer;
+    if (!writer.Open(name)) return false;
+    for (size_t at = 0; at < bytes.size(); at += kPiece) writer.Write(bytes.substr(at, kPiece));
+    return writer.Commit();
+}
 
 TEST_F(FilesTest, NamesMatchWhateverTheirCaseAndSeparator) {
     Write("Data/Sub/Image.BMP", "x");
@@ -119,22 +140,191 @@ TEST_F(FilesTest, AFileOverItsFormatsBoundIsNotRead) {
 // The temporary name is "<name>.tmp<pid>", which anyone can work out: a link planted there
 // must neither be written through nor end up in the file's place.
 TEST_F(FilesTest, WritersNeverFollowALinkAtTheirTemporaryName) {
-    const auto writeAtomic = [](const char* name) { return platform::WriteFileAtomic(name, "mine"); };
-    const auto writeStreamed = [](const char* name) {
-        platform::StreamedFileWriter writer;
-        return writer.Open(name) && writer.Write("mi") && writer.Write("ne") && writer.Commit();
-    };
-    const std::pair<const char*, std::function<bool(const char*)>> writers[] = {{"atomic.dat", writeAtomic},
-                                                                                {"streamed.csv", writeStreamed}};
+    const std::pair<const char*, Writer> writers[] = {{"atomic.dat", WriteAtomic}, {"streamed.csv", WriteStreamed}};
     Write("outside/theirs.txt", "theirs");
     for (const auto& [name, write] : writers) {
         const std::string planted = folder_ + "/" + name + ".tmp" + std::to_string(::getpid());
         std::filesystem::create_symlink(folder_ + "/outside/theirs.txt", planted);
-        EXPECT_TRUE(write(name)) << name;
+        EXPECT_TRUE(write(name, "mine")) << name;
         EXPECT_EQ(platform::ReadWholeFile("outside/theirs.txt", kAnySize).value_or(""), "theirs") << name;
         EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "/" + name)) << name;
         EXPECT_EQ(platform::ReadWholeFile(name, kAnySize).value_or(""), "mine") << name;
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planted))) << name;
+    }
+}
+
+// The system calls under the writers while a test makes the disk fail: each is recorded and
+// passed on to the system, except the one the fault names.
+enum class Call { Open, Write, Fsync, Close, Rename, Unlink, Kinds };
+
+struct Fault {
+    Call call = Call::Kinds;  // Kinds: nothing fails
+    int nth = 0;              // counted from 1 among the calls of its kind
+    int error = 0;
+    bool shortWrites = false;  // the writes before it take only half of what they are given
+};
+
+// What a call worked on: the file or folder of its descriptor (0 for a call by name).
+struct Recorded {
+    Call call;
+    ino_t inode;
+    bool operator==(const Recorded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Recorded& recorded) {
+    static constexpr const char* kNames[] = {"open", "write", "fsync", "close", "rename", "unlink"};
+    return out << kNames[static_cast<size_t>(recorded.call)] << " #" << recorded.inode;
+}
+
+struct FakeDisk {
+    Fault fault;
+    std::array<int, static_cast<size_t>(Call::Kinds)> made{};
+    std::vector<Recorded> calls;
+};
+
+FakeDisk& Disk() {
+    static FakeDisk disk;
+    return disk;
+}
+
+ino_t InodeOf(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Records the call; true when it is the one to fail, with errno set as the fault says.
+bool Fails(Call call, int fd = -1) {
+    FakeDisk& disk = Disk();
+    disk.calls.push_back({call, fd >= 0 ? InodeOf(fd) : 0});
+    const int nth = ++disk.made[static_cast<size_t>(call)];
+    if (disk.fault.call != call || disk.fault.nth != nth) return false;
+    errno = disk.fault.error;
+    return true;
+}
+
+const platform::FileCalls& System() { return platform::SystemFileCalls(); }
+
+const platform::FileCalls kFakeCalls = {
+    .openAt =
+        [](int folderFd, const char* name, int flags, mode_t mode) {
+            if (Fails(Call::Open)) return -1;
+            const int fd = System().openAt(folderFd, name, flags, mode);
+            Disk().calls.back().inode = fd >= 0 ? InodeOf(fd) : 0;
+            return fd;
+        },
+    .write = [](int fd, const void* bytes, size_t size) -> ssize_t {
+        if (Fails(Call::Write, fd)) return -1;
+        return System().write(fd, bytes, Disk().fault.shortWrites ? (size + 1) / 2 : size);
+    },
+    .fsync = [](int fd) { return Fails(Call::Fsync, fd) ? -1 : System().fsync(fd); },
+    // A close that reports an error has still released the descriptor.
+    .close =
+        [](int fd) {
+            const bool fails = Fails(Call::Close, fd);
+            const int error = errno;
+            const int closed = System().close(fd);
+            if (!fails) return closed;
+            errno = error;
+            return -1;
+        },
+    .renameAt = [](int fromFd, const char* from, int toFd, const char* to) {
+        return Fails(Call::Rename) ? -1 : System().renameAt(fromFd, from, toFd, to);
+    },
+    .unlinkAt = [](int folderFd, const char* name, int flags) {
+        return Fails(Call::Unlink) ? -1 : System().unlinkAt(folderFd, name, flags);
+    },
+};
+
+// The fake calls under the writers for its lifetime, failing as `fault` says.
+class FakeDiskInPlace {
+public:
+    explicit FakeDiskInPlace(const Fault& fault) {
+        Disk() = {};
+        Disk().fault = fault;
+    }
+
+private:
+    platform::FileCallsOverride override_{kFakeCalls};
+};
+
+// Bytes that no fault could leave in place by chance: every value, in more pieces than one.
+std::string PatternBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + seed) & 0xFF);
+    return bytes;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FailingWrite {
+    const char* what;
+    Writer write;
+    Fault fault;
+    bool saved;  // the fault came once the new file was in place
+};
+
+// A save the disk fails leaves the previous one byte for byte and reports the failure; the
+// temporary file is gone either way.
+TEST_F(FilesTest, AWriteTheDiskFailsLeavesThePreviousFileWhole) {
+    const FailingWrite cases[] = {
+        {"a short write, then a full disk", WriteAtomic, {Call::Write, 2, ENOSPC, true}, false},
+        {"a short streamed write, then a full disk", WriteStreamed, {Call::Write, 2, ENOSPC, true}, false},
+        {"a full disk on the third streamed write", WriteStreamed, {Call::Write, 3, ENOSPC}, false},
+        {"the temporary file cannot be made", WriteAtomic, {Call::Open, 1, EACCES}, false},
+        {"the file's sync fails", WriteAtomic, {Call::Fsync, 1, EIO}, false},
+        {"the streamed file's sync fails", WriteStreamed, {Call::Fsync, 1, EIO}, false},
+        {"closing the file reports a lost write", WriteAtomic, {Call::Close, 1, EIO}, false},
+        {"the rename fails", WriteAtomic, {Call::Rename, 1, EIO}, false},
+        {"the streamed file's rename fails", WriteStreamed, {Call::Rename, 1, EXDEV}, false},
+        // Past the rename the new file is in place: only the folder's own sync is lost.
+        {"the folder cannot be opened to sync", WriteAtomic, {Call::Open, 2, EACCES}, true},
+        {"the folder's sync fails", WriteAtomic, {Call::Fsync, 2, EIO}, true},
+        {"the streamed file's folder refuses a sync", WriteStreamed, {Call::Fsync, 2, EINVAL}, true},
+    };
+    const std::string previous = PatternBytes(100000, 1);
+    const std::string next = PatternBytes(5 * 65536, 2);
+    for (const FailingWrite& c : cases) {
+        Write("Save/slot1.dat", previous);
+        bool written = false;
+        {
+            FakeDiskInPlace disk(c.fault);
+            written = c.write("save\\SLOT1.dat", next);
+            EXPECT_GE(Disk().made[static_cast<size_t>(c.fault.call)], c.fault.nth) << c.what << ": never failed";
+        }
+        EXPECT_EQ(written, c.saved) << c.what;
+        EXPECT_TRUE(platform::ReadWholeFile("Save/slot1.dat", kAnySize) == (c.saved ? next : previous)) << c.what;
+        EXPECT_EQ(NamesIn(folder_ + "/Save"), std::vector<std::string>{"slot1.dat"}) << c.what;
+    }
+}
+
+// The file reaches the disk before it takes the previous one's name, and the folder holding
+// that name right after, so a power loss finds one save or the other whole.
+TEST_F(FilesTest, ASavedFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
+    const std::pair<const char*, Writer> writers[] = {{"atomic", WriteAtomic}, {"streamed", WriteStreamed}};
+    for (const auto& [what, write] : writers) {
+        Write("Save/slot1.dat", "old");
+        {
+            FakeDiskInPlace disk({});
+            ASSERT_TRUE(write("save\\slot1.dat", "new")) << what;
+        }
+        const std::vector<Recorded>& calls = Disk().calls;
+        const auto rename = std::find(calls.begin(), calls.end(), Recorded{Call::Rename, 0});
+        ASSERT_NE(rename, calls.end()) << what;
+        const Recorded fileSync{Call::Fsync, InodeOf(folder_ + "/Save/slot1.dat")};
+        EXPECT_NE(std::find(calls.begin(), rename, fileSync), rename) << what;
+        const ino_t folder = InodeOf(folder_ + "/Save");
+        const std::vector<Recorded> folderSync = {{Call::Open, folder}, {Call::Fsync, folder}, {Call::Close, folder}};
+        EXPECT_EQ(std::vector<Recorded>(rename + 1, calls.end()), folderSync) << what;
     }
 }
 
