@@ -11,6 +11,7 @@
 #include "platform/system/codepage.h"
 #include "platform/widgets/gui.h"
 #include "platform/widgets/menu_bar.h"
+#include "platform/window/automation_hooks.h"
 #include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 
@@ -262,6 +263,75 @@ void Deliver(const ScriptedEvent& e) {
     }
 }
 
+// Whether a shot event is still to come; without one no picture need be kept for shots.
+bool AreShotsAhead() { return Input().shotsAhead > 0; }
+
+// Called by the message pump: turns every event whose time has come into messages.
+void DeliverDueInput() {
+    ScriptedInput& input = Input();
+    uint32_t now = TickCount();
+    while (input.next < input.events.size() && input.events[input.next].at <= now) Deliver(input.events[input.next++]);
+}
+
+// Called as the clock moves while the engine sleeps without pumping: takes the shots that
+// are due and come before any undelivered input, so pictures are caught at their time.
+void DeliverDueShots() {
+    ScriptedInput& input = Input();
+    uint32_t now = TickCount();
+    while (input.next < input.events.size() && input.events[input.next].kind == EventKind::Shot &&
+           input.events[input.next].at <= now)
+        Deliver(input.events[input.next++]);
+}
+
+std::optional<MessageBoxAnswer> TakeDueAnswer() {
+    ScriptedInput& input = Input();
+    if (input.answers.empty() || !ClockReached(TickCount(), input.answers.front().at)) return std::nullopt;
+    MessageBoxAnswer answer = input.answers.front().answer;
+    input.answers.pop_front();
+    return answer;
+}
+
+// What the player does with the program's windows; a key coming up and the pictures are no
+// input a disabled window refuses.
+bool IsWindowInput(EventKind kind) {
+    return kind != EventKind::KeyUp && kind != EventKind::Shot && kind != EventKind::Screen;
+}
+
+// A message box disables the program's windows until it is answered: input due meanwhile is
+// lost, as the player's clicks on a disabled window are.
+void LoseInputUntil(uint32_t answerAt, uint32_t now) {
+    ScriptedInput& input = Input();
+    for (size_t i = input.next; i < input.events.size() && input.events[i].at < answerAt; ++i) {
+        ScriptedEvent& e = input.events[i];
+        if (e.at > now && IsWindowInput(e.kind)) e.lost = true;
+    }
+}
+
+std::optional<MessageBoxAnswer> TakeAnswer() {
+    ScriptedInput& input = Input();
+    if (input.answers.empty()) return std::nullopt;
+    ScriptedAnswer a = input.answers.front();
+    input.answers.pop_front();
+    uint32_t now = TickCount();
+    if (IsVirtualClock() && a.at > now) {
+        LoseInputUntil(a.at, now);
+        AdvanceVirtualClock(a.at - now);
+    }
+    return a.answer;
+}
+
+// The window layer and the clock call the script through their hooks; before a script is
+// loaded they have nothing to call, which is what an empty script would do.
+void InstallHooks() {
+    AutomationHooks hooks;
+    hooks.serviceInput = DeliverDueInput;
+    hooks.shotsAhead = AreShotsAhead;
+    hooks.takeAnswer = TakeAnswer;
+    hooks.takeDueAnswer = TakeDueAnswer;
+    InstallAutomationHooks(hooks);
+    SetClockMoveHook(DeliverDueShots);
+}
+
 }  // namespace
 
 int VirtualKeyByName(const std::string& name) {
@@ -279,6 +349,7 @@ int VirtualKeyByName(const std::string& name) {
 }
 
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path) {
+    InstallHooks();
     std::ifstream file(utf8Path);
     if (!file) return "cannot read input file " + utf8Path;
     ScriptedInput& input = Input();
@@ -301,62 +372,5 @@ void ClearScriptedInput() {
 }
 
 void SetShotFolder(const std::string& utf8Path) { Input().shotFolder = utf8Path; }
-
-bool AreShotsAhead() { return Input().shotsAhead > 0; }
-
-void ServiceScriptedInput() {
-    ScriptedInput& input = Input();
-    uint32_t now = TickCount();
-    while (input.next < input.events.size() && input.events[input.next].at <= now) Deliver(input.events[input.next++]);
-}
-
-void ServiceDueShots() {
-    ScriptedInput& input = Input();
-    uint32_t now = TickCount();
-    while (input.next < input.events.size() && input.events[input.next].kind == EventKind::Shot &&
-           input.events[input.next].at <= now)
-        Deliver(input.events[input.next++]);
-}
-
-std::optional<MessageBoxAnswer> TakeDueScriptedAnswer() {
-    ScriptedInput& input = Input();
-    if (input.answers.empty() || !ClockReached(TickCount(), input.answers.front().at)) return std::nullopt;
-    MessageBoxAnswer answer = input.answers.front().answer;
-    input.answers.pop_front();
-    return answer;
-}
-
-namespace {
-
-// What the player does with the program's windows; a key coming up and the pictures are no
-// input a disabled window refuses.
-bool IsWindowInput(EventKind kind) {
-    return kind != EventKind::KeyUp && kind != EventKind::Shot && kind != EventKind::Screen;
-}
-
-// A message box disables the program's windows until it is answered: input due meanwhile is
-// lost, as the player's clicks on a disabled window are.
-void LoseInputUntil(uint32_t answerAt, uint32_t now) {
-    ScriptedInput& input = Input();
-    for (size_t i = input.next; i < input.events.size() && input.events[i].at < answerAt; ++i) {
-        ScriptedEvent& e = input.events[i];
-        if (e.at > now && IsWindowInput(e.kind)) e.lost = true;
-    }
-}
-
-}  // namespace
-
-std::optional<MessageBoxAnswer> TakeScriptedAnswer() {
-    ScriptedInput& input = Input();
-    if (input.answers.empty()) return std::nullopt;
-    ScriptedAnswer a = input.answers.front();
-    input.answers.pop_front();
-    uint32_t now = TickCount();
-    if (IsVirtualClock() && a.at > now) {
-        LoseInputUntil(a.at, now);
-        AdvanceVirtualClock(a.at - now);
-    }
-    return a.answer;
-}
 
 }  // namespace platform

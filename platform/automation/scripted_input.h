@@ -4,8 +4,6 @@
 
 namespace platform {
 
-enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
-
 // Timed player input for automated runs, one event a line:
 //   <ms> click X Y | rclick | move X Y | wheel up|down | key NAME [HOLD_MS] | shot NAME |
 //   answer yes|no|ok|cancel | type TEXT | menu ID | set ID VALUE | screen NAME
@@ -24,23 +22,12 @@ enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 // Between a press on the frame and its release, points stay relative to where the client area
 // was at the press: `press 50 -10`, `move 150 -10`, `release 150 -10` moves it 100 right.
 // Returns an error text for a line that cannot be read, or nothing.
+// Loading hangs the script into the layers below: the message pump takes its input, the clock
+// its due pictures, message boxes and dialogs their answers (automation_hooks.h, clock.h).
 std::optional<std::string> LoadScriptedInput(const std::string& utf8Path);
 // Forgets every event and answer not used yet, so one run's leftovers never reach the next.
 void ClearScriptedInput();
 void SetShotFolder(const std::string& utf8Path);
-// Whether a shot event is still to come; without one no picture need be kept for shots.
-bool AreShotsAhead();
-
-// Called by the message pump: turns every event whose time has come into messages.
-void ServiceScriptedInput();
-// Called as the clock moves while the engine sleeps without pumping: takes the shots that
-// are due and come before any undelivered input, so pictures are caught at their time.
-void ServiceDueShots();
-// The next scripted message-box answer; the clock moves to its time when that lies ahead, and
-// the input due meanwhile is lost (the box keeps the program's windows disabled).
-std::optional<MessageBoxAnswer> TakeScriptedAnswer();
-// The next answer once its time has come, for a dialog that waits while input reaches it.
-std::optional<MessageBoxAnswer> TakeDueScriptedAnswer();
 
 // Virtual-key number of a key name (RETURN, SPACE, ESC, A, F1, ...), 0 when unknown.
 int VirtualKeyByName(const std::string& name);

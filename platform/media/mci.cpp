@@ -283,31 +283,4 @@ void DeliverMciNotices() {
     DeliverNoticesLocked(state);
 }
 
-void RegisterMciDeviceType(const std::string& type, MciDeviceFactory factory) {
-    MciState& state = Mci();
-    std::lock_guard lock(state.mutex);
-    state.types[AsciiLower(type)] = std::move(factory);
-}
-
-std::string MciErrorText(uint32_t error) {
-    switch (error) {
-        case 0: return "The specified command was carried out.";
-        case mcierr::kInvalidDeviceId: return "Invalid MCI device ID.";
-        case mcierr::kUnrecognizedKeyword: return "The driver cannot recognize the specified command parameter.";
-        case mcierr::kUnrecognizedCommand: return "The driver cannot recognize the specified command.";
-        case mcierr::kHardware: return "There is a problem with your media device.";
-        case mcierr::kInvalidDeviceName: return "The specified device is not open or is not recognized by MCI.";
-        case mcierr::kMissingCommandString: return "No command was specified.";
-        case mcierr::kBadInteger: return "The specified integer is invalid for this command.";
-        case mcierr::kMissingParameter: return "The specified command requires a parameter.";
-        case mcierr::kUnsupportedFunction: return "The MCI device cannot carry out the specified command.";
-        case mcierr::kFileNotFound: return "Cannot find the specified file.";
-        case mcierr::kOutOfRange: return "The specified parameter is out of range for the specified command.";
-        case mcierr::kDuplicateAlias: return "The specified alias is already being used in this application.";
-        case mcierr::kBadTimeFormat: return "The specified value for the time format is invalid.";
-        case mcierr::kInvalidFile: return "The specified file cannot be played on the specified MCI device.";
-        default: return "Unknown MCI error " + std::to_string(error) + ".";
-    }
-}
-
 }  // namespace platform

@@ -14,11 +14,10 @@ namespace platform {
 //   play zentmidi from 0 notify
 //   status zentwave mode
 // Devices are found by alias (or by the element they were opened on) without regard to
-// ASCII case. Every call returns 0 or one of the error numbers below, whose text
-// MciErrorText gives. Calls come from the main thread.
+// ASCII case. Every call returns 0 or one of the error numbers below. Calls come from the
+// main thread.
 
 namespace mcierr {
-constexpr uint32_t kInvalidDeviceId = 257;
 constexpr uint32_t kUnrecognizedKeyword = 259;
 constexpr uint32_t kUnrecognizedCommand = 261;
 constexpr uint32_t kHardware = 262;
@@ -42,7 +41,6 @@ constexpr uintptr_t kMciNotifySuperseded = 2;
 constexpr uintptr_t kMciNotifyAborted = 4;
 
 uint32_t MciSendString(std::string_view command, std::string* reply = nullptr);
-std::string MciErrorText(uint32_t error);
 // Posts the notices of devices that have played to their end since the last look. Every
 // command string also does this first.
 void DeliverMciNotices();
@@ -64,7 +62,5 @@ public:
 // Opens a device of one type on an element (a file name as the engine holds it, code page
 // 932); nothing with `error` set when it cannot.
 using MciDeviceFactory = std::function<std::unique_ptr<MciDevice>(const std::string& element, uint32_t& error)>;
-// Adds or replaces a device type; "waveaudio" and "sequencer" are there from the start.
-void RegisterMciDeviceType(const std::string& type, MciDeviceFactory factory);
 
 }  // namespace platform

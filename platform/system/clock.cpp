@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/automation/scripted_input.h"
 #include "platform/system/clock_task.h"
 #include "platform/system/end_signals.h"
 #include "platform/system/program_exit.h"
@@ -23,6 +22,7 @@ struct ClockState {
     std::atomic<bool> virtualMode = false;
     std::atomic<uint64_t> virtualNow = 0;
     std::optional<uint32_t> timeLimit;
+    std::atomic<ClockMoveHook> onMove = nullptr;
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
 
     // The main thread's services and the wake-up of its real-clock sleeps.
@@ -58,6 +58,10 @@ void SleepOnMainThread(uint32_t ms) {
     }
 }
 
+void RunMoveHook() {
+    if (ClockMoveHook hook = Clock().onMove) hook();
+}
+
 }  // namespace
 
 uint32_t TickCount() { return static_cast<uint32_t>(ElapsedMs()); }
@@ -69,7 +73,7 @@ void SleepMs(uint32_t ms) {
     }
     if (IsMainThread()) SleepOnMainThread(ms);
     else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    ServiceDueShots();
+    RunMoveHook();
     CheckTimeLimit();
 }
 
@@ -89,9 +93,11 @@ void AdvanceVirtualClock(uint32_t ms) {
     while (now < target && !c.virtualNow.compare_exchange_weak(now, target)) {
     }
     RunMainThreadServices();
-    ServiceDueShots();
+    RunMoveHook();
     CheckTimeLimit();
 }
+
+void SetClockMoveHook(ClockMoveHook hook) { Clock().onMove = hook; }
 
 void SetTimeLimit(std::optional<uint32_t> ms) { Clock().timeLimit = ms; }
 

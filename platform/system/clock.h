@@ -25,6 +25,12 @@ void CheckTimeLimit();
 // game has nothing to keep. Does nothing off the main thread.
 void EndIfAskedDuringLongWork();
 
+// Runs after every sleep and every move of the virtual clock, on the thread that moved it:
+// scripted input (platform/automation) takes the pictures that have fallen due. Nothing runs
+// until one is set.
+using ClockMoveHook = void (*)();
+void SetClockMoveHook(ClockMoveHook hook);
+
 // True when `now` has reached `reference`; a clock below its reference counts as expired
 // once the two are more than half the range apart (the clock wrapped).
 inline bool ClockReached(uint32_t now, uint32_t reference) {

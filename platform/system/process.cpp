@@ -19,7 +19,6 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
-#include "platform/window/window.h"
 
 extern char** environ;
 
@@ -36,6 +35,7 @@ struct ProcessState {
     std::mutex lock;
     std::condition_variable programEnded;
     std::vector<WatchedProgram> watched;  // guarded by lock
+    ExitMessagePost post = nullptr;       // guarded by lock
 };
 
 // Reaper threads of programs that outlive the engine may still reach this record while the
@@ -125,14 +125,17 @@ bool Launch(const std::vector<std::string>& args, bool searchPath, uint32_t exit
 
 void PostEndedProgramMessages() {
     std::vector<uint32_t> messages;
+    ExitMessagePost post = nullptr;
     {
         ProcessState& p = Processes();
         std::lock_guard guard(p.lock);
         for (const WatchedProgram& w : p.watched)
             if (w.ended) messages.push_back(w.exitMessage);
         std::erase_if(p.watched, [](const WatchedProgram& w) { return w.ended; });
+        post = p.post;
     }
-    for (uint32_t id : messages) PostMessage(id);
+    if (post)
+        for (uint32_t id : messages) post(id);
 }
 
 void WaitForAProgramEnd(uint32_t ms) {
@@ -168,6 +171,12 @@ void SleepWatchingStartedPrograms(uint32_t ms) {
     if (IsVirtualClock()) WaitForAProgramEnd(ms);
     SleepMs(ms);
     PostEndedProgramMessages();
+}
+
+void SetExitMessagePost(ExitMessagePost post) {
+    ProcessState& p = Processes();
+    std::lock_guard guard(p.lock);
+    p.post = post;
 }
 
 }  // namespace platform

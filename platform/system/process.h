@@ -20,4 +20,9 @@ bool OpenWithDefaultProgram(std::string_view cp932Target);
 // program runs on the wall clock, not on the engine's.
 void SleepWatchingStartedPrograms(uint32_t ms);
 
+// How an exit message reaches the main window: the window layer sets its post when the display
+// starts (window.h). Until then an ended program's message is dropped.
+using ExitMessagePost = void (*)(uint32_t message);
+void SetExitMessagePost(ExitMessagePost post);
+
 }  // namespace platform

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/widgets/edit_text.h"
+#include "platform/window/automation_hooks.h"
 #include "platform/window/window_hooks.h"
 
 namespace platform {

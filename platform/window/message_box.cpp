@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/system/codepage.h"
+#include "platform/window/automation_hooks.h"
 #include "platform/window/window.h"
 
 namespace platform {

@@ -1,10 +1,9 @@
 #pragma once
 #include <string_view>
 
-#include "platform/automation/scripted_input.h"
-
 namespace platform {
 
+enum class MessageBoxAnswer { Ok, Cancel, Yes, No };
 enum class MessageBoxButtons { Ok, YesNo, OkCancel };
 enum class MessageBoxIcon { None, Error, Warning, Information, Question };
 

@@ -344,8 +344,6 @@ void DestroyTopWindow(TopWindowId window) {
     }
 }
 
-bool TopWindowExists(TopWindowId window) { return Find(window) != nullptr; }
-
 ClientRect TopWindowClient(TopWindowId window) {
     TopWindow* w = Find(window);
     if (!w) return {};

@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/end_signals.h"
+#include "platform/system/process.h"
 #include "platform/system/program_exit.h"
+#include "platform/window/automation_hooks.h"
 #include "platform/window/cursors.h"
 #include "platform/window/frame_rows.h"
 #include "platform/window/top_windows.h"
@@ -70,6 +71,7 @@ struct WindowState {
     bool pictureMade = false;  // the window was created: before it there is no picture to shoot
     uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
+    AutomationHooks automation;
     std::vector<WindowHook> chain;  // oldest first
     SDL_Renderer* shotRenderer = nullptr;  // headless: draws the widgets into shots
 };
@@ -140,6 +142,15 @@ uintptr_t MouseButtonBits() {
 }
 
 void Enqueue(const Message& m) { Window().queue.push_back(m); }
+
+void ServiceScriptedInput() {
+    if (const auto service = Window().automation.serviceInput) service();
+}
+
+bool AreShotsAhead() {
+    const auto shotsAhead = Window().automation.shotsAhead;
+    return shotsAhead && shotsAhead();
+}
 
 // SDL reports points of the whole client area; the game's start below the menu strip.
 int PointerY(int clientY) { return clientY - PictureTop(); }
@@ -490,6 +501,8 @@ bool InitDisplay(bool headless) {
     // Closing a window is the game's affair (it may ask first), never a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     w.sdlReady = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    // Programs the engine started tell the main window of their end.
+    SetExitMessagePost([](uint32_t message) { PostMessage(message); });
     return w.sdlReady;
 }
 
@@ -801,6 +814,18 @@ void InjectInput(const Message& message) { Enqueue(message); }
 void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window); }
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
+
+void InstallAutomationHooks(const AutomationHooks& hooks) { Window().automation = hooks; }
+
+std::optional<MessageBoxAnswer> TakeScriptedAnswer() {
+    const auto take = Window().automation.takeAnswer;
+    return take ? take() : std::nullopt;
+}
+
+std::optional<MessageBoxAnswer> TakeDueScriptedAnswer() {
+    const auto take = Window().automation.takeDueAnswer;
+    return take ? take() : std::nullopt;
+}
 
 bool ModalDialogOpen() { return Window().hooks.modalOpen && Window().hooks.modalOpen(); }
 

@@ -19,6 +19,8 @@ constexpr uint32_t kEnded = 0x0400 + 10;
 
 class ProcessTest : public ::testing::Test {
 protected:
+    // Exit messages reach the main window once the display has started, as in the engine.
+    static void SetUpTestSuite() { ASSERT_TRUE(InitDisplay(true)); }
     void SetUp() override {
         char pattern[] = "/tmp/zent-process-XXXXXX";
         folder_ = ::mkdtemp(pattern);
