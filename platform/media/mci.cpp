@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/system/ascii_text.h"
 #include "platform/media/pcm_device.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
@@ -12,14 +13,9 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kPlayWaitSliceMs = 10;
+using zent::AsciiLower;
 
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    return lower;
-}
+constexpr uint32_t kPlayWaitSliceMs = 10;
 
 struct OpenDevice {
     uint32_t id = 0;
