@@ -1,0 +1,9 @@
+#include "host/core/interpreter_state.h"
+
+namespace zent {
+
+namespace detail {
+InterpreterState gInterpreterState;
+}  // namespace detail
+
+}  // namespace zent

@@ -1,0 +1,14 @@
+#include "host/core/menu_state.h"
+
+namespace zent {
+
+namespace detail {
+SystemMenuState gSystemMenuState;
+}  // namespace detail
+
+SaveMenuSettings& SaveMenu() {
+    static SaveMenuSettings settings;
+    return settings;
+}
+
+}  // namespace zent
