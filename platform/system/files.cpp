@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/system/codepage.h"
@@ -331,23 +332,44 @@ FileRead ReadRegularFile(std::string_view name, uint64_t maxBytes) {
 }
 
 std::optional<FileBytes> ReadFileBytes(std::string_view name, uint64_t maxBytes) {
+    const std::optional<OpenedFile> file = OpenFileForReading(name, maxBytes);
+    if (!file) return std::nullopt;
+    FileBytes bytes;
+    bytes.data_.reset(new uint8_t[std::max<uint64_t>(file->Size(), 1)]);
+    const std::optional<size_t> got = file->ReadAt(0, bytes.data_.get(), static_cast<size_t>(file->Size()));
+    if (!got) return std::nullopt;
+    bytes.size_ = *got;
+    return bytes;
+}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<size_t> OpenedFile::ReadAt(uint64_t offset, uint8_t* into, size_t size) const {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd_, into + done, std::min(size - done, kReadPiece), static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t maxBytes) {
     struct stat st;
     const int fd = OpenRegularFile(name, &st);
     if (fd < 0) return std::nullopt;
-    std::optional<FileBytes> result;
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size <= maxBytes) {
-        FileBytes bytes;
-        bytes.data_.reset(new uint8_t[std::max<uint64_t>(size, 1)]);
-        const std::optional<size_t> got =
-            ReadOpenFile(fd, reinterpret_cast<char*>(bytes.data_.get()), static_cast<size_t>(size), nullptr);
-        if (got) {
-            bytes.size_ = *got;
-            result = std::move(bytes);
-        }
+    if (size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
     }
-    ::close(fd);
-    return result;
+    return OpenedFile(fd, size);
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view name, uint64_t maxBytes) {

@@ -72,6 +72,28 @@ private:
 };
 // Nothing when missing, not a regular file, or over `maxBytes`.
 std::optional<FileBytes> ReadFileBytes(std::string_view name, uint64_t maxBytes);
+// A regular file held open for reading parts of it where they lie, so that a reader can put
+// the bytes it keeps straight into their last place.
+class OpenedFile {
+public:
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&&) = delete;
+    OpenedFile(const OpenedFile&) = delete;
+    ~OpenedFile();
+
+    uint64_t Size() const { return size_; }
+    // Up to `size` bytes from `offset`: fewer where the file ends sooner, nothing on an error.
+    std::optional<size_t> ReadAt(uint64_t offset, uint8_t* into, size_t size) const;
+
+private:
+    friend std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t maxBytes);
+    OpenedFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+// Nothing when missing, not a regular file, or over `maxBytes`, as for ReadFileBytes.
+std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t maxBytes);
 // Size in bytes, 0 when the file cannot be opened.
 long FileSize(std::string_view name);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/system/files.h"
 #include "tests/graphics/image_fixtures.h"
 
@@ -147,6 +149,57 @@ TEST(BmpFile, FoundWithoutRegardToCaseOrSeparator) {
     DIBSurface surface;
     ASSERT_TRUE(SurfaceLoadBMPFile(surface, "PICS\\face.bmp"));
     EXPECT_EQ(surface.desc.width, 3);
+}
+
+}  // namespace
+}  // namespace zent
+
+namespace zent {
+namespace {
+
+bool SamePicture(const DIBDescriptor& a, const DIBDescriptor& b) {
+    if (!a.headerBlock || !b.headerBlock) return !a.headerBlock && !b.headerBlock;
+    const size_t paletteBytes = 4 * static_cast<size_t>(a.paletteEntries);
+    return std::memcmp(&a.fileHeader, &b.fileHeader, sizeof a.fileHeader) == 0 &&
+           std::memcmp(&a.infoHeader, &b.infoHeader, sizeof a.infoHeader) == 0 && a.paletteEntries == b.paletteEntries &&
+           a.imageBytes == b.imageBytes && std::memcmp(a.palette, b.palette, paletteBytes) == 0 &&
+           std::memcmp(a.bits, b.bits, static_cast<size_t>(a.imageBytes)) == 0;
+}
+
+// Reading from the opened file, rows straight into the picture, gives what reading the whole
+// file's bytes gives, good files and bad alike.
+TEST(BmpFile, ReadFromTheOpenedFileEqualsReadFromItsBytes) {
+    test::TempGameFolder folder;
+    auto truncated = MakeBmp({.width = 5, .height = 3});
+    truncated.pop_back();
+    auto offsetPastEnd = MakeBmp({});
+    offsetPastEnd[10] = 0xF0;
+    auto headersOnly = MakeBmp({});
+    headersOnly.resize(30);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"24 bits", MakeBmp({.width = 7, .height = 5, .pixel = [](int x, int y) { return static_cast<uint32_t>(x * 977 + y * 131071); }})},
+        {"8 bits, short palette", MakeBmp({.bitCount = 8, .width = 3, .height = 2, .clrUsed = 20, .palette = test::GreyPalette(20),
+                                           .pixel = [](int x, int y) { return static_cast<uint32_t>(x + 7 * y); }})},
+        {"1 bit", MakeBmp({.bitCount = 1, .width = 13, .height = 3, .palette = {0x000000, 0xFFFFFF},
+                           .pixel = [](int x, int y) { return static_cast<uint32_t>((x + y) % 2); }})},
+        {"later header, gap before the rows", MakeBmp({.infoSize = 108, .gapBeforeRows = 6})},
+        {"top-down", MakeBmp({.width = 3, .height = 4, .topDown = true})},
+        {"empty", {}},
+        {"headers cut short", headersOnly},
+        {"truncated rows", truncated},
+        {"rows offset past the end", offsetPastEnd},
+        {"compressed", MakeBmp({.bitCount = 8, .compression = 1, .palette = test::GreyPalette(256)})},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        folder.Write("case.bmp", bytes);
+        DIBDescriptor fromBytes, fromFile;
+        const bool readBytes = ReadBMPMemory(fromBytes, bytes);
+        const std::optional<platform::OpenedFile> file = platform::OpenFileForReading("case.bmp", 1 << 20);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(ReadBMPOpenFile(fromFile, *file), readBytes);
+        EXPECT_TRUE(SamePicture(fromFile, fromBytes));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "host/graphics/surfaces/bmp_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/files.h"
 
@@ -34,22 +36,34 @@ void CopyRows(DIBDescriptor& desc, const uint8_t* rows, bool topDown) {
     for (int32_t y = 0; y < desc.height; ++y) std::memcpy(bits + SurfaceRowAddress(desc, y), rows + y * stride, stride);
 }
 
-}  // namespace
+// Where a file's parts lie, from its headers and its size; nothing for a file the reader
+// refuses. `head` holds the file's first bytes, at least as far as the palette's end.
+struct BmpLayout {
+    BitmapFileHeader fileHeader;
+    BitmapInfoHeader info;  // with a positive height
+    bool topDown = false;
+    std::span<const uint8_t> palette;
+    size_t rowsStart = 0;
+};
 
-bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file) {
-    ReleaseDIB(desc);
+// The headers, the largest palette and the largest info header.
+constexpr size_t kLargestBmpHead = sizeof(BitmapFileHeader) + 124 + 4 * 256;
+
+std::optional<BmpLayout> ReadLayout(std::span<const uint8_t> head, uint64_t fileSize) {
     constexpr size_t kHeadersEnd = sizeof(BitmapFileHeader) + kBitmapInfoHeaderSize;
-    if (file.size() < kHeadersEnd) return false;
-    const auto fileHeader = ReadHeader<BitmapFileHeader>(file, 0);
-    BitmapInfoHeader info = ReadHeader<BitmapInfoHeader>(file, sizeof(BitmapFileHeader));
-    if (fileHeader.type != kBitmapType || !IsKnownInfoHeaderSize(info.size) || info.compression != kCompressionNone)
-        return false;
-    const bool topDown = info.height < 0;
-    if (info.height == INT32_MIN) return false;
-    if (topDown) info.height = -info.height;
+    if (head.size() < kHeadersEnd) return std::nullopt;
+    BmpLayout layout;
+    layout.fileHeader = ReadHeader<BitmapFileHeader>(head, 0);
+    BitmapInfoHeader& info = layout.info;
+    info = ReadHeader<BitmapInfoHeader>(head, sizeof(BitmapFileHeader));
+    if (layout.fileHeader.type != kBitmapType || !IsKnownInfoHeaderSize(info.size) || info.compression != kCompressionNone)
+        return std::nullopt;
+    layout.topDown = info.height < 0;
+    if (info.height == INT32_MIN) return std::nullopt;
+    if (layout.topDown) info.height = -info.height;
     if (!IsSupportedBitCount(info.bitCount) || info.width < 1 || info.width > kMaxImageSide || info.height < 1 ||
         info.height > kMaxImageSide) {
-        return false;
+        return std::nullopt;
     }
 
     const size_t paletteStart = sizeof(BitmapFileHeader) + info.size;
@@ -57,24 +71,59 @@ bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file) {
     const size_t paletteCount = info.clrUsed && info.clrUsed < defaultEntries ? info.clrUsed : defaultEntries;
     const size_t paletteEnd = paletteStart + 4 * paletteCount;
     // Writers that leave the offset 0 put the rows straight behind the palette.
-    const size_t rowsStart = fileHeader.offBits ? fileHeader.offBits : paletteEnd;
+    layout.rowsStart = layout.fileHeader.offBits ? layout.fileHeader.offBits : paletteEnd;
     const size_t imageBytes = static_cast<size_t>(DibStride(info.bitCount, info.width)) * static_cast<size_t>(info.height);
-    if (paletteEnd > file.size() || rowsStart < paletteStart || rowsStart > file.size() ||
-        file.size() - rowsStart < imageBytes) {
+    if (paletteEnd > head.size() || layout.rowsStart < paletteStart || layout.rowsStart > fileSize ||
+        fileSize - layout.rowsStart < imageBytes) {
+        return std::nullopt;
+    }
+    layout.palette = head.subspan(paletteStart, 4 * paletteCount);
+    return layout;
+}
+
+bool CreateFromLayout(DIBDescriptor& desc, const BmpLayout& layout) {
+    if (!CreateDIB(desc, layout.info, layout.palette)) return false;
+    desc.fileHeader = layout.fileHeader;
+    return true;
+}
+
+}  // namespace
+
+bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file) {
+    ReleaseDIB(desc);
+    const std::optional<BmpLayout> layout = ReadLayout(file, file.size());
+    if (!layout || !CreateFromLayout(desc, *layout)) return false;
+    CopyRows(desc, file.data() + layout->rowsStart, layout->topDown);
+    return true;
+}
+
+bool ReadBMPOpenFile(DIBDescriptor& desc, const platform::OpenedFile& file) {
+    ReleaseDIB(desc);
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(file.Size(), kLargestBmpHead)));
+    const std::optional<size_t> headRead = file.ReadAt(0, head.data(), head.size());
+    if (!headRead) return false;
+    head.resize(*headRead);
+    const std::optional<BmpLayout> layout = ReadLayout(head, file.Size());
+    if (!layout) return false;
+    if (layout->topDown) {  // turned over row by row from a copy of the whole file
+        std::vector<uint8_t> whole(static_cast<size_t>(file.Size()));
+        const std::optional<size_t> got = file.ReadAt(0, whole.data(), whole.size());
+        return got && ReadBMPMemory(desc, std::span(whole.data(), *got));
+    }
+    if (!CreateFromLayout(desc, *layout)) return false;
+    const size_t imageBytes = static_cast<size_t>(desc.imageBytes);
+    const std::optional<size_t> got = file.ReadAt(layout->rowsStart, WritableBits(desc), imageBytes);
+    if (got != imageBytes) {  // the file was cut short meanwhile
+        ReleaseDIB(desc);
         return false;
     }
-
-    if (!CreateDIB(desc, info, file.subspan(paletteStart, 4 * paletteCount))) return false;
-    desc.fileHeader = fileHeader;
-    CopyRows(desc, file.data() + rowsStart, topDown);
     return true;
 }
 
 bool ReadBMPFile(std::string_view fileName, DIBDescriptor& desc) {
     ReleaseDIB(desc);
-    std::optional<std::string> bytes = platform::ReadWholeFile(fileName, platform::kLargestPictureFile);
-    if (!bytes) return false;
-    return ReadBMPMemory(desc, std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    const std::optional<platform::OpenedFile> file = platform::OpenFileForReading(fileName, platform::kLargestPictureFile);
+    return file && ReadBMPOpenFile(desc, *file);
 }
 
 bool WriteBMPFile(const DIBDescriptor& desc, std::string_view fileName) {
@@ -110,6 +159,12 @@ bool SurfaceLoadBMP(DIBSurface& surface, std::span<const uint8_t> file) {
     SurfaceReleaseDIB(surface);
     SurfaceMakeContext(surface);
     return ReadBMPMemory(surface.desc, file);
+}
+
+bool SurfaceLoadBMP(DIBSurface& surface, const platform::OpenedFile& file) {
+    SurfaceReleaseDIB(surface);
+    SurfaceMakeContext(surface);
+    return ReadBMPOpenFile(surface.desc, file);
 }
 
 bool SurfaceLoadBMPFile(DIBSurface& surface, std::string_view fileName) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/graphics/surfaces/dib_surface.h"
+#include "platform/system/files.h"
 
 namespace zent {
 
@@ -12,6 +13,9 @@ namespace zent {
 // image, for anything else: wrong magic, compression, truncation, a size of 0 or past
 // kMaxImageSide.
 bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file);
+// The same from an opened file, with the same result: the rows of a bottom-up file are read
+// straight into the picture's memory, without a copy of the whole file in between.
+bool ReadBMPOpenFile(DIBDescriptor& desc, const platform::OpenedFile& file);
 // False when the file is missing or unreadable as above.
 bool ReadBMPFile(std::string_view fileName, DIBDescriptor& desc);
 // Writes the image as an uncompressed bottom-up BMP (palette included for 1, 4 and 8 bits),
@@ -20,6 +24,7 @@ bool WriteBMPFile(const DIBDescriptor& desc, std::string_view fileName);
 
 // The loaders release the previous picture and always leave the surface with a context.
 bool SurfaceLoadBMP(DIBSurface& surface, std::span<const uint8_t> file);
+bool SurfaceLoadBMP(DIBSurface& surface, const platform::OpenedFile& file);
 bool SurfaceLoadBMPFile(DIBSurface& surface, std::string_view fileName);
 bool SurfaceSaveBMP(const DIBSurface& surface, std::string_view fileName);
 

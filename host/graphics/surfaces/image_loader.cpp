@@ -97,7 +97,17 @@ void HandleMissingFile(DIBSurface& surface, std::string_view name) {
                      Format(SJ("ZTAアーカイブからファイル%sがみつかりません").c_str(), std::string(name).c_str()));
 }
 
+// A BMP on the disk is read straight into the surface's memory, sparing a copy of the file.
+bool LoadBmpFromDisk(DIBSurface& surface, std::string_view name) {
+    if (LowerExtension(name) != "bmp") return false;
+    const std::optional<platform::OpenedFile> file = platform::OpenFileForReading(name, platform::kLargestPictureFile);
+    if (!file) return false;
+    SurfaceLoadBMP(surface, *file);
+    return true;
+}
+
 void LoadImageFile(DIBSurface& surface, std::string_view name) {
+    if (LoadBmpFromDisk(surface, name)) return;
     std::optional<FetchedFile> file = FetchFile(name);
     if (file) DecodeByExtension(surface, name, file->Bytes());
     else HandleMissingFile(surface, name);
