@@ -6,11 +6,11 @@
 #include <exception>
 #include <string_view>
 
-#include "platform/system/sjis_text.h"
 #include "layer/effects/effect_keywords.h"
 #include "layer/shell/lua_glue.h"
 #include "layer/shell/plugin_bindings.h"
 #include "platform/system/program_exit.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 
 namespace zent::morrow {

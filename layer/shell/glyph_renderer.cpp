@@ -7,12 +7,12 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/system/sjis_text.h"
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/glyph_renderer_planes.h"
 #include "layer/shell/memory_sprites.h"
 #include "layer/shell/plugin_bindings.h"
 #include "layer/shell/sprite_merge.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 
 namespace zent::morrow {

@@ -2,8 +2,8 @@
 // drawn, so that a ruby's width is known when its base has been drawn.
 #include <cstdlib>
 
-#include "platform/system/sjis_text.h"
 #include "layer/shell/glyph_renderer.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent::morrow {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/system/sjis_text.h"
 #include "layer/shell/glyph_renderer.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 
 namespace zent::morrow {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/system/sjis_text.h"
 #include "layer/shell/plugin_bindings.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent::morrow {
 namespace {

@@ -10,13 +10,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/system/sjis_text.h"
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/lua_arguments.h"
 #include "layer/shell/morrow_exports.h"
 #include "layer/shell/plugin_bindings.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent::morrow {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/lua_arguments.h"
-#include "layer/shell/morrow_exports.h"
 #include "layer/shell/memory_sprites.h"
+#include "layer/shell/morrow_exports.h"
 #include "layer/shell/plugin_bindings.h"
 
 namespace zent::morrow {
