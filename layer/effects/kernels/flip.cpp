@@ -48,15 +48,6 @@ void FlipRowsKernel(const FilterTarget& target, const MirrorFrame& frame) {
     });
 }
 
-MirrorSide MirrorSideFromArgument(int32_t argument) {
-    switch (argument) {
-        case 2: return MirrorSide::kRightFromLeft;
-        case 3: return MirrorSide::kTopFromBottom;
-        case 4: return MirrorSide::kBottomFromTop;
-        default: return MirrorSide::kLeftFromRight;
-    }
-}
-
 // On an odd width or height the last line of the upper half has no partner inside the cell;
 // it is left as it is instead of being read from outside.
 void MirrorKernel(const FilterTarget& target, const MirrorFrame& frame, MirrorSide side) {

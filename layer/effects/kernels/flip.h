@@ -22,7 +22,6 @@ void FlipRowsKernel(const FilterTarget& target, const MirrorFrame& frame);
 // Which half is written: columns below cx (the default), columns from cx up ("2"), rows from
 // cy up ("3", the upper half as seen) or rows below cy ("4").
 enum class MirrorSide { kLeftFromRight, kRightFromLeft, kTopFromBottom, kBottomFromTop };
-MirrorSide MirrorSideFromArgument(int32_t argument);
 void MirrorKernel(const FilterTarget& target, const MirrorFrame& frame, MirrorSide side);
 
 }  // namespace zent::kernels
