@@ -16,40 +16,40 @@ namespace zent::morrow {
 
 // A rectangle of the target in picture order (row 0 at the top), inclusive.
 struct TopDownRect {
-  int32_t left = 0;
-  int32_t right = -1;
-  int32_t top = 0;
-  int32_t bottom = -1;
+    int32_t left = 0;
+    int32_t right = -1;
+    int32_t top = 0;
+    int32_t bottom = -1;
 };
 
 // What one effect of a chain run works with. Rectangles hold buffer columns (cell left
 // included) and stored rows (row 0 at the bottom).
 struct EffectRun {
-  uint8_t* pixels = nullptr;
-  int32_t width = 0;  // W: cell width of a sprite, screen width of a layer
-  int32_t height = 0;
-  int32_t stride = 0;
-  int32_t cellLeft = 0;
-  int32_t cellRight = -1;
-  bool maskBeside = false;
-  int32_t target = -1;  // host sprite number; -1 for the screen
-  DrawArea drawArea{};  // clamped into the cell
-  kernels::ClipRect working;
-  kernels::ClipRect area;
-  uint8_t* effectMask = nullptr;  // stride x H + 1 bytes, 1 = protected
-  bool areaUsed = false;
-  EffectContext* context = nullptr;  // none for the screen
-  SpriteEffectState* state = nullptr;
-  std::string name;
-  float strength = 1.0f;
-  std::string args;
+    uint8_t* pixels = nullptr;
+    int32_t width = 0;  // W: cell width of a sprite, screen width of a layer
+    int32_t height = 0;
+    int32_t stride = 0;
+    int32_t cellLeft = 0;
+    int32_t cellRight = -1;
+    bool maskBeside = false;
+    int32_t target = -1;  // host sprite number; -1 for the screen
+    DrawArea drawArea{};  // clamped into the cell
+    kernels::ClipRect working;
+    kernels::ClipRect area;
+    uint8_t* effectMask = nullptr;  // stride x H + 1 bytes, 1 = protected
+    bool areaUsed = false;
+    EffectContext* context = nullptr;  // none for the screen
+    SpriteEffectState* state = nullptr;
+    std::string name;
+    float strength = 1.0f;
+    std::string args;
 
-  std::size_t ImageBytes() const { return static_cast<std::size_t>(stride) * height; }
-  TopDownRect WholeCell() const { return {cellLeft, cellRight, 0, height - 1}; }
-  kernels::KernelFrame Frame() const;
-  kernels::FilterTarget Filter() const;
-  // The picture before the chain, for the effects that blend with it.
-  const uint8_t* Snapshot() const;
+    std::size_t ImageBytes() const { return static_cast<std::size_t>(stride) * height; }
+    TopDownRect WholeCell() const { return {cellLeft, cellRight, 0, height - 1}; }
+    kernels::KernelFrame Frame() const;
+    kernels::FilterTarget Filter() const;
+    // The picture before the chain, for the effects that blend with it.
+    const uint8_t* Snapshot() const;
 };
 
 // Moves each side of the rectangle inward to a non-zero draw-area edge that lies inside it.

@@ -11,9 +11,9 @@
 namespace zent::morrow {
 
 struct RgbColour {
-  int32_t red = 0;
-  int32_t green = 0;
-  int32_t blue = 0;
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
 };
 
 // "\#([\dA-Fa-f]{2})([\dA-Fa-f]{2})([\dA-Fa-f]{2}),?", found anywhere in the text.
@@ -35,27 +35,26 @@ bool IsGrey(const RgbColour& colour);
 // anchored pattern thus stops at the first position where it does not match.
 template <class MatchFn>
 void ForEachMatch(const std::string& text, const std::regex& pattern, int32_t limit, MatchFn&& fn) {
-  auto from = text.cbegin();
-  std::smatch fields;
-  for (int32_t n = 0; n < limit && std::regex_search(from, text.cend(), fields, pattern); ++n) {
-    fn(fields);
-    if (fields[0].length() == 0) return;
-    from = fields[0].second;
-  }
+    auto from = text.cbegin();
+    std::smatch fields;
+    for (int32_t n = 0; n < limit && std::regex_search(from, text.cend(), fields, pattern); ++n) {
+        fn(fields);
+        if (fields[0].length() == 0) return;
+        from = fields[0].second;
+    }
 }
 
 struct LeadingNumbers {
-  int32_t first = 0;
-  int32_t second = 0;
-  int32_t third = 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t third = 0;
 };
 
 // Three decimal fields of which the first is converted whenever the pattern matches (an empty
 // first field fails the slot) and an empty second field ends the parse, so that a third after
 // it is not read. No match, or an empty text, keeps the defaults.
 LeadingNumbers LeadingNumbersOf(const std::smatch& fields, LeadingNumbers defaults);
-LeadingNumbers ReadLeadingNumbers(const std::string& args, const std::regex& pattern,
-                                  LeadingNumbers defaults);
+LeadingNumbers ReadLeadingNumbers(const std::string& args, const std::regex& pattern, LeadingNumbers defaults);
 
 // Hue, saturation and value (or lightness) in the order the three fields give them.
 kernels::HsvChange HsvChangeOf(const LeadingNumbers& numbers);

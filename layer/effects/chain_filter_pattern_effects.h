@@ -16,11 +16,11 @@ namespace zent::morrow {
 // pixels.
 
 struct SketchFields {
-  int32_t radius = 6;
-  bool coloured = false;  // a stroke colour was given
-  int32_t red = 0;
-  int32_t green = 0;
-  int32_t blue = 0;
+    int32_t radius = 6;
+    bool coloured = false;  // a stroke colour was given
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
 };
 // The pattern is applied again after each match; later matches win.
 SketchFields ReadSketchFields(const std::string& args);
@@ -30,10 +30,10 @@ SketchFields ReadSketchFields(const std::string& args);
 kernels::TileParams ReadTileParams(const std::string& args, bool maskBeside);
 
 struct VoronoiFields {
-  kernels::VoronoiPlacement placement;
-  kernels::VoronoiPaintOptions paint;
-  bool drawEdges = false;
-  LineColour edgeColour;
+    kernels::VoronoiPlacement placement;
+    kernels::VoronoiPaintOptions paint;
+    bool drawEdges = false;
+    LineColour edgeColour;
 };
 VoronoiFields ReadVoronoiFields(const std::string& args);
 

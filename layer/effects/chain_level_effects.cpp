@@ -10,16 +10,16 @@
 namespace zent::morrow {
 
 void RunBlur(EffectRun& run) {
-  const int32_t radius = LimitToTargetSize(LeadingNumber(run.args, 3), run);
-  const FilterSource copy = TakeFilterSource(run);
-  kernels::BoxBlurKernel(FilterUpToAreaRight(run), copy.image, radius);
+    const int32_t radius = LimitToTargetSize(LeadingNumber(run.args, 3), run);
+    const FilterSource copy = TakeFilterSource(run);
+    kernels::BoxBlurKernel(FilterUpToAreaRight(run), copy.image, radius);
 }
 
 void RunInvert(EffectRun& run) { kernels::InvertKernel(run.Frame()); }
 
 void RunGamma(EffectRun& run) {
-  const int32_t percent = std::stoi(run.args);  // no default: an empty text fails this slot
-  kernels::GammaKernel(run.Frame(), static_cast<float>(percent));
+    const int32_t percent = std::stoi(run.args);  // no default: an empty text fails this slot
+    kernels::GammaKernel(run.Frame(), static_cast<float>(percent));
 }
 
 }  // namespace zent::morrow

@@ -13,51 +13,51 @@
 namespace zent::morrow {
 
 struct PerlinArguments {
-  int32_t scale = 10;
-  int32_t octaves = 4;
-  uint32_t seed = 0;
-  int32_t red = 255;
-  int32_t green = 255;
-  int32_t blue = 255;
+    int32_t scale = 10;
+    int32_t octaves = 4;
+    uint32_t seed = 0;
+    int32_t red = 255;
+    int32_t green = 255;
+    int32_t blue = 255;
 };
 // Scale, octaves, seed, then an optional "#rrggbb" whose components may each be shorter or
 // missing; the seed defaults to the number of screen pixels.
 PerlinArguments ReadPerlinArguments(const std::string& args, uint32_t defaultSeed);
 
 struct MoveArguments {
-  int32_t angle = 0;  // degrees, counter-clockwise on screen
-  int32_t length = 5;
-  int32_t step = 3;  // never below 1
+    int32_t angle = 0;  // degrees, counter-clockwise on screen
+    int32_t length = 5;
+    int32_t step = 3;  // never below 1
 };
 MoveArguments ReadMoveArguments(const std::string& args);
 
 // Two optional unsigned decimal fields "a,b", each keeping its default when left out: the
 // argument form of the blurs, "paint" and "oil".
 struct DecimalPair {
-  int32_t first;
-  int32_t second;
+    int32_t first;
+    int32_t second;
 };
 DecimalPair ReadDecimalPair(const std::string& args, DecimalPair defaults);
 
 // "kernel", "gauss" and "realgauss": a radius and a sample step, each keeping its default
 // when left out.
 struct RadiusStep {
-  int32_t radius;
-  int32_t step;
+    int32_t radius;
+    int32_t step;
 };
 RadiusStep ReadRadiusStep(const std::string& args, RadiusStep defaults);
 
 struct BlushArguments {
-  int32_t factor = 10;  // the glow is blurred at 1/factor of the size, factor 1..20
-  int32_t radius = 8;
+    int32_t factor = 10;  // the glow is blurred at 1/factor of the size, factor 1..20
+    int32_t radius = 8;
 };
 BlushArguments ReadBlushArguments(const std::string& args);
 
 // The picture a blur samples while it writes the target: the cell alone for a sprite, the
 // whole screen otherwise. Lives until the effect ends.
 struct FilterSource {
-  std::vector<uint8_t> bytes;
-  kernels::WorkImage image;
+    std::vector<uint8_t> bytes;
+    kernels::WorkImage image;
 };
 FilterSource TakeFilterSource(const EffectRun& run);
 

@@ -5,26 +5,26 @@
 namespace zent::morrow {
 
 bool SpriteEffectState::Reset() {
-  const bool held = usedCount > 0;
-  effectText.clear();
-  ClearSlots();
-  return held;
+    const bool held = usedCount > 0;
+    effectText.clear();
+    ClearSlots();
+    return held;
 }
 
 void SpriteEffectState::ClearSlots() {
-  slots[0] = EffectSlot{};
-  usedCount = 0;
+    slots[0] = EffectSlot{};
+    usedCount = 0;
 }
 
 bool SpriteEffectState::Append(EffectSlot slot) {
-  if (usedCount >= kMaxRecordedSlots) return false;
-  slots[usedCount++] = std::move(slot);
-  return true;
+    if (usedCount >= kMaxRecordedSlots) return false;
+    slots[usedCount++] = std::move(slot);
+    return true;
 }
 
 EffectStates& EffectStateRecord() {
-  static EffectStates record;
-  return record;
+    static EffectStates record;
+    return record;
 }
 
 SpriteEffectState& AppendEffectState() { return EffectStateRecord().states.emplace_back(); }

@@ -14,13 +14,13 @@ namespace zent::morrow {
 
 // Coverage 0 ... 255 of a box whose top-left lies at (left, top) of the buffer (may be outside).
 struct Coverage {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> values;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> values;
 
-  uint8_t At(int32_t x, int32_t y) const { return values[static_cast<std::size_t>(y) * width + x]; }
+    uint8_t At(int32_t x, int32_t y) const { return values[static_cast<std::size_t>(y) * width + x]; }
 };
 
 // 65 gray levels or single bits brought to 0 ... 255.
@@ -32,8 +32,8 @@ Coverage CoverageOf(const platform::GlyphBitmap& glyph, int32_t left, int32_t to
 Coverage EdgeOf(const Coverage& glyph, int32_t radius, int32_t fraction, bool secondForm);
 
 struct PicturePatch {
-  Coverage coverage;             // the picture's opacity
-  std::vector<GlyphRgb> colours;  // one per box pixel
+    Coverage coverage;              // the picture's opacity
+    std::vector<GlyphRgb> colours;  // one per box pixel
 };
 
 // A cell of `source` scaled bilinearly (colour and opacity) into a width x height box.
@@ -41,34 +41,34 @@ PicturePatch SamplePicture(const MergeImage& source, int32_t cell, int32_t left,
                            int32_t height);
 
 struct PlanePixel {
-  float b = 0, g = 0, r = 0;
-  float a = 0;  // 0 ... 1, colour not premultiplied
+    float b = 0, g = 0, r = 0;
+    float a = 0;  // 0 ... 1, colour not premultiplied
 };
 
 class GlyphPlane {
- public:
-  GlyphPlane(int32_t width, int32_t height);
+public:
+    GlyphPlane(int32_t width, int32_t height);
 
-  // Coverage laid over what is there, in the colour that row y (glyph row r) takes.
-  using RowColour = std::function<GlyphRgb(int32_t y, int32_t glyphRow)>;
-  void Lay(const Coverage& coverage, const RowColour& colour);
-  void LayPicture(const PicturePatch& patch);
-  // Where the coverage is stronger than what is there, it takes its place in `colour`.
-  void Raise(const Coverage& coverage, GlyphRgb colour);
-  // A bar of `thickness` rows from row y, columns [from, to) where `drawn` says so.
-  void Bar(int32_t from, int32_t to, int32_t y, int32_t thickness, GlyphRgb colour,
-           const std::function<bool(int32_t x)>& drawn);
+    // Coverage laid over what is there, in the colour that row y (glyph row r) takes.
+    using RowColour = std::function<GlyphRgb(int32_t y, int32_t glyphRow)>;
+    void Lay(const Coverage& coverage, const RowColour& colour);
+    void LayPicture(const PicturePatch& patch);
+    // Where the coverage is stronger than what is there, it takes its place in `colour`.
+    void Raise(const Coverage& coverage, GlyphRgb colour);
+    // A bar of `thickness` rows from row y, columns [from, to) where `drawn` says so.
+    void Bar(int32_t from, int32_t to, int32_t y, int32_t thickness, GlyphRgb colour,
+             const std::function<bool(int32_t x)>& drawn);
 
-  const PlanePixel& At(int32_t x, int32_t y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-  int32_t Width() const { return width_; }
-  int32_t Height() const { return height_; }
+    const PlanePixel& At(int32_t x, int32_t y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
 
- private:
-  void LayPixel(int32_t x, int32_t y, GlyphRgb colour, float opacity);
+private:
+    void LayPixel(int32_t x, int32_t y, GlyphRgb colour, float opacity);
 
-  int32_t width_;
-  int32_t height_;
-  std::vector<PlanePixel> pixels_;
+    int32_t width_;
+    int32_t height_;
+    std::vector<PlanePixel> pixels_;
 };
 
 // The text over its edges over what the B, G, R, A buffer holds.

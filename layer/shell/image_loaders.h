@@ -12,15 +12,15 @@ namespace zent::morrow {
 
 // What an emoji file name says: "12_a4.png" is emoji 12, colour and mask side by side, 4 cells.
 struct EmojiFileName {
-  std::string number;     // may be empty
-  bool hasMask = true;    // false only for the "c" (colour only) form
-  std::string cellCount;  // empty: square cells as tall as the picture
+    std::string number;     // may be empty
+    bool hasMask = true;    // false only for the "c" (colour only) form
+    std::string cellCount;  // empty: square cells as tall as the picture
 };
 std::optional<EmojiFileName> ParseEmojiFileName(const std::string& fileName);
 
 struct EmojiCells {
-  int32_t cellCount = 0;
-  int32_t cellWidth = 0;
+    int32_t cellCount = 0;
+    int32_t cellWidth = 0;
 };
 // The cells of a decoded picture `width` pixels wide (mask half included); nothing when the
 // name's cell count is not a positive number or leaves no pixel to a cell.
@@ -45,7 +45,7 @@ void LoadImageIntoSprite(int32_t sprite, const std::string& cp932File, int32_t c
 // The layer-state list. Positions count from state 0, which stays the sprite pass's own and
 // is never inserted before, removed or switched.
 bool InsertScreenState(int32_t position, bool active, int32_t sprite);  // 1 ... count
-void RemoveScreenState(int32_t position);  // 0 is taken as 1, beyond the last as the last
+void RemoveScreenState(int32_t position);                               // 0 is taken as 1, beyond the last as the last
 void ResetScreenStates();
 bool SetScreenStateVisible(int32_t position, bool shown);  // 1 ... count - 1
 

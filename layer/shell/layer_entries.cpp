@@ -13,5 +13,5 @@ extern "C" void Finalize() { zent::kernels::ReleaseKernelThreads(); }
 // Runs the next active layer state over the composed picture; nothing happens until a
 // message has recorded effects.
 extern "C" void Draw(void* sourceBits, DrawArea* area) {
-  zent::morrow::ApplyEffectChain(static_cast<uint8_t*>(sourceBits), area, nullptr);
+    zent::morrow::ApplyEffectChain(static_cast<uint8_t*>(sourceBits), area, nullptr);
 }

@@ -19,13 +19,11 @@ std::string AppendTargetText(int32_t sprite, int32_t cell);  // cell -1: none gi
 std::string AppendAreaInitText(int32_t sprite);
 std::string AppendSaveText(int32_t sprite, std::string_view name, std::string_view args);
 // What the effect chain records for each slot it applies to a sprite.
-std::string AppendAppliedEffectText(int32_t sprite, std::string_view name, float strength,
-                                    std::string_view args);
+std::string AppendAppliedEffectText(int32_t sprite, std::string_view name, float strength, std::string_view args);
 
 // Host sprites through the host's own Lua functions.
 std::string RedrawSpriteText(int32_t sprite);
-std::string RecreateSpriteText(int32_t sprite, int32_t cells, int32_t width, int32_t height,
-                               bool withMask);
+std::string RecreateSpriteText(int32_t sprite, int32_t cells, int32_t width, int32_t height, bool withMask);
 std::string HideSpriteText(int32_t sprite);
 std::string MoveSpriteText(int32_t sprite, int32_t x, int32_t y, int32_t alpha);
 

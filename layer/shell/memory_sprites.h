@@ -13,29 +13,29 @@ namespace zent::morrow {
 
 // 32-bit FNV-1a over the bytes of a name.
 struct NameHash {
-  std::size_t operator()(std::string_view name) const;
+    std::size_t operator()(std::string_view name) const;
 };
 
 struct MemorySprite {
-  int32_t cellWidth = 0;  // colour part of one cell
-  int32_t height = 0;
-  int32_t cellCount = 0;
-  int32_t x = 0;  // where `load` puts the host sprite again
-  int32_t y = 0;
-  int32_t alpha = 0;
-  // 24-bit rows, bottom row first: stride x height bytes and one spare byte.
-  std::vector<uint8_t> pixels;
-  bool hasMask = false;  // each cell followed by its mask cell
-  int32_t stride = 0;
+    int32_t cellWidth = 0;  // colour part of one cell
+    int32_t height = 0;
+    int32_t cellCount = 0;
+    int32_t x = 0;  // where `load` puts the host sprite again
+    int32_t y = 0;
+    int32_t alpha = 0;
+    // 24-bit rows, bottom row first: stride x height bytes and one spare byte.
+    std::vector<uint8_t> pixels;
+    bool hasMask = false;  // each cell followed by its mask cell
+    int32_t stride = 0;
 
-  int32_t PixelWidth() const { return cellWidth * cellCount * (hasMask ? 2 : 1); }
+    int32_t PixelWidth() const { return cellWidth * cellCount * (hasMask ? 2 : 1); }
 };
 
 struct Palette {
-  int32_t count = 0;
-  int32_t red[256] = {};
-  int32_t green[256] = {};
-  int32_t blue[256] = {};
+    int32_t count = 0;
+    int32_t red[256] = {};
+    int32_t green[256] = {};
+    int32_t blue[256] = {};
 };
 
 // Replacing an entry drops its old pixels with it.
@@ -59,15 +59,14 @@ void AllocateMemorySpritePixels(MemorySprite& sprite);
 // The entries of one folder (no recursion) as full paths in code page 932, in the order the
 // file system lists them; empty when the folder is missing or not a folder.
 struct FolderListing {
-  bool ok = false;
-  std::vector<std::string> paths;
+    bool ok = false;
+    std::vector<std::string> paths;
 };
 FolderListing ScanPngFolder(const std::string& cp932Folder);
 
 // Copies a pixel block of 3 or 4 bytes a pixel between two buffers whose rows are padded to 4
 // bytes and stored in the same order; different sizes are resampled bilinearly.
-void ResizePixels(uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight,
-                  const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-                  int32_t bytesPerPixel);
+void ResizePixels(uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight, const uint8_t* source,
+                  int32_t sourceWidth, int32_t sourceHeight, int32_t bytesPerPixel);
 
 }  // namespace zent::morrow

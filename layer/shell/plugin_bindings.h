@@ -12,35 +12,35 @@
 namespace zent::morrow {
 
 struct PluginBindings {
-  // Host exports, found by name in the running program.
-  decltype(&::GetSpriteData) getSpriteData = nullptr;
-  decltype(&::ZentGetWindow) zentGetWindow = nullptr;
-  decltype(&::ZentGetWindowSize) zentGetWindowSize = nullptr;
-  decltype(&::AllocDIB) allocDIB = nullptr;
-  decltype(&::FreeDIB) freeDIB = nullptr;
-  decltype(&::GetSpriteDIB) getSpriteDIB = nullptr;
+    // Host exports, found by name in the running program.
+    decltype(&::GetSpriteData) getSpriteData = nullptr;
+    decltype(&::ZentGetWindow) zentGetWindow = nullptr;
+    decltype(&::ZentGetWindowSize) zentGetWindowSize = nullptr;
+    decltype(&::AllocDIB) allocDIB = nullptr;
+    decltype(&::FreeDIB) freeDIB = nullptr;
+    decltype(&::GetSpriteDIB) getSpriteDIB = nullptr;
 
-  // Lua bridge entries, found by name in "ztlua.dll".
-  ZlPushIntegerProc pushInteger = nullptr;
-  ZlPushBooleanProc pushBoolean = nullptr;
-  ZlToNumberProc toNumber = nullptr;
-  ZlToIntegerProc toInteger = nullptr;
-  ZlToStringProc toString = nullptr;
-  ZlToBooleanProc toBoolean = nullptr;
-  ZlDoStringProc doString = nullptr;
-  ZlIsProc isNumber = nullptr;
-  ZlIsProc isString = nullptr;
-  ZlIsProc isBoolean = nullptr;
-  ZlTypeProc type = nullptr;
-  ZlPopProc pop = nullptr;
-  ZlGetTopProc getTop = nullptr;
+    // Lua bridge entries, found by name in "ztlua.dll".
+    ZlPushIntegerProc pushInteger = nullptr;
+    ZlPushBooleanProc pushBoolean = nullptr;
+    ZlToNumberProc toNumber = nullptr;
+    ZlToIntegerProc toInteger = nullptr;
+    ZlToStringProc toString = nullptr;
+    ZlToBooleanProc toBoolean = nullptr;
+    ZlDoStringProc doString = nullptr;
+    ZlIsProc isNumber = nullptr;
+    ZlIsProc isString = nullptr;
+    ZlIsProc isBoolean = nullptr;
+    ZlTypeProc type = nullptr;
+    ZlPopProc pop = nullptr;
+    ZlGetTopProc getTop = nullptr;
 
-  int32_t screenWidth = 0;
-  int32_t screenHeight = 0;
-  int32_t screenStride = 0;  // screen width x 3 bytes, padded to a multiple of 4
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    int32_t screenStride = 0;  // screen width x 3 bytes, padded to a multiple of 4
 
-  // Set once the host and the bridge are bound and the tables are built.
-  bool initialized = false;
+    // Set once the host and the bridge are bound and the tables are built.
+    bool initialized = false;
 };
 
 PluginBindings& Bindings();

@@ -8,17 +8,17 @@ namespace zent::morrow {
 
 // Client coordinates; all four -1 stands for the whole client area.
 struct PaintRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
 
-  bool WholeClient() const { return left == -1 && top == -1 && right == -1 && bottom == -1; }
+    bool WholeClient() const { return left == -1 && top == -1 && right == -1 && bottom == -1; }
 };
 
 struct RedrawSwitch {
-  bool paintingOn = true;
-  PaintRect suppressed;  // what stays unpainted while painting is off
+    bool paintingOn = true;
+    PaintRect suppressed;  // what stays unpainted while painting is off
 };
 
 const RedrawSwitch& Redraw();

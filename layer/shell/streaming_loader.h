@@ -12,13 +12,13 @@
 
 namespace zent::morrow {
 
-inline constexpr const char* kStreamLoadKind = "stream_spload";        // into a host sprite
+inline constexpr const char* kStreamLoadKind = "stream_spload";          // into a host sprite
 inline constexpr const char* kStreamLoadMemoryKind = "stream_spload_b";  // into memory sprite "sp<n>"
 
 struct StreamRequest {
-  int32_t sprite = 0;
-  std::string fileName;
-  int32_t cellCount = 1;
+    int32_t sprite = 0;
+    std::string fileName;
+    int32_t cellCount = 1;
 };
 
 // Starts the worker when none runs; a given flag switches working mode on or off.
@@ -36,7 +36,6 @@ bool StreamWorkerRunning();
 
 // The pixels of a colour | mask image of `cells` cells rearranged so that each colour cell is
 // followed by its own mask cell; rows keep their order and stride.
-std::vector<uint8_t> PairCellsWithMasks(const uint8_t* bits, int32_t width, int32_t height,
-                                        int32_t cells);
+std::vector<uint8_t> PairCellsWithMasks(const uint8_t* bits, int32_t width, int32_t height, int32_t cells);
 
 }  // namespace zent::morrow

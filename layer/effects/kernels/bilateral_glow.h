@@ -27,16 +27,16 @@ void BilateralSmooth(const FilterTarget& target, const WorkImage& work, int32_t 
 
 // A reduced image the glow passes run on; both blocks share the size and the stride.
 struct GlowBlocks {
-  WorkImage first;
-  WorkImage second;
-  int32_t width = 0;
-  int32_t height = 0;
+    WorkImage first;
+    WorkImage second;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 // Horizontal: first -> second; vertical: second -> first. Both mix by the strength with the
 // first block's pixel, inside area (block coordinates); samples stay inside the block.
-void GlowPass(const GlowBlocks& blocks, const ClipRect& area, const float* weights, int32_t radius,
-              float strength, Axis axis);
+void GlowPass(const GlowBlocks& blocks, const ClipRect& area, const float* weights, int32_t radius, float strength,
+              Axis axis);
 
 // Mixes the enlarged glow over the unlocked pixels of the clip rectangle.
 void GlowCombineKernel(const FilterTarget& target, const WorkImage& enlarged);

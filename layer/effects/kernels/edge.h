@@ -20,8 +20,8 @@ void EdgeKernel(const FilterTarget& target, const WorkImage& fullCopy);
 
 // Darkens strong edges by strongFactor and medium ones (above 3/4 of the threshold) by
 // mediumFactor; the interpreter passes 192, the strength and 0.8 x the strength.
-void ComicKernel(const FilterTarget& target, const WorkImage& fullCopy, int32_t threshold,
-                 float strongFactor, float mediumFactor);
+void ComicKernel(const FilterTarget& target, const WorkImage& fullCopy, int32_t threshold, float strongFactor,
+                 float mediumFactor);
 
 void FxaaKernel(const FilterTarget& target, const WorkImage& fullCopy);
 
@@ -30,16 +30,16 @@ void ConvolutionKernel(const FilterTarget& target, const WorkImage& fullCopy, co
 
 // "bump": the target is smoothed into a height map (a full copy H and the compact cell copy C
 // serve as the two halves of the separable pass), then lit from the angle.
-void BumpSmoothHorizontal(const FilterTarget& target, const WorkImage& heights,
-                          const WorkImage& cellCopy, const float* weights, int32_t radius);
-void BumpSmoothVertical(const FilterTarget& target, const WorkImage& heights,
-                        const WorkImage& cellCopy, const float* weights, int32_t radius);
+void BumpSmoothHorizontal(const FilterTarget& target, const WorkImage& heights, const WorkImage& cellCopy,
+                          const float* weights, int32_t radius);
+void BumpSmoothVertical(const FilterTarget& target, const WorkImage& heights, const WorkImage& cellCopy,
+                        const float* weights, int32_t radius);
 struct BumpLight {
-  float cosA;
-  float sinA;
-  float norm;       // the interpreter skips the effect unless it is above 0
-  float highlight;  // both already scaled by the strength
-  float shadow;
+    float cosA;
+    float sinA;
+    float norm;       // the interpreter skips the effect unless it is above 0
+    float highlight;  // both already scaled by the strength
+    float shadow;
 };
 void BumpLightKernel(const FilterTarget& target, const WorkImage& heights, const BumpLight& light);
 
@@ -47,8 +47,8 @@ void BumpLightKernel(const FilterTarget& target, const WorkImage& heights, const
 // dodge. The first two fill their buffers (laid out like the target) over the whole cell,
 // locked pixels included, so that the blurs never sample an unwritten byte.
 void SketchGreyKernel(const FilterTarget& target, const WorkImage& grey);
-void SketchInvertedBlurKernel(const FilterTarget& target, const WorkImage& grey,
-                              const WorkImage& inverted, const float* weights, int32_t radius);
+void SketchInvertedBlurKernel(const FilterTarget& target, const WorkImage& grey, const WorkImage& inverted,
+                              const float* weights, int32_t radius);
 // tint in B, G, R order: 1 - colour / 255 per channel, 1.0 for plain black strokes.
 void SketchDodgeKernel(const FilterTarget& target, const WorkImage& grey, const WorkImage& inverted,
                        const float* weights, int32_t radius, const float tint[3]);

@@ -27,142 +27,142 @@ constexpr int kLauncherYields = 5000;
 
 template <class Done>
 void YieldUntil(int yields, Done&& done) {
-  for (int i = 0; i < yields && !done(); ++i) std::this_thread::yield();
+    for (int i = 0; i < yields && !done(); ++i) std::this_thread::yield();
 }
 
 struct Launch {
-  int32_t parts;
-  PartRunner runPart;
-  const void* context;
+    int32_t parts;
+    PartRunner runPart;
+    const void* context;
 };
 
 struct KernelThreads {
-  // Held by the thread whose launch has the workers; a nested launch of that thread sees itself
-  // as the launcher and runs alone instead of locking again.
-  std::mutex launchLock;
-  std::atomic<std::thread::id> launcher{};
-  std::atomic<int32_t> threadCount{0};  // 0: one per processor
-  std::vector<std::thread> workers;     // started by the launcher when a launch first needs them
+    // Held by the thread whose launch has the workers; a nested launch of that thread sees itself
+    // as the launcher and runs alone instead of locking again.
+    std::mutex launchLock;
+    std::atomic<std::thread::id> launcher{};
+    std::atomic<int32_t> threadCount{0};  // 0: one per processor
+    std::vector<std::thread> workers;     // started by the launcher when a launch first needs them
 
-  // A worker wakes when the launch number moves, then joins whatever launch is open. The
-  // launcher closes its launch and waits until no worker is joined; a worker counts itself in
-  // before it looks at `open`, so one of the two always sees the other.
-  std::atomic<uint32_t> launchNumber{0};
-  std::atomic<bool> stopping{false};
-  std::atomic<const Launch*> open{nullptr};
-  std::atomic<int32_t> nextPart{0};
-  std::atomic<int32_t> joined{0};
-  std::mutex leftLock;
-  std::condition_variable lastLeft;
+    // A worker wakes when the launch number moves, then joins whatever launch is open. The
+    // launcher closes its launch and waits until no worker is joined; a worker counts itself in
+    // before it looks at `open`, so one of the two always sees the other.
+    std::atomic<uint32_t> launchNumber{0};
+    std::atomic<bool> stopping{false};
+    std::atomic<const Launch*> open{nullptr};
+    std::atomic<int32_t> nextPart{0};
+    std::atomic<int32_t> joined{0};
+    std::mutex leftLock;
+    std::condition_variable lastLeft;
 
-  ~KernelThreads() { StopWorkers(); }
+    ~KernelThreads() { StopWorkers(); }
 
-  void StopWorkers() {
-    stopping.store(true);
-    launchNumber.fetch_add(1);
-    launchNumber.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    workers.clear();
-    stopping.store(false);
-  }
+    void StopWorkers() {
+        stopping.store(true);
+        launchNumber.fetch_add(1);
+        launchNumber.notify_all();
+        for (std::thread& worker : workers) worker.join();
+        workers.clear();
+        stopping.store(false);
+    }
 };
 
 KernelThreads& Threads() {
-  static KernelThreads threads;
-  return threads;
+    static KernelThreads threads;
+    return threads;
 }
 
 int32_t ProcessorCount() {
-  static const auto count = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  return count;
+    static const auto count = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    return count;
 }
 
 // Until no part is left; the launcher and every worker that joined the launch run this.
 void RunClaimedParts(KernelThreads& threads, const Launch& launch) noexcept {
-  for (int32_t part; (part = threads.nextPart.fetch_add(1, std::memory_order_relaxed)) < launch.parts;) {
-    launch.runPart(launch.context, part);
-  }
+    for (int32_t part; (part = threads.nextPart.fetch_add(1, std::memory_order_relaxed)) < launch.parts;) {
+        launch.runPart(launch.context, part);
+    }
 }
 
 // `seen` is the launch number when the worker was started: it joins the launch that started it.
 void WorkerLoop(KernelThreads& threads, uint32_t seen) {
-  for (;;) {
-    YieldUntil(kWorkerYields, [&] { return threads.launchNumber.load() != seen; });
-    threads.launchNumber.wait(seen);
-    seen = threads.launchNumber.load();
-    if (threads.stopping.load()) return;
-    threads.joined.fetch_add(1);
-    if (const Launch* launch = threads.open.load()) RunClaimedParts(threads, *launch);
-    if (threads.joined.fetch_sub(1) == 1) {
-      std::lock_guard<std::mutex> left(threads.leftLock);
-      threads.lastLeft.notify_one();
+    for (;;) {
+        YieldUntil(kWorkerYields, [&] { return threads.launchNumber.load() != seen; });
+        threads.launchNumber.wait(seen);
+        seen = threads.launchNumber.load();
+        if (threads.stopping.load()) return;
+        threads.joined.fetch_add(1);
+        if (const Launch* launch = threads.open.load()) RunClaimedParts(threads, *launch);
+        if (threads.joined.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> left(threads.leftLock);
+            threads.lastLeft.notify_one();
+        }
     }
-  }
 }
 
 // A system out of threads leaves the kernels with the workers they have.
 void StartWorkers(KernelThreads& threads, int32_t count) {
-  try {
-    while (static_cast<int32_t>(threads.workers.size()) < count) {
-      threads.workers.emplace_back(WorkerLoop, std::ref(threads), threads.launchNumber.load());
+    try {
+        while (static_cast<int32_t>(threads.workers.size()) < count) {
+            threads.workers.emplace_back(WorkerLoop, std::ref(threads), threads.launchNumber.load());
+        }
+    } catch (const std::system_error&) {
     }
-  } catch (const std::system_error&) {
-  }
 }
 
 void RunAlone(int32_t parts, PartRunner runPart, const void* context) {
-  for (int32_t part = 0; part < parts; ++part) runPart(context, part);
+    for (int32_t part = 0; part < parts; ++part) runPart(context, part);
 }
 
 // The launcher takes parts itself as soon as the workers are woken; a worker waking after the
 // launch has closed finds nothing to join.
 void RunWithWorkers(KernelThreads& threads, const Launch& launch) {
-  StartWorkers(threads, KernelThreadCount() - 1);
-  threads.nextPart.store(0);
-  threads.open.store(&launch);
-  threads.launchNumber.fetch_add(1);
-  threads.launchNumber.notify_all();
-  RunClaimedParts(threads, launch);
-  threads.open.store(nullptr);
-  YieldUntil(kLauncherYields, [&] { return threads.joined.load() == 0; });
-  std::unique_lock<std::mutex> left(threads.leftLock);
-  threads.lastLeft.wait(left, [&] { return threads.joined.load() == 0; });
+    StartWorkers(threads, KernelThreadCount() - 1);
+    threads.nextPart.store(0);
+    threads.open.store(&launch);
+    threads.launchNumber.fetch_add(1);
+    threads.launchNumber.notify_all();
+    RunClaimedParts(threads, launch);
+    threads.open.store(nullptr);
+    YieldUntil(kLauncherYields, [&] { return threads.joined.load() == 0; });
+    std::unique_lock<std::mutex> left(threads.leftLock);
+    threads.lastLeft.wait(left, [&] { return threads.joined.load() == 0; });
 }
 
 }  // namespace
 
 void RunParts(int32_t parts, PartRunner runPart, const void* context) {
-  if (parts < 1) return;
-  KernelThreads& threads = Threads();
-  if (parts == 1 || KernelThreadCount() < 2 || threads.launcher.load() == std::this_thread::get_id() ||
-      !threads.launchLock.try_lock()) {
-    RunAlone(parts, runPart, context);
-    return;
-  }
-  std::lock_guard<std::mutex> owner(threads.launchLock, std::adopt_lock);
-  threads.launcher.store(std::this_thread::get_id());
-  RunWithWorkers(threads, {parts, runPart, context});
-  threads.launcher.store(std::thread::id{});
+    if (parts < 1) return;
+    KernelThreads& threads = Threads();
+    if (parts == 1 || KernelThreadCount() < 2 || threads.launcher.load() == std::this_thread::get_id() ||
+        !threads.launchLock.try_lock()) {
+        RunAlone(parts, runPart, context);
+        return;
+    }
+    std::lock_guard<std::mutex> owner(threads.launchLock, std::adopt_lock);
+    threads.launcher.store(std::this_thread::get_id());
+    RunWithWorkers(threads, {parts, runPart, context});
+    threads.launcher.store(std::thread::id{});
 }
 
 void SetKernelThreadCount(int32_t threads) {
-  KernelThreads& pool = Threads();
-  std::lock_guard<std::mutex> owner(pool.launchLock);
-  const int32_t count = std::max(threads, 0);
-  if (pool.threadCount.load() == count) return;
-  pool.StopWorkers();
-  pool.threadCount.store(count);
+    KernelThreads& pool = Threads();
+    std::lock_guard<std::mutex> owner(pool.launchLock);
+    const int32_t count = std::max(threads, 0);
+    if (pool.threadCount.load() == count) return;
+    pool.StopWorkers();
+    pool.threadCount.store(count);
 }
 
 int32_t KernelThreadCount() {
-  const int32_t count = Threads().threadCount.load(std::memory_order_relaxed);
-  return count > 0 ? count : ProcessorCount();
+    const int32_t count = Threads().threadCount.load(std::memory_order_relaxed);
+    return count > 0 ? count : ProcessorCount();
 }
 
 void ReleaseKernelThreads() {
-  KernelThreads& pool = Threads();
-  std::lock_guard<std::mutex> owner(pool.launchLock);
-  pool.StopWorkers();
+    KernelThreads& pool = Threads();
+    std::lock_guard<std::mutex> owner(pool.launchLock);
+    pool.StopWorkers();
 }
 
 }  // namespace zent::kernels

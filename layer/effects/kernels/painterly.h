@@ -12,10 +12,10 @@ namespace zent::kernels {
 // last column + r and Y up to its last row + r: (w + r) x (h + r) entries each, index
 // (w + r) x Y + (X - cellLeft).
 struct PaintStats {
-  int32_t rowLength = 0;  // w + r
-  std::vector<int32_t> meanB, meanG, meanR, lumaRange;
+    int32_t rowLength = 0;  // w + r
+    std::vector<int32_t> meanB, meanG, meanR, lumaRange;
 
-  PaintStats(int32_t cellWidth, int32_t height, int32_t radius);
+    PaintStats(int32_t cellWidth, int32_t height, int32_t radius);
 };
 
 // The Sobel magnitudes of the target per channel into the compact cell copy (the edge map).
@@ -23,8 +23,8 @@ void PaintEdgeMapKernel(const FilterTarget& target, const WorkImage& edgeMap);
 void PaintStatsKernel(const FilterTarget& target, int32_t radius, PaintStats& stats);
 // flatFactor scales the strength where the edge map is below 168; the chain passes
 // (100 - detail) / 100, so detail 100 leaves calm regions alone.
-void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int32_t radius,
-                       const PaintStats& stats, float flatFactor);
+void PaintChoiceKernel(const FilterTarget& target, const WorkImage& edgeMap, int32_t radius, const PaintStats& stats,
+                       float flatFactor);
 
 // Writes every pixel of the clip rectangle from the cell copy, locked or not, strength unused:
 // the mean of the most frequent intensity class below pure white in the window (the lowest

@@ -12,16 +12,16 @@ namespace zent::kernels {
 constexpr float kNoBevel = -999.0f;
 
 struct TileParams {
-  int32_t tileWidth = 4;
-  int32_t tileHeight = 4;
-  int32_t gap = 0;
-  float bevel = kNoBevel;         // n / 100 - 1 when given; kNoBevel paints borders in the colour
-  uint8_t borderB = 0, borderG = 0, borderR = 0;
-  int32_t cornerRadius = 0;       // > 0 rounds the corners, < 0 notches them
-  int32_t maskOption = 0;         // >= 1: fully transparent pixels stay out of the average
-  bool targetHasMask = false;     // the mask option needs a mask beside the cell
-  int32_t offsetColumns = 0;      // the grid starts this far before the clip rectangle
-  int32_t offsetRows = 0;
+    int32_t tileWidth = 4;
+    int32_t tileHeight = 4;
+    int32_t gap = 0;
+    float bevel = kNoBevel;  // n / 100 - 1 when given; kNoBevel paints borders in the colour
+    uint8_t borderB = 0, borderG = 0, borderR = 0;
+    int32_t cornerRadius = 0;    // > 0 rounds the corners, < 0 notches them
+    int32_t maskOption = 0;      // >= 1: fully transparent pixels stay out of the average
+    bool targetHasMask = false;  // the mask option needs a mask beside the cell
+    int32_t offsetColumns = 0;   // the grid starts this far before the clip rectangle
+    int32_t offsetRows = 0;
 };
 
 // Grid offsets: "tile"/"labtile" put a tile boundary on the clip's last row; "abstile"

@@ -16,15 +16,15 @@ namespace zent::kernels {
 // out[j] = filter mix of before[j] and (sum of weights[k] x centre[j + k x sampleStep] over
 // k = -radius .. radius in that order, fused) x scale.
 struct WeightedLine {
-  const uint8_t* centre = nullptr;
-  std::ptrdiff_t sampleStep = 0;  // bytes between neighbouring taps
-  const float* weights = nullptr;  // the centre entry; read from -radius to radius
-  int32_t radius = 0;
-  float scale = 1.0f;  // 1 / the sum of the weights
-  const uint8_t* before = nullptr;
-  uint8_t* out = nullptr;
-  int32_t count = 0;  // bytes
-  float strength = 1.0f;
+    const uint8_t* centre = nullptr;
+    std::ptrdiff_t sampleStep = 0;   // bytes between neighbouring taps
+    const float* weights = nullptr;  // the centre entry; read from -radius to radius
+    int32_t radius = 0;
+    float scale = 1.0f;  // 1 / the sum of the weights
+    const uint8_t* before = nullptr;
+    uint8_t* out = nullptr;
+    int32_t count = 0;  // bytes
+    float strength = 1.0f;
 };
 
 void WeightedLinePlain(const WeightedLine& line);
@@ -33,17 +33,17 @@ void WeightedLineRun(const WeightedLine& line);     // the build that suits the 
 
 // Soft light as the lower layer b and the upper u combine it, before the strength mix.
 inline int32_t SoftLightChannel(int32_t b, int32_t u) {
-  return std::clamp(((255 - 2 * u) * b * b) / 65025 + (2 * b * u) / 255, 0, 255);
+    return std::clamp(((255 - 2 * u) * b * b) / 65025 + (2 * b * u) / 255, 0, 255);
 }
 
 // One run of a soft-light blend at a fixed layer weight:
 // out[j] = strength mix of lower[j] and SoftLightChannel(lower[j], upper[j]).
 struct BlendLine {
-  const uint8_t* lower = nullptr;
-  const uint8_t* upper = nullptr;
-  uint8_t* out = nullptr;  // may be lower or upper itself
-  int32_t count = 0;       // bytes
-  float strength = 1.0f;
+    const uint8_t* lower = nullptr;
+    const uint8_t* upper = nullptr;
+    uint8_t* out = nullptr;  // may be lower or upper itself
+    int32_t count = 0;       // bytes
+    float strength = 1.0f;
 };
 
 void SoftLightLinePlain(const BlendLine& line);
