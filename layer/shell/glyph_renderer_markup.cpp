@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "layer/shell/glyph_renderer.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent::morrow {
@@ -10,8 +11,7 @@ namespace {
 
 bool IsCp932Lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 class MarkupReader {
 public:
@@ -170,7 +170,7 @@ private:
 
     int32_t Digits() {
         int32_t value = 0;
-        while (IsDigit(Peek())) {
+        while (IsAsciiDigit(Peek())) {
             value = value > 99999999 ? value : value * 10 + (Peek() - '0');
             ++at_;
         }
@@ -202,7 +202,7 @@ private:
     double Decimal() {
         const std::size_t start = at_;
         if (Peek() == '-' || Peek() == '+') ++at_;
-        while (IsDigit(Peek()) || Peek() == '.') ++at_;
+        while (IsAsciiDigit(Peek()) || Peek() == '.') ++at_;
         return std::atof(std::string(text_.substr(start, at_ - start)).c_str());
     }
 
