@@ -343,12 +343,7 @@ void ConvertToFrame(const uint8_t* pixels, int stride, std::vector<uint8_t>& fra
     const WindowState& w = Window();
     for (int row = 0; row < w.height; ++row) {
         const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
-        uint8_t* dst = frame.data() + static_cast<size_t>(row) * w.width * 3;
-        for (int x = 0; x < w.width; ++x) {
-            dst[x * 3 + 0] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3 + 0];
-        }
+        SwapRedBlueRow(src, frame.data() + static_cast<size_t>(row) * w.width * 3, w.width);
     }
 }
 
