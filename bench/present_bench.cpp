@@ -79,21 +79,28 @@ BENCHMARK(BM_PresentTextLine)->Unit(benchmark::kMillisecond);
 void BM_PresentUnchangedFrame(benchmark::State& state) { RunPresent(state, 0); }
 BENCHMARK(BM_PresentUnchangedFrame)->Unit(benchmark::kMillisecond);
 
-// The widening of every row alone, the upload's share of a changed frame.
-void BM_WidenFrameRows(benchmark::State& state) {
+// A row kernel over every row of the frame, writing `bytesOut` bytes a pixel.
+void RunRowKernel(benchmark::State& state, void (*kernel)(const uint8_t*, uint8_t*, int), int bytesOut) {
     const std::vector<uint8_t> from = Picture(1);
-    std::vector<uint8_t> to(static_cast<size_t>(kWidth) * 4 * kHeight);
-    auto widen = [&] {
-        for (int y = 0; y < kHeight; ++y)
-            platform::WidenBgrRow(from.data() + static_cast<size_t>(y) * kStride, to.data() + static_cast<size_t>(y) * kWidth * 4, kWidth);
+    const size_t rowOut = static_cast<size_t>(kWidth) * bytesOut;
+    std::vector<uint8_t> to(rowOut * kHeight);
+    auto run = [&] {
+        for (int y = 0; y < kHeight; ++y) kernel(from.data() + static_cast<size_t>(y) * kStride, to.data() + y * rowOut, kWidth);
         benchmark::DoNotOptimize(to.data());
     };
-    for (auto _ : state) widen();
+    for (auto _ : state) run();
     const double reference = MemcpySeconds();
     state.counters["memcpy_ms"] = 1000 * reference;
-    state.counters["ratio_to_memcpy"] = bench::BestSecondsPerRun(widen) / reference;
+    state.counters["ratio_to_memcpy"] = bench::BestSecondsPerRun(run) / reference;
 }
+
+// The widening of every row alone, the upload's share of a changed frame.
+void BM_WidenFrameRows(benchmark::State& state) { RunRowKernel(state, platform::WidenBgrRow, 4); }
 BENCHMARK(BM_WidenFrameRows)->Unit(benchmark::kMillisecond);
+
+// The RGB copy of the frame that a shot, or a window mirroring the picture, takes.
+void BM_SwapFrameRows(benchmark::State& state) { RunRowKernel(state, platform::SwapRedBlueRow, 3); }
+BENCHMARK(BM_SwapFrameRows)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyFrame(benchmark::State& state) {
     const std::vector<uint8_t> from = Picture(1);

@@ -13,6 +13,14 @@ void WidenBgrRow(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
         bgrx[4 * x + 3] = 0xFF;
     }
 }
+
+void SwapRedBlueRow(const uint8_t* bgr, uint8_t* rgb, int pixels) {
+    for (int x = 0; x < pixels; ++x) {
+        rgb[3 * x + 0] = bgr[3 * x + 2];
+        rgb[3 * x + 1] = bgr[3 * x + 1];
+        rgb[3 * x + 2] = bgr[3 * x + 0];
+    }
+}
 }  // namespace reference
 
 namespace avx2 {
@@ -35,6 +43,20 @@ namespace avx2 {
     reference::WidenBgrRow(bgr + 3 * x, bgrx + 4 * x, pixels - x);
 }
 
+// Five pixels a step: a load of 16 bytes holds five whole pixels, whose outer bytes one
+// shuffle swaps. The sixteenth byte, the next pixel's first, is written as it came and put
+// right by the next step; the steps stop while the load stays inside the row, and the plain
+// loop ends it, the pixel after the last step included.
+[[gnu::target("avx2")]] void SwapRedBlueRow(const uint8_t* bgr, uint8_t* rgb, int pixels) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * pixels; x += 5) {
+        const __m128i five = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * x), _mm_shuffle_epi8(five, swap));
+    }
+    reference::SwapRedBlueRow(bgr + 3 * x, rgb + 3 * x, pixels - x);
+}
+
 bool Supported() {
     static const bool supported = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return supported;
@@ -45,6 +67,11 @@ bool Supported() {
 void WidenBgrRow(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
     if (avx2::Supported()) avx2::WidenBgrRow(bgr, bgrx, pixels);
     else reference::WidenBgrRow(bgr, bgrx, pixels);
+}
+
+void SwapRedBlueRow(const uint8_t* bgr, uint8_t* rgb, int pixels) {
+    if (avx2::Supported()) avx2::SwapRedBlueRow(bgr, rgb, pixels);
+    else reference::SwapRedBlueRow(bgr, rgb, pixels);
 }
 
 }  // namespace platform

@@ -68,6 +68,9 @@ struct WindowState {
     std::vector<uint8_t> presented;
     bool framePending = false;
     bool textureStale = true;  // the texture lost its picture (new, or the size changed)
+    // The window's output may not show the kept picture (never drawn, or uncovered since):
+    // until it is drawn, even a frame that changes nothing is shown.
+    bool screenStale = true;
     bool pictureMade = false;  // the window was created: before it there is no picture to shoot
     uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
@@ -177,13 +180,19 @@ void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
     Enqueue({down ? downIds[index] : upIds[index], 0, MakePointParam(x, y)});
 }
 
+// The system lost what the window showed: the procedure paints it again.
+void ExposeMainWindow() {
+    Window().screenStale = true;
+    Enqueue({msg::Paint, 0, 0});
+}
+
 void TranslateSdlEvent(const SDL_Event& e) {
     if (TranslateTopWindowEvent(e)) return;
     switch (e.type) {
         case SDL_QUIT: Enqueue({msg::Close, 0, 0}); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) Enqueue({msg::Close, 0, 0});
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Enqueue({msg::Paint, 0, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ExposeMainWindow();
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Enqueue({msg::Activate, 1, 0});
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue({msg::Activate, 0, 0});
             break;
@@ -328,6 +337,7 @@ void RecreateTexture() {
     // converting them again.
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w.width, w.height);
     w.textureStale = true;
+    w.screenStale = true;
     ApplyLogicalSize();
 }
 
@@ -338,24 +348,18 @@ void CentreWindow() {
     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+size_t RowBytes() { return static_cast<size_t>(Window().width) * 3; }
+
 // Bottom-up BGR rows of `stride` bytes into top-down RGB rows of the window's width.
 void ConvertToFrame(const uint8_t* pixels, int stride, std::vector<uint8_t>& frame) {
     const WindowState& w = Window();
     for (int row = 0; row < w.height; ++row) {
         const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
-        uint8_t* dst = frame.data() + static_cast<size_t>(row) * w.width * 3;
-        for (int x = 0; x < w.width; ++x) {
-            dst[x * 3 + 0] = src[x * 3 + 2];
-            dst[x * 3 + 1] = src[x * 3 + 1];
-            dst[x * 3 + 2] = src[x * 3 + 0];
-        }
+        SwapRedBlueRow(src, frame.data() + row * RowBytes(), w.width);
     }
 }
 
-size_t FrameBytes() {
-    const WindowState& w = Window();
-    return static_cast<size_t>(w.width) * w.height * 3;
-}
+size_t FrameBytes() { return RowBytes() * Window().height; }
 
 // The kept picture is made black only when a frame first needs it, so that a window that is
 // never shown or shot costs no picture-sized buffers.
@@ -389,27 +393,26 @@ struct RowBand {
     int first = 0;
     int last = -1;
     bool Empty() const { return last < first; }
-    void Add(int row) {
-        if (Empty()) first = row;
-        last = row;
-    }
 };
 
-// Rows of the kept picture into the texture, widened to its 32-bit pixels.
-void UploadRows(RowBand band) {
+// Rows of a bottom-up picture of the window's size, widened into the texture's 32-bit pixels
+// unless the texture waits for a whole upload; with `keep` each also replaces the kept
+// picture's row on the way, so that every row is read once.
+void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
     WindowState& w = Window();
-    if (!w.texture || band.Empty()) return;
-    const uint8_t* kept = KeptPicture().data();
+    if (band.Empty()) return;
     const SDL_Rect rows{0, band.first, w.width, band.last - band.first + 1};
     void* locked = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) return;
-    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
+    if (!w.texture || w.textureStale || SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) locked = nullptr;
+    uint8_t* kept = KeptPicture().data();
     for (int row = band.first; row <= band.last; ++row) {
-        const uint8_t* src = kept + static_cast<size_t>(w.height - 1 - row) * rowBytes;
-        WidenBgrRow(src, static_cast<uint8_t*>(locked) + static_cast<size_t>(row - band.first) * pitch, w.width);
+        const size_t pictureRow = static_cast<size_t>(w.height - 1 - row);
+        const uint8_t* src = pixels + pictureRow * stride;
+        if (keep) std::memcpy(kept + pictureRow * RowBytes(), src, RowBytes());
+        if (locked) WidenBgrRow(src, static_cast<uint8_t*>(locked) + static_cast<size_t>(row - band.first) * pitch, w.width);
     }
-    SDL_UnlockTexture(w.texture);
+    if (locked) SDL_UnlockTexture(w.texture);
 }
 
 // Clearing is needed only where the picture leaves part of the output uncovered: the menu
@@ -424,8 +427,8 @@ bool PictureFillsOutput() {
 void DrawMainWindow() {
     WindowState& w = Window();
     if (w.textureStale) {
-        UploadRows({0, w.height - 1});
-        w.textureStale = false;
+        w.textureStale = false;  // first, so that the rows go into the texture
+        TakeRows({0, w.height - 1}, KeptPicture().data(), RowBytes(), false);
     }
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     if (!PictureFillsOutput()) SDL_RenderClear(w.renderer);
@@ -440,6 +443,7 @@ void RenderFrame() {
     if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
     DrawMainWindow();
     SDL_RenderPresent(w.renderer);
+    w.screenStale = false;
 }
 
 // What the window shows of a picture (top-down RGB of the game's size): the picture below the
@@ -737,47 +741,44 @@ bool Held(const PaintUpdate& update, int x, int y) {
 void KeepForShots(const uint8_t* pixels, int stride) {
     WindowState& w = Window();
     if (!AreShotsAhead()) return;
-    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
     w.presented.resize(FrameBytes());
-    if (static_cast<size_t>(stride) == rowBytes) {
-        std::memcpy(w.presented.data(), pixels, rowBytes * w.height);
+    if (static_cast<size_t>(stride) == RowBytes()) {
+        std::memcpy(w.presented.data(), pixels, FrameBytes());
     } else {
         for (int row = 0; row < w.height; ++row)
-            std::memcpy(w.presented.data() + row * rowBytes, pixels + static_cast<size_t>(row) * stride, rowBytes);
+            std::memcpy(w.presented.data() + row * RowBytes(), pixels + static_cast<size_t>(row) * stride, RowBytes());
     }
     w.framePending = true;
 }
 
-// The rows of the new picture that differ from the kept one replace it; the band of window
-// rows they span. Most frames change a few rows (a line of text, a moving sprite), and only
-// those are widened into the texture.
-RowBand KeepChangedRows(const uint8_t* pixels, int stride) {
+// The band of window rows from the first to the last that differ from the kept picture,
+// looked for from the top and from the bottom, so the rows between are not compared. Most
+// frames change a few rows (a line of text, a moving sprite), and only those are taken.
+RowBand ChangedBand(const uint8_t* pixels, int stride) {
     WindowState& w = Window();
-    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
-    uint8_t* picture = KeptPicture().data();
-    RowBand band;
-    for (int row = 0; row < w.height; ++row) {
-        const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
-        uint8_t* kept = picture + static_cast<size_t>(w.height - 1 - row) * rowBytes;
-        if (std::memcmp(kept, src, rowBytes) == 0) continue;
-        std::memcpy(kept, src, rowBytes);
-        band.Add(row);
-    }
+    const uint8_t* kept = KeptPicture().data();
+    auto differs = [&](int row) {
+        const size_t pictureRow = static_cast<size_t>(w.height - 1 - row);
+        return std::memcmp(kept + pictureRow * RowBytes(), pixels + pictureRow * stride, RowBytes()) != 0;
+    };
+    RowBand band{0, w.height - 1};
+    while (!band.Empty() && !differs(band.first)) ++band.first;
+    while (!band.Empty() && !differs(band.last)) --band.last;
     return band;
 }
 
-// The same, leaving the held rectangles as they were last shown.
-RowBand KeepRowsOutsideHeld(const uint8_t* pixels, int stride, const PaintUpdate& update) {
+// The new picture replaces the kept one but for the held rectangles, which stay as they
+// were last shown; the whole texture takes the result.
+void KeepOutsideHeld(const uint8_t* pixels, int stride, const PaintUpdate& update) {
     WindowState& w = Window();
-    const size_t rowBytes = static_cast<size_t>(w.width) * 3;
     uint8_t* picture = KeptPicture().data();
     for (int row = 0; row < w.height; ++row) {
         const uint8_t* src = pixels + static_cast<size_t>(w.height - 1 - row) * stride;
-        uint8_t* kept = picture + static_cast<size_t>(w.height - 1 - row) * rowBytes;
+        uint8_t* kept = picture + static_cast<size_t>(w.height - 1 - row) * RowBytes();
         for (int x = 0; x < w.width; ++x)
             if (!Held(update, x, row)) std::memcpy(kept + 3 * x, src + 3 * x, 3);
     }
-    return {0, w.height - 1};
+    TakeRows({0, w.height - 1}, picture, RowBytes(), false);
 }
 
 }  // namespace
@@ -793,9 +794,16 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
         KeepForShots(pixels, stride);
         return;
     }
-    const RowBand changed = update.held.empty() ? KeepChangedRows(pixels, stride) : KeepRowsOutsideHeld(pixels, stride, update);
-    if (!changed.Empty()) w.framePending = true;
-    if (!w.textureStale) UploadRows(changed);
+    if (update.held.empty()) {
+        const RowBand changed = ChangedBand(pixels, stride);
+        // The screen shows this picture already: nothing is drawn or presented again.
+        if (changed.Empty() && !w.screenStale) return;
+        TakeRows(changed, pixels, static_cast<size_t>(stride), true);
+        w.framePending |= !changed.Empty();
+    } else {
+        KeepOutsideHeld(pixels, stride, update);
+        w.framePending = true;
+    }
     RenderFrame();
 }
 
