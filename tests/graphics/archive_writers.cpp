@@ -273,7 +273,7 @@ void TempGameFolder::Write(const std::string& name, std::span<const uint8_t> byt
     std::filesystem::create_directories(file.parent_path());
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot write " + file.string());
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);  // an empty span may hold no pointer
     std::fclose(out);
 }
 

@@ -68,7 +68,9 @@ std::optional<BmpLayout> ReadLayout(std::span<const uint8_t> head, uint64_t file
 
     const size_t paletteStart = sizeof(BitmapFileHeader) + info.size;
     const uint32_t defaultEntries = static_cast<uint32_t>(DefaultPaletteEntries(info.bitCount));
-    const size_t paletteCount = info.clrUsed && info.clrUsed < defaultEntries ? info.clrUsed : defaultEntries;
+    // A copy: the packed header's field is not aligned for a reference to bind to.
+    const uint32_t usedEntries = info.clrUsed;
+    const size_t paletteCount = usedEntries && usedEntries < defaultEntries ? usedEntries : defaultEntries;
     const size_t paletteEnd = paletteStart + 4 * paletteCount;
     // Writers that leave the offset 0 put the rows straight behind the palette.
     layout.rowsStart = layout.fileHeader.offBits ? layout.fileHeader.offBits : paletteEnd;
