@@ -114,7 +114,9 @@ TEST(LzssDecode, MatchesThePlainRingLoopOnRandomStreams) {
             const std::vector<uint8_t> expected = reference::LZSSDecode(stream, claimed);
             ASSERT_EQ(LZSSDecode(stream, claimed), expected) << "round " << round;
             ASSERT_EQ(baseline::LZSSDecode(stream, claimed), expected) << "round " << round;
-            if (bitextract::Supported()) ASSERT_EQ(bitextract::LZSSDecode(stream, claimed), expected) << "round " << round;
+            if (bitextract::Supported()) {
+                ASSERT_EQ(bitextract::LZSSDecode(stream, claimed), expected) << "round " << round;
+            }
         }
     }
 }

@@ -147,7 +147,7 @@ void RunSeparable(const BlendJob& job) {
 
 template <BlendMode... Modes>
 void DispatchSeparable(BlendMode mode, const BlendJob& job) {
-    ((mode == Modes ? (RunSeparable<Modes>(job), true) : false) || ...);
+    (void)((mode == Modes ? (RunSeparable<Modes>(job), true) : false) || ...);
 }
 
 }  // namespace
