@@ -115,7 +115,6 @@ void BindLuaBridge() {
     RegisterLuaFunctions();
 }
 
-
 const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
 
 void RegisterLuaFunctions() {

@@ -55,5 +55,4 @@ std::optional<intptr_t> HandleInputMessage(const platform::Message& message);
 // A reset was requested or the program is ending: every wait returns.
 bool WaitInterrupted();
 
-
 }  // namespace zent

@@ -67,7 +67,6 @@ int32_t HistoryCount() { return static_cast<int32_t>(History().lines.size()); }
 bool OlderPageExists(const ViewState& view) { return HistoryCount() >= view.page + 1; }
 bool NewerPageExists(const ViewState& view) { return view.page > 1; }
 
-
 // --- Page text ---
 
 ScreenRect ClipRect(const TextWindow& w) {
@@ -304,7 +303,6 @@ bool TurnByKeys(ViewState& view) {
     }
     return false;
 }
-
 
 // One pass after a message was handled: a page turn, the end of the view, or nothing.
 std::optional<ViewEnd> HandleInput(ViewState& view) {

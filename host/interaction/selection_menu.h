@@ -9,7 +9,6 @@ namespace zent {
 constexpr int32_t kMenuCancelled = -1;    // the system menu was left, or a right-click menu took over
 constexpr int32_t kMenuInterrupted = -2;  // the program is ending or the game is being reset
 
-
 // The choice commands lay their items out as lines of the text window; the right-click system
 // menu lays them out as a centred block over the darkened screen.
 enum class MenuLayout { Selection, SystemMenu };
@@ -29,7 +28,6 @@ struct MenuLooks {
 };
 
 MenuLooks& MenuLook();
-
 
 // Shows `items` (code page 932 texts) and waits until the player picks one; returns its index,
 // kMenuCancelled or kMenuInterrupted. In the selection layout the first item starts on text

@@ -30,7 +30,6 @@
 #include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"
 #include "host/core/engine_state.h"
-#include "host/core/menu_commands.h"
 #include "host/menus/window_menu.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"

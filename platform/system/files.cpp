@@ -197,11 +197,12 @@ int OpenRegularFile(std::string_view name, struct stat* status, int access = O_R
 // Pieces of a large read, between which a long load may be ended.
 constexpr size_t kReadPiece = size_t{64} << 20;
 
-// Up to `size` bytes into `into`; a file cut short meanwhile gives what it still holds.
-std::optional<size_t> ReadOpenFile(int fd, char* into, size_t size, void (*betweenPieces)()) {
+// Up to `size` bytes from `offset` into `into`; a file cut short meanwhile gives what it still holds.
+std::optional<size_t> ReadOpenFile(int fd, uint64_t offset, void* into, size_t size, void (*betweenPieces)()) {
+    char* bytes = static_cast<char*>(into);
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, into + done, std::min(size - done, kReadPiece));
+        const ssize_t got = ::pread(fd, bytes + done, std::min(size - done, kReadPiece), static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
         if (got == 0) break;
@@ -315,7 +316,7 @@ FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::stri
     out.reserve(before + static_cast<size_t>(size) + roomAfter);
     std::optional<size_t> got;
     out.resize_and_overwrite(before + static_cast<size_t>(size), [&](char* text, size_t) {
-        got = ReadOpenFile(fd, text + before, static_cast<size_t>(size), betweenPieces);
+        got = ReadOpenFile(fd, 0, text + before, static_cast<size_t>(size), betweenPieces);
         return before + got.value_or(0);
     });
     ::close(fd);
@@ -349,15 +350,7 @@ OpenedFile::~OpenedFile() {
 }
 
 std::optional<size_t> OpenedFile::ReadAt(uint64_t offset, uint8_t* into, size_t size) const {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd_, into + done, std::min(size - done, kReadPiece), static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
+    return ReadOpenFile(fd_, offset, into, size, nullptr);
 }
 
 std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t maxBytes) {

@@ -24,7 +24,6 @@
 #include "host/storage/save_folder.h"
 #include "host/saves/save_game.h"
 #include "platform/system/sjis_text.h"
-#include "host/core/menu_commands.h"
 #include "host/saves/game_reset.h"
 #include "host/core/variables.h"
 #include "host/menus/window_menu.h"

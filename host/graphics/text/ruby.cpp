@@ -10,7 +10,6 @@
 namespace zent {
 namespace {
 
-
 int32_t ReadingCharacters(std::string_view reading) {
     int32_t count = 0;
     for (size_t i = 0; i < reading.size(); i += SjisCharWidth(reading, i)) ++count;
