@@ -46,7 +46,10 @@ int ApplyEffectArg() {
         if (number == kEffectNone) return 0;
         effect = EffectOfSlot(number);
     }
-    ComposeScreen(nullptr);
+    {
+        const ScreenFollowsRedraw follow(ShowsAtOnce(effect.image, effect.type));
+        ComposeScreen(nullptr);
+    }
     RunTransition(effect.image, effect.type, effect.duration, nullptr);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/screen_state.h"
@@ -99,6 +101,71 @@ TEST(Surface, BlitExpandsPaletteSourcesAndClipsBothSides) {
     EXPECT_EQ(test::PixelOf(target, 1, 3), 0x222222u);
     EXPECT_EQ(test::PixelOf(target, 2, 3), 0u);
     EXPECT_EQ(test::PixelOf(target, 0, 2), 0u);
+}
+
+// A fresh (all black) viewer shown a grey source, then one step: what each picture holds at
+// its top-left pixel and elsewhere.
+struct ShownPixelsCase {
+    const char* step;
+    std::function<void(DIBSurface& viewer, DIBSurface& source)> run;
+    uint32_t viewerCorner, viewerRest, sourceCorner, sourceRest;
+};
+
+TEST(Surface, APictureShownWithoutACopyKeepsWhatItShowedWhicheverSideIsDrawnOn) {
+    constexpr uint32_t kShown = 0x202020, kDrawn = 0x303030;
+    auto fillCorner = [](DIBSurface& s, uint32_t rgb) { SurfaceFillRect(s, ColorRefFromRgb(rgb), 0, 0, 1, 1); };
+    const ShownPixelsCase cases[] = {
+        {"nothing", [](DIBSurface&, DIBSurface&) {}, kShown, kShown, kShown, kShown},
+        {"the viewer drawn on", [&](DIBSurface& v, DIBSurface&) { fillCorner(v, kDrawn); }, kDrawn, kShown, kShown, kShown},
+        {"the viewer filled black, though it was a fresh black picture",
+         [](DIBSurface& v, DIBSurface&) { SurfaceFillRect(v, 0, 0, 0, 4, 4); }, 0, 0, kShown, kShown},
+        {"the source drawn on", [&](DIBSurface&, DIBSurface& s) { fillCorner(s, kDrawn); }, kShown, kShown, kDrawn, kShown},
+        {"the source redrawn for the viewer to follow",
+         [&](DIBSurface&, DIBSurface& s) {
+             s.desc.borrowerShowsRedraw = true;
+             fillCorner(s, kDrawn);
+         },
+         kDrawn, kShown, kDrawn, kShown},
+        {"the source let go", [](DIBSurface&, DIBSurface& s) { SurfaceReleaseDIB(s); }, kShown, kShown, 0, 0},
+        {"the viewer let go", [](DIBSurface& v, DIBSurface&) { SurfaceCreateBlank(v, 4, 4); }, 0, 0, kShown, kShown},
+        {"shown a second time after the source changed",
+         [&](DIBSurface& v, DIBSurface& s) {
+             fillCorner(s, kDrawn);
+             ShowPixelsOf(v.desc, s.desc);
+         },
+         kDrawn, kShown, kDrawn, kShown},
+    };
+    for (const ShownPixelsCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        DIBSurface viewer, source;
+        SurfaceCreateBlank(viewer, 4, 4);
+        SurfaceCreateBlank(source, 4, 4);
+        SurfaceFillRect(source, ColorRefFromRgb(kShown), 0, 0, 4, 4);
+        ASSERT_TRUE(ShowPixelsOf(viewer.desc, source.desc));
+        c.run(viewer, source);
+        EXPECT_EQ(test::PixelOf(viewer, 0, 0), c.viewerCorner);
+        EXPECT_EQ(test::PixelOf(viewer, 3, 3), c.viewerRest);
+        if (SurfaceIsLoaded(source)) {
+            EXPECT_EQ(test::PixelOf(source, 0, 0), c.sourceCorner);
+            EXPECT_EQ(test::PixelOf(source, 3, 3), c.sourceRest);
+        }
+    }
+}
+
+TEST(Surface, PicturesOfOtherSizesOrSharedByTheLoaderAreNotShownWithoutACopy) {
+    DIBSurface viewer, small, shared, third;
+    SurfaceCreateBlank(viewer, 4, 4);
+    SurfaceCreateBlank(small, 4, 3);
+    SurfaceCreateBlank(shared, 4, 4);
+    SharePixelsByKey(shared.desc, "shared picture");
+    EXPECT_FALSE(ShowPixelsOf(viewer.desc, small.desc));
+    EXPECT_FALSE(ShowPixelsOf(viewer.desc, shared.desc));
+    EXPECT_FALSE(ShowPixelsOf(viewer.desc, viewer.desc));
+    // One lender, one viewer: a picture that shows another's pixels lends none of its own.
+    SurfaceCreateBlank(third, 4, 4);
+    ASSERT_TRUE(ShowPixelsOf(viewer.desc, third.desc));
+    EXPECT_FALSE(ShowPixelsOf(third.desc, viewer.desc));
+    EXPECT_EQ(viewer.desc.bits, third.desc.bits);
 }
 
 TEST(SurfaceName, CopiesAreBoundedWithoutSplittingACharacter) {

@@ -39,23 +39,25 @@ ComposeArea AreaOf(const ScreenRect* rect) {
 
 bool HasTag(const char* tag) { return tag[0] != '\0'; }
 
-bool IsInHiddenRange(int n) {
-    const CompositionState& state = Composition();
-    return n >= state.hiddenFirst && n <= state.hiddenLast;
-}
-
 // The system menu's hide-window compose of the `mode_bria` games leaves out sprites 0..9 and
 // the bars and numbers.
 bool IsBriaWindowHidden() { return Composition().modeBria && Composition().windowHiddenCompose; }
 
 bool IsBriaHidden(int n) { return n < kBriaSpriteCount && IsBriaWindowHidden(); }
 
-// Whether the sprite passes take sprite n at all. Most of the table is unused, so the
-// visibility flag goes first.
-bool IsSpriteShown(int n) {
-    return Sprites().visible[n] && HasTag(Scene().spriteTags[n].data()) && !Composition().allSpritesHidden &&
-           !IsInHiddenRange(n);
-}
+// Which sprites the passes take at all. A pass asks of every sprite in the table, so the
+// tables are looked up once for it; most of the table is unused, so the visibility flag goes
+// first.
+struct ShownSprites {
+    const SpriteTable& sprites = Sprites();
+    const SceneState& scene = Scene();
+    const CompositionState& state = Composition();
+
+    bool Has(int n) const {
+        return sprites.visible[n] && HasTag(scene.spriteTags[n].data()) && !state.allSpritesHidden &&
+               !(n >= state.hiddenFirst && n <= state.hiddenLast);
+    }
+};
 
 bool AreStandingImagesShown() { return !Composition().allSpritesHidden || Composition().notEraseMan; }
 
@@ -87,10 +89,11 @@ bool CoversScreen(const DIBSurface& surface, int x, int y) {
 // the whole screen: a hidden sprite or standing image, or one drawn with an alpha, covers
 // nothing.
 bool IsScreenCoveredOpaquely() {
-    const SpriteTable& sprites = Sprites();
+    const ShownSprites shown;
+    const SpriteTable& sprites = shown.sprites;
     for (int n = 0; n < kSpriteCount; ++n) {
         const DIBSurface& surface = sprites.surfaces[n];
-        if (IsSpriteShown(n) && !IsBriaHidden(n) && surface.alpha == 255 && CoversScreen(surface, sprites.x[n], sprites.y[n])) return true;
+        if (shown.Has(n) && !IsBriaHidden(n) && surface.alpha == 255 && CoversScreen(surface, sprites.x[n], sprites.y[n])) return true;
     }
     if (!AreStandingImagesShown()) return false;
     for (int i : StandingOrder()) {
@@ -139,8 +142,9 @@ void DrawSprite(int n, const ScreenRect& handedOn) {
 
 // Sprites `from` down to `to`, the lower numbers on top.
 void DrawSpritePass(int from, int to, const ScreenRect& handedOn) {
+    const ShownSprites shown;
     for (int n = from; n >= to; --n)
-        if (IsSpriteShown(n)) DrawSprite(n, handedOn);
+        if (shown.Has(n)) DrawSprite(n, handedOn);
 }
 
 void DrawFirstSpritePass(const ScreenRect& handedOn) {

@@ -38,6 +38,16 @@ void InvalidateSprite(int n);
 void InvalidateSprite2(int n);
 // Rebuilds the new picture inside `area` (null: the whole screen).
 void ComposeScreen(const ScreenRect* area);
+// While it lives, a screen that shows the new picture goes on showing it as the picture is
+// redrawn: for a transition that shows the redrawn picture at once, keeping the screen's old
+// picture would be a copy thrown away.
+class ScreenFollowsRedraw {
+public:
+    explicit ScreenFollowsRedraw(bool follow);
+    ~ScreenFollowsRedraw();
+    ScreenFollowsRedraw(const ScreenFollowsRedraw&) = delete;
+    ScreenFollowsRedraw& operator=(const ScreenFollowsRedraw&) = delete;
+};
 // Multiplies every pixel of the new picture by the colour 0xRRGGBB.
 void TintScreen(uint32_t rrggbb);
 

@@ -66,6 +66,10 @@ void InvalidateSprite2(int n) {
     AddDirtyRect64(sprite.centreX - e, sprite.centreX + e, sprite.centreY - e, sprite.centreY + e);
 }
 
+ScreenFollowsRedraw::ScreenFollowsRedraw(bool follow) { Screens().newPicture.desc.borrowerShowsRedraw = follow; }
+
+ScreenFollowsRedraw::~ScreenFollowsRedraw() { Screens().newPicture.desc.borrowerShowsRedraw = false; }
+
 void RecreateScreenSurfaces() {
     ScreenSurfaces& s = Screens();
     const int width = Screen().width, height = Screen().height;

@@ -82,6 +82,24 @@ std::shared_ptr<uint8_t[]> BlankPixels(size_t bytes) {
     return std::shared_ptr<uint8_t[]>(pixels, [](uint8_t* p) { std::free(p); });
 }
 
+void StopShowingLender(DIBDescriptor& viewer) {
+    viewer.lender->borrower = nullptr;
+    viewer.lender = nullptr;
+    viewer.bits = viewer.bitmap.get();
+}
+
+void TakeOwnCopy(DIBDescriptor& viewer) {
+    std::memcpy(viewer.bitmap.get(), viewer.bits, static_cast<size_t>(viewer.imageBytes));
+    StopShowingLender(viewer);
+}
+
+bool CanShowWithoutCopy(const DIBDescriptor& viewer, const DIBDescriptor& source) {
+    return viewer.bitmap && source.bits && !viewer.bitmapShareable && !source.bitmapShareable && !viewer.borrower &&
+           !source.lender && (!source.borrower || source.borrower == &viewer) &&
+           viewer.infoHeader.bitCount == source.infoHeader.bitCount && viewer.width == source.width &&
+           viewer.height == source.height && viewer.imageBytes == source.imageBytes;
+}
+
 void CopyBitmap(DIBDescriptor& desc) {
     std::shared_ptr<uint8_t[]> copy(new uint8_t[static_cast<size_t>(desc.imageBytes)]);
     std::memcpy(copy.get(), desc.bits, static_cast<size_t>(desc.imageBytes));
@@ -144,6 +162,8 @@ bool CreateDIB24(DIBDescriptor& desc, int width, int height) {
 }
 
 void ReleaseDIB(DIBDescriptor& desc) {
+    if (desc.lender) StopShowingLender(desc);
+    if (desc.borrower) TakeOwnCopy(*desc.borrower);
     desc.headerBlock.reset();
     desc.palette = nullptr;
     desc.bitmap.reset();
@@ -155,6 +175,8 @@ void ReleaseDIB(DIBDescriptor& desc) {
 
 uint8_t* WritableBits(DIBDescriptor& desc) {
     desc.untouched = false;
+    if (desc.lender) TakeOwnCopy(desc);
+    if (desc.borrower && !desc.borrowerShowsRedraw) TakeOwnCopy(*desc.borrower);
     if (desc.bitmapShareable) {
         // The descriptors that share the buffer, and the loads to come, keep the old pixels.
         if (desc.bitmap.use_count() > 1) CopyBitmap(desc);
@@ -164,8 +186,18 @@ uint8_t* WritableBits(DIBDescriptor& desc) {
     return desc.bitmap.get();
 }
 
+bool ShowPixelsOf(DIBDescriptor& viewer, DIBDescriptor& source) {
+    if (&viewer == &source || !CanShowWithoutCopy(viewer, source)) return false;
+    if (viewer.lender) StopShowingLender(viewer);
+    viewer.untouched = false;
+    viewer.lender = &source;
+    viewer.bits = source.bits;
+    source.borrower = &viewer;
+    return true;
+}
+
 void SharePixelsByKey(DIBDescriptor& desc, std::string_view key) {
-    if (!desc.bitmap) return;
+    if (!desc.bitmap || desc.lender || desc.borrower) return;
     SharedPixels& sharing = Sharing();
     std::erase_if(sharing.offered, [](const auto& entry) { return entry.second.bitmap.expired(); });
     OfferedPixels& offer = sharing.offered[std::string(key)];

@@ -42,6 +42,14 @@ struct DIBDescriptor {
     std::shared_ptr<uint8_t[]> bitmap;  // owns the pixel memory `bits` points to
     bool bitmapShareable = false;       // the loader may hand `bitmap` to other descriptors
     bool untouched = false;             // fresh zero pixels that no one has asked to write yet
+    // A descriptor can show another's pixels until one of the two is written (the screen shows
+    // the new picture a transition ended with): `bits` then points into the lender's buffer,
+    // and `bitmap` keeps the memory the viewer's own copy goes into at its first write.
+    DIBDescriptor* lender = nullptr;    // whose pixels `bits` shows
+    DIBDescriptor* borrower = nullptr;  // who shows this descriptor's pixels
+    // Set while this descriptor is redrawn for its borrower to show again at once: a write
+    // need not keep the borrower's old view.
+    bool borrowerShowsRedraw = false;
     int32_t width = 0;
     int32_t height = 0;
     int32_t imageBytes = 0;
@@ -101,6 +109,11 @@ inline size_t SurfaceRowAddress(const DIBDescriptor& desc, int y) {
 // descriptors hold, or taken out of the loader's sharing); null without pixels. Pointers from
 // it stay good until the descriptor gets other pixels.
 uint8_t* WritableBits(DIBDescriptor& desc);
+// `viewer`'s pixels become `source`'s, shown without a copy until either of them is written:
+// the first write to `viewer` takes a copy, and a write to `source` first gives `viewer` a copy
+// of what it showed. False, changing nothing, for pictures of different sizes or depths and
+// pictures the loader shares or that already lend or borrow elsewhere.
+bool ShowPixelsOf(DIBDescriptor& viewer, DIBDescriptor& source);
 // Pictures loaded under the same key with the same pixels keep one buffer: the descriptor
 // takes the buffer offered under `key` when its own pixels match it byte for byte, and
 // otherwise offers its own under the key.

@@ -29,6 +29,16 @@ ScreenRect ClipToScreen(const ScreenRect& area) {
 
 bool IsEmptyArea(const ScreenRect& area) { return area.right < area.left || area.bottom < area.top; }
 
+// A plug-in's transition runs unless the player asked for instant effects or a skip cuts them.
+bool PluginRunsTransition(bool skipping) {
+    const TransitionSettings& settings = Transitions();
+    return settings.effectSpeed != kSpeedInstant && !(settings.effectCut && skipping);
+}
+
+bool LacksRuleImage(int32_t type, std::string_view image) {
+    return (type == kEffectRuleHard || type == kEffectRuleSoft) && image.empty();
+}
+
 [[noreturn]] void EffectError(std::string_view message) { FatalScriptError(SJ("エラー"), SJ(message)); }
 
 void EffectBlankPause() {
@@ -59,6 +69,15 @@ void RunAnimation(int32_t type, std::string_view image, const ScreenRect& area, 
     }
 }
 
+// The whole new picture is shown without a copy until the screen or the picture is drawn on
+// next; a part of it is copied.
+void ShowNewPicture(const ScreenRect& area) {
+    ScreenSurfaces& s = Screens();
+    const bool whole = area.left == 0 && area.top == 0 && AreaWidth(area) == ScreenWidth() && AreaHeight(area) == ScreenHeight();
+    if (whole && IsScreenPicture(s.screen) && ShowPixelsOf(s.screen.desc, s.newPicture.desc)) return;
+    CopyArea(s.screen, s.newPicture, area);
+}
+
 // Types that build their frames in the window picture rather than in the screen surface.
 bool DrawsInWindowFrame(int32_t type) { return type >= kEffectBlindsRight && type <= kEffectScrollUp; }
 
@@ -83,7 +102,7 @@ void FinishTransition(int32_t type, const ScreenRect& area) {
         return;
     }
     if (!Transitions().trapArmed) Clicks().leftClick = 0;
-    CopyArea(Screens().screen, Screens().newPicture, area);
+    ShowNewPicture(area);
     ShowFinalArea(area);
     if (type != kEffectInstant) EffectBlankPause();
 }
@@ -103,7 +122,7 @@ void RunTransition(std::string_view image, int32_t type, int32_t ms, const Scree
     const TransitionSettings& settings = Transitions();
     const bool skipping = IsSkipping();
     if (type == kEffectDll) {
-        if (settings.effectSpeed != kSpeedInstant && !(settings.effectCut && skipping)) {
+        if (PluginRunsTransition(skipping)) {
             CallEffectDLL(image, area, ms);
             return;
         }
@@ -118,9 +137,7 @@ void RunTransition(std::string_view image, int32_t type, int32_t ms, const Scree
     uint32_t duration = static_cast<uint32_t>(std::max(ms, 0));
     if (settings.effectSpeed == kSpeedHalf) duration /= 2;
     if (settings.effectSpeed == kSpeedInstant) type = kEffectInstant;
-    if ((type == kEffectRuleHard || type == kEffectRuleSoft) && image.empty()) {
-        EffectError("エフェクトの三番目の画像指定がありません。");
-    }
+    if (LacksRuleImage(type, image)) EffectError("エフェクトの三番目の画像指定がありません。");
     if (settings.effectSkip && skipping) {
         if (settings.effectCut) type = kEffectInstant;
         else duration /= 8;
@@ -134,6 +151,15 @@ void RunTransition(std::string_view image, int32_t type, int32_t ms, const Scree
         RunAnimation(type, image, clipped, duration);
     }
     FinishTransition(type, clipped);
+}
+
+bool ShowsAtOnce(std::string_view image, int32_t type) {
+    const TransitionSettings& settings = Transitions();
+    const bool skipping = IsSkipping();
+    if (type == kEffectDll) return !PluginRunsTransition(skipping);
+    if (!IsKnownEffectType(type) || type == kEffectNone) return false;
+    if (type == kEffectInstant || settings.effectSpeed == kSpeedInstant) return true;
+    return !LacksRuleImage(type, image) && settings.effectSkip && skipping && settings.effectCut;
 }
 
 void CallEffectDLL(std::string_view effectText, const ScreenRect* area, int32_t ms) {
