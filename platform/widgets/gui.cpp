@@ -115,6 +115,7 @@ void Start() {
     WindowHooks hooks;
     hooks.filterMessage = FilterMessage;
     hooks.drawOverlay = DrawOverlay;
+    hooks.overlayShown = [] { return !Gui().elements.empty(); };
     hooks.rawEvent = HandleRawEvent;
     hooks.modalOpen = [] { return TopModal() != nullptr; };
     InstallWindowHooks(hooks);

@@ -68,9 +68,12 @@ struct WindowState {
     std::vector<uint8_t> presented;
     bool framePending = false;
     bool textureStale = true;  // the texture lost its picture (new, or the size changed)
-    // The window's output may not show the kept picture (never drawn, or uncovered since):
-    // until it is drawn, even a frame that changes nothing is shown.
+    // The window's output may not show the kept picture (never drawn, or uncovered or resized
+    // since): until it is drawn whole, even a frame that changes nothing is shown.
     bool screenStale = true;
+    // The renderer draws into the window's own surface, which holds what was drawn from one
+    // present to the next (SDL's software renderer); a GL back buffer is undefined after one.
+    bool backbufferKept = false;
     bool pictureMade = false;  // the window was created: before it there is no picture to shoot
     uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
@@ -193,6 +196,7 @@ void TranslateSdlEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) Enqueue({msg::Close, 0, 0});
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ExposeMainWindow();
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Window().screenStale = true;  // a new, blank surface
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Enqueue({msg::Activate, 1, 0});
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue({msg::Activate, 0, 0});
             break;
@@ -393,6 +397,7 @@ struct RowBand {
     int first = 0;
     int last = -1;
     bool Empty() const { return last < first; }
+    int Height() const { return last - first + 1; }
 };
 
 // Rows of a bottom-up picture of the window's size, widened into the texture's 32-bit pixels
@@ -401,7 +406,7 @@ struct RowBand {
 void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
     WindowState& w = Window();
     if (band.Empty()) return;
-    const SDL_Rect rows{0, band.first, w.width, band.last - band.first + 1};
+    const SDL_Rect rows{0, band.first, w.width, band.Height()};
     void* locked = nullptr;
     int pitch = 0;
     if (!w.texture || w.textureStale || SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) locked = nullptr;
@@ -415,14 +420,19 @@ void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
     if (locked) SDL_UnlockTexture(w.texture);
 }
 
-// Clearing is needed only where the picture leaves part of the output uncovered: the menu
-// strip, or bars round a scaled picture.
-bool PictureFillsOutput() {
+// How many output pixels a side of a picture pixel covers when the client area fills the
+// output at a whole scale; 0 when bars lie beside it or rows are spread unevenly.
+int WholeScale() {
     const WindowState& w = Window();
     int width = 0, height = 0;
-    return PictureTop() == 0 && SDL_GetRendererOutputSize(w.renderer, &width, &height) == 0 && width == w.width &&
-           height == w.height;
+    if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0 || width % w.width != 0) return 0;
+    const int scale = width / w.width;
+    return height == scale * (w.height + PictureTop()) ? scale : 0;
 }
+
+// Clearing is needed only where the picture leaves part of the output uncovered: the menu
+// strip, or bars round a scaled picture.
+bool PictureFillsOutput() { return PictureTop() == 0 && WholeScale() != 0; }
 
 void DrawMainWindow() {
     WindowState& w = Window();
@@ -437,13 +447,43 @@ void DrawMainWindow() {
     if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
 }
 
+bool MainWindowDrawable() {
+    const WindowState& w = Window();
+    return w.renderer && w.texture && w.shown && !w.hiddenFromPlayer;
+}
+
 void RenderFrame() {
     WindowState& w = Window();
     RenderMirrors(w.width, w.height, w.frameSerial);
-    if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
+    if (!MainWindowDrawable()) return;
     DrawMainWindow();
     SDL_RenderPresent(w.renderer);
     w.screenStale = false;
+}
+
+// A band of rows alone can be drawn when the rest of the output surely shows the last frame:
+// the renderer keeps its back buffer, the window was drawn whole since it was last uncovered,
+// resized or given a new texture, nothing is drawn over the picture (the widgets would have
+// to be drawn again over the band, and only over it), and the client area fills the output at
+// a whole scale, where a band lands on exactly the pixels a whole draw gives it.
+bool BandDrawable() {
+    const WindowState& w = Window();
+    return w.backbufferKept && !w.screenStale && !w.textureStale && MainWindowDrawable() && !OverlayShown() &&
+           WholeScale() != 0;
+}
+
+// Shows a frame that differs from the last shown in `band` alone.
+void RenderChangedRows(RowBand band) {
+    WindowState& w = Window();
+    if (!BandDrawable()) {
+        RenderFrame();
+        return;
+    }
+    RenderMirrors(w.width, w.height, w.frameSerial);
+    const SDL_Rect rows{0, band.first, w.width, band.Height()};
+    const SDL_Rect place{0, PictureTop() + band.first, w.width, band.Height()};
+    SDL_RenderCopy(w.renderer, w.texture, &rows, &place);
+    SDL_RenderPresent(w.renderer);
 }
 
 // What the window shows of a picture (top-down RGB of the game's size): the picture below the
@@ -523,6 +563,9 @@ void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedu
                                     SDL_WINDOW_HIDDEN);
         if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
         if (!w.renderer && w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RendererInfo info{};
+        w.backbufferKept = w.renderer && SDL_GetRendererInfo(w.renderer, &info) == 0 &&
+                           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         RecreateTexture();
     }
     Dispatch({msg::Create, 0, 0});
@@ -800,10 +843,11 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
         if (changed.Empty() && !w.screenStale) return;
         TakeRows(changed, pixels, static_cast<size_t>(stride), true);
         w.framePending |= !changed.Empty();
-    } else {
-        KeepOutsideHeld(pixels, stride, update);
-        w.framePending = true;
+        RenderChangedRows(changed);
+        return;
     }
+    KeepOutsideHeld(pixels, stride, update);
+    w.framePending = true;
     RenderFrame();
 }
 
@@ -890,7 +934,10 @@ void DrawOverlay(SDL_Renderer* renderer) {
     if (Window().hooks.drawOverlay) Window().hooks.drawOverlay(renderer);
 }
 
-bool OverlayShown() { return Window().hooks.drawOverlay != nullptr; }
+bool OverlayShown() {
+    const WindowHooks& hooks = Window().hooks;
+    return hooks.drawOverlay && (!hooks.overlayShown || hooks.overlayShown());
+}
 
 const std::vector<uint8_t>& MainWindowFrame() { return ShownFrame(); }
 uint64_t MainFrameSerial() { return Window().frameSerial; }

@@ -15,6 +15,7 @@ namespace platform {
 struct WindowHooks {
     bool (*filterMessage)(const Message& message) = nullptr;  // true: the message is taken
     void (*drawOverlay)(SDL_Renderer* renderer) = nullptr;
+    bool (*overlayShown)() = nullptr;  // false while drawOverlay draws nothing
     void (*rawEvent)(const SDL_Event& event) = nullptr;
     bool (*modalOpen)() = nullptr;  // a modal dialog holds the program's input
 };
@@ -44,6 +45,7 @@ bool MainWindowShownToPlayer();
 SDL_Renderer* ShotRenderer();
 // The widgets over the picture, in game pixels of the renderer's viewport and scale.
 void DrawOverlay(SDL_Renderer* renderer);
+// True while the widgets draw anything over the picture.
 bool OverlayShown();
 // The main window's picture as top-down RGB, and a count that changes with every frame.
 const std::vector<uint8_t>& MainWindowFrame();
