@@ -71,9 +71,8 @@ struct WindowState {
     // The window's output may not show the kept picture (never drawn, or uncovered or resized
     // since): until it is drawn whole, even a frame that changes nothing is shown.
     bool screenStale = true;
-    // The renderer draws into the window's own surface, which holds what was drawn from one
-    // present to the next (SDL's software renderer); a GL back buffer is undefined after one.
-    bool backbufferKept = false;
+    // The renderer draws into the window's surface, which keeps the last frame shown.
+    bool drawsIntoSurface = false;
     bool pictureMade = false;  // the window was created: before it there is no picture to shoot
     uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
@@ -183,10 +182,15 @@ void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
     Enqueue({down ? downIds[index] : upIds[index], 0, MakePointParam(x, y)});
 }
 
-// The system lost what the window showed: the procedure paints it again.
-void ExposeMainWindow() {
-    Window().screenStale = true;
-    Enqueue({msg::Paint, 0, 0});
+// SDL makes the window's surface anew, blank, as soon as it learns of a resize, and an
+// uncovered window lost its picture on the screen. A watch hears of both when SDL does, even
+// while a message box runs the events, so that no frame is drawn in part over a lost picture.
+int WatchMainWindow(void*, SDL_Event* e) {
+    WindowState& w = Window();
+    if (e->type == SDL_WINDOWEVENT && w.window && e->window.windowID == SDL_GetWindowID(w.window) &&
+        (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e->window.event == SDL_WINDOWEVENT_EXPOSED))
+        w.screenStale = true;
+    return 0;
 }
 
 void TranslateSdlEvent(const SDL_Event& e) {
@@ -195,8 +199,7 @@ void TranslateSdlEvent(const SDL_Event& e) {
         case SDL_QUIT: Enqueue({msg::Close, 0, 0}); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) Enqueue({msg::Close, 0, 0});
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ExposeMainWindow();
-            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Window().screenStale = true;  // a new, blank surface
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Enqueue({msg::Paint, 0, 0});  // paint it again
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Enqueue({msg::Activate, 1, 0});
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue({msg::Activate, 0, 0});
             break;
@@ -400,9 +403,21 @@ struct RowBand {
     int Height() const { return last - first + 1; }
 };
 
-// Rows of a bottom-up picture of the window's size, widened into the texture's 32-bit pixels
-// unless the texture waits for a whole upload; with `keep` each also replaces the kept
-// picture's row on the way, so that every row is read once.
+// Rows of a bottom-up picture of the window's size, widened into 32-bit rows `pitch` bytes
+// apart from `widened` on (when given); with `keep` each also replaces the kept picture's row
+// on the way, so that every row is read once.
+void WidenRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep, uint8_t* widened, int pitch) {
+    WindowState& w = Window();
+    uint8_t* kept = KeptPicture().data();
+    for (int row = band.first; row <= band.last; ++row) {
+        const size_t pictureRow = static_cast<size_t>(w.height - 1 - row);
+        const uint8_t* src = pixels + pictureRow * stride;
+        if (keep) std::memcpy(kept + pictureRow * RowBytes(), src, RowBytes());
+        if (widened) WidenBgrRow(src, widened + static_cast<size_t>(row - band.first) * pitch, w.width);
+    }
+}
+
+// The rows go into the texture unless it waits for a whole upload.
 void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
     WindowState& w = Window();
     if (band.Empty()) return;
@@ -410,13 +425,7 @@ void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
     void* locked = nullptr;
     int pitch = 0;
     if (!w.texture || w.textureStale || SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) locked = nullptr;
-    uint8_t* kept = KeptPicture().data();
-    for (int row = band.first; row <= band.last; ++row) {
-        const size_t pictureRow = static_cast<size_t>(w.height - 1 - row);
-        const uint8_t* src = pixels + pictureRow * stride;
-        if (keep) std::memcpy(kept + pictureRow * RowBytes(), src, RowBytes());
-        if (locked) WidenBgrRow(src, static_cast<uint8_t*>(locked) + static_cast<size_t>(row - band.first) * pitch, w.width);
-    }
+    WidenRows(band, pixels, stride, keep, static_cast<uint8_t*>(locked), pitch);
     if (locked) SDL_UnlockTexture(w.texture);
 }
 
@@ -461,20 +470,49 @@ void RenderFrame() {
     w.screenStale = false;
 }
 
-// A band of rows alone can be drawn when the rest of the output surely shows the last frame:
-// the renderer keeps its back buffer, the window was drawn whole since it was last uncovered,
-// resized or given a new texture, nothing is drawn over the picture (the widgets would have
-// to be drawn again over the band, and only over it), and the client area fills the output at
-// a whole scale, where a band lands on exactly the pixels a whole draw gives it.
-bool BandDrawable() {
+// Outside the rows a frame changed, the output surely shows the last frame: the renderer
+// draws into the window's surface, which keeps it, the window was drawn whole since it was
+// last uncovered, resized or given a new texture, and nothing is drawn over the picture (the
+// widgets would have to be drawn again over the rows, and only over them).
+bool RestOfOutputKept() {
     const WindowState& w = Window();
-    return w.backbufferKept && !w.screenStale && !w.textureStale && MainWindowDrawable() && !OverlayShown() &&
-           WholeScale() != 0;
+    return w.drawsIntoSurface && !w.screenStale && MainWindowDrawable() && !OverlayShown();
 }
 
-// Shows a frame that differs from the last shown in `band` alone.
-void RenderChangedRows(RowBand band) {
+// The window's surface, when the picture lies in it pixel for pixel and the rest of it is
+// kept, so that changed rows can be widened straight into it; otherwise null.
+SDL_Surface* SurfaceTakingRows() {
+    const WindowState& w = Window();
+    if (!RestOfOutputKept() || PictureTop() != 0 || WholeScale() != 1) return nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    return surface && surface->w == w.width && surface->h == w.height ? surface : nullptr;
+}
+
+// The rows are widened straight into the window's surface and only they are sent to the
+// screen: no upload into the texture, no copy of it into the surface. The texture is left
+// behind and takes the whole picture again at the next whole draw.
+void WriteRowsToSurface(SDL_Surface* surface, RowBand band, const uint8_t* pixels, size_t stride) {
     WindowState& w = Window();
+    SDL_RenderFlush(w.renderer);  // nothing the renderer was given lands over the rows later
+    uint8_t* first = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(band.first) * surface->pitch;
+    WidenRows(band, pixels, stride, true, first, surface->pitch);
+    w.textureStale = true;
+    const SDL_Rect rows{0, band.first, w.width, band.Height()};
+    SDL_UpdateWindowSurfaceRects(w.window, &rows, 1);
+}
+
+// At a whole scale a band of the texture lands on exactly the pixels a whole draw gives it.
+bool BandDrawable() { return RestOfOutputKept() && !Window().textureStale && WholeScale() != 0; }
+
+// Shows a frame that differs from the last shown in `band` alone.
+void ShowChangedRows(RowBand band, const uint8_t* pixels, size_t stride) {
+    WindowState& w = Window();
+    if (SDL_Surface* surface = SurfaceTakingRows()) {
+        WriteRowsToSurface(surface, band, pixels, stride);
+        RenderMirrors(w.width, w.height, w.frameSerial);
+        return;
+    }
+    TakeRows(band, pixels, stride, true);
     if (!BandDrawable()) {
         RenderFrame();
         return;
@@ -527,6 +565,23 @@ void DrawWidgetsOver(std::vector<uint8_t>& picture) {
     if (std::optional<std::vector<uint8_t>> shown = DrawAsShown(picture, 0, w.width, w.height)) picture = std::move(*shown);
 }
 
+// Whether the renderer draws into the window's surface, which keeps what was drawn from one
+// present to the next, in the texture's pixel layout. SDL's software renderer does, though
+// SDL does not promise it, so a colour cleared to is looked for there. A GL back buffer is
+// undefined after a present, and a GL window is never asked for a surface.
+bool DrawsIntoWindowSurface(SDL_Window* window, SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface)) return false;
+    SDL_SetRenderDrawColor(renderer, 0x12, 0x34, 0x56, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderFlush(renderer);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, surface->pixels, sizeof pixel);
+    return (pixel & 0xFFFFFF) == 0x123456;
+}
+
 // SDL's own log lines would land on stderr, which belongs to the message boxes; every failure
 // the engine acts on comes back as a result.
 void IgnoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -563,9 +618,8 @@ void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedu
                                     SDL_WINDOW_HIDDEN);
         if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
         if (!w.renderer && w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-        SDL_RendererInfo info{};
-        w.backbufferKept = w.renderer && SDL_GetRendererInfo(w.renderer, &info) == 0 &&
-                           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        w.drawsIntoSurface = w.renderer && DrawsIntoWindowSurface(w.window, w.renderer);
+        if (w.window) SDL_AddEventWatch(WatchMainWindow, nullptr);
         RecreateTexture();
     }
     Dispatch({msg::Create, 0, 0});
@@ -622,7 +676,10 @@ void DestroyMainWindow() {
     w.shown = false;
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
-    if (w.window) SDL_DestroyWindow(w.window);
+    if (w.window) {
+        SDL_DelEventWatch(WatchMainWindow, nullptr);
+        SDL_DestroyWindow(w.window);
+    }
     w.texture = nullptr;
     w.renderer = nullptr;
     w.window = nullptr;
@@ -841,9 +898,8 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
         const RowBand changed = ChangedBand(pixels, stride);
         // The screen shows this picture already: nothing is drawn or presented again.
         if (changed.Empty() && !w.screenStale) return;
-        TakeRows(changed, pixels, static_cast<size_t>(stride), true);
         w.framePending |= !changed.Empty();
-        RenderChangedRows(changed);
+        ShowChangedRows(changed, pixels, static_cast<size_t>(stride));
         return;
     }
     KeepOutsideHeld(pixels, stride, update);

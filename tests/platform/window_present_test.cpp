@@ -33,7 +33,8 @@ struct Picture {
     // Rows [from, to), counted from the top, painted with noise of their own.
     void Paint(int from, int to, uint32_t seed) {
         for (int y = from; y < to; ++y)
-            for (int i = 0; i < width * 3; ++i) Row(y)[i] = static_cast<uint8_t>((seed * 2654435761u ^ (y * 977u + i) * 40503u) >> 7);
+            for (int i = 0; i < width * 3; ++i)
+                Row(y)[i] = static_cast<uint8_t>((seed * 2654435761u ^ (y * 977u + i) * 40503u) >> 7);
     }
     // What the player should see, each pixel `scale` times in both directions: top-down RGB
     // rows without padding.
@@ -41,7 +42,10 @@ struct Picture {
         std::vector<uint8_t> rgb;
         for (int y = 0; y < height * scale; ++y) {
             const uint8_t* row = Row(y / scale);
-            for (int x = 0; x < width * scale; ++x) rgb.insert(rgb.end(), {row[x / scale * 3 + 2], row[x / scale * 3 + 1], row[x / scale * 3]});
+            for (int x = 0; x < width * scale; ++x) {
+                const uint8_t* pixel = row + x / scale * 3;
+                rgb.insert(rgb.end(), {pixel[2], pixel[1], pixel[0]});
+            }
         }
         return rgb;
     }
@@ -206,9 +210,11 @@ TEST_F(WindowPresentTest, AFrameAfterTheWindowLostItsPictureIsDrawnWhole) {
         Present();
         m.befall();
         Current().Paint(17, 25, ++seed);
-        Pump();  // the engine paints on an uncovering; otherwise its next frame comes
+        // The engine's next frame may come before it reads the window's events.
         Present();
-        EXPECT_EQ(WrongPixels(WindowPixels(), Current().Expected()), 0);
+        EXPECT_EQ(WrongPixels(WindowPixels(), Current().Expected()), 0) << "before the events are read";
+        Pump();
+        EXPECT_EQ(WrongPixels(WindowPixels(), Current().Expected()), 0) << "once they are";
     }
 }
 
