@@ -470,22 +470,34 @@ void RenderFrame() {
     w.screenStale = false;
 }
 
-// Outside the rows a frame changed, the output surely shows the last frame: the renderer
-// draws into the window's surface, which keeps it, the window was drawn whole since it was
-// last uncovered, resized or given a new texture, and nothing is drawn over the picture (the
-// widgets would have to be drawn again over the rows, and only over them).
-bool RestOfOutputKept() {
-    const WindowState& w = Window();
-    return w.drawsIntoSurface && !w.screenStale && MainWindowDrawable() && !OverlayShown();
+// The band's place in the client area, in game pixels.
+SDL_Rect PlaceOf(RowBand band) { return {0, PictureTop() + band.first, Window().width, band.Height()}; }
+
+// Whether the widgets may draw anywhere in `area` of the client area.
+bool OverlayReaches(const SDL_Rect& area) {
+    const WindowHooks& hooks = Window().hooks;
+    if (!hooks.drawOverlay) return false;
+    if (!hooks.overlayBounds) return true;
+    SDL_Rect bounds{};
+    return hooks.overlayBounds(bounds) && SDL_HasIntersection(&bounds, &area);
 }
 
-// The window's surface, when the picture lies in it pixel for pixel and the rest of it is
-// kept, so that changed rows can be widened straight into it; otherwise null.
-SDL_Surface* SurfaceTakingRows() {
+// Outside the band, the output surely shows the last frame: the renderer draws into the
+// window's surface, which keeps it, and the window was drawn whole since it was last
+// uncovered, resized or given a new texture. The widgets are drawn again whole whenever they
+// change, but none may lie over the band's rows: it would have to be drawn again over them.
+bool RestOfOutputKept(RowBand band) {
     const WindowState& w = Window();
-    if (!RestOfOutputKept() || PictureTop() != 0 || WholeScale() != 1) return nullptr;
+    return w.drawsIntoSurface && !w.screenStale && MainWindowDrawable() && !OverlayReaches(PlaceOf(band));
+}
+
+// The window's surface, when the client area lies in it pixel for pixel and the rest of it
+// is kept, so that changed rows can be widened straight into it; otherwise null.
+SDL_Surface* SurfaceTakingRows(RowBand band) {
+    const WindowState& w = Window();
+    if (!RestOfOutputKept(band) || WholeScale() != 1) return nullptr;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    return surface && surface->w == w.width && surface->h == w.height ? surface : nullptr;
+    return surface && surface->w == w.width && surface->h == w.height + PictureTop() ? surface : nullptr;
 }
 
 // The rows are widened straight into the window's surface and only they are sent to the
@@ -494,32 +506,32 @@ SDL_Surface* SurfaceTakingRows() {
 void WriteRowsToSurface(SDL_Surface* surface, RowBand band, const uint8_t* pixels, size_t stride) {
     WindowState& w = Window();
     SDL_RenderFlush(w.renderer);  // nothing the renderer was given lands over the rows later
-    uint8_t* first = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(band.first) * surface->pitch;
+    const SDL_Rect place = PlaceOf(band);
+    uint8_t* first = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(place.y) * surface->pitch;
     WidenRows(band, pixels, stride, true, first, surface->pitch);
     w.textureStale = true;
-    const SDL_Rect rows{0, band.first, w.width, band.Height()};
-    SDL_UpdateWindowSurfaceRects(w.window, &rows, 1);
+    SDL_UpdateWindowSurfaceRects(w.window, &place, 1);
 }
 
 // At a whole scale a band of the texture lands on exactly the pixels a whole draw gives it.
-bool BandDrawable() { return RestOfOutputKept() && !Window().textureStale && WholeScale() != 0; }
+bool BandDrawable(RowBand band) { return RestOfOutputKept(band) && !Window().textureStale && WholeScale() != 0; }
 
 // Shows a frame that differs from the last shown in `band` alone.
 void ShowChangedRows(RowBand band, const uint8_t* pixels, size_t stride) {
     WindowState& w = Window();
-    if (SDL_Surface* surface = SurfaceTakingRows()) {
+    if (SDL_Surface* surface = SurfaceTakingRows(band)) {
         WriteRowsToSurface(surface, band, pixels, stride);
         RenderMirrors(w.width, w.height, w.frameSerial);
         return;
     }
     TakeRows(band, pixels, stride, true);
-    if (!BandDrawable()) {
+    if (!BandDrawable(band)) {
         RenderFrame();
         return;
     }
     RenderMirrors(w.width, w.height, w.frameSerial);
     const SDL_Rect rows{0, band.first, w.width, band.Height()};
-    const SDL_Rect place{0, PictureTop() + band.first, w.width, band.Height()};
+    const SDL_Rect place = PlaceOf(band);
     SDL_RenderCopy(w.renderer, w.texture, &rows, &place);
     SDL_RenderPresent(w.renderer);
 }
@@ -992,7 +1004,8 @@ void DrawOverlay(SDL_Renderer* renderer) {
 
 bool OverlayShown() {
     const WindowHooks& hooks = Window().hooks;
-    return hooks.drawOverlay && (!hooks.overlayShown || hooks.overlayShown());
+    SDL_Rect bounds{};
+    return hooks.drawOverlay && (!hooks.overlayBounds || hooks.overlayBounds(bounds));
 }
 
 const std::vector<uint8_t>& MainWindowFrame() { return ShownFrame(); }

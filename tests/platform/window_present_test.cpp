@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/widgets/menu_bar.h"
+#include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "platform/window/window_hooks.h"
 
@@ -218,48 +220,102 @@ TEST_F(WindowPresentTest, AFrameAfterTheWindowLostItsPictureIsDrawnWhole) {
     }
 }
 
-// A widget that lets the picture show through, so that one drawn twice over a pixel, or not
-// at all, shows.
-bool& OverlayOn() {
-    static bool on = false;
-    return on;
+// Widgets that let the picture show through, so that one drawn twice over a pixel, or not at
+// all, shows: a box over part of the picture, or a menu bar in a strip above it.
+enum class Widgets { None, Box, MenuBar };
+constexpr int kMenuStrip = 8;
+
+Widgets& WidgetsShown() {
+    static Widgets shown = Widgets::None;
+    return shown;
 }
 
-void DrawTranslucentBox(SDL_Renderer* renderer) {
-    if (!OverlayOn()) return;
+SDL_Rect WidgetPlace() {
+    return WidgetsShown() == Widgets::Box ? SDL_Rect{10, 12, 30, 17} : SDL_Rect{0, 0, kWidth, kMenuStrip};
+}
+
+void DrawWidgets(SDL_Renderer* renderer) {
+    if (WidgetsShown() == Widgets::None) return;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 255, 0, 0, 128);
-    const SDL_Rect box{10, 10, 30, 25};
-    SDL_RenderFillRect(renderer, &box);
+    const SDL_Rect place = WidgetPlace();
+    SDL_RenderFillRect(renderer, &place);
 }
 
-TEST_F(WindowPresentTest, WidgetsOverThePictureShowOnceOverEveryFrame) {
+bool WidgetBounds(SDL_Rect& bounds) {
+    bounds = WidgetPlace();
+    return WidgetsShown() != Widgets::None;
+}
+
+// The rows of the window below a strip of `top` rows.
+std::vector<uint8_t> PictureRows(const std::vector<uint8_t>& window, int top) {
+    const size_t row = static_cast<size_t>(kWidth) * 3;
+    if (window.size() < row * (top + kHeight)) return {};
+    return {window.begin() + top * row, window.begin() + (top + kHeight) * row};
+}
+
+TEST_F(WindowPresentTest, WidgetsShowOnceOverEveryFrame) {
     platform::WindowHooks hooks;
-    hooks.drawOverlay = DrawTranslucentBox;
-    hooks.overlayShown = [] { return OverlayOn(); };
+    hooks.drawOverlay = DrawWidgets;
+    hooks.overlayBounds = WidgetBounds;
     platform::InstallWindowHooks(hooks);
-    // The widget layer shows a change of its own at once.
-    auto showWidgets = [](bool on) {
-        OverlayOn() = on;
-        platform::RepaintMainWindow();
+    const struct {
+        const char* widgets;
+        Widgets shown;
+        int strip;
+    } cases[] = {
+        {"a box over the picture", Widgets::Box, 0},
+        {"a menu bar above it", Widgets::MenuBar, kMenuStrip},
+        {"none once they went", Widgets::None, 0},
     };
     uint32_t seed = 300;
-    showWidgets(true);
-    for (const ChangedRows& f : kFrames) {
-        SCOPED_TRACE(std::string(f.frame) + " under the widgets");
-        PaintFrame(f, ++seed);
-        Present();
-        EXPECT_NE(WrongPixels(WindowPixels(), Current().Expected()), 0) << "the widgets show";
-        EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0);
-    }
-    showWidgets(false);
-    for (const ChangedRows& f : kFrames) {
-        SCOPED_TRACE(std::string(f.frame) + " once the widgets went");
-        PaintFrame(f, ++seed);
-        Present();
-        EXPECT_EQ(WrongPixels(WindowPixels(), Current().Expected()), 0);
+    for (const auto& c : cases) {
+        // The widget layer shows a change of its own at once.
+        WidgetsShown() = c.shown;
+        platform::SetMenuStrip(c.strip);
+        platform::RepaintMainWindow();
+        for (const ChangedRows& f : kFrames) {
+            SCOPED_TRACE(std::string(f.frame) + " with " + c.widgets);
+            PaintFrame(f, ++seed);
+            Present();
+            const int wrong = WrongPixels(PictureRows(WindowPixels(), c.strip), Current().Expected());
+            if (c.shown == Widgets::Box) EXPECT_NE(wrong, 0) << "the box shows";
+            else EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0);
+        }
     }
     platform::InstallWindowHooks({});
+}
+
+// The widget layer's own menu bar in its strip above the picture, then its first menu open
+// over the picture: rows changed under the menu leave it whole.
+TEST_F(WindowPresentTest, TheMenuBarAndAnOpenMenuShowOverEveryFrame) {
+    platform::Menu& menu = platform::WindowMenu();
+    platform::Menu& first = menu.InsertPopup(0, "File");
+    for (uint32_t item = 0; item < 4; ++item) first.InsertItem(item, "Item", 100 + item);
+    platform::AttachWindowMenu(true);
+    Pump();
+    const int strip = platform::PictureTop();
+    ASSERT_GT(strip, 0);
+    uint32_t seed = 500;
+    for (bool menuOpen : {false, true}) {
+        if (menuOpen) {
+            // A lone Alt opens the first menu.
+            platform::InjectKey(platform::vk::Menu, true);
+            platform::InjectKey(platform::vk::Menu, false);
+            Pump();
+        }
+        for (const ChangedRows& f : kFrames) {
+            SCOPED_TRACE(std::string(f.frame) + (menuOpen ? " under the open menu" : " below the menu bar"));
+            PaintFrame(f, ++seed);
+            Present();
+            const int wrong = WrongPixels(PictureRows(WindowPixels(), strip), Current().Expected());
+            if (menuOpen) EXPECT_NE(wrong, 0) << "the menu shows";
+            else EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0);
+        }
+    }
+    platform::AttachWindowMenu(false);
 }
 
 // Full screen scales the picture: at a whole scale that fills the screen every pixel shows as
