@@ -115,6 +115,7 @@ void Start() {
     WindowHooks hooks;
     hooks.filterMessage = FilterMessage;
     hooks.drawOverlay = DrawOverlay;
+    hooks.overlayBounds = [](SDL_Rect& bounds) { return !Gui().elements.empty() && LastFrameBounds(bounds); };
     hooks.rawEvent = HandleRawEvent;
     hooks.modalOpen = [] { return TopModal() != nullptr; };
     InstallWindowHooks(hooks);

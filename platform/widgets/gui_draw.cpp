@@ -1,6 +1,9 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 #include "platform/widgets/gui_parts.h"
@@ -37,15 +40,22 @@ void EnsureFontTexture(SDL_Renderer* renderer) {
     io.Fonts->SetTexID(d.fontTexture);
 }
 
-// Clip rectangles are in game pixels, the renderer's logical size, like the vertices.
-bool ApplyClip(SDL_Renderer* renderer, const ImVec4& clip, const ImVec2& display) {
+// Clip rectangles are in game pixels, the renderer's logical size, like the vertices. A
+// command draws nothing outside its rectangle, and nothing at all without one.
+bool ClipRectOf(const ImVec4& clip, const ImVec2& display, SDL_Rect& rect) {
     float left = clip.x < 0.0f ? 0.0f : clip.x;
     float top = clip.y < 0.0f ? 0.0f : clip.y;
     float right = clip.z > display.x ? display.x : clip.z;
     float bottom = clip.w > display.y ? display.y : clip.w;
     if (right <= left || bottom <= top) return false;
-    SDL_Rect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                  static_cast<int>(bottom - top)};
+    rect = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+            static_cast<int>(bottom - top)};
+    return true;
+}
+
+bool ApplyClip(SDL_Renderer* renderer, const ImVec4& clip, const ImVec2& display) {
+    SDL_Rect rect{};
+    if (!ClipRectOf(clip, display, rect)) return false;
     SDL_RenderSetClipRect(renderer, &rect);
     return true;
 }
@@ -85,6 +95,40 @@ void DrawLastFrame(SDL_Renderer* renderer) {
         }
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+// Within the clip rectangles, the triangles reach no further than their corners (a pixel past
+// them is let in for the rasteriser's rounding); a window's first rectangle is often the whole
+// display, so the clip rectangles alone would cover everything.
+bool LastFrameBounds(SDL_Rect& bounds) {
+    ImDrawData* data = ImGui::GetDrawData();
+    if (!data || !data->Valid) return false;
+    SDL_Rect clips{};
+    bool clipped = false;
+    ImVec2 low{FLT_MAX, FLT_MAX};
+    ImVec2 high{-FLT_MAX, -FLT_MAX};
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList& list = *data->CmdLists[n];
+        for (const ImDrawCmd& command : list.CmdBuffer) {
+            SDL_Rect rect{};
+            if (command.UserCallback || command.ElemCount == 0 ||
+                !ClipRectOf(command.ClipRect, data->DisplaySize, rect))
+                continue;
+            if (clipped) SDL_UnionRect(&clips, &rect, &clips);
+            else clips = rect;
+            clipped = true;
+        }
+        for (const ImDrawVert& vertex : list.VtxBuffer) {
+            low = ImVec2(std::min(low.x, vertex.pos.x), std::min(low.y, vertex.pos.y));
+            high = ImVec2(std::max(high.x, vertex.pos.x), std::max(high.y, vertex.pos.y));
+        }
+    }
+    if (!clipped) return false;
+    const int left = static_cast<int>(std::floor(low.x));
+    const int top = static_cast<int>(std::floor(low.y));
+    const SDL_Rect corners{left, top, static_cast<int>(std::ceil(high.x)) - left + 1,
+                           static_cast<int>(std::ceil(high.y)) - top + 1};
+    return SDL_IntersectRect(&clips, &corners, &bounds);
 }
 
 uint64_t LastFrameFingerprint() {

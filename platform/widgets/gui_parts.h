@@ -3,6 +3,7 @@
 #include "platform/window/window.h"
 
 struct ImGuiIO;
+struct SDL_Rect;
 struct SDL_Renderer;
 union SDL_Event;
 
@@ -22,5 +23,7 @@ void DrawComposition();
 void DrawLastFrame(SDL_Renderer* renderer);
 // A fingerprint of the last frame's draw lists, to repaint only when the picture changed.
 uint64_t LastFrameFingerprint();
+// The rectangle the last frame draws in, in game pixels; false when it draws nothing.
+bool LastFrameBounds(SDL_Rect& bounds);
 
 }  // namespace platform::gui

@@ -68,9 +68,11 @@ struct WindowState {
     std::vector<uint8_t> presented;
     bool framePending = false;
     bool textureStale = true;  // the texture lost its picture (new, or the size changed)
-    // The window's output may not show the kept picture (never drawn, or uncovered since):
-    // until it is drawn, even a frame that changes nothing is shown.
+    // The window's output may not show the kept picture (never drawn, or uncovered or resized
+    // since): until it is drawn whole, even a frame that changes nothing is shown.
     bool screenStale = true;
+    // The renderer draws into the window's surface, which keeps the last frame shown.
+    bool drawsIntoSurface = false;
     bool pictureMade = false;  // the window was created: before it there is no picture to shoot
     uint64_t frameSerial = 0;    // counts the frames given, so mirrors upload each once
     WindowHooks hooks;
@@ -180,10 +182,15 @@ void EnqueueMouseButton(uint8_t button, bool down, int x, int y) {
     Enqueue({down ? downIds[index] : upIds[index], 0, MakePointParam(x, y)});
 }
 
-// The system lost what the window showed: the procedure paints it again.
-void ExposeMainWindow() {
-    Window().screenStale = true;
-    Enqueue({msg::Paint, 0, 0});
+// SDL makes the window's surface anew, blank, as soon as it learns of a resize, and an
+// uncovered window lost its picture on the screen. A watch hears of both when SDL does, even
+// while a message box runs the events, so that no frame is drawn in part over a lost picture.
+int WatchMainWindow(void*, SDL_Event* e) {
+    WindowState& w = Window();
+    if (e->type == SDL_WINDOWEVENT && w.window && e->window.windowID == SDL_GetWindowID(w.window) &&
+        (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e->window.event == SDL_WINDOWEVENT_EXPOSED))
+        w.screenStale = true;
+    return 0;
 }
 
 void TranslateSdlEvent(const SDL_Event& e) {
@@ -192,7 +199,7 @@ void TranslateSdlEvent(const SDL_Event& e) {
         case SDL_QUIT: Enqueue({msg::Close, 0, 0}); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) Enqueue({msg::Close, 0, 0});
-            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) ExposeMainWindow();
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Enqueue({msg::Paint, 0, 0});  // paint it again
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Enqueue({msg::Activate, 1, 0});
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Enqueue({msg::Activate, 0, 0});
             break;
@@ -393,36 +400,48 @@ struct RowBand {
     int first = 0;
     int last = -1;
     bool Empty() const { return last < first; }
+    int Height() const { return last - first + 1; }
 };
 
-// Rows of a bottom-up picture of the window's size, widened into the texture's 32-bit pixels
-// unless the texture waits for a whole upload; with `keep` each also replaces the kept
-// picture's row on the way, so that every row is read once.
-void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
+// Rows of a bottom-up picture of the window's size, widened into 32-bit rows `pitch` bytes
+// apart from `widened` on (when given); with `keep` each also replaces the kept picture's row
+// on the way, so that every row is read once.
+void WidenRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep, uint8_t* widened, int pitch) {
     WindowState& w = Window();
-    if (band.Empty()) return;
-    const SDL_Rect rows{0, band.first, w.width, band.last - band.first + 1};
-    void* locked = nullptr;
-    int pitch = 0;
-    if (!w.texture || w.textureStale || SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) locked = nullptr;
     uint8_t* kept = KeptPicture().data();
     for (int row = band.first; row <= band.last; ++row) {
         const size_t pictureRow = static_cast<size_t>(w.height - 1 - row);
         const uint8_t* src = pixels + pictureRow * stride;
         if (keep) std::memcpy(kept + pictureRow * RowBytes(), src, RowBytes());
-        if (locked) WidenBgrRow(src, static_cast<uint8_t*>(locked) + static_cast<size_t>(row - band.first) * pitch, w.width);
+        if (widened) WidenBgrRow(src, widened + static_cast<size_t>(row - band.first) * pitch, w.width);
     }
+}
+
+// The rows go into the texture unless it waits for a whole upload.
+void TakeRows(RowBand band, const uint8_t* pixels, size_t stride, bool keep) {
+    WindowState& w = Window();
+    if (band.Empty()) return;
+    const SDL_Rect rows{0, band.first, w.width, band.Height()};
+    void* locked = nullptr;
+    int pitch = 0;
+    if (!w.texture || w.textureStale || SDL_LockTexture(w.texture, &rows, &locked, &pitch) != 0) locked = nullptr;
+    WidenRows(band, pixels, stride, keep, static_cast<uint8_t*>(locked), pitch);
     if (locked) SDL_UnlockTexture(w.texture);
+}
+
+// How many output pixels a side of a picture pixel covers when the client area fills the
+// output at a whole scale; 0 when bars lie beside it or rows are spread unevenly.
+int WholeScale() {
+    const WindowState& w = Window();
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(w.renderer, &width, &height) != 0 || width % w.width != 0) return 0;
+    const int scale = width / w.width;
+    return height == scale * (w.height + PictureTop()) ? scale : 0;
 }
 
 // Clearing is needed only where the picture leaves part of the output uncovered: the menu
 // strip, or bars round a scaled picture.
-bool PictureFillsOutput() {
-    const WindowState& w = Window();
-    int width = 0, height = 0;
-    return PictureTop() == 0 && SDL_GetRendererOutputSize(w.renderer, &width, &height) == 0 && width == w.width &&
-           height == w.height;
-}
+bool PictureFillsOutput() { return PictureTop() == 0 && WholeScale() != 0; }
 
 void DrawMainWindow() {
     WindowState& w = Window();
@@ -437,13 +456,84 @@ void DrawMainWindow() {
     if (w.hooks.drawOverlay) w.hooks.drawOverlay(w.renderer);
 }
 
+bool MainWindowDrawable() {
+    const WindowState& w = Window();
+    return w.renderer && w.texture && w.shown && !w.hiddenFromPlayer;
+}
+
 void RenderFrame() {
     WindowState& w = Window();
     RenderMirrors(w.width, w.height, w.frameSerial);
-    if (!w.renderer || !w.texture || !w.shown || w.hiddenFromPlayer) return;
+    if (!MainWindowDrawable()) return;
     DrawMainWindow();
     SDL_RenderPresent(w.renderer);
     w.screenStale = false;
+}
+
+// The band's place in the client area, in game pixels.
+SDL_Rect PlaceOf(RowBand band) { return {0, PictureTop() + band.first, Window().width, band.Height()}; }
+
+// Whether the widgets may draw anywhere in `area` of the client area.
+bool OverlayReaches(const SDL_Rect& area) {
+    const WindowHooks& hooks = Window().hooks;
+    if (!hooks.drawOverlay) return false;
+    if (!hooks.overlayBounds) return true;
+    SDL_Rect bounds{};
+    return hooks.overlayBounds(bounds) && SDL_HasIntersection(&bounds, &area);
+}
+
+// Outside the band, the output surely shows the last frame: the renderer draws into the
+// window's surface, which keeps it, and the window was drawn whole since it was last
+// uncovered, resized or given a new texture. The widgets are drawn again whole whenever they
+// change, but none may lie over the band's rows: it would have to be drawn again over them.
+bool RestOfOutputKept(RowBand band) {
+    const WindowState& w = Window();
+    return w.drawsIntoSurface && !w.screenStale && MainWindowDrawable() && !OverlayReaches(PlaceOf(band));
+}
+
+// The window's surface, when the client area lies in it pixel for pixel and the rest of it
+// is kept, so that changed rows can be widened straight into it; otherwise null.
+SDL_Surface* SurfaceTakingRows(RowBand band) {
+    const WindowState& w = Window();
+    if (!RestOfOutputKept(band) || WholeScale() != 1) return nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    return surface && surface->w == w.width && surface->h == w.height + PictureTop() ? surface : nullptr;
+}
+
+// The rows are widened straight into the window's surface and only they are sent to the
+// screen: no upload into the texture, no copy of it into the surface. The texture is left
+// behind and takes the whole picture again at the next whole draw.
+void WriteRowsToSurface(SDL_Surface* surface, RowBand band, const uint8_t* pixels, size_t stride) {
+    WindowState& w = Window();
+    SDL_RenderFlush(w.renderer);  // nothing the renderer was given lands over the rows later
+    const SDL_Rect place = PlaceOf(band);
+    uint8_t* first = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(place.y) * surface->pitch;
+    WidenRows(band, pixels, stride, true, first, surface->pitch);
+    w.textureStale = true;
+    SDL_UpdateWindowSurfaceRects(w.window, &place, 1);
+}
+
+// At a whole scale a band of the texture lands on exactly the pixels a whole draw gives it.
+bool BandDrawable(RowBand band) { return RestOfOutputKept(band) && !Window().textureStale && WholeScale() != 0; }
+
+// Shows a frame that differs from the last shown in `band` alone.
+void ShowChangedRows(RowBand band, const uint8_t* pixels, size_t stride) {
+    WindowState& w = Window();
+    if (SDL_Surface* surface = SurfaceTakingRows(band)) {
+        WriteRowsToSurface(surface, band, pixels, stride);
+        RenderMirrors(w.width, w.height, w.frameSerial);
+        return;
+    }
+    TakeRows(band, pixels, stride, true);
+    if (!BandDrawable(band)) {
+        RenderFrame();
+        return;
+    }
+    RenderMirrors(w.width, w.height, w.frameSerial);
+    const SDL_Rect rows{0, band.first, w.width, band.Height()};
+    const SDL_Rect place = PlaceOf(band);
+    SDL_RenderCopy(w.renderer, w.texture, &rows, &place);
+    SDL_RenderPresent(w.renderer);
 }
 
 // What the window shows of a picture (top-down RGB of the game's size): the picture below the
@@ -487,6 +577,23 @@ void DrawWidgetsOver(std::vector<uint8_t>& picture) {
     if (std::optional<std::vector<uint8_t>> shown = DrawAsShown(picture, 0, w.width, w.height)) picture = std::move(*shown);
 }
 
+// Whether the renderer draws into the window's surface, which keeps what was drawn from one
+// present to the next, in the texture's pixel layout. SDL's software renderer does, though
+// SDL does not promise it, so a colour cleared to is looked for there. A GL back buffer is
+// undefined after a present, and a GL window is never asked for a surface.
+bool DrawsIntoWindowSurface(SDL_Window* window, SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface)) return false;
+    SDL_SetRenderDrawColor(renderer, 0x12, 0x34, 0x56, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderFlush(renderer);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, surface->pixels, sizeof pixel);
+    return (pixel & 0xFFFFFF) == 0x123456;
+}
+
 // SDL's own log lines would land on stderr, which belongs to the message boxes; every failure
 // the engine acts on comes back as a result.
 void IgnoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -523,6 +630,8 @@ void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedu
                                     SDL_WINDOW_HIDDEN);
         if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
         if (!w.renderer && w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        w.drawsIntoSurface = w.renderer && DrawsIntoWindowSurface(w.window, w.renderer);
+        if (w.window) SDL_AddEventWatch(WatchMainWindow, nullptr);
         RecreateTexture();
     }
     Dispatch({msg::Create, 0, 0});
@@ -579,7 +688,10 @@ void DestroyMainWindow() {
     w.shown = false;
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
-    if (w.window) SDL_DestroyWindow(w.window);
+    if (w.window) {
+        SDL_DelEventWatch(WatchMainWindow, nullptr);
+        SDL_DestroyWindow(w.window);
+    }
     w.texture = nullptr;
     w.renderer = nullptr;
     w.window = nullptr;
@@ -798,12 +910,12 @@ void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
         const RowBand changed = ChangedBand(pixels, stride);
         // The screen shows this picture already: nothing is drawn or presented again.
         if (changed.Empty() && !w.screenStale) return;
-        TakeRows(changed, pixels, static_cast<size_t>(stride), true);
         w.framePending |= !changed.Empty();
-    } else {
-        KeepOutsideHeld(pixels, stride, update);
-        w.framePending = true;
+        ShowChangedRows(changed, pixels, static_cast<size_t>(stride));
+        return;
     }
+    KeepOutsideHeld(pixels, stride, update);
+    w.framePending = true;
     RenderFrame();
 }
 
@@ -890,7 +1002,11 @@ void DrawOverlay(SDL_Renderer* renderer) {
     if (Window().hooks.drawOverlay) Window().hooks.drawOverlay(renderer);
 }
 
-bool OverlayShown() { return Window().hooks.drawOverlay != nullptr; }
+bool OverlayShown() {
+    const WindowHooks& hooks = Window().hooks;
+    SDL_Rect bounds{};
+    return hooks.drawOverlay && (!hooks.overlayBounds || hooks.overlayBounds(bounds));
+}
 
 const std::vector<uint8_t>& MainWindowFrame() { return ShownFrame(); }
 uint64_t MainFrameSerial() { return Window().frameSerial; }

@@ -3,6 +3,7 @@
 
 #include "platform/window/window.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Window;
 union SDL_Event;
@@ -15,6 +16,9 @@ namespace platform {
 struct WindowHooks {
     bool (*filterMessage)(const Message& message) = nullptr;  // true: the message is taken
     void (*drawOverlay)(SDL_Renderer* renderer) = nullptr;
+    // False while drawOverlay draws nothing; otherwise the rectangle outside which it draws
+    // nothing, in the client area's game pixels (the menu strip's top at 0).
+    bool (*overlayBounds)(SDL_Rect& bounds) = nullptr;
     void (*rawEvent)(const SDL_Event& event) = nullptr;
     bool (*modalOpen)() = nullptr;  // a modal dialog holds the program's input
 };
@@ -44,6 +48,7 @@ bool MainWindowShownToPlayer();
 SDL_Renderer* ShotRenderer();
 // The widgets over the picture, in game pixels of the renderer's viewport and scale.
 void DrawOverlay(SDL_Renderer* renderer);
+// True while the widgets draw anything over the picture.
 bool OverlayShown();
 // The main window's picture as top-down RGB, and a count that changes with every frame.
 const std::vector<uint8_t>& MainWindowFrame();
