@@ -83,7 +83,9 @@ BlendLine Rest(const BlendLine& line, int32_t done) {
 
 void WeightedLinePlain(const WeightedLine& line) { WeightedBytes(line, 0); }
 
-ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& line) {
+ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& given) {
+    // A copy of our own, which the byte stores cannot alias: its fields stay in registers.
+    const WeightedLine line = given;
     constexpr int kLanes = 8;
     constexpr int kChains = 8;  // independent sums: enough to keep both fused units busy
     int32_t j = 0;
