@@ -2,12 +2,19 @@
 // beside a plain single-threaded loop doing the same arithmetic, then level kernels, "oil" and
 // a blend on a small sprite. The kernels run with every core and with one ("threads" 0 and 1);
 // those with a plain loop report how many times faster than it they are in the same run
-// ("x_plain").
+// ("x_plain"). Where OpenCV is installed, the blur also reports how many times as long as
+// OpenCV's Gaussian blur of the same picture it takes ("ratio_to_opencv").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
+
+#ifdef ZENT_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include "layer/effects/kernels/blend_modes.h"
 #include "layer/effects/kernels/blur.h"
@@ -31,8 +38,8 @@ std::vector<uint8_t> NoiseImage(uint32_t seed, int32_t stride = kStride, int32_t
   return bytes;
 }
 
-FilterTarget ScreenTarget(std::vector<uint8_t>& pixels) {
-  return {pixels.data(), kStride, nullptr, {0, kWidth - 1, kHeight}, {0, kWidth - 1, 0, kHeight - 1}, 0.8f};
+FilterTarget ScreenTarget(std::vector<uint8_t>& pixels, const uint8_t* areaMask = nullptr) {
+  return {pixels.data(), kStride, areaMask, {0, kWidth - 1, kHeight}, {0, kWidth - 1, 0, kHeight - 1}, 0.8f};
 }
 
 // Rounds of work timed on the wall clock, for the ratio the kernel benchmarks report.
@@ -90,18 +97,87 @@ void PlainGaussBlur(std::vector<uint8_t>& pixels, std::vector<uint8_t>& copy, co
   pass(copy.data(), pixels.data(), false);
 }
 
+#ifdef ZENT_BENCH_OPENCV
+// OpenCV's Gaussian blur of the screen-sized picture with the same 2r + 1 = 9 taps, its sigma
+// the spread of the weight profile: only a speed reference, its bytes differ from ours.
+class OpenCvGaussBlur {
+ public:
+  explicit OpenCvGaussBlur(std::vector<uint8_t>& pixels)
+      : source_(kHeight, kWidth, CV_8UC3, pixels.data(), kStride), result_(kHeight, kWidth, CV_8UC3) {
+    const std::vector<float> weights = GaussWeights(4);
+    double sum = 0.0, spread = 0.0;
+    for (int32_t k = -4; k <= 4; ++k) {
+      sum += weights[4 + k];
+      spread += weights[4 + k] * k * k;
+    }
+    sigma_ = std::sqrt(spread / sum);
+  }
+  void operator()() { cv::GaussianBlur(source_, result_, cv::Size(9, 9), sigma_, sigma_, cv::BORDER_REFLECT_101); }
+
+ private:
+  cv::Mat source_;
+  cv::Mat result_;
+  double sigma_ = 0.0;
+};
+
+// Our 0 (every core) is OpenCV's -1; one thread is one thread in both.
+void SetOpenCvThreadCount(int64_t threads) { cv::setNumThreads(threads == 0 ? -1 : static_cast<int>(threads)); }
+
+// The best of a few single runs: the machine may be busy, and the fastest run is the one
+// least disturbed.
+template <class Work>
+double BestSeconds(int rounds, Work&& work) {
+  double best = SecondsFor(1, work);
+  for (int i = 1; i < rounds; ++i) best = std::min(best, SecondsFor(1, work));
+  return best;
+}
+
+// Runs the kernel and OpenCV's blur by turns with the argument's thread count and reports the
+// kernel's best time over OpenCV's.
+template <class Kernel>
+void ReportRatioToOpenCv(benchmark::State& state, Kernel&& kernel, std::vector<uint8_t>& pixels) {
+  OpenCvGaussBlur reference(pixels);
+  SetKernelThreadCount(static_cast<int32_t>(state.range(0)));
+  SetOpenCvThreadCount(state.range(0));
+  double kernelBest = 1e9, referenceBest = 1e9;
+  for (int turn = 0; turn < 5; ++turn) {
+    kernelBest = std::min(kernelBest, BestSeconds(4, kernel));
+    referenceBest = std::min(referenceBest, BestSeconds(4, reference));
+  }
+  SetKernelThreadCount(0);
+  SetOpenCvThreadCount(0);
+  state.counters["ratio_to_opencv"] = kernelBest / referenceBest;
+}
+
+void BM_GaussBlurOpenCv(benchmark::State& state) {
+  std::vector<uint8_t> pixels = NoiseImage(1);
+  OpenCvGaussBlur blur(pixels);
+  SetOpenCvThreadCount(state.range(0));
+  for (auto _ : state) {
+    blur();
+    benchmark::ClobberMemory();
+  }
+  SetOpenCvThreadCount(0);
+  state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_GaussBlurOpenCv)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+// The effect hands the kernels its area mask, clear where no area was set.
 void BM_GaussBlurKernel(benchmark::State& state) {
   std::vector<uint8_t> pixels = NoiseImage(1);
   std::vector<uint8_t> copy = pixels;
+  const std::vector<uint8_t> clearMask(pixels.size(), 0);
   const std::vector<float> weights = GaussWeights(4);
   const WorkImage cellCopy{copy.data(), kStride, 0};
-  MeasureAgainstPlain(
-      state,
-      [&] {
-        GaussHorizontalKernel(ScreenTarget(pixels), cellCopy, weights.data(), 4, 1);
-        GaussVerticalKernel(ScreenTarget(pixels), cellCopy, weights.data(), 4, 1);
-      },
-      [&] { PlainGaussBlur(pixels, copy, weights); });
+  auto kernel = [&] {
+    GaussHorizontalKernel(ScreenTarget(pixels, clearMask.data()), cellCopy, weights.data(), 4, 1);
+    GaussVerticalKernel(ScreenTarget(pixels, clearMask.data()), cellCopy, weights.data(), 4, 1);
+  };
+  MeasureAgainstPlain(state, kernel, [&] { PlainGaussBlur(pixels, copy, weights); });
+#ifdef ZENT_BENCH_OPENCV
+  ReportRatioToOpenCv(state, kernel, pixels);
+#endif
 }
 BENCHMARK(BM_GaussBlurKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <ostream>
 #include <vector>
 
 #include "layer/effects/kernels/blend_modes.h"
@@ -21,23 +23,28 @@ std::vector<uint8_t> Noise(std::size_t size, uint32_t seed) {
   return bytes;
 }
 
-// Strengths outside 0 .. 1 push results past both ends of the byte.
-constexpr float kStrengths[] = {1.0f, 0.8f, 0.37f, 0.0f, -0.5f, 1.7f};
+// Strengths outside 0 .. 1 push results past both ends of the byte, the huge ones past the
+// int range, and NaN must come out as 0.
+constexpr float kStrengths[] = {1.0f, 0.8f,  0.37f, 0.0f, -0.5f,
+                                1.7f, 3e9f, -3e9f, std::numeric_limits<float>::quiet_NaN()};
 
 TEST(VectorLines, WeightedLineMatchesThePlainLoopByteForByte) {
   if (!VectorLinesAvailable()) GTEST_SKIP() << "no AVX2 and FMA on this processor";
   const std::vector<float> weights = GaussWeights(7);
-  const std::vector<uint8_t> samples = Noise(4096, 11);
-  const std::vector<uint8_t> before = Noise(200, 12);
-  for (const int32_t radius : {0, 1, 4, 7}) {
-    for (const std::ptrdiff_t sampleStep : {3, 6, 101}) {
+  const std::vector<uint8_t> sampleBytes = Noise(4096, 11);
+  const std::vector<float> samples(sampleBytes.begin(), sampleBytes.end());
+  const std::vector<uint8_t> before = Noise(300, 12);
+  // Counts on both sides of the 64-byte blocks and the 8-byte steps.
+  for (const int32_t tapCount : {0, 1, 4, 9, 15}) {
+    for (const std::ptrdiff_t spacing : {3, 6, 101}) {
+      std::vector<const float*> taps;
+      for (int32_t t = 0; t < tapCount; ++t) taps.push_back(samples.data() + 50 + t * spacing);
       for (const float s : kStrengths) {
-        for (const int32_t count : {0, 5, 8, 31, 32, 45, 100}) {
+        for (const int32_t count : {0, 5, 8, 31, 32, 45, 63, 64, 65, 100, 135, 264}) {
           WeightedLine line;
-          line.centre = samples.data() + 7 * 101;
-          line.sampleStep = sampleStep;
-          line.weights = weights.data() + 7;
-          line.radius = radius;
+          line.taps = taps.data();
+          line.weights = weights.data() + 15 - tapCount;  // sums whose weights differ tap by tap
+          line.tapCount = tapCount;
           line.scale = 1.0f / 3.3f;
           line.before = before.data();
           line.strength = s;
@@ -48,10 +55,24 @@ TEST(VectorLines, WeightedLineMatchesThePlainLoopByteForByte) {
           WeightedLinePlain(line);
           line.out = vector.data();
           WeightedLineVector(line);
-          ASSERT_EQ(plain, vector) << radius << " " << sampleStep << " " << s << " " << count;
+          ASSERT_EQ(plain, vector) << tapCount << " " << spacing << " " << s << " " << count;
         }
       }
     }
+  }
+}
+
+TEST(VectorLines, FloatsFromBytesHoldEveryByteExactly) {
+  if (!VectorLinesAvailable()) GTEST_SKIP() << "no AVX2 and FMA on this processor";
+  std::vector<uint8_t> bytes(256 + 5);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  for (const int32_t count : {0, 3, 8, 261}) {
+    std::vector<float> plain(bytes.size() + 1, -1.0f);
+    std::vector<float> vector(bytes.size() + 1, -1.0f);
+    FloatsFromBytesPlain(bytes.data(), plain.data(), count);
+    FloatsFromBytesVector(bytes.data(), vector.data(), count);
+    ASSERT_EQ(plain, vector) << count;
+    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(vector[i], static_cast<float>(bytes[i])) << i;
   }
 }
 
@@ -81,60 +102,146 @@ TEST(VectorLines, SoftLightMatchesThePlainLoopForEveryPairOfBytes) {
 
 // "gauss" pixel by pixel as the kernel rules put it: taps cut at the cell's sides, weights
 // normalised by those taken, the filter mix against the untouched pixel, locked pixels left.
-void PlainGaussPass(TestImage& image, const WorkImage& copy, const float* weights, int32_t radius,
-                    int32_t step, bool horizontal, const ClipRect& clip, float s) {
-  const FilterTarget target = image.Target(s);
+void PlainGaussPass(const FilterTarget& target, const WorkImage& copy, const float* weights, int32_t radius,
+                    int32_t step, bool horizontal) {
+  const ClipRect& clip = target.clip;
+  const CellSpan& cell = target.cell;
   for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
     for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
       if (IsAreaLocked(target.areaMask, PixelOffset(x, y, target.stride))) continue;
-      uint8_t* pixel = image.At(x, y);
+      uint8_t* pixel = target.pixels + PixelOffset(x, y, target.stride);
       float average[3];
       if (horizontal) {
-        WeightedAverage(pixel, 3 * step, StepOffsets(x, 0, image.cellWidth - 1, radius, step), weights + radius, average);
+        WeightedAverage(pixel, 3 * step, StepOffsets(x, cell.cellLeft, cell.cellRight, radius, step), weights + radius,
+                        average);
       } else {
         WeightedAverage(copy.At(x, y), static_cast<std::ptrdiff_t>(copy.stride) * step,
-                        StepOffsets(y, 0, image.height - 1, radius, step), weights + radius, average);
+                        StepOffsets(y, 0, cell.height - 1, radius, step), weights + radius, average);
       }
       uint8_t* out = horizontal ? copy.At(x, y) : pixel;
-      for (int c = 0; c < 3; ++c) out[c] = FilterMixByte(pixel[c], average[c], s);
+      for (int c = 0; c < 3; ++c) out[c] = FilterMixByte(pixel[c], average[c], target.strength);
     }
   }
 }
 
-TEST(GaussBlur, LinesAndCutEdgesGiveThePlainPixelByPixelBytes) {
-  struct Case {
-    int32_t width, height, radius, step;
-    ClipRect clip;
-    float strength;
-  };
-  const Case cases[] = {
-      {61, 40, 4, 1, {0, 60, 0, 39}, 0.8f},
-      {61, 40, 4, 2, {3, 50, 5, 33}, 1.0f},  // a clip inside the cell: taps still reach past it
-      {9, 9, 6, 1, {0, 8, 0, 8}, 1.0f},      // no pixel has all its taps
-      {300, 230, 3, 1, {0, 299, 0, 229}, 1.3f},  // large enough to share among threads
-  };
-  for (const Case& c : cases) {
-    const std::vector<float> weights = GaussWeights(c.radius);
-    TestImage expected(c.width, c.height);
-    expected.FillRandom(static_cast<uint32_t>(c.width));
-    for (int32_t y = 0; y < c.height; y += 4) expected.Lock((y * 7) % c.width, y);
-    for (int32_t x = 10; x < 20 && x < c.width; ++x) expected.Lock(x, c.height / 2);
-    const TestImage original = expected;
-    std::vector<uint8_t> expectedStorage;
-    const WorkImage expectedCopy = expected.CellCopy(expectedStorage);
-    PlainGaussPass(expected, expectedCopy, weights.data(), c.radius, c.step, true, c.clip, c.strength);
-    PlainGaussPass(expected, expectedCopy, weights.data(), c.radius, c.step, false, c.clip, c.strength);
-    for (const int threads : {1, 4}) {
-      testing::ThreadCountScope scope(threads);
-      TestImage run = original;
-      std::vector<uint8_t> storage;
-      const WorkImage copy = run.CellCopy(storage);
-      FilterTarget target = run.Target(c.strength);
-      target.clip = c.clip;
-      GaussHorizontalKernel(target, copy, weights.data(), c.radius, c.step);
-      GaussVerticalKernel(target, copy, weights.data(), c.radius, c.step);
-      EXPECT_EQ(run.bytes, expected.bytes) << c.width << "x" << c.height << " r" << c.radius << " threads " << threads;
+// One "gauss" run: a picture of `cells` cells side by side (each followed by its mask columns
+// with hasMask), the cell `cell` blurred inside a clip given from the cell's first column.
+struct GaussCase {
+  int32_t cellWidth, height, cells, cell;
+  bool hasMask;
+  bool compactCopy;  // the sprite's compact cell copy, else a copy laid out like the picture
+  int32_t radius, step;
+  ClipRect clip;
+  float strength;
+  int32_t lockEvery;  // every n-th pixel locked; 0 locks none
+  uint32_t seed;
+};
+
+std::ostream& operator<<(std::ostream& out, const GaussCase& c) {
+  return out << c.cellWidth << "x" << c.height << " cell " << c.cell << "/" << c.cells << (c.hasMask ? " mask" : "")
+             << (c.compactCopy ? " compact" : " full") << " r" << c.radius << " step " << c.step << " clip "
+             << c.clip.firstColumn << ".." << c.clip.lastColumn << "," << c.clip.firstRow << ".." << c.clip.lastRow
+             << " s " << c.strength << " lock " << c.lockEvery << " seed " << c.seed;
+}
+
+// The picture and the copy after both passes, by the kernels or by the plain loop.
+struct GaussResult {
+  std::vector<uint8_t> picture;
+  std::vector<uint8_t> copy;
+};
+
+GaussResult RunGaussCase(const GaussCase& c, bool plain) {
+  TestImage image(c.cellWidth * c.cells * (c.hasMask ? 2 : 1), c.height);
+  image.FillRandom(c.seed);
+  if (c.lockEvery > 0) {
+    for (std::size_t p = 0; p < image.bytes.size(); p += 3 * static_cast<std::size_t>(c.lockEvery)) {
+      image.areaMask[p] = 1;
     }
+  }
+  const int32_t cellLeft = CellLeft(c.cell, c.cellWidth, c.hasMask);
+  const ClipRect clip{cellLeft + c.clip.firstColumn, cellLeft + c.clip.lastColumn, c.clip.firstRow, c.clip.lastRow};
+  const FilterTarget target{
+      image.bytes.data(), image.stride, image.areaMask.data(), {cellLeft, cellLeft + c.cellWidth - 1, c.height},
+      clip, c.strength};
+  std::vector<uint8_t> storage;
+  WorkImage copy;
+  if (c.compactCopy) {
+    const int32_t copyStride = Stride24(c.cellWidth);
+    storage.assign(static_cast<std::size_t>(copyStride) * c.height + 1, 0);
+    copy = {storage.data(), copyStride, cellLeft};
+    RowCopyKernel(storage.data(), copyStride, cellLeft, image.stride, c.height, c.cellWidth * 3, image.bytes.data());
+  } else {
+    storage = image.bytes;
+    storage.push_back(0);
+    copy = {storage.data(), image.stride, 0};
+  }
+  const std::vector<float> weights = GaussWeights(c.radius);
+  if (plain) {
+    PlainGaussPass(target, copy, weights.data(), c.radius, c.step, true);
+    PlainGaussPass(target, copy, weights.data(), c.radius, c.step, false);
+  } else {
+    GaussHorizontalKernel(target, copy, weights.data(), c.radius, c.step);
+    GaussVerticalKernel(target, copy, weights.data(), c.radius, c.step);
+  }
+  return {image.bytes, storage};
+}
+
+void ExpectKernelGivesThePlainBytes(const GaussCase& c, int32_t threads) {
+  const GaussResult expected = RunGaussCase(c, true);
+  testing::ThreadCountScope scope(threads);
+  const GaussResult run = RunGaussCase(c, false);
+  EXPECT_EQ(run.picture, expected.picture) << c << " threads " << threads;
+  EXPECT_EQ(run.copy, expected.copy) << c << " threads " << threads;
+}
+
+TEST(GaussBlur, LinesAndCutEdgesGiveThePlainPixelByPixelBytes) {
+  const GaussCase cases[] = {
+      {61, 40, 1, 0, false, true, 4, 1, {0, 60, 0, 39}, 0.8f, 7, 61},
+      // A clip inside the cell: taps still reach past it.
+      {61, 40, 1, 0, false, true, 4, 2, {3, 50, 5, 33}, 1.0f, 7, 62},
+      {9, 9, 1, 0, false, true, 6, 1, {0, 8, 0, 8}, 1.0f, 0, 9},       // no pixel has all its taps
+      {300, 230, 1, 0, false, true, 3, 1, {0, 299, 0, 229}, 1.3f, 0, 300},  // large enough to share among threads
+      {300, 230, 1, 0, false, false, 7, 3, {5, 290, 2, 220}, 0.37f, 0, 301},  // rows three apart, in blocks
+      {120, 200, 1, 0, false, true, 4, 1, {0, 119, 0, 199}, 0.5f, 1, 5},    // every pixel locked
+      {120, 200, 1, 0, false, true, 4, 1, {0, 119, 0, 199}, 0.5f, 2, 6},    // every other pixel locked
+      {40, 30, 3, 1, true, true, 5, 1, {0, 39, 0, 29}, 0.9f, 11, 40},       // a middle sprite cell with masks
+      {40, 30, 3, 2, false, false, 5, 2, {4, 35, 3, 25}, 0.6f, 13, 41},     // the last cell, layer copy
+      {1, 50, 1, 0, false, true, 4, 1, {0, 0, 0, 49}, 1.0f, 0, 1},          // one column
+      {2, 1, 1, 0, false, true, 4, 1, {0, 1, 0, 0}, 1.0f, 0, 2},            // one row
+      {70, 45, 1, 0, false, true, 2, 60, {0, 69, 0, 44}, 1.0f, 0, 70},      // a step past the cell's size
+      {70, 45, 1, 0, false, true, 7, 5, {0, 69, 0, 44}, 1.7f, 5, 71},       // steps reach halfway
+  };
+  for (const GaussCase& c : cases) {
+    for (const int threads : {1, 4}) ExpectKernelGivesThePlainBytes(c, threads);
+  }
+}
+
+// Many small random pictures, cells, clips, radii, steps, strengths and locks.
+TEST(GaussBlur, RandomPicturesGiveThePlainPixelByPixelBytes) {
+  uint32_t state = 2024;
+  auto next = [&state](int32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(bound));
+  };
+  constexpr float kStrengthsToTry[] = {1.0f, 0.8f, 0.37f, 0.0f, 1.7f, -0.5f};
+  for (int round = 0; round < 1000; ++round) {
+    GaussCase c{};
+    c.cellWidth = 1 + next(next(4) == 0 ? 90 : 30);
+    c.height = 1 + next(next(4) == 0 ? 90 : 30);
+    c.cells = 1 + next(3);
+    c.cell = next(c.cells);
+    c.hasMask = next(2) == 1;
+    c.compactCopy = next(2) == 1;
+    c.radius = next(8);
+    c.step = next(5) == 0 ? 1 + next(40) : 1 + next(3);
+    const int32_t left = next(c.cellWidth);
+    const int32_t bottom = next(c.height);
+    c.clip = {left, left + next(c.cellWidth - left), bottom, bottom + next(c.height - bottom)};
+    c.strength = kStrengthsToTry[next(6)];
+    c.lockEvery = next(3) == 0 ? 1 + next(9) : 0;
+    c.seed = static_cast<uint32_t>(round);
+    ExpectKernelGivesThePlainBytes(c, 1 + 2 * next(2));
+    if (HasFailure()) return;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "layer/effects/kernels/blur.h"
 
 #include <cstring>
+#include <memory>
 
 #include "layer/effects/kernels/vector_lines.h"
 
@@ -66,14 +67,6 @@ float TiltAmount(int32_t distance, float s, float band) {
     return std::clamp(static_cast<float>(distance) * s / band, 0.0f, 1.0f);
 }
 
-// One pass of "gauss": samples along the axis from `source`, mixed against the target's own
-// pixel, written to `out`.
-struct GaussPass {
-    WorkImage source;
-    WorkImage out;
-    Axis axis;
-};
-
 // The positions between first and last (inclusive) whose taps, radius x step either way, all
 // lie inside low .. high: there the weights sum to one fixed total.
 struct Span {
@@ -86,59 +79,162 @@ Span FullTapSpan(int32_t first, int32_t last, int32_t low, int32_t high, int32_t
             static_cast<int32_t>(std::clamp<int64_t>(high - reach, int64_t{first} - 1, last))};
 }
 
-// 1 / the sum of all 2r + 1 weights, added up in the order WeightedAverage adds them.
-float FullWeightScale(const float* centreWeights, int32_t radius) {
+// The taps a pixel takes, offsets range.first .. range.last, and 1 / the sum of their weights,
+// added up in the order WeightedAverage adds them.
+struct Taps {
+    OffsetRange range;
+    float scale;
+};
+Taps TapsOf(const float* centreWeights, OffsetRange range) {
     float weightSum = 0.0f;
-    for (int32_t k = -radius; k <= radius; ++k) weightSum += centreWeights[k];
-    return 1.0f / weightSum;
+    for (int32_t k = range.first; k <= range.last; ++k) weightSum += centreWeights[k];
+    return {range, 1.0f / weightSum};
 }
 
-// Lines of pixels whose taps all lie inside the cell run through the line loop; pixels near
-// the cell's sides, whose taps are cut, go one by one.
-void RunGaussPass(const FilterTarget& target, const GaussPass& pass, const float* weights, int32_t radius,
-                  int32_t step) {
+// Rows of a source image as floats, columns firstColumn .. lastColumn, for the weighted lines:
+// each byte is turned into a float once rather than once for every tap that reads it. Row y
+// is kept in slot (y / step) mod the slot count: the rows one pixel samples lie step apart,
+// so they take neighbouring slots and never push each other out while there are at least as
+// many slots as taps. A row is read in when asked for and not already held.
+class FloatRows {
+public:
+    FloatRows(const WorkImage& source, int32_t firstColumn, int32_t lastColumn, int32_t step, int32_t slotCount)
+        : source_(source),
+          firstColumn_(firstColumn),
+          rowFloats_((lastColumn - firstColumn + 1) * 3),
+          step_(step),
+          floats_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(rowFloats_) * slotCount)),
+          heldRows_(static_cast<std::size_t>(slotCount), -1) {}
+
+    const float* Row(int32_t y) {
+        const std::size_t slot = static_cast<std::size_t>(y / step_) % heldRows_.size();
+        float* floats = floats_.get() + slot * rowFloats_;
+        if (heldRows_[slot] != y) {
+            FloatsFromBytesRun(source_.At(firstColumn_, y), floats, rowFloats_);
+            heldRows_[slot] = y;
+        }
+        return floats;
+    }
+    // Where column x starts in a row Row handed out.
+    const float* Column(const float* row, int32_t x) const {
+        return row + static_cast<std::ptrdiff_t>(x - firstColumn_) * 3;
+    }
+
+private:
+    WorkImage source_;
+    int32_t firstColumn_;
+    int32_t rowFloats_;
+    int32_t step_;
+    std::unique_ptr<float[]> floats_;
+    std::vector<int32_t> heldRows_;
+};
+
+// Writes the weighted lines of one pass: samples from the float rows, mixed against the
+// target's own pixel, into `out`.
+class GaussLines {
+public:
+    GaussLines(const FilterTarget& target, const WorkImage& out, const float* weights, int32_t radius)
+        : target_(target), out_(out), centreWeights_(weights + radius) {}
+
+    // Pixels first .. last of row y, which all take the same taps; tapAt(k) gives tap k's
+    // samples for pixel `first`.
+    template <class TapAt>
+    void Blur(int32_t y, int32_t first, int32_t last, const Taps& taps, TapAt&& tapAt) {
+        samples_.clear();
+        for (int32_t k = taps.range.first; k <= taps.range.last; ++k) samples_.push_back(tapAt(k));
+        WeightedLine line;
+        line.taps = samples_.data();
+        line.weights = centreWeights_ + taps.range.first;
+        line.tapCount = static_cast<int32_t>(samples_.size());
+        line.scale = taps.scale;
+        line.before = target_.pixels + PixelOffset(first, y, target_.stride);
+        line.out = out_.At(first, y);
+        line.count = (last - first + 1) * 3;
+        line.strength = target_.strength;
+        WeightedLineRun(line);
+    }
+
+private:
+    const FilterTarget& target_;
+    WorkImage out_;
+    const float* centreWeights_;
+    std::vector<const float*> samples_;
+};
+
+// "gauss" along rows: target -> cell copy. Runs of pixels whose taps all lie inside the cell
+// share one line; pixels near the cell's sides, whose taps are cut, go one by one, their taps
+// worked out once for all rows.
+void BlurRows(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
+              int32_t step) {
     const ClipRect& clip = target.clip;
     const CellSpan& cell = target.cell;
-    if (radius < 0 || step < 1 || clip.IsEmpty()) return;
-    const bool horizontal = pass.axis == Axis::kHorizontal;
-    const float* centreWeights = weights + radius;
-    const std::ptrdiff_t tapStep = (horizontal ? 3 : static_cast<std::ptrdiff_t>(pass.source.stride)) * step;
-    const Span full = horizontal
-                          ? FullTapSpan(clip.firstColumn, clip.lastColumn, cell.cellLeft, cell.cellRight, radius, step)
-                          : FullTapSpan(clip.firstRow, clip.lastRow, 0, cell.height - 1, radius, step);
-    const float scale = FullWeightScale(centreWeights, radius);
-    auto cutPixel = [&](int32_t x, int32_t y) {
-        const OffsetRange range = horizontal ? ColumnOffsets(target, x, radius, step)
-                                             : RowOffsets(target, y, radius, step);
-        float average[3];
-        WeightedAverage(pass.source.At(x, y), tapStep, range, centreWeights, average);
-        MixInto(pass.out.At(x, y), target.pixels + PixelOffset(x, y, target.stride), average, target.strength);
-    };
+    const int64_t reach = int64_t{radius} * step;
+    const int32_t sampledFirst = static_cast<int32_t>(std::max<int64_t>(cell.cellLeft, clip.firstColumn - reach));
+    const int32_t sampledLast = static_cast<int32_t>(std::min<int64_t>(cell.cellRight, clip.lastColumn + reach));
+    const Span full = FullTapSpan(clip.firstColumn, clip.lastColumn, cell.cellLeft, cell.cellRight, radius, step);
+    const Taps fullTaps = TapsOf(weights + radius, {-radius, radius});
+    std::vector<Taps> cutTaps(static_cast<std::size_t>(clip.lastColumn - clip.firstColumn + 1));
+    for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
+        if (x < full.first || x > full.last) {
+            cutTaps[x - clip.firstColumn] = TapsOf(weights + radius, ColumnOffsets(target, x, radius, step));
+        }
+    }
+    const std::ptrdiff_t tapSpacing = static_cast<std::ptrdiff_t>(step) * 3;
     const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
-    ParallelForWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t y) {
-        const bool wholeRow = !horizontal && y >= full.first && y <= full.last;
-        const Span lined = horizontal ? full : (wholeRow ? Span{clip.firstColumn, clip.lastColumn} : Span{0, -1});
-        ForEachOpenRun(target, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
-            const int32_t lineFirst = std::max(first, lined.first);
-            const int32_t lineLast = std::min(last, lined.last);
-            if (lineFirst > lineLast) {
-                for (int32_t x = first; x <= last; ++x) cutPixel(x, y);
-                return;
-            }
-            for (int32_t x = first; x < lineFirst; ++x) cutPixel(x, y);
-            WeightedLine line;
-            line.centre = pass.source.At(lineFirst, y);
-            line.sampleStep = tapStep;
-            line.weights = centreWeights;
-            line.radius = radius;
-            line.scale = scale;
-            line.before = target.pixels + PixelOffset(lineFirst, y, target.stride);
-            line.out = pass.out.At(lineFirst, y);
-            line.count = (lineLast - lineFirst + 1) * 3;
-            line.strength = target.strength;
-            WeightedLineRun(line);
-            for (int32_t x = lineLast + 1; x <= last; ++x) cutPixel(x, y);
-        });
+    const WorkImage pixels{target.pixels, target.stride, 0};
+    ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t firstRow, int32_t lastRow) {
+        FloatRows rows(pixels, sampledFirst, sampledLast, 1, 1);
+        GaussLines lines(target, cellCopy, weights, radius);
+        for (int32_t y = firstRow; y <= lastRow; ++y) {
+            const float* row = rows.Row(y);
+            auto blur = [&](int32_t first, int32_t last, const Taps& taps) {
+                const float* centre = rows.Column(row, first);
+                lines.Blur(y, first, last, taps, [&](int32_t k) { return centre + k * tapSpacing; });
+            };
+            auto blurCut = [&](int32_t x) { blur(x, x, cutTaps[x - clip.firstColumn]); };
+            ForEachOpenRun(target, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
+                const int32_t lineFirst = std::max(first, full.first);
+                const int32_t lineLast = std::min(last, full.last);
+                if (lineFirst > lineLast) {
+                    for (int32_t x = first; x <= last; ++x) blurCut(x);
+                    return;
+                }
+                for (int32_t x = first; x < lineFirst; ++x) blurCut(x);
+                blur(lineFirst, lineLast, fullTaps);
+                for (int32_t x = lineLast + 1; x <= last; ++x) blurCut(x);
+            });
+        }
+    });
+}
+
+// "gauss" along columns: cell copy -> target. All pixels of a row take the same taps, so each
+// run of unlocked pixels is one line, cut rows near the top and bottom included.
+void BlurColumns(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
+                 int32_t step) {
+    const ClipRect& clip = target.clip;
+    const int64_t tapRows =
+        std::clamp<int64_t>((int64_t{target.cell.height} - 1) / step + 1, 1, 2 * int64_t{radius} + 1);
+    const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
+    const WorkImage pixels{target.pixels, target.stride, 0};
+    ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t firstRow, int32_t lastRow) {
+        FloatRows rows(cellCopy, clip.firstColumn, clip.lastColumn, step, static_cast<int32_t>(tapRows));
+        GaussLines lines(target, pixels, weights, radius);
+        std::vector<const float*> tapRowsOfY;
+        auto blurRow = [&](int32_t y) {
+            const Taps taps = TapsOf(weights + radius, RowOffsets(target, y, radius, step));
+            tapRowsOfY.clear();
+            for (int32_t k = taps.range.first; k <= taps.range.last; ++k) tapRowsOfY.push_back(rows.Row(y + k * step));
+            ForEachOpenRun(target, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
+                lines.Blur(y, first, last, taps,
+                           [&](int32_t k) { return rows.Column(tapRowsOfY[k - taps.range.first], first); });
+            });
+        };
+        // Rows step apart share their taps but for one: taken in that order, each row of the
+        // copy is read in once.
+        const int32_t classes = static_cast<int32_t>(std::min<int64_t>(step, int64_t{lastRow} - firstRow + 1));
+        for (int32_t c = 0; c < classes; ++c) {
+            for (int64_t y = int64_t{firstRow} + c; y <= lastRow; y += step) blurRow(static_cast<int32_t>(y));
+        }
     });
 }
 
@@ -180,14 +276,14 @@ void BoxBlurKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_
 
 void GaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
                            int32_t step) {
-    const WorkImage pixels{target.pixels, target.stride, 0};
-    RunGaussPass(target, {pixels, cellCopy, Axis::kHorizontal}, weights, radius, step);
+    if (radius < 0 || step < 1 || target.clip.IsEmpty()) return;
+    BlurRows(target, cellCopy, weights, radius, step);
 }
 
 void GaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
                          int32_t step) {
-    const WorkImage pixels{target.pixels, target.stride, 0};
-    RunGaussPass(target, {cellCopy, pixels, Axis::kVertical}, weights, radius, step);
+    if (radius < 0 || step < 1 || target.clip.IsEmpty()) return;
+    BlurColumns(target, cellCopy, weights, radius, step);
 }
 
 void RealGaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "layer/effects/kernels/kernel_conventions.h"
 
@@ -66,14 +67,34 @@ void ForEachOpenClipPixel(const FilterTarget& target, PixelFn&& fn) {
     ForEachClipPixel(target, true, fn);
 }
 
+// The first locked column among x .. last of a row of the area mask, or last + 1. Masks are
+// mostly clear, so eight pixels' bytes are looked at together while they are all zero.
+inline int32_t NextLockedColumn(const uint8_t* maskRow, int32_t x, int32_t last) {
+    constexpr int32_t kGroup = 8;
+    for (; x <= last; ++x) {
+        while (last - x + 1 >= kGroup) {
+            uint64_t words[3];
+            std::memcpy(words, maskRow + PixelOffset(x, 0, 0), sizeof(words));
+            if ((words[0] | words[1] | words[2]) != 0) break;
+            x += kGroup;
+        }
+        if (x > last || maskRow[PixelOffset(x, 0, 0)] != 0) return x;
+    }
+    return x;
+}
+
 // The runs of unlocked pixels among columns first .. last of row y, each as (first, last).
 template <class RunFn>
 void ForEachOpenRun(const FilterTarget& target, int32_t y, int32_t first, int32_t last, RunFn&& fn) {
-    auto locked = [&](int32_t x) { return IsAreaLocked(target.areaMask, PixelOffset(x, y, target.stride)); };
+    if (target.areaMask == nullptr) {
+        if (first <= last) fn(first, last);
+        return;
+    }
+    const uint8_t* maskRow = target.areaMask + PixelOffset(0, y, target.stride);
     for (int32_t x = first; x <= last;) {
-        while (x <= last && locked(x)) ++x;
+        while (x <= last && maskRow[PixelOffset(x, 0, 0)] != 0) ++x;
         const int32_t runFirst = x;
-        while (x <= last && !locked(x)) ++x;
+        x = NextLockedColumn(maskRow, x, last);
         if (runFirst < x) fn(runFirst, x - 1);
     }
 }

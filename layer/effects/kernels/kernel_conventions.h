@@ -164,14 +164,14 @@ int32_t KernelThreadCount();
 // when the program ends trouble the leak checker and outlive an unloaded plug-in.
 void ReleaseKernelThreads();
 
-// first .. last in `parts` blocks, each block one part of a launch.
-template <class Body>
-void RunInBlocks(int32_t first, int32_t last, int64_t parts, Body& body) {
+// first .. last in `parts` blocks, each block one part of a launch: body(blockFirst, blockLast).
+template <class BlockBody>
+void RunBlocks(int32_t first, int32_t last, int64_t parts, BlockBody& body) {
     struct Loop {
         int32_t first;
         int32_t last;
         int32_t parts;
-        Body* body;
+        BlockBody* body;
     };
     const int64_t count = int64_t{last} - first + 1;
     const Loop loop{first, last, static_cast<int32_t>(std::min({parts, count, int64_t{INT32_MAX}})), &body};
@@ -180,9 +180,23 @@ void RunInBlocks(int32_t first, int32_t last, int64_t parts, Body& body) {
         [](const void* context, int32_t part) {
             const Loop& l = *static_cast<const Loop*>(context);
             const IterationBlock block = SplitBlock(l.first, l.last, l.parts, part);
-            for (int32_t i = block.first; i <= block.last; ++i) (*l.body)(i);
+            (*l.body)(block.first, block.last);
         },
         &loop);
+}
+
+// A block body that runs body(i) for every iteration of its block.
+template <class Body>
+auto EachIterationOf(Body& body) {
+    return [&body](int32_t blockFirst, int32_t blockLast) {
+        for (int32_t i = blockFirst; i <= blockLast; ++i) body(i);
+    };
+}
+
+template <class Body>
+void RunInBlocks(int32_t first, int32_t last, int64_t parts, Body& body) {
+    auto eachIteration = EachIterationOf(body);
+    RunBlocks(first, last, parts, eachIteration);
 }
 
 // Several parts per thread, so that threads coming free early take over the work of a late one.
@@ -205,16 +219,24 @@ constexpr int64_t kParallelWorkBytes = int64_t{1} << 16;
 // count each byte this many times against kParallelWorkBytes.
 constexpr int64_t kPixelKernelWeight = 8;
 
-template <class Body>
-void ParallelForWhenWorthIt(int32_t first, int32_t last, int64_t bytesPerIteration, Body&& body) {
+// As ParallelForWhenWorthIt, with each block handed over whole as body(blockFirst, blockLast):
+// for loops whose iterations share work, such as rows made ready once for the rows after them.
+template <class BlockBody>
+void ParallelBlocksWhenWorthIt(int32_t first, int32_t last, int64_t bytesPerIteration, BlockBody&& body) {
     if (first > last) return;
     const int64_t bytes = (int64_t{last} - first + 1) * std::max<int64_t>(bytesPerIteration, 1);
     if (bytes < kParallelWorkBytes) {
-        for (int32_t i = first; i <= last; ++i) body(i);
+        body(first, last);
         return;
     }
-    RunInBlocks(first, last,
-                std::min<int64_t>(bytes / kParallelWorkBytes, int64_t{KernelThreadCount()} * kPartsPerThread), body);
+    RunBlocks(first, last,
+              std::min<int64_t>(bytes / kParallelWorkBytes, int64_t{KernelThreadCount()} * kPartsPerThread), body);
+}
+
+template <class Body>
+void ParallelForWhenWorthIt(int32_t first, int32_t last, int64_t bytesPerIteration, Body&& body) {
+    auto eachIteration = EachIterationOf(body);
+    ParallelBlocksWhenWorthIt(first, last, bytesPerIteration, eachIteration);
 }
 
 // One iteration per part, handed out as threads come free: for work of very uneven size.

@@ -16,12 +16,25 @@ ZENT_VECTOR_BUILD inline __m256i LoadBytes8AsInt(const uint8_t* bytes) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
 }
 
-// TruncToByte lane by lane: NaN and negatives to 0, 255 and above to 255, else truncated.
-ZENT_VECTOR_BUILD inline void StoreBytes8(uint8_t* bytes, __m256 values) {
-    const __m256 held = _mm256_min_ps(_mm256_max_ps(values, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    const __m256i whole = _mm256_cvttps_epi32(held);
-    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+// TruncToByte lane by lane, finished by the signed packing below: 255 and above to 255, else
+// truncated; negatives, and NaN, which min hands on and the conversion turns into the
+// lowest int, saturate to 0 in the packing.
+ZENT_VECTOR_BUILD inline __m256i TruncToBytes(__m256 values) {
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(255.0f), values));
+}
+
+// Eight results of TruncToBytes stored as bytes.
+ZENT_VECTOR_BUILD inline void StoreBytes8(uint8_t* bytes, __m256i whole) {
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(words, words));
+}
+
+// Four runs of eight results of TruncToBytes stored as 32 bytes in order.
+ZENT_VECTOR_BUILD inline void StoreBytes32(uint8_t* bytes, __m256i a, __m256i b, __m256i c, __m256i d) {
+    // Packing works within each 128-bit half: the dwords come out as a0 b0 c0 d0 a1 b1 c1 d1.
+    const __m256i words = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), ordered);
 }
 
 // x / divisor truncated toward zero, exact for |x| below 2^24: the float estimate is at most
@@ -37,21 +50,24 @@ ZENT_VECTOR_BUILD inline __m256i DivideTowardZero(__m256i x, int32_t divisor) {
     return _mm256_sign_epi32(q, x);
 }
 
-// Bytes j .. j + 7 of the line from their sums: scaled to the average, mixed by the strength.
-ZENT_VECTOR_BUILD inline void FinishWeighted(const WeightedLine& line, int32_t j, __m256 sum) {
+// The line's results for bytes j .. j + 7 from their sums: scaled to the average, mixed by the
+// strength, held to 0 .. 255 and truncated.
+ZENT_VECTOR_BUILD inline __m256i FinishWeighted(const WeightedLine& line, int32_t j, __m256 sum) {
     const __m256 s = _mm256_set1_ps(line.strength);
     const __m256 v = LoadBytes8(line.before + j);
     const __m256 kept = _mm256_fmadd_ps(_mm256_set1_ps(-line.strength), v, v);
-    StoreBytes8(line.out + j, _mm256_fmadd_ps(s, _mm256_mul_ps(sum, _mm256_set1_ps(line.scale)), kept));
+    return TruncToBytes(_mm256_fmadd_ps(s, _mm256_mul_ps(sum, _mm256_set1_ps(line.scale)), kept));
 }
 
-WeightedLine Rest(const WeightedLine& line, int32_t done) {
-    WeightedLine rest = line;
-    rest.centre += done;
-    rest.before += done;
-    rest.out += done;
-    rest.count -= done;
-    return rest;
+// Bytes from .. count - 1 of the line one at a time. Both builds take it in whole, so the
+// vector build's tail fuses with the processor's instruction rather than a library call.
+__attribute__((always_inline)) inline void WeightedBytes(const WeightedLine& line, int32_t from) {
+    for (int32_t j = from; j < line.count; ++j) {
+        float sum = 0.0f;
+        for (int32_t t = 0; t < line.tapCount; ++t) sum = std::fma(line.weights[t], line.taps[t][j], sum);
+        line.out[j] =
+            TruncToByte(FilterStrengthMix(static_cast<float>(line.before[j]), sum * line.scale, line.strength));
+    }
 }
 
 BlendLine Rest(const BlendLine& line, int32_t done) {
@@ -65,40 +81,41 @@ BlendLine Rest(const BlendLine& line, int32_t done) {
 
 }  // namespace
 
-void WeightedLinePlain(const WeightedLine& line) {
-    for (int32_t j = 0; j < line.count; ++j) {
-        float sum = 0.0f;
-        for (int32_t k = -line.radius; k <= line.radius; ++k) {
-            sum = std::fma(line.weights[k], static_cast<float>(line.centre[j + k * line.sampleStep]), sum);
-        }
-        line.out[j] =
-            TruncToByte(FilterStrengthMix(static_cast<float>(line.before[j]), sum * line.scale, line.strength));
-    }
-}
+void WeightedLinePlain(const WeightedLine& line) { WeightedBytes(line, 0); }
 
-ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& line) {
+ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& given) {
+    // A copy of our own, which the byte stores cannot alias: its fields stay in registers.
+    const WeightedLine line = given;
     constexpr int kLanes = 8;
-    constexpr int kChains = 4;  // independent sums keep the fused units busy
+    constexpr int kChains = 8;  // independent sums: enough to keep both fused units busy
     int32_t j = 0;
     for (; j + kLanes * kChains <= line.count; j += kLanes * kChains) {
+        // Unrolled, so that the sums stay in registers.
         __m256 sum[kChains];
+#pragma GCC unroll 8
         for (int c = 0; c < kChains; ++c) sum[c] = _mm256_setzero_ps();
-        for (int32_t k = -line.radius; k <= line.radius; ++k) {
-            const __m256 w = _mm256_set1_ps(line.weights[k]);
-            const uint8_t* taps = line.centre + j + k * line.sampleStep;
-            for (int c = 0; c < kChains; ++c) sum[c] = _mm256_fmadd_ps(w, LoadBytes8(taps + c * kLanes), sum[c]);
+        for (int32_t t = 0; t < line.tapCount; ++t) {
+            const __m256 w = _mm256_set1_ps(line.weights[t]);
+            const float* tap = line.taps[t] + j;
+#pragma GCC unroll 8
+            for (int c = 0; c < kChains; ++c) sum[c] = _mm256_fmadd_ps(w, _mm256_loadu_ps(tap + c * kLanes), sum[c]);
         }
-        for (int c = 0; c < kChains; ++c) FinishWeighted(line, j + c * kLanes, sum[c]);
+#pragma GCC unroll 2
+        for (int c = 0; c < kChains; c += 4) {
+            const int32_t at = j + c * kLanes;
+            StoreBytes32(line.out + at, FinishWeighted(line, at, sum[c]), FinishWeighted(line, at + kLanes, sum[c + 1]),
+                         FinishWeighted(line, at + 2 * kLanes, sum[c + 2]),
+                         FinishWeighted(line, at + 3 * kLanes, sum[c + 3]));
+        }
     }
     for (; j + kLanes <= line.count; j += kLanes) {
         __m256 sum = _mm256_setzero_ps();
-        for (int32_t k = -line.radius; k <= line.radius; ++k) {
-            sum = _mm256_fmadd_ps(_mm256_set1_ps(line.weights[k]), LoadBytes8(line.centre + j + k * line.sampleStep),
-                                  sum);
+        for (int32_t t = 0; t < line.tapCount; ++t) {
+            sum = _mm256_fmadd_ps(_mm256_set1_ps(line.weights[t]), _mm256_loadu_ps(line.taps[t] + j), sum);
         }
-        FinishWeighted(line, j, sum);
+        StoreBytes8(line.out + j, FinishWeighted(line, j, sum));
     }
-    WeightedLinePlain(Rest(line, j));
+    WeightedBytes(line, j);
 }
 
 void WeightedLineRun(const WeightedLine& line) {
@@ -106,6 +123,25 @@ void WeightedLineRun(const WeightedLine& line) {
         WeightedLineVector(line);
     } else {
         WeightedLinePlain(line);
+    }
+}
+
+void FloatsFromBytesPlain(const uint8_t* bytes, float* floats, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) floats[i] = static_cast<float>(bytes[i]);
+}
+
+ZENT_VECTOR_BUILD void FloatsFromBytesVector(const uint8_t* bytes, float* floats, int32_t count) {
+    constexpr int kLanes = 8;
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) _mm256_storeu_ps(floats + i, LoadBytes8(bytes + i));
+    FloatsFromBytesPlain(bytes + i, floats + i, count - i);
+}
+
+void FloatsFromBytesRun(const uint8_t* bytes, float* floats, int32_t count) {
+    if (VectorLinesAvailable()) {
+        FloatsFromBytesVector(bytes, floats, count);
+    } else {
+        FloatsFromBytesPlain(bytes, floats, count);
     }
 }
 
@@ -132,7 +168,7 @@ ZENT_VECTOR_BUILD void SoftLightLineVector(const BlendLine& line) {
         __m256i f = _mm256_add_epi32(DivideTowardZero(darkening, 65025), DivideTowardZero(product, 255));
         f = _mm256_min_epi32(_mm256_max_epi32(f, _mm256_setzero_si256()), _mm256_set1_epi32(255));
         const __m256 scaledEffect = _mm256_mul_ps(_mm256_cvtepi32_ps(f), a);
-        StoreBytes8(line.out + j, _mm256_fmadd_ps(keep, _mm256_cvtepi32_ps(b), scaledEffect));
+        StoreBytes8(line.out + j, TruncToBytes(_mm256_fmadd_ps(keep, _mm256_cvtepi32_ps(b), scaledEffect)));
     }
     SoftLightLinePlain(Rest(line, j));
 }
