@@ -83,8 +83,8 @@ std::optional<BmpLayout> ReadLayout(std::span<const uint8_t> head, uint64_t file
     return layout;
 }
 
-bool CreateFromLayout(DIBDescriptor& desc, const BmpLayout& layout) {
-    if (!CreateDIB(desc, layout.info, layout.palette)) return false;
+bool CreateFromLayout(DIBDescriptor& desc, const BmpLayout& layout, NewPixels pixels = NewPixels::Zeroed) {
+    if (!CreateDIB(desc, layout.info, layout.palette, pixels)) return false;
     desc.fileHeader = layout.fileHeader;
     return true;
 }
@@ -112,7 +112,7 @@ bool ReadBMPOpenFile(DIBDescriptor& desc, const platform::OpenedFile& file) {
         const std::optional<size_t> got = file.ReadAt(0, whole.data(), whole.size());
         return got && ReadBMPMemory(desc, std::span(whole.data(), *got));
     }
-    if (!CreateFromLayout(desc, *layout)) return false;
+    if (!CreateFromLayout(desc, *layout, NewPixels::WrittenWholeNext)) return false;
     const size_t imageBytes = static_cast<size_t>(desc.imageBytes);
     const std::optional<size_t> got = file.ReadAt(layout->rowsStart, WritableBits(desc), imageBytes);
     if (got != imageBytes) {  // the file was cut short meanwhile

@@ -71,13 +71,14 @@ void UseBitmap(DIBDescriptor& desc, std::shared_ptr<uint8_t[]> bitmap) {
     desc.bits = desc.bitmap.get();
 }
 
-// A buffer of the descriptor's own with the same pixels, for a write that must not reach the
-// descriptors it shares with. Allocated apart from its count, so that the table's watch does
-// not keep the pixels alive.
 // Zeroed pixels by calloc, which takes a large buffer straight from the system's zeroed pages
 // rather than clearing it again: a screen-sized picture is only touched where it is drawn.
-std::shared_ptr<uint8_t[]> BlankPixels(size_t bytes) {
-    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(std::max<size_t>(bytes, 1), 1));
+// Pixels written whole next are not cleared at all. Allocated apart from its count, so that the sharing table's watch does not keep the pixels
+// alive.
+std::shared_ptr<uint8_t[]> NewPixelMemory(size_t bytes, NewPixels kind) {
+    bytes = std::max<size_t>(bytes, 1);
+    void* memory = kind == NewPixels::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+    uint8_t* pixels = static_cast<uint8_t*>(memory);
     if (!pixels) return nullptr;
     return std::shared_ptr<uint8_t[]>(pixels, [](uint8_t* p) { std::free(p); });
 }
@@ -100,6 +101,8 @@ bool CanShowWithoutCopy(const DIBDescriptor& viewer, const DIBDescriptor& source
            viewer.height == source.height && viewer.imageBytes == source.imageBytes;
 }
 
+// A buffer of the descriptor's own with the same pixels, for a write that must not reach the
+// descriptors it shares with.
 void CopyBitmap(DIBDescriptor& desc) {
     std::shared_ptr<uint8_t[]> copy(new uint8_t[static_cast<size_t>(desc.imageBytes)]);
     std::memcpy(copy.get(), desc.bits, static_cast<size_t>(desc.imageBytes));
@@ -119,7 +122,8 @@ int32_t DefaultPaletteEntries(int bitCount) {
 
 bool IsSupportedBitCount(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24; }
 
-bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<const uint8_t> paletteBytes) {
+bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<const uint8_t> paletteBytes,
+               NewPixels kind) {
     ReleaseDIB(desc);
     const int bitCount = header.bitCount;
     if (!IsSupportedBitCount(bitCount) || header.width < 1 || header.width > kMaxSurfaceWidth ||
@@ -129,7 +133,7 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
     const int32_t entries = DefaultPaletteEntries(bitCount);
     const int32_t imageBytes = DibStride(bitCount, header.width) * header.height;
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBitmapInfoHeaderSize + 4 * entries]());
-    std::shared_ptr<uint8_t[]> pixels = BlankPixels(static_cast<size_t>(imageBytes));
+    std::shared_ptr<uint8_t[]> pixels = NewPixelMemory(static_cast<size_t>(imageBytes), kind);
     if (!block || !pixels) return false;
 
     const size_t paletteBytesKept = std::min(paletteBytes.size() / 4, static_cast<size_t>(entries)) * 4;
@@ -145,7 +149,7 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
     desc.headerBlock = std::move(block);
     desc.palette = desc.headerBlock.get() + kBitmapInfoHeaderSize;
     UseBitmap(desc, std::move(pixels));
-    desc.untouched = true;
+    desc.untouched = kind == NewPixels::Zeroed;
     desc.width = header.width;
     desc.height = header.height;
     desc.imageBytes = imageBytes;

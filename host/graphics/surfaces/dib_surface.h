@@ -92,10 +92,15 @@ int32_t DefaultPaletteEntries(int bitCount);  // 0 for depths without a palette
 // 1, 4, 8 and 24 bits are the depths every drawing routine reads.
 bool IsSupportedBitCount(int bitCount);
 
+// What the pixels of a new image hold: zero, or nothing yet for a caller that writes every
+// byte of them next (or lets the image go), which spares clearing them first.
+enum class NewPixels { Zeroed, WrittenWholeNext };
+
 // New image in `desc` with the given header (normalised to a 40-byte, bottom-up header) and up
-// to the depth's palette size of 4-byte entries; pixels start zero. False, with no image, when
-// the size or depth is out of range or memory is short.
-bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<const uint8_t> paletteBytes);
+// to the depth's palette size of 4-byte entries. False, with no image, when the size or depth
+// is out of range or memory is short.
+bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<const uint8_t> paletteBytes,
+               NewPixels pixels = NewPixels::Zeroed);
 bool CreateDIB24(DIBDescriptor& desc, int width, int height);
 void ReleaseDIB(DIBDescriptor& desc);
 
