@@ -127,6 +127,12 @@ TEST(Surface, APictureShownWithoutACopyKeepsWhatItShowedWhicheverSideIsDrawnOn) 
          },
          kDrawn, kShown, kDrawn, kShown},
         {"the source let go", [](DIBSurface&, DIBSurface& s) { SurfaceReleaseDIB(s); }, kShown, kShown, 0, 0},
+        {"the source moved into another picture, which is let go",
+         [](DIBSurface&, DIBSurface& s) {
+             DIBSurface other;
+             MovePicture(other.desc, std::move(s.desc));
+         },
+         kShown, kShown, 0, 0},
         {"the viewer let go", [](DIBSurface& v, DIBSurface&) { SurfaceCreateBlank(v, 4, 4); }, 0, 0, kShown, kShown},
         {"shown a second time after the source changed",
          [&](DIBSurface& v, DIBSurface& s) {

@@ -73,8 +73,8 @@ void UseBitmap(DIBDescriptor& desc, std::shared_ptr<uint8_t[]> bitmap) {
 
 // Zeroed pixels by calloc, which takes a large buffer straight from the system's zeroed pages
 // rather than clearing it again: a screen-sized picture is only touched where it is drawn.
-// Pixels written whole next are not cleared at all. Allocated apart from its count, so that the sharing table's watch does not keep the pixels
-// alive.
+// Pixels written whole next are not cleared at all. Allocated apart from its count, so that
+// the sharing table's watch does not keep the pixels alive.
 std::shared_ptr<uint8_t[]> NewPixelMemory(size_t bytes, NewPixels kind) {
     bytes = std::max<size_t>(bytes, 1);
     void* memory = kind == NewPixels::Zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
@@ -92,6 +92,12 @@ void StopShowingLender(DIBDescriptor& viewer) {
 void TakeOwnCopy(DIBDescriptor& viewer) {
     std::memcpy(viewer.bitmap.get(), viewer.bits, static_cast<size_t>(viewer.imageBytes));
     StopShowingLender(viewer);
+}
+
+// The descriptor lends and borrows no pixels any more; what either side showed stays.
+void EndViews(DIBDescriptor& desc) {
+    if (desc.lender) TakeOwnCopy(desc);
+    if (desc.borrower) TakeOwnCopy(*desc.borrower);
 }
 
 bool CanShowWithoutCopy(const DIBDescriptor& viewer, const DIBDescriptor& source) {
@@ -188,6 +194,13 @@ uint8_t* WritableBits(DIBDescriptor& desc) {
         desc.bitmapShareable = false;
     }
     return desc.bitmap.get();
+}
+
+void MovePicture(DIBDescriptor& target, DIBDescriptor&& source) {
+    if (&target == &source) return;
+    ReleaseDIB(target);
+    EndViews(source);
+    target = std::move(source);
 }
 
 bool ShowPixelsOf(DIBDescriptor& viewer, DIBDescriptor& source) {

@@ -103,6 +103,9 @@ bool CreateDIB(DIBDescriptor& desc, const BitmapInfoHeader& header, std::span<co
                NewPixels pixels = NewPixels::Zeroed);
 bool CreateDIB24(DIBDescriptor& desc, int width, int height);
 void ReleaseDIB(DIBDescriptor& desc);
+// `target` takes `source`'s picture whole, its own let go. A descriptor is moved only this way:
+// pictures that showed the pixels of either keep what they showed.
+void MovePicture(DIBDescriptor& target, DIBDescriptor&& source);
 
 // Byte offset of picture row y, counted from the top.
 inline size_t SurfaceRowAddress(const DIBDescriptor& desc, int y) {

@@ -134,8 +134,7 @@ void JoinMaskFile(DIBSurface& surface, const std::string& maskTag) {
     if (!SurfaceCreateBlank(joined, 2 * width, height)) return;
     SurfaceBltFrom(joined, 0, 0, width, height, surface, 0, 0);
     SurfaceBltFrom(joined, width, 0, width, height, mask, 0, 0);
-    ReleaseDIB(surface.desc);  // lets go of any picture that shows its pixels first
-    surface.desc = std::move(joined.desc);
+    MovePicture(surface.desc, std::move(joined.desc));
     surface.transMode = kTransMaskBeside;
 }
 

@@ -73,7 +73,8 @@ void RunAnimation(int32_t type, std::string_view image, const ScreenRect& area, 
 // next; a part of it is copied.
 void ShowNewPicture(const ScreenRect& area) {
     ScreenSurfaces& s = Screens();
-    const bool whole = area.left == 0 && area.top == 0 && AreaWidth(area) == ScreenWidth() && AreaHeight(area) == ScreenHeight();
+    const bool whole =
+        area.left == 0 && area.top == 0 && AreaWidth(area) == ScreenWidth() && AreaHeight(area) == ScreenHeight();
     if (whole && IsScreenPicture(s.screen) && ShowPixelsOf(s.screen.desc, s.newPicture.desc)) return;
     CopyArea(s.screen, s.newPicture, area);
 }
