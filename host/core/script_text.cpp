@@ -168,13 +168,24 @@ JoinedText JoinZatContainer(ScriptCursor& s) {
     return joined;
 }
 
+std::string DatPartName(int i) {
+    return Format("%02d.np", i);
+}
+
 JoinedText JoinDatContainer(ScriptCursor& s) {
     ContainerFileEnds(s);
     s.containerName = "zentipt.dat";
     JoinedText joined;
     if (!AppendScrambledFile("zentipt.dat", kDatScramble, joined.text)) joined.text = "\n";
-    for (int i = 0; i < kScriptFileCount; ++i) AppendScrambledFile(Format("%02d.np", i), kDatScramble, joined.text);
+    for (int i = 0; i < kScriptFileCount; ++i) AppendScrambledFile(DatPartName(i), kDatScramble, joined.text);
     return joined;
+}
+
+// The numbered file of a plain-text set: "3.txt", or "03.txt" where only that exists.
+std::string TextFileName(int i) {
+    std::string name = Format("%d.txt", i);
+    if (!platform::FileExists(name) && i < 10) name = Format("0%d.txt", i);
+    return name;
 }
 
 JoinedText JoinTextFiles(ScriptCursor& s, bool& anyText) {
@@ -182,8 +193,7 @@ JoinedText JoinTextFiles(ScriptCursor& s, bool& anyText) {
     anyText = false;
     s.containerName.clear();
     for (int i = 0; i < kScriptFileCount; ++i) {
-        std::string name = Format("%d.txt", i);
-        if (!platform::FileExists(name) && i < 10) name = Format("0%d.txt", i);
+        const std::string name = TextFileName(i);
         const size_t before = joined.text.size();
         if (AppendScriptFile(name, joined.text)) {
             ApplyTextMode(joined, before);
@@ -194,6 +204,23 @@ JoinedText JoinTextFiles(ScriptCursor& s, bool& anyText) {
         joined.lineStarts.push_back(static_cast<int32_t>(joined.text.size()));
     }
     return joined;
+}
+
+// A set too large for the text's offsets is refused from the files' sizes on disk, before
+// any of it takes memory: each file is joined with a line feed after it, and the spare bytes
+// follow the whole. Line ends made single can only shrink a file, so this never refuses a
+// set the joining would take.
+void RefuseSetPastOffsets(const std::vector<std::string>& names) {
+    uint64_t total = 0;
+    for (const std::string& name : names) total += static_cast<uint64_t>(platform::FileSize(name)) + 1;
+    if (total > static_cast<uint64_t>(kLargestScriptText)) RefuseOversizedScript();
+}
+
+std::vector<std::string> SetFileNames(bool zat, bool dat) {
+    if (zat) return {"zentipt.zat"};
+    std::vector<std::string> names{dat ? "zentipt.dat" : TextFileName(0)};
+    for (int i = dat ? 0 : 1; i < kScriptFileCount; ++i) names.push_back(dat ? DatPartName(i) : TextFileName(i));
+    return names;
 }
 
 void IndexLineStarts(ScriptCursor& s) {
@@ -381,10 +408,13 @@ void LoadScript() {
     ScriptCursor& s = Script();
     s.luaOnly = false;
     bool hasNumberedStart = platform::FileExists("0.txt") || platform::FileExists("00.txt");
+    const bool zat = !hasNumberedStart && platform::FileExists("zentipt.zat");
+    const bool dat = !zat && !hasNumberedStart && platform::FileExists("zentipt.dat");
+    RefuseSetPastOffsets(SetFileNames(zat, dat));
     JoinedText joined;
-    if (!hasNumberedStart && platform::FileExists("zentipt.zat")) {
+    if (zat) {
         joined = JoinZatContainer(s);
-    } else if (!hasNumberedStart && platform::FileExists("zentipt.dat")) {
+    } else if (dat) {
         joined = JoinDatContainer(s);
     } else {
         bool anyText = false;

@@ -13,16 +13,14 @@ namespace {
 
 constexpr uint32_t kBetweenCommandsMs = 15;
 
-bool Prepare() {
-    zentrel::fuzz::PrepareAudioFolder();
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zentrel::fuzz::PrepareAudioFolder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     zentrel::fuzz::StartInput();
     std::string_view lines(reinterpret_cast<const char*>(data), size);
     while (!lines.empty()) {

@@ -14,16 +14,14 @@ namespace {
 constexpr uint32_t kStepMs = 120;
 constexpr int kSteps = 12;
 
-bool Prepare() {
-    zentrel::fuzz::PrepareAudioFolder();
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zentrel::fuzz::PrepareAudioFolder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     zentrel::fuzz::StartInput();
     const std::string sound = data[0] & 1 ? zentrel::fuzz::kLongSound : zentrel::fuzz::kShortSound;

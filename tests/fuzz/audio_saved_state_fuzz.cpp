@@ -14,16 +14,14 @@ namespace {
 
 constexpr uint32_t kPlayedMs = 200;
 
-bool Prepare() {
-    zentrel::fuzz::PrepareAudioFolder();
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zentrel::fuzz::PrepareAudioFolder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     zentrel::fuzz::StartInput();
     const std::string text(reinterpret_cast<const char*>(data), size);
     zent::fuzz::WriteInput(zentrel::States().fileName, zentrel::ScrambleStateText(text));

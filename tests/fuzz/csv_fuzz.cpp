@@ -34,19 +34,17 @@ void ReadWholeFile(uint8_t choice, size_t fileSize) {
     for (size_t reads = 0; reads <= fileSize && zent::NumberVariable(kEndFlag) == 0; ++reads) RunLines(row);
 }
 
-bool Prepare() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zent::fuzz::EnterScratchFolder();
     platform::InitDisplay(true);
     zent::RegisterAllCommands();
     zent::fuzz::InstallSeedGameScript();
-    return true;
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     zent::fuzz::WriteInput("data.csv", data + 1, size - 1);
     zent::ClearVariables(0, zent::Limits().variableCount);

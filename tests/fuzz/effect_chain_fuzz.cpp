@@ -126,18 +126,16 @@ bool LeftOut(const std::string& command) {
     return false;
 }
 
-bool Prepare() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zent::fuzz::EnterScratchFolder();
     platform::InitDisplay(true);
     zent::kernels::FillGaussianNoiseField(kScreenWidth, kScreenHeight, 0);
-    return true;
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     const std::string command(reinterpret_cast<const char*>(data + 1), size - 1);
     if (LeftOut(command)) return 0;

@@ -14,18 +14,16 @@ namespace {
 
 void IgnoreReport(std::string_view, std::string_view) {}
 
-bool Prepare() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zent::SetFatalErrorObserver(IgnoreReport);
     zent::AllocateVariables(64, 32);
     zent::DeclareArray(3, {2, 3});
-    return true;
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     bool asString = data[0] & 1;
     zent::InstallScriptText(std::string(reinterpret_cast<const char*>(data + 1), size - 1));

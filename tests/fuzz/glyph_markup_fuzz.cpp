@@ -13,16 +13,14 @@
 
 namespace {
 
-bool Prepare() {
-    platform::InitDisplay(true);
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platform::InitDisplay(true);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     // Sprite 1 stands for a picture a `%P1` escape draws; it is made anew as a call may not
     // change it.

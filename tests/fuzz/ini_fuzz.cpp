@@ -15,16 +15,14 @@ namespace {
 constexpr std::string_view kSections[] = {"Game", "game", "Software\\Maker\\Game", "Software/Maker//Game/", ""};
 constexpr std::string_view kKeys[] = {"key", "KEY", "@", "", "InstallPath"};
 
-bool Prepare() {
-    zent::fuzz::EnterScratchFolder();
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::fuzz::EnterScratchFolder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     zent::fuzz::WriteInput("game.ini", bytes);
     zent::fuzz::WriteInput("registry.ini", bytes);

@@ -13,16 +13,14 @@ namespace {
 
 constexpr const char* kFileName = "sound.mp3";
 
-bool Prepare() {
-    zent::fuzz::EnterScratchFolder();
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::fuzz::EnterScratchFolder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     const uint8_t* file = data + 1;
     const size_t fileSize = size - 1;

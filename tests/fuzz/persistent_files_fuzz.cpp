@@ -16,13 +16,6 @@
 
 namespace {
 
-bool Prepare() {
-    zent::fuzz::EnterScratchFolder();
-    platform::InitDisplay(true);
-    zent::fuzz::InstallSeedGameScript();
-    return true;
-}
-
 // A settings file names the save folder the other files are then looked for in; each input
 // starts from none, with empty logs.
 void Load(uint8_t which, const uint8_t* data, size_t size) {
@@ -55,9 +48,14 @@ void Load(uint8_t which, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::fuzz::EnterScratchFolder();
+    platform::InitDisplay(true);
+    zent::fuzz::InstallSeedGameScript();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     try {
         Load(data[0], data + 1, size - 1);

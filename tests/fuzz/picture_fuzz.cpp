@@ -13,11 +13,6 @@
 
 namespace {
 
-bool Prepare() {
-    zent::SetFatalErrorObserver(zent::fuzz::IgnoreReport);
-    return true;
-}
-
 // Touch the last byte of the last row, so a short allocation shows.
 void TouchPicture(const zent::DIBSurface& surface) {
     const zent::DIBDescriptor& d = surface.desc;
@@ -29,9 +24,12 @@ void TouchPicture(const zent::DIBSurface& surface) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::SetFatalErrorObserver(zent::fuzz::IgnoreReport);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     const uint8_t mode = data[0];
     const std::span<const uint8_t> file(data + 1, size - 1);

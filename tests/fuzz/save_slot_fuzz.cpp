@@ -13,20 +13,18 @@
 
 namespace {
 
-bool Prepare() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zent::fuzz::EnterScratchFolder();
     platform::InitDisplay(true);
     zent::RegisterAllCommands();
     zent::RecreateScreenSurfaces();
     zent::fuzz::InstallSeedGameScript();
-    return true;
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     zent::fuzz::WriteInput(zent::SaveSlotFileName(1).c_str(), data, size);
     try {
         zent::LoadGame(1);

@@ -67,17 +67,15 @@ void Load(Layout layout, std::string_view files) {
     FindPlaces();
 }
 
-bool Prepare() {
-    zent::fuzz::EnterScratchFolder();
-    platform::InitDisplay(true);
-    return true;
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::fuzz::EnterScratchFolder();
+    platform::InitDisplay(true);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     if (size == 0) return 0;
     zent::fuzz::ClearScratchFolder();
     const auto layout = static_cast<Layout>(data[0] % 5);

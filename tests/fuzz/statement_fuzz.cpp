@@ -30,14 +30,6 @@ constexpr zent::CommandRow kRefusedRows[] = {
     {"fileremove", Refused}, {"csvopen", Refused}, {"csvwrite", Refused},
 };
 
-bool Prepare() {
-    zent::SetFatalErrorObserver(IgnoreReport);
-    platform::InitDisplay(true);
-    zent::RegisterAllCommands();
-    zent::RegisterCommands(zent::CommandGroup::Common, kRefusedRows);
-    return true;
-}
-
 // Scripts may loop forever by design; the watchdog ends a run the way definereset would.
 void RunWithWatchdog() {
     std::atomic<bool> done{false};
@@ -59,9 +51,15 @@ void RunWithWatchdog() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::SetFatalErrorObserver(IgnoreReport);
+    platform::InitDisplay(true);
+    zent::RegisterAllCommands();
+    zent::RegisterCommands(zent::CommandGroup::Common, kRefusedRows);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     std::string text = "*define\n" + std::string(reinterpret_cast<const char*>(data), size) + "\n*start\n";
     try {
         zent::InstallScriptText(text);

@@ -15,11 +15,6 @@ namespace {
 constexpr const char* kArchive = "input.zip";
 constexpr const char* kFolder = "unpacked";
 
-bool Prepare() {
-    zent::fuzz::EnterScratchFolder();
-    return true;
-}
-
 // Anything written must stay inside the folder; the scratch folder holds only the archive.
 void CheckNothingEscaped() {
     for (const auto& entry : std::filesystem::directory_iterator("."))
@@ -28,9 +23,12 @@ void CheckNothingEscaped() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::fuzz::EnterScratchFolder();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = Prepare();
-    (void)ready;
     zent::fuzz::WriteInput(kArchive, data, size);
     if (std::unique_ptr<platform::ZipArchive> zip = platform::ZipArchive::Open(kArchive, 0, platform::ZipMode::Read))
         zip->ExtractEntry("a.txt", "one-entry");

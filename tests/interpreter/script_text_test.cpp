@@ -105,14 +105,30 @@ TEST_F(LoadingTest, TheTextAlwaysEndsWithNulAndSpareBytes) {
     EXPECT_EQ(Script().appendLimit, Script().length + 512);
 }
 
-// A script set larger than 32-bit offsets reach is refused before it is read: a sparse file
-// claims its size without holding it.
+// A script set larger than 32-bit offsets reach is refused from the files' sizes, before any
+// is read: sparse files claim their sizes without holding them, and reading one would take
+// tens of seconds and gigabytes. One file fits alone but not with the line feeds after the
+// hundred files; two files fit apart but not together.
 TEST_F(LoadingTest, AScriptSetPastThirtyTwoBitOffsetsIsRefused) {
-    WriteBytes("0.txt", "*define\ngame\n");
-    WriteBytes("1.txt", "");
-    std::filesystem::resize_file("1.txt", static_cast<uintmax_t>(kLargestScriptText) - 50);
-    FatalReport r = ExpectFatal([] { LoadScript(); });
-    EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "スクリプトファイルの合計が大きすぎます。");
+    const uintmax_t kGiB = uintmax_t{1} << 30;
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, uintmax_t>> sparse;
+    } cases[] = {
+        {"one file short of the limit", {{"1.txt", static_cast<uintmax_t>(kLargestScriptText) - 50}}},
+        {"two files of 1.1 GiB", {{"1.txt", kGiB + kGiB / 10}, {"2.txt", kGiB + kGiB / 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes("0.txt", "*define\ngame\n");
+        for (const auto& [name, size] : c.sparse) {
+            WriteBytes(name, "");
+            std::filesystem::resize_file(name, size);
+        }
+        FatalReport r = ExpectFatal([] { LoadScript(); });
+        EXPECT_EQ(r.text.substr(0, r.text.find('\n')), "スクリプトファイルの合計が大きすぎます。");
+        for (const auto& [name, size] : c.sparse) std::filesystem::remove(name);
+    }
 }
 
 // The places of positions as counted from the top of the text, one byte at a time: what the

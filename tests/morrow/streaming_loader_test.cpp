@@ -198,7 +198,9 @@ TEST_F(StreamTest, RequestsWaitForTheWorkerAndWorkingModeFollowsTheCalls) {
   EXPECT_EQ(Count(LoadText(1, "early.png")), 0);
 
   StartStreaming(true);
-  EXPECT_TRUE(PollStreamWorking());
+  // The worker cannot finish the request before this thread runs its step, which a poll
+  // would do: the flag is read without one.
+  EXPECT_TRUE(IsStreamWorking());
   PollUntilIdle();  // falls back to idle after the last request, before the end
   EXPECT_EQ(Count(LoadText(1, "early.png")), 1);
 

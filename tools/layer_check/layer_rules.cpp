@@ -5,6 +5,8 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 namespace zent::layers {
@@ -13,30 +15,27 @@ namespace {
 // A folder's place: a file may include its own folder and any folder of a lower rank.
 // Folders of one rank never include each other, so no chain of includes can come back.
 struct Place {
-    std::string_view folder;
+    std::string folder;
     int rank;
 };
 
-constexpr std::array kPlaces = {
-    Place{"include/zent", 0},
-    Place{"platform/system", 1},
-    Place{"platform/gdi", 2},
-    Place{"platform/sound", 2},
-    Place{"platform/window", 3},
-    Place{"platform/media", 4},
-    Place{"platform/widgets", 4},
-    Place{"platform/automation", 5},
-    Place{"host/core", 11},
-    Place{"host/storage", 12},
-    Place{"host/graphics", 13},
-    Place{"host/sound", 14},
-    Place{"host/interaction", 15},
-    Place{"host/saves", 16},
-    Place{"host/menus", 17},
-    Place{"host/commands", 18},
-    Place{"host/bridge", 19},
-    Place{"host/app", 20},
-};
+// The platform's folders bottom to top, then the engine's layers a rank each, in the order the
+// build links them (ZENT_HOST_LAYERS, from host/CMakeLists.txt).
+std::vector<Place> MakePlaces() {
+    std::vector<Place> places = {
+        {"include/zent", 0},     {"platform/system", 1}, {"platform/gdi", 2},       {"platform/sound", 2},
+        {"platform/window", 3},  {"platform/media", 4},  {"platform/widgets", 4},   {"platform/automation", 5},
+    };
+    std::istringstream layers(ZENT_HOST_LAYERS);
+    int rank = places.back().rank;
+    for (std::string layer; layers >> layer;) places.push_back({"host/" + layer, ++rank});
+    return places;
+}
+
+const std::vector<Place>& Places() {
+    static const std::vector<Place> places = MakePlaces();
+    return places;
+}
 
 // Plug-ins and the outside libraries stand beside the engine, on include/zent and platform
 // only: the engine loads them, they never compile against it.
@@ -48,7 +47,7 @@ bool IsUnder(std::string_view path, std::string_view folder) {
 }
 
 std::optional<Place> PlaceOf(std::string_view path) {
-    for (const Place& place : kPlaces)
+    for (const Place& place : Places())
         if (IsUnder(path, place.folder)) return place;
     return std::nullopt;
 }
