@@ -88,6 +88,25 @@ TEST(SoundCommandsE2E, WideIntegerWavesPlayOnTheChannelsAndTheWavePlayer) {
     }
 }
 
+// A loaded game's music goes round from its loop point as a fresh `bgm` of that name does: the
+// 300 ms of silence it begins with are heard once, after the load, and never again.
+TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {
+    GameFolder game;
+    const std::string silence(44100 * 4 * 3 / 10, '\0');
+    game.WriteBytes("music.wav", zent::test::RiffWave(zent::test::Chunk("fmt ", zent::test::PcmFormatBody()) +
+                                                      zent::test::Chunk("data", silence + zent::test::TonePcm(300))));
+    const CapturedMix mix = RunCapturing(game,
+        "waittimer 1000\nbgm \"(0.3)music.wav\"\n"
+        "savegame 1\n"
+        "if %200==1 goto *loaded\n"
+        "mov %200,1\nwaittimer 1500\nloadgame 1\n"
+        "*loaded\nwaittimer 4000\n");
+    ASSERT_GT(mix.Frames(), 44100u * 39 / 10);
+    EXPECT_GT(mix.LongestQuietRun(1500, 1850), 44100u * 29 / 100) << "the loaded music starts from its beginning";
+    EXPECT_GT(mix.Peak(1850, 2100), kTonePeak * 9 / 10);
+    EXPECT_LT(mix.LongestQuietRun(1850, 4000), 441u) << "and goes round from its loop point";
+}
+
 // A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.
 TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
     if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
