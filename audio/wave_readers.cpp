@@ -9,11 +9,10 @@ namespace zentrel {
 namespace {
 
 constexpr uint32_t kRiffHeaderBytes = 20;  // "RIFF" size "WAVE" "fmt " fmt-size
-constexpr uint32_t kPcmFormatBytes = 16;
+constexpr uint32_t kExtensibleFormatBytes = 40;
 constexpr uint32_t kChunkHeaderBytes = 8;
 
 uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool ReadExactly(IAudio_ReadFile& source, void* out, uint32_t bytes) { return source.Read(out, bytes) == bytes; }
 
@@ -54,9 +53,20 @@ std::optional<DataChunk> FindDataChunk(IAudio_ReadFile& source, const RiffHeader
     return std::nullopt;
 }
 
+// The format record at the source's current place, `bytes` long; an extensible one reads as the
+// format its samples are in.
+std::optional<WaveFormat> ReadFormat(IAudio_ReadFile& source, uint32_t bytes) {
+    std::vector<uint8_t> chunk(std::min(bytes, kExtensibleFormatBytes));
+    if (!ReadExactly(source, chunk.data(), static_cast<uint32_t>(chunk.size()))) return std::nullopt;
+    const std::optional<platform::WaveFormatRecord> f = platform::ParseWaveFormatRecord(chunk);
+    if (!f) return std::nullopt;
+    return WaveFormat{platform::EffectiveWaveTag(*f), f->channels, f->samplesPerSecond, f->bytesPerSecond,
+                      f->blockAlign, f->bitsPerSample};
+}
+
 bool IsPlayable(const WaveFormat& f) {
     const platform::PcmFormat pcm{f.channels, f.sampleRate, f.bitsPerSample};
-    return f.formatTag == 1 && platform::IsPlayableFormat(pcm) && f.blockAlign == pcm.BlockBytes();
+    return f.formatTag == platform::kWaveTagPcm && platform::IsPlayableFormat(pcm) && f.blockAlign == pcm.BlockBytes();
 }
 
 class CAudio_PlainWavFileReader final : public CAudio_WaveReader {
@@ -64,10 +74,9 @@ public:
     bool Open(SourcePtr source) override {
         if (source_ || !source) return false;
         const std::optional<RiffHeader> riff = ReadRiffHeader(*source);
-        uint8_t fmt[kPcmFormatBytes];
-        if (!riff || riff->fmtSize < kPcmFormatBytes || !ReadExactly(*source, fmt, sizeof fmt)) return false;
-        format_ = WaveFormat{U16At(fmt), U16At(fmt + 2), U32At(fmt + 4), U32At(fmt + 8), U16At(fmt + 12), U16At(fmt + 14)};
-        if (!IsPlayable(format_)) return false;
+        const std::optional<WaveFormat> format = riff ? ReadFormat(*source, riff->fmtSize) : std::nullopt;
+        if (!format || !IsPlayable(*format)) return false;
+        format_ = *format;
         const std::optional<DataChunk> data = FindDataChunk(*source, *riff);
         if (!data || !source->Seek(data->offset, false)) return false;
         data_ = *data;

@@ -33,8 +33,10 @@ ResetDefaults& Defaults() {
     return defaults;
 }
 
+// Everything stops as with the menu's reset, the music player too: the last game's music must
+// not run on under the new game's title.
 void ResetSound() {
-    StopAllSound(false);
+    StopAllSound(true);
     if (!Engine().soundThreadStarted) {
         StartSoundThread();
         Engine().soundThreadStarted = true;

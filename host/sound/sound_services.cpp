@@ -1,5 +1,7 @@
 #include "host/sound/sound_services.h"
 
+#include <cstdlib>
+
 #include "host/core/app_context.h"
 #include "host/core/engine_hooks.h"
 #include "host/sound/cd_audio.h"
@@ -53,8 +55,23 @@ MusicState& Music() {
 
 void RestartSavedMusic() {
     const MusicState& music = Music();
-    if (!music.loopIntro.empty()) LoopBgmPlay(music.loopIntro, music.loopPart);
-    else if (music.savedMusic != 0 && !music.musicFile.empty()) Mp3Play(music.musicFile, true, false, 0.0);
+    if (!music.loopIntro.empty()) {
+        LoopBgmPlay(music.loopIntro, music.loopPart);
+        return;
+    }
+    if (music.savedMusic == 0 || music.musicFile.empty()) return;
+    if (const std::optional<LoopingMusic> looping = ReadLoopingMusic(music.musicFile)) PlayLoopingMusic(*looping);
+}
+
+std::optional<LoopingMusic> ReadLoopingMusic(const std::string& name) {
+    if (!name.starts_with('(')) return LoopingMusic{name, std::nullopt};
+    const size_t close = name.find(')');
+    if (close == std::string::npos) return std::nullopt;
+    return LoopingMusic{name.substr(close + 1), std::strtod(name.substr(1, close - 1).c_str(), nullptr)};
+}
+
+void PlayLoopingMusic(const LoopingMusic& music) {
+    Mp3Play(music.file, true, music.loopPoint.has_value(), music.loopPoint.value_or(0.0));
 }
 
 VoiceState& Voices() {

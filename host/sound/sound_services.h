@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,12 +29,21 @@ struct MusicState {
     std::string loopIntro;  // `loopbgm`: the intro, then the part that loops
     std::string loopPart;
     int32_t savedMusic = 0;  // 1: `musicFile` belongs to the saved game (`bgm`, `mp3save`...)
-    std::string musicFile;
+    std::string musicFile;   // as the command named it, with the loop point of a `bgm`
 };
 MusicState& Music();
 // After a load: the two-part loop music the saved game played, else its saved music file
 // (looping, as `bgm` plays it: the save data does not tell a `mp3save` apart).
 void RestartSavedMusic();
+
+// A `bgm` name: "(t)file" goes round from t seconds once it has played through.
+struct LoopingMusic {
+    std::string file;
+    std::optional<double> loopPoint;
+};
+// Nothing when the "(" has no ")" after it: such a name plays nothing.
+std::optional<LoopingMusic> ReadLoopingMusic(const std::string& name);
+void PlayLoopingMusic(const LoopingMusic& music);
 
 struct VoiceState {
     bool waveVoicePlaying = false;  // the wave device's voice; cleared when it has played out

@@ -30,6 +30,8 @@ constexpr uint16_t kWaveTagMpegLayer3 = 0x55;
 
 // Reads the fields of a "fmt " chunk body (16 bytes or more); nothing when too short.
 std::optional<WaveFormatRecord> ParseWaveFormatRecord(std::span<const uint8_t> chunk);
+// The tag of the format the samples are in: an extensible record's sub-format, else its own.
+uint16_t EffectiveWaveTag(const WaveFormatRecord& format);
 
 // Decoded output larger than this is refused (about 50 minutes of CD-quality sound).
 constexpr uint64_t kMaxDecodedBytes = 512ull << 20;

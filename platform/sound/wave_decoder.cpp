@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,12 @@ constexpr uint16_t kWaveTagALaw = 6;
 constexpr uint16_t kWaveTagMuLaw = 7;
 constexpr uint16_t kWaveTagExtensible = 0xFFFE;
 
+// An extensible record's extension: the valid bits (2 bytes) and the speaker mask (4), then the
+// 16-byte sub-format id. The standard ids are a tag in the first two bytes and this fixed tail.
+constexpr size_t kSubFormatAt = 6;
+constexpr std::array<uint8_t, 14> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -22,12 +29,6 @@ DecodeResult Failure(std::string why) { return {std::nullopt, std::move(why)}; }
 
 DecodeResult Sixteen(uint16_t channels, uint32_t rate, std::vector<int16_t> samples) {
     return {DecodedSound{PcmFormat{channels, rate, 16}, SamplesToBytes(samples)}, {}};
-}
-
-// Extensible records name their real format in the first two bytes of the sub-format id.
-uint16_t EffectiveTag(const WaveFormatRecord& f) {
-    if (f.formatTag == kWaveTagExtensible && f.extra.size() >= 10) return Le16(&f.extra[8]);
-    return f.formatTag;
 }
 
 // Wider integer and float samples are brought to 16 bits; the mixer plays 8 and 16 only.
@@ -121,8 +122,18 @@ std::optional<WaveFormatRecord> ParseWaveFormatRecord(std::span<const uint8_t> c
     return f;
 }
 
+uint16_t EffectiveWaveTag(const WaveFormatRecord& format) {
+    if (format.formatTag != kWaveTagExtensible) return format.formatTag;
+    // Any other sub-format stays the extensible tag, which no decoder takes.
+    const std::span<const uint8_t> extra = format.extra;
+    if (extra.size() < kSubFormatAt + 2 + kSubFormatTail.size() ||
+        !std::ranges::equal(extra.subspan(kSubFormatAt + 2, kSubFormatTail.size()), kSubFormatTail))
+        return format.formatTag;
+    return Le16(&extra[kSubFormatAt]);
+}
+
 DecodeResult DecodeWaveData(const WaveFormatRecord& f, std::span<const uint8_t> data) {
-    uint16_t tag = EffectiveTag(f);
+    uint16_t tag = EffectiveWaveTag(f);
     if (tag == kWaveTagMpegLayer3) return DecodeMp3File(data);
     if (f.channels != 1 && f.channels != 2) return Failure("only mono and stereo sound is played");
     if (f.samplesPerSecond < kMinSampleRate || f.samplesPerSecond > kMaxSampleRate) return Failure("unplayable sample rate");

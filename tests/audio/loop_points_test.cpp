@@ -122,6 +122,35 @@ TEST_F(ReaderTest, ANonPcmWaveIsRefusedByThePlainReaderAndTakenByTheCompressedOn
     EXPECT_EQ(reader->GetLength(), 441u);
 }
 
+// An extensible record of 16-bit samples streams from the file as plain PCM does; wider and float
+// samples are decoded to 16 bits by the compressed reader.
+TEST_F(ReaderTest, ExtensibleWavesAreReadAsTheirSubFormat) {
+    struct Case {
+        uint16_t subTag, bits, channels;
+        bool plain;
+    };
+    for (const Case& c : {Case{1, 16, 2, true}, Case{1, 16, 1, true}, Case{1, 24, 2, false}, Case{3, 32, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.subTag << ", " << c.bits << " bits, " << c.channels
+                                        << " channels");
+        WriteBytes("ext.wav", zent::test::ExtensibleToneWave(c.subTag, c.bits, c.channels, 10));
+        EXPECT_EQ(Open(MakePlainWavReader(), "ext.wav") != nullptr, c.plain);
+        auto reader = Open(c.plain ? MakePlainWavReader() : MakeCompressedReader(), "ext.wav");
+        ASSERT_TRUE(reader);
+        const WaveFormat format = reader->GetFormat();
+        EXPECT_EQ(format.formatTag, 1);
+        EXPECT_EQ(format.channels, c.channels);
+        EXPECT_EQ(format.bitsPerSample, 16);
+        EXPECT_EQ(reader->GetLength(), 441u);
+        std::string pcm(2u * c.channels * 441, '\0');
+        uint32_t got = 0;
+        EXPECT_TRUE(reader->Read(pcm.data(), static_cast<uint32_t>(pcm.size()), &got));
+        EXPECT_EQ(got, pcm.size());
+        const std::string tone = zent::test::TonePcm(10);
+        for (size_t frame : {5u, 200u, 440u})
+            EXPECT_EQ(pcm.substr(frame * 2 * c.channels, 2), tone.substr(frame * 4, 2)) << "frame " << frame;
+    }
+}
+
 TEST_F(ReaderTest, BareDataWithoutAnMpegFrameIsRefused) {
     WriteBytes("noise.mp3", "ID3\x03\x00\x00\x00\x00\x00\x02zz" + std::string(300, '\x55'));
     EXPECT_FALSE(Open(MakeCompressedReader(), "noise.mp3"));

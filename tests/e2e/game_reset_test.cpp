@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/e2e/bmp_file.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
 #include "tests/sound/wave_fixtures.h"
@@ -118,6 +119,50 @@ TEST(GameResetE2E, ASaveAfterAResetIsTheSaveOfAFreshGame) {
         ASSERT_FALSE(freshSlot.empty());
         EXPECT_EQ(FirstDifference(reset.ReadBytes("save1.dat"), freshSlot), std::string::npos);
         EXPECT_EQ(ChecksumOf(reset, "shown"), ChecksumOf(fresh, "shown"));
+    }
+}
+
+// Whatever resets the game, the last game's music stops with it, however it was playing: the
+// game after the reset starts in silence, as it does in a fresh game.
+TEST(GameResetE2E, ResetStopsTheMusic) {
+    struct Case {
+        const char* name;
+        const char* definitions;
+        const char* music;
+        const char* resetLine;
+        const char* input;
+    };
+    const char* windowMenu = "resetmenu\ninsertmenu \"リセット\",RESET\n";
+    const char* rightClickMenu = "rmenu \"リセット\",resetdlg,\"ロード\",load\n";
+    const Case cases[] = {
+        {"reset after bgm", "", "bgm \"music.wav\"", "reset", ""},
+        {"reset after bgm with a loop point", "", "bgm \"(0.5)music.wav\"", "reset", ""},
+        {"reset after mp3", "", "mp3 \"music.wav\"", "reset", ""},
+        {"window menu", windowMenu, "bgm \"music.wav\"", "あ@", "2000 menu 40028\n2000 answer yes\n"},
+        {"right-click menu", rightClickMenu, "bgm \"music.wav\"", "あ@",
+         "2000 rclick\n2200 click 320 220\n2100 answer yes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.WriteBytes("music.wav", zent::test::ToneWave(5000));
+        game.WriteScript("0.txt", std::string("*define\n") + c.definitions +
+                                      "game\n*start\n"
+                                      "inc %200\n"
+                                      "if %200 >= 2 goto *again\n"
+                                      "waittimer 1000\n" +
+                                      c.music + "\nwaittimer 1500\n" + c.resetLine +
+                                      "\n*again\n"
+                                      "waittimer 3000\n"
+                                      "end\n");
+        RunOptions options;
+        options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        const RunResult run = RunEngineWithInput(game, c.input, options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const CapturedMix mix(game.ReadBytes("mix.wav"));
+        ASSERT_GT(mix.Frames(), 44100u * 29 / 10);
+        EXPECT_GT(mix.Peak(1000, 1450), 10000) << "the music played before the reset";
+        EXPECT_LT(mix.Peak(2400, 2900), 10) << "and not after it";
     }
 }
 

@@ -88,6 +88,51 @@ TEST(SoundCommandsE2E, WideIntegerWavesPlayOnTheChannelsAndTheWavePlayer) {
     }
 }
 
+// Extensible records (how current tools write 24-bit and float files) play as the format their
+// sub-format names, on a channel, on the wave player and through the streaming audio plug-in.
+TEST(SoundCommandsE2E, ExtensibleWavesPlayOnEveryWavePath) {
+    struct Case {
+        uint16_t subTag, bits, channels;
+    };
+    for (const Case& c :
+         {Case{1, 16, 2}, Case{1, 16, 1}, Case{1, 24, 2}, Case{1, 24, 1}, Case{3, 32, 2}, Case{3, 32, 1}}) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.subTag << ", " << c.bits << " bits, " << c.channels
+                                        << " channels");
+        GameFolder game;
+        game.WriteBytes("ext.wav", zent::test::ExtensibleToneWave(c.subTag, c.bits, c.channels, 300));
+        const CapturedMix mix = RunCapturing(game,
+            "waittimer 1000\ndwave 1,\"ext.wav\"\nwaittimer 1500\nwave \"ext.wav\"\n"
+            "waittimer 2000\nexec_dll \"ZentrelDS.dll/PLAYEX|se|ext.wav|0|10000|0|0\"\ngetret %0\n"
+            "waittimer 2500\ncsvopen \"out.csv\",\"w\"\ncsvwrite %0\ncsvclose\n");
+        EXPECT_EQ(std::stoi(game.ReadBytes("out.csv")), 1) << "the plug-in took the file";
+        EXPECT_NEAR(mix.Peak(1000, 1300), kTonePeak, kTonePeak / 100) << "on a channel";
+        EXPECT_NEAR(mix.Peak(1500, 1800), kTonePeak, kTonePeak / 100) << "on the wave player";
+        EXPECT_NEAR(mix.Peak(2000, 2300), kTonePeak, kTonePeak / 100) << "through the plug-in";
+        EXPECT_LT(mix.Peak(1350, 1490), kSilence);
+        EXPECT_LT(mix.Peak(1850, 1990), kSilence);
+        EXPECT_LT(mix.Peak(2350, 2500), kSilence);
+    }
+}
+
+// A loaded game's music goes round from its loop point as a fresh `bgm` of that name does: the
+// 300 ms of silence it begins with are heard once, after the load, and never again.
+TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {
+    GameFolder game;
+    const std::string silence(44100 * 4 * 3 / 10, '\0');
+    game.WriteBytes("music.wav", zent::test::RiffWave(zent::test::Chunk("fmt ", zent::test::PcmFormatBody()) +
+                                                      zent::test::Chunk("data", silence + zent::test::TonePcm(300))));
+    const CapturedMix mix = RunCapturing(game,
+        "waittimer 1000\nbgm \"(0.3)music.wav\"\n"
+        "savegame 1\n"
+        "if %200==1 goto *loaded\n"
+        "mov %200,1\nwaittimer 1500\nloadgame 1\n"
+        "*loaded\nwaittimer 4000\n");
+    ASSERT_GT(mix.Frames(), 44100u * 39 / 10);
+    EXPECT_GT(mix.LongestQuietRun(1500, 1850), 44100u * 29 / 100) << "the loaded music starts from its beginning";
+    EXPECT_GT(mix.Peak(1850, 2100), kTonePeak * 9 / 10);
+    EXPECT_LT(mix.LongestQuietRun(1850, 4000), 441u) << "and goes round from its loop point";
+}
+
 // A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.
 TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
     if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&

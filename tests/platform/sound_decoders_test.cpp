@@ -133,6 +133,50 @@ TEST(SoundWaveDecoder, WideAndCompandedSamplesBecomeSixteenBits) {
     EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{8, -8, -32256}));
 }
 
+// The extension after the size field: valid bits, the speaker mask, then the 16-byte sub-format
+// id, whose first two bytes are the real tag when the rest is the standard tail.
+Bytes Extension(uint16_t validBits, uint16_t subTag, uint8_t tailFirst = 0x00) {
+    Bytes e;
+    Put(e, validBits, 2);
+    Put(e, 3, 4);
+    Put(e, subTag, 2);
+    const uint8_t tail[] = {tailFirst, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    e.insert(e.end(), std::begin(tail), std::end(tail));
+    return e;
+}
+
+TEST(SoundWaveDecoder, ExtensibleRecordsDecodeAsTheirSubFormat) {
+    float f[] = {0.5f, -2.0f};
+    Bytes floats(8);
+    std::memcpy(floats.data(), f, 8);
+    struct Case {
+        const char* what;
+        uint16_t subTag, channels, bits;
+        Bytes data;
+        std::vector<int16_t> expected;
+    } cases[] = {
+        {"16-bit mono", 1, 1, 16, Samples16({0x1234, -1}), {0x1234, -1}},
+        {"16-bit stereo", 1, 2, 16, Samples16({0x1234, -1}), {0x1234, -1}},
+        {"24-bit mono", 1, 1, 24, {0x00, 0x34, 0x12, 0xFF, 0xFF, 0xFF}, {0x1234, -1}},
+        {"24-bit stereo", 1, 2, 24, {0x00, 0x34, 0x12, 0xFF, 0xFF, 0xFF}, {0x1234, -1}},
+        {"float mono", 3, 1, 32, floats, {16384, -32768}},
+        {"float stereo", 3, 2, 32, floats, {16384, -32768}},
+    };
+    for (const Case& c : cases) {
+        const auto block = uint16_t(c.channels * c.bits / 8);
+        DecodeResult r = DecodeWaveFile(
+            Riff({{"fmt ", FormatChunk(0xFFFE, c.channels, 44100, c.bits, block, Extension(c.bits, c.subTag))},
+                  {"data", c.data}}));
+        ASSERT_TRUE(r.sound) << c.what << ": " << r.error;
+        EXPECT_EQ(r.sound->format, (PcmFormat{c.channels, 44100, 16})) << c.what;
+        EXPECT_EQ(As16(r.sound->pcm), c.expected) << c.what;
+    }
+    // A sub-format outside the standard set is not taken for the tag its first bytes spell.
+    DecodeResult other = DecodeWaveFile(
+        Riff({{"fmt ", FormatChunk(0xFFFE, 1, 44100, 16, 2, Extension(16, 1, 0x01))}, {"data", Samples16({1})}}));
+    EXPECT_FALSE(other.sound);
+}
+
 // ---- ADPCM ----
 
 // A reference IMA encoder (the usual one), to check decoding against the signal it came from.

@@ -1,5 +1,5 @@
 // The commands of music files, CD audio and movies.
-#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -24,12 +24,11 @@ namespace {
 enum class KeptBySave : bool { No, Yes };
 
 // A music command's play: the voice-file mark of the previous music ends here, and the save
-// data learns whether a loaded game starts this music again.
-void PlayMusic(const std::string& name, bool loop, KeptBySave kept, bool hasNumber = false, double number = 0.0) {
+// data learns whether a loaded game starts this music again, by the name the command gave.
+void NoteMusic(const std::string& name, KeptBySave kept) {
     Mp3Music().voiceMusic = false;
     Music().savedMusic = kept == KeptBySave::Yes ? 1 : 0;
     Music().musicFile = name;
-    Mp3Play(name, loop, hasNumber, number);
 }
 
 // A stopped music is no longer the saved game's music: a load must not bring it back.
@@ -42,26 +41,26 @@ void StopMusic() {
 template <KeptBySave Kept>
 int CommandMp3Once() {
     const std::string name = ReadStrExpr();
-    if (name.empty()) StopMusic();
-    else PlayMusic(name, false, Kept);
+    if (name.empty()) {
+        StopMusic();
+        return 0;
+    }
+    NoteMusic(name, Kept);
+    Mp3Play(name, false, false, 0.0);
     return 0;
 }
 
-// "(x)file": x is the Ogg player's loop point; without the ")" nothing plays.
+// "(x)file": x is the loop point; without the ")" nothing plays.
 int CommandMp3Loop() {
     const std::string name = ReadStrExpr();
     if (name.empty()) {
         StopMusic();
         return 0;
     }
-    if (!name.starts_with('(')) {
-        PlayMusic(name, true, KeptBySave::Yes);
-        return 0;
-    }
-    const size_t close = name.find(')');
-    if (close == std::string::npos) return 0;
-    const double loopPoint = std::strtod(name.substr(1, close - 1).c_str(), nullptr);
-    PlayMusic(name.substr(close + 1), true, KeptBySave::Yes, true, loopPoint);
+    const std::optional<LoopingMusic> music = ReadLoopingMusic(name);
+    if (!music) return 0;
+    NoteMusic(name, KeptBySave::Yes);
+    PlayLoopingMusic(*music);
     return 0;
 }
 
