@@ -18,68 +18,9 @@
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
 #include "tests/graphics/archive_writers.h"
+#include "tests/support/bmp_writer.h"
 
 namespace zent::test {
-
-// A BMP file image. `pixel(x, y)` (y from the top) gives a palette index, or 0xRRGGBB at 24
-// bits. The header fields a test breaks on purpose are open.
-struct BmpSpec {
-    int bitCount = 24;
-    int width = 2;
-    int height = 2;  // the picture's height; `topDown` stores it negated
-    bool topDown = false;
-    uint32_t infoSize = 40;
-    uint32_t compression = 0;
-    uint32_t clrUsed = 0;
-    std::vector<uint32_t> palette = {};  // 0xRRGGBB, written as B, G, R, 0
-    size_t gapBeforeRows = 0;       // bytes between the palette and the rows
-    std::function<uint32_t(int, int)> pixel = [](int x, int y) { return static_cast<uint32_t>(x * 40 + y * 3); };
-};
-
-inline void Put(std::vector<uint8_t>& out, const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
-}
-
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
-    const size_t stride = static_cast<size_t>(DibStride(spec.bitCount, spec.width));
-    std::vector<uint8_t> rows(stride * static_cast<size_t>(spec.height));
-    for (int y = 0; y < spec.height; ++y) {
-        const int storedRow = spec.topDown ? y : spec.height - 1 - y;
-        uint8_t* row = rows.data() + stride * static_cast<size_t>(storedRow);
-        for (int x = 0; x < spec.width; ++x) {
-            const uint32_t v = spec.pixel(x, y);
-            switch (spec.bitCount) {
-            case 24: row[3 * x] = v & 0xFF, row[3 * x + 1] = v >> 8 & 0xFF, row[3 * x + 2] = v >> 16 & 0xFF; break;
-            case 8: row[x] = static_cast<uint8_t>(v); break;
-            case 4: row[x / 2] |= static_cast<uint8_t>((v & 0xF) << (x % 2 ? 0 : 4)); break;
-            default: row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
-            }
-        }
-    }
-    const uint32_t rowsStart =
-        static_cast<uint32_t>(14 + spec.infoSize + 4 * spec.palette.size() + spec.gapBeforeRows);
-    BitmapFileHeader file{kBitmapType, static_cast<uint32_t>(rowsStart + rows.size()), 0, 0, rowsStart};
-    BitmapInfoHeader info{};
-    info.size = spec.infoSize;
-    info.width = spec.width;
-    info.height = spec.topDown ? -spec.height : spec.height;
-    info.planes = 1;
-    info.bitCount = static_cast<uint16_t>(spec.bitCount);
-    info.compression = spec.compression;
-    info.clrUsed = spec.clrUsed;
-    std::vector<uint8_t> out;
-    Put(out, &file, sizeof file);
-    Put(out, &info, sizeof info);
-    out.resize(14 + spec.infoSize, 0);  // the fields of the later headers stay zero
-    for (uint32_t c : spec.palette) {
-        const uint8_t entry[4] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16), 0};
-        Put(out, entry, 4);
-    }
-    out.resize(out.size() + spec.gapBeforeRows, 0xEE);
-    Put(out, rows.data(), rows.size());
-    return out;
-}
 
 inline std::vector<uint32_t> GreyPalette(int entries) {
     std::vector<uint32_t> palette;

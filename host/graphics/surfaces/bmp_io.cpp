@@ -1,6 +1,8 @@
 #include "host/graphics/surfaces/bmp_io.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,10 +14,35 @@ namespace zent {
 namespace {
 
 constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
+constexpr uint32_t kCompressionBitFields = 3;
+
+// How the file's rows become the picture's.
+enum class RowFormat {
+    AsStored,  // 1, 4, 8 or 24 bits: the picture keeps the file's rows
+    Widened,   // 16 or 32 bits: every drawing routine reads 24 bits, so the colours are widened
+    Blank,     // run-length coded: the picture keeps its palette and blank pixels
+};
 
 bool IsKnownInfoHeaderSize(uint32_t size) {
     // The plain header and its V2, V3, V4 and V5 successors, which only add fields behind it.
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+bool IsWideBitCount(int bitCount) { return bitCount == 16 || bitCount == 32; }
+
+std::optional<RowFormat> RowFormatOf(uint32_t compression, int bitCount) {
+    switch (compression) {
+    case kCompressionNone:
+        if (IsSupportedBitCount(bitCount)) return RowFormat::AsStored;
+        if (IsWideBitCount(bitCount)) return RowFormat::Widened;
+        return std::nullopt;
+    case kCompressionBitFields: return IsWideBitCount(bitCount) ? std::optional(RowFormat::Widened) : std::nullopt;
+    case kCompressionRle8: return bitCount == 8 ? std::optional(RowFormat::Blank) : std::nullopt;
+    case kCompressionRle4: return bitCount == 4 ? std::optional(RowFormat::Blank) : std::nullopt;
+    default: return std::nullopt;
+    }
 }
 
 template <typename Header>
@@ -25,48 +52,131 @@ Header ReadHeader(std::span<const uint8_t> file, size_t offset) {
     return header;
 }
 
-// Rows are stored bottom-up whatever the file's order; a top-down file is turned over.
-void CopyRows(DIBDescriptor& desc, const uint8_t* rows, bool topDown) {
-    const size_t stride = static_cast<size_t>(DibStride(desc.infoHeader.bitCount, desc.width));
-    uint8_t* bits = WritableBits(desc);
-    if (!topDown) {
-        std::memcpy(bits, rows, static_cast<size_t>(desc.imageBytes));
-        return;
+// Red, green and blue masks of a 16- or 32-bit pixel.
+using ColourMasks = std::array<uint32_t, 3>;
+
+ColourMasks DefaultColourMasks(int bitCount) {
+    if (bitCount == 16) return {0x7C00, 0x03E0, 0x001F};
+    return {0xFF0000, 0x00FF00, 0x0000FF};
+}
+
+// Each mask one run of bits inside the pixel, and no bit in two of them.
+bool AreColourMasks(const ColourMasks& masks, int bitCount) {
+    const uint64_t pixelBits = (uint64_t{1} << bitCount) - 1;
+    uint32_t seen = 0;
+    for (uint32_t mask : masks) {
+        const uint32_t run = mask ? mask >> std::countr_zero(mask) : 0;
+        if (!mask || mask > pixelBits || (run & (run + 1)) != 0 || (mask & seen)) return false;
+        seen |= mask;
     }
-    for (int32_t y = 0; y < desc.height; ++y) std::memcpy(bits + SurfaceRowAddress(desc, y), rows + y * stride, stride);
+    return true;
+}
+
+// One colour of a 16- or 32-bit pixel, its bits widened to 0..255 so that a full field is 255.
+class ColourField {
+public:
+    explicit ColourField(uint32_t mask) : mask_(mask), shift_(std::countr_zero(mask)), bits_(std::popcount(mask)) {
+        if (bits_ >= 8) return;
+        const uint32_t top = (1u << bits_) - 1;
+        for (uint32_t v = 0; v <= top; ++v) narrow_[v] = static_cast<uint8_t>((v * 255 + top / 2) / top);
+    }
+    uint8_t Of(uint32_t pixel) const {
+        const uint32_t value = (pixel & mask_) >> shift_;
+        return bits_ >= 8 ? static_cast<uint8_t>(value >> (bits_ - 8)) : narrow_[value];
+    }
+
+private:
+    uint32_t mask_;
+    int shift_;
+    int bits_;
+    std::array<uint8_t, 128> narrow_{};  // fields of fewer than 8 bits
+};
+
+struct ColourFields {
+    explicit ColourFields(const ColourMasks& masks) : red(masks[0]), green(masks[1]), blue(masks[2]) {}
+    ColourField red, green, blue;
+};
+
+// Writes the whole 24-bit row, its padding too: the picture's memory may not be cleared.
+void WidenRow(const ColourFields& fields, int bitCount, const uint8_t* in, uint8_t* out, int width) {
+    const size_t pixelBytes = static_cast<size_t>(bitCount / 8);
+    for (int x = 0; x < width; ++x, in += pixelBytes, out += 3) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, in, pixelBytes);  // little-endian, as the headers are read
+        out[0] = fields.blue.Of(pixel);
+        out[1] = fields.green.Of(pixel);
+        out[2] = fields.red.Of(pixel);
+    }
+    std::memset(out, 0, static_cast<size_t>(DibStride(24, width)) - 3 * static_cast<size_t>(width));
 }
 
 // Where a file's parts lie, from its headers and its size; nothing for a file the reader
 // refuses. `head` holds the file's first bytes, at least as far as the palette's end.
 struct BmpLayout {
     BitmapFileHeader fileHeader;
-    BitmapInfoHeader info;  // with a positive height
+    BitmapInfoHeader info;  // the file's, with a positive height
     bool topDown = false;
+    RowFormat format = RowFormat::AsStored;
+    ColourMasks masks{};
     std::span<const uint8_t> palette;
     size_t rowsStart = 0;
+    size_t storedStride = 0;  // bytes of one row in the file
 };
 
 // The headers, the largest palette and the largest info header.
 constexpr size_t kLargestBmpHead = sizeof(BitmapFileHeader) + 124 + 4 * 256;
+constexpr size_t kInfoHeaderStart = sizeof(BitmapFileHeader);
+constexpr size_t kHeadersEnd = kInfoHeaderStart + kBitmapInfoHeaderSize;
+
+bool HasValidSize(const BitmapInfoHeader& info) {
+    return info.width >= 1 && info.width <= kMaxImageSide && info.height >= 1 && info.height <= kMaxImageSide;
+}
+
+// The masks lie right behind the 40 bytes of the plain header: inside the later headers, and
+// ahead of the palette behind a plain one. False when they are cut off or are not three
+// separate runs of bits.
+bool ReadColourMasks(BmpLayout& layout, std::span<const uint8_t> head, size_t& paletteStart) {
+    const int bitCount = layout.info.bitCount;
+    if (layout.info.compression != kCompressionBitFields) {
+        layout.masks = DefaultColourMasks(bitCount);
+        return true;
+    }
+    const size_t masksEnd = kHeadersEnd + sizeof layout.masks;
+    if (head.size() < masksEnd) return false;
+    std::memcpy(layout.masks.data(), head.data() + kHeadersEnd, sizeof layout.masks);
+    paletteStart = std::max(paletteStart, masksEnd);
+    return AreColourMasks(layout.masks, bitCount);
+}
+
+// Whether the rows, or for a coded file its coded pixels (the stated size, or at least the
+// 2-byte end mark), lie inside the file.
+bool RowsFitTheFile(const BmpLayout& layout, uint64_t fileSize) {
+    if (layout.rowsStart > fileSize) return false;
+    const uint64_t left = fileSize - layout.rowsStart;
+    if (layout.format == RowFormat::Blank) {
+        const uint32_t codedBytes = layout.info.sizeImage;
+        return left >= std::max<uint64_t>(codedBytes, 2);
+    }
+    return left >= layout.storedStride * static_cast<uint64_t>(layout.info.height);
+}
 
 std::optional<BmpLayout> ReadLayout(std::span<const uint8_t> head, uint64_t fileSize) {
-    constexpr size_t kHeadersEnd = sizeof(BitmapFileHeader) + kBitmapInfoHeaderSize;
     if (head.size() < kHeadersEnd) return std::nullopt;
     BmpLayout layout;
     layout.fileHeader = ReadHeader<BitmapFileHeader>(head, 0);
     BitmapInfoHeader& info = layout.info;
-    info = ReadHeader<BitmapInfoHeader>(head, sizeof(BitmapFileHeader));
-    if (layout.fileHeader.type != kBitmapType || !IsKnownInfoHeaderSize(info.size) || info.compression != kCompressionNone)
-        return std::nullopt;
+    info = ReadHeader<BitmapInfoHeader>(head, kInfoHeaderStart);
+    const std::optional<RowFormat> format = RowFormatOf(info.compression, info.bitCount);
+    if (layout.fileHeader.type != kBitmapType || !IsKnownInfoHeaderSize(info.size) || !format) return std::nullopt;
+    layout.format = *format;
     layout.topDown = info.height < 0;
     if (info.height == INT32_MIN) return std::nullopt;
     if (layout.topDown) info.height = -info.height;
-    if (!IsSupportedBitCount(info.bitCount) || info.width < 1 || info.width > kMaxImageSide || info.height < 1 ||
-        info.height > kMaxImageSide) {
-        return std::nullopt;
-    }
+    // Coded rows run bottom-up only.
+    if (!HasValidSize(info) || (layout.topDown && layout.format == RowFormat::Blank)) return std::nullopt;
 
-    const size_t paletteStart = sizeof(BitmapFileHeader) + info.size;
+    size_t paletteStart = kInfoHeaderStart + info.size;
+    if (layout.format == RowFormat::Widened && !ReadColourMasks(layout, head, paletteStart)) return std::nullopt;
     const uint32_t defaultEntries = static_cast<uint32_t>(DefaultPaletteEntries(info.bitCount));
     // A copy: the packed header's field is not aligned for a reference to bind to.
     const uint32_t usedEntries = info.clrUsed;
@@ -74,18 +184,58 @@ std::optional<BmpLayout> ReadLayout(std::span<const uint8_t> head, uint64_t file
     const size_t paletteEnd = paletteStart + 4 * paletteCount;
     // Writers that leave the offset 0 put the rows straight behind the palette.
     layout.rowsStart = layout.fileHeader.offBits ? layout.fileHeader.offBits : paletteEnd;
-    const size_t imageBytes = static_cast<size_t>(DibStride(info.bitCount, info.width)) * static_cast<size_t>(info.height);
-    if (paletteEnd > head.size() || layout.rowsStart < paletteStart || layout.rowsStart > fileSize ||
-        fileSize - layout.rowsStart < imageBytes) {
+    layout.storedStride = static_cast<size_t>(DibStride(info.bitCount, info.width));
+    if (paletteEnd > head.size() || layout.rowsStart < paletteStart || !RowsFitTheFile(layout, fileSize))
         return std::nullopt;
-    }
     layout.palette = head.subspan(paletteStart, 4 * paletteCount);
     return layout;
 }
 
 bool CreateFromLayout(DIBDescriptor& desc, const BmpLayout& layout, NewPixels pixels = NewPixels::Zeroed) {
-    if (!CreateDIB(desc, layout.info, layout.palette, pixels)) return false;
+    BitmapInfoHeader picture = layout.info;
+    if (layout.format == RowFormat::Widened) picture.bitCount = 24;
+    if (!CreateDIB(desc, picture, layout.palette, pixels)) return false;
     desc.fileHeader = layout.fileHeader;
+    return true;
+}
+
+// The file's rows `first` to `first + count` - 1 (in the file's order), lying at `rows`, into
+// the picture, which stores them bottom-up whatever the file's order.
+void StoreRows(DIBDescriptor& desc, const BmpLayout& layout, int first, int count, const uint8_t* rows) {
+    uint8_t* bits = WritableBits(desc);
+    const size_t stride = layout.storedStride;
+    if (layout.format == RowFormat::AsStored && !layout.topDown) {
+        std::memcpy(bits + stride * static_cast<size_t>(first), rows, stride * static_cast<size_t>(count));
+        return;
+    }
+    const auto pictureRow = [&](int i) {
+        const int y = layout.topDown ? first + i : desc.height - 1 - (first + i);
+        return bits + SurfaceRowAddress(desc, y);
+    };
+    if (layout.format == RowFormat::AsStored) {
+        for (int i = 0; i < count; ++i) std::memcpy(pictureRow(i), rows + stride * static_cast<size_t>(i), stride);
+        return;
+    }
+    const ColourFields fields(layout.masks);
+    for (int i = 0; i < count; ++i)
+        WidenRow(fields, layout.info.bitCount, rows + stride * static_cast<size_t>(i), pictureRow(i), desc.width);
+}
+
+// Rows that need turning over or widening, read a slice at a time rather than with a copy of
+// the whole file.
+bool ReadRowsInSlices(DIBDescriptor& desc, const BmpLayout& layout, const platform::OpenedFile& file) {
+    constexpr size_t kSliceBytes = 256 * 1024;
+    const size_t stride = layout.storedStride;
+    const int height = desc.height;
+    const int sliceRows = static_cast<int>(std::clamp<size_t>(kSliceBytes / stride, 1, static_cast<size_t>(height)));
+    std::vector<uint8_t> slice(stride * static_cast<size_t>(sliceRows));
+    for (int first = 0; first < height; first += sliceRows) {
+        const int count = std::min(sliceRows, height - first);
+        const size_t bytes = stride * static_cast<size_t>(count);
+        if (file.ReadAt(layout.rowsStart + stride * static_cast<size_t>(first), slice.data(), bytes) != bytes)
+            return false;
+        StoreRows(desc, layout, first, count, slice.data());
+    }
     return true;
 }
 
@@ -95,7 +245,7 @@ bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file) {
     ReleaseDIB(desc);
     const std::optional<BmpLayout> layout = ReadLayout(file, file.size());
     if (!layout || !CreateFromLayout(desc, *layout)) return false;
-    CopyRows(desc, file.data() + layout->rowsStart, layout->topDown);
+    if (layout->format != RowFormat::Blank) StoreRows(desc, *layout, 0, desc.height, file.data() + layout->rowsStart);
     return true;
 }
 
@@ -107,19 +257,17 @@ bool ReadBMPOpenFile(DIBDescriptor& desc, const platform::OpenedFile& file) {
     head.resize(*headRead);
     const std::optional<BmpLayout> layout = ReadLayout(head, file.Size());
     if (!layout) return false;
-    if (layout->topDown) {  // turned over row by row from a copy of the whole file
-        std::vector<uint8_t> whole(static_cast<size_t>(file.Size()));
-        const std::optional<size_t> got = file.ReadAt(0, whole.data(), whole.size());
-        return got && ReadBMPMemory(desc, std::span(whole.data(), *got));
-    }
+    if (layout->format == RowFormat::Blank) return CreateFromLayout(desc, *layout);
     if (!CreateFromLayout(desc, *layout, NewPixels::WrittenWholeNext)) return false;
-    const size_t imageBytes = static_cast<size_t>(desc.imageBytes);
-    const std::optional<size_t> got = file.ReadAt(layout->rowsStart, WritableBits(desc), imageBytes);
-    if (got != imageBytes) {  // the file was cut short meanwhile
-        ReleaseDIB(desc);
-        return false;
+    bool read = false;
+    if (layout->format == RowFormat::AsStored && !layout->topDown) {  // straight into the picture
+        const size_t imageBytes = static_cast<size_t>(desc.imageBytes);
+        read = file.ReadAt(layout->rowsStart, WritableBits(desc), imageBytes) == imageBytes;
+    } else {
+        read = ReadRowsInSlices(desc, *layout, file);
     }
-    return true;
+    if (!read) ReleaseDIB(desc);  // the file was cut short meanwhile
+    return read;
 }
 
 bool ReadBMPFile(std::string_view fileName, DIBDescriptor& desc) {

@@ -8,10 +8,12 @@
 
 namespace zent {
 
-// Reads a whole BMP file image (1, 4, 8 or 24 bits, uncompressed, any of the 40-byte and
-// later info headers, bottom-up or top-down) into `desc`, stored bottom-up. False, leaving no
-// image, for anything else: wrong magic, compression, truncation, a size of 0 or past
-// kMaxImageSide.
+// Reads a whole BMP file image (any of the 40-byte and later info headers, bottom-up or
+// top-down) into `desc`, stored bottom-up. 1, 4, 8 and 24 bits stay as they are; 16 and 32
+// bits, plain or with bit-field masks, become 24 bits (an alpha channel is not kept); a
+// run-length coded 8- or 4-bit file keeps its palette and leaves the pixels blank. False,
+// leaving no image, for anything else: wrong magic, another coding or depth, masks that are not
+// three separate runs of bits, truncation, a size of 0 or past kMaxImageSide.
 bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file);
 // The same from an opened file, with the same result: the rows of a bottom-up file are read
 // straight into the picture's memory, without a copy of the whole file in between.

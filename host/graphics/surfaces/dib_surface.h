@@ -89,7 +89,8 @@ inline int32_t DibStride(int bitCount, int width) {
     return static_cast<int32_t>((static_cast<int64_t>(bitCount) * width + 31) / 32 * 4);
 }
 int32_t DefaultPaletteEntries(int bitCount);  // 0 for depths without a palette
-// 1, 4, 8 and 24 bits are the depths every drawing routine reads.
+// 1, 4, 8 and 24 bits are the depths every drawing routine reads: pictures of other depths are
+// widened to 24 bits as they are read.
 bool IsSupportedBitCount(int bitCount);
 
 // What the pixels of a new image hold: zero, or nothing yet for a caller that writes every
