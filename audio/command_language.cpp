@@ -174,6 +174,12 @@ int ParseLoadMode(std::string_view field) {
     return kLoadAutomatic;
 }
 
+std::vector<std::string_view> CommandKeywords() {
+    std::vector<std::string_view> keywords;
+    for (const CommandRow& row : kCommands) keywords.push_back(row.keyword);
+    return keywords;
+}
+
 int ExecuteCommand(CommandContext& context, const std::string& command) {
     std::string rest = command, keyword;
     NextToken(keyword, rest);

@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "audio/resource_manager.h"
 
@@ -23,5 +25,8 @@ struct CommandContext {
 
 // Runs one '|'-separated command; the integer result for the script.
 int ExecuteCommand(CommandContext& context, const std::string& command);
+
+// The keywords ExecuteCommand knows, in the order it compares them ("" is the empty command).
+std::vector<std::string_view> CommandKeywords();
 
 }  // namespace zentrel

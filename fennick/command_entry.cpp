@@ -99,6 +99,12 @@ void WriteReturnText(char* returnText, std::string_view cp932Text) {
     returnText[fitting.copy(returnText, fitting.size())] = '\0';
 }
 
+std::vector<std::string_view> CommandKeywords() {
+    std::vector<std::string_view> keywords;
+    for (const CommandRow& row : kCommands) keywords.push_back(row.keyword);
+    return keywords;
+}
+
 int RunCommand(const char* commandText, int* returnValue, char* returnText) {
     const std::string_view text = commandText ? commandText : "";
     try {

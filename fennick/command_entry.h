@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fennick {
 
@@ -40,5 +41,8 @@ void WriteReturnText(char* returnText, std::string_view cp932Text);
 
 // Runs one command text; every path returns 0, so the host never repaints for it.
 int RunCommand(const char* commandText, int* returnValue, char* returnText);
+
+// The keywords RunCommand knows, in the order it compares them.
+std::vector<std::string_view> CommandKeywords();
 
 }  // namespace fennick

@@ -238,6 +238,12 @@ ListTableState& State() {
 
 void ReleaseState() { delete std::exchange(StateRecord(), nullptr); }
 
+std::vector<std::string_view> CommandKeywords() {
+    std::vector<std::string_view> keywords;
+    for (const CommandRow& row : kCommands) keywords.push_back(row.keyword);
+    return keywords;
+}
+
 int RunCommand(char* commandText, int* returnValue, char* returnText) {
     if (!commandText) return kNotCarriedOut;
     for (const CommandRow& row : kCommands) {

@@ -2,6 +2,7 @@
 // The list-table plug-in's commands: up to ten list tables on the game picture, driven by the
 // command texts a script hands to `exec_dll "Grillo.dll/..."`.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "grillo/list_table.h"
@@ -31,5 +32,8 @@ void ReleaseState();
 // Runs one command text, changed in place (the commas ending the fields read become NULs).
 // 1 when a command was carried out, 0 for an unknown command or a refused table number.
 int RunCommand(char* commandText, int* returnValue, char* returnText);
+
+// The keywords RunCommand searches for, in its order.
+std::vector<std::string_view> CommandKeywords();
 
 }  // namespace grillo

@@ -36,6 +36,13 @@ public:
     // A null handler for a word that is no keyword here.
     Keyword Find(std::string_view word) const { return slots_.empty() ? Keyword{} : slots_[IndexOf(word)].keyword; }
 
+    std::vector<std::string> Words() const {
+        std::vector<std::string> words;
+        for (const Slot& slot : slots_)
+            if (slot.keyword.handler) words.push_back(slot.word);
+        return words;
+    }
+
 private:
     struct Slot {
         std::string word;
@@ -156,6 +163,8 @@ void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, Comm
     for (const CommandRow& row : rows) table.Set(row.keyword, {row.handler, reach});
     ++Groups().registrations;
 }
+
+std::vector<std::string> RegisteredKeywords(CommandGroup group) { return TableOf(group).Words(); }
 
 int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     DispatcherState& state = Dispatcher();

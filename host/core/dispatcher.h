@@ -29,6 +29,9 @@ void RegisterAllCommands();
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows,
                       CommandReach reach = CommandReach::Scene);
 
+// The keywords registered in a group, in no particular order.
+std::vector<std::string> RegisteredKeywords(CommandGroup group);
+
 struct Keyword {
     CommandHandler handler = nullptr;  // null: no keyword
     CommandReach reach{};

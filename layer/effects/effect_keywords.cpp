@@ -122,6 +122,12 @@ EffectHandler FindEffect(std::string_view name) {
     return nullptr;
 }
 
+std::vector<std::string_view> EffectKeywords() {
+    std::vector<std::string_view> names;
+    for (const EffectKeyword& keyword : kEffectKeywords) names.push_back(keyword.name);
+    return names;
+}
+
 bool SearchArguments(const std::string& args, const std::regex& pattern, std::smatch& fields) {
     return !args.empty() && std::regex_search(args, fields, pattern);
 }

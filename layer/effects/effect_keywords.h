@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zent::morrow {
 
@@ -14,6 +15,8 @@ using EffectHandler = void (*)(EffectRun& run);
 
 // The effect a slot name selects (whole name, case-sensitive), or null for no effect.
 EffectHandler FindEffect(std::string_view name);
+// Every name FindEffect knows, in the order it compares them.
+std::vector<std::string_view> EffectKeywords();
 
 // Searches the pattern in the argument text. An empty text or no match leaves every field at
 // its default (false). Patterns anchor themselves with "^" where they must.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "layer/shell/effect_state.h"
 
@@ -44,6 +45,8 @@ struct SpritePass {
 void FlushPendingEffects(SpritePass& pass);
 
 bool IsSpriteSubCommand(std::string_view name);
+// Every sub-command name, in the order they are looked up.
+std::vector<std::string_view> SpriteSubCommands();
 // Sub-commands run with no effects pending.
 void RunSpriteSubCommand(SpritePass& pass, const EffectSlot& slot);
 

@@ -409,6 +409,12 @@ const SubCommandRow* FindSubCommand(std::string_view name) {
 
 bool IsSpriteSubCommand(std::string_view name) { return FindSubCommand(name) != nullptr; }
 
+std::vector<std::string_view> SpriteSubCommands() {
+    std::vector<std::string_view> names;
+    for (const SubCommandRow& row : kSubCommands) names.push_back(row.name);
+    return names;
+}
+
 void RunSpriteSubCommand(SpritePass& pass, const EffectSlot& slot) {
     if (const SubCommandRow* row = FindSubCommand(slot.name)) row->run(pass, slot);
 }
