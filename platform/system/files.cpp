@@ -92,12 +92,20 @@ Resolved Resolve(std::string_view name) {
 
 constexpr std::string_view kWriteFileInfix = ".tmp";
 
+// A write a signal interrupted, or one that took nothing this time, is made again; a file that
+// takes nothing this many times running will not take the rest.
+constexpr int kMostEmptyWritesInARow = 8;
+
 bool WriteAll(int fd, std::string_view bytes, ssize_t (*write)(int, const void*, size_t) = ::write) {
     const char* p = bytes.data();
     size_t left = bytes.size();
+    int emptyInARow = 0;
     while (left > 0) {
         const ssize_t n = write(fd, p, left);
-        if (n <= 0) return false;
+        if (n < 0 && errno != EINTR) return false;
+        if (n == 0 && ++emptyInARow > kMostEmptyWritesInARow) return false;
+        if (n <= 0) continue;
+        emptyInARow = 0;
         p += n;
         left -= static_cast<size_t>(n);
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "layer/effects/kernels/painterly.h"
 #include "layer/effects/kernels/tile.h"
@@ -56,6 +58,22 @@ TEST(Tile, RoundedCornersAndTheBevel) {
   const uint8_t expected = static_cast<uint8_t>(100 + 0.5f * 100);
   EXPECT_EQ(bevel.Pixel(0, 0), (std::vector<uint8_t>{expected, expected, expected}));
   EXPECT_EQ(bevel.Pixel(1, 1), (std::vector<uint8_t>{100, 100, 100}));
+}
+
+// A script may give a radius anywhere in 32 bits; one so large, rounding or notching, leaves no
+// pixel of a small tile inside its corners.
+TEST(Tile, RadiiOfTheWholeIntegerRangeMakeEveryPixelBorder) {
+  for (const int32_t radius : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    SCOPED_TRACE(radius);
+    TestImage image(4, 4);
+    image.Fill(100, 100, 100);
+    TileParams params;
+    params.cornerRadius = radius;
+    params.borderR = 255;
+    RgbTileKernel(image.Target(), params);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(image.Pixel(x, y), (std::vector<uint8_t>{0, 0, 255})) << x << "," << y;
+  }
 }
 
 TEST(Tile, GridOffsetsPutABoundaryOnTheTopRow) {

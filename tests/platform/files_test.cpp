@@ -217,8 +217,9 @@ const platform::FileCalls kFakeCalls = {
             Disk().calls.back().inode = fd >= 0 ? InodeOf(fd) : 0;
             return fd;
         },
+    // A write fault without an error takes nothing instead of failing.
     .write = [](int fd, const void* bytes, size_t size) -> ssize_t {
-        if (Fails(Call::Write, fd)) return -1;
+        if (Fails(Call::Write, fd)) return Disk().fault.error == 0 ? 0 : -1;
         return System().write(fd, bytes, Disk().fault.shortWrites ? (size + 1) / 2 : size);
     },
     .fsync = [](int fd) { return Fails(Call::Fsync, fd) ? -1 : System().fsync(fd); },
@@ -304,6 +305,26 @@ TEST_F(FilesTest, AWriteTheDiskFailsLeavesThePreviousFileWhole) {
         EXPECT_EQ(written, c.saved) << c.what;
         EXPECT_TRUE(platform::ReadWholeFile("Save/slot1.dat", kAnySize) == (c.saved ? next : previous)) << c.what;
         EXPECT_EQ(NamesIn(folder_ + "/Save"), std::vector<std::string>{"slot1.dat"}) << c.what;
+    }
+}
+
+// A write a signal interrupts, or one that takes nothing this time, is made again: the save goes
+// through whole.
+TEST_F(FilesTest, AnInterruptedOrEmptyWriteIsMadeAgain) {
+    const std::pair<const char*, Fault> faults[] = {{"interrupted by a signal", {Call::Write, 2, EINTR}},
+                                                    {"took nothing", {Call::Write, 2, 0}}};
+    const std::pair<const char*, Writer> writers[] = {{"atomic", WriteAtomic}, {"streamed", WriteStreamed}};
+    const std::string next = PatternBytes(3 * 65536, 3);
+    for (const auto& [fault, failure] : faults) {
+        for (const auto& [what, write] : writers) {
+            Write("Save/slot1.dat", "old");
+            {
+                FakeDiskInPlace disk({failure.call, failure.nth, failure.error, true});
+                EXPECT_TRUE(write("save\\slot1.dat", next)) << what << ", " << fault;
+                EXPECT_GE(Disk().made[static_cast<size_t>(Call::Write)], 2) << what << ", " << fault << ": never failed";
+            }
+            EXPECT_TRUE(platform::ReadWholeFile("Save/slot1.dat", kAnySize) == next) << what << ", " << fault;
+        }
     }
 }
 

@@ -48,11 +48,13 @@ void ForEachTile(const FilterTarget& target, const TileParams& params, AverageFn
 bool IsBorder(const TileParams& p, int32_t dc, int32_t dr) {
     const bool framed = p.bevel != kNoBevel || p.gap >= 1;
     if (framed && (dc < p.gap || dr < p.gap)) return true;
-    const int32_t c = p.cornerRadius;
+    // Squares of a radius and offsets from the script's whole 32-bit range need 64 bits.
+    const int64_t c = p.cornerRadius;
+    const int64_t column = dc, row = dr;
     if (c > 0) {
-        return dc <= c && dr <= c && (c - dc) * (c - dc) + (c - dr) * (c - dr) > c * c;
+        return column <= c && row <= c && (c - column) * (c - column) + (c - row) * (c - row) > c * c;
     }
-    if (c < 0) return c * c > dc * dc + dr * dr;
+    if (c < 0) return c * c > column * column + row * row;
     return false;
 }
 
