@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,63 +80,68 @@ pid_t StartSavingGame(const GameFolder& game) {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for the game's first save, however slowly a loaded machine starts it, but not past
-// `giveUp`.
-bool FirstSaveAppears(const std::string& path, Clock::time_point giveUp) {
-    while (!std::filesystem::exists(path)) {
+constexpr int kSavesPerTurn = 8;
+
+// Counts the slot's saves as they land, however slowly a loaded machine makes them: each save
+// replaces the file, so its inode changes. False when `saves` have not landed by `giveUp`.
+bool SavesLand(const std::string& path, int saves, Clock::time_point giveUp) {
+    ino_t last = 0;
+    for (int seen = 0; seen < saves;) {
         if (Clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && st.st_ino != last) {
+            last = st.st_ino;
+            ++seen;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     return true;
 }
 
 // Killed at any moment, also in the middle of writing a slot, the game leaves a slot that
 // loads whole: every save replaces the file in one step. Each killed run saves into a slot of
-// its own, and one last run loads them all. A slow machine gets through fewer runs in the time
-// the test allows itself, never a weaker check of the runs it made.
+// its own, and one last run loads them all. A run is killed once it has landed one save, or a
+// turn or two of saves more, and then a few milliseconds later, wherever its writing stands;
+// a slot must load at least as far as the saves seen landing. A slow machine gets through
+// fewer runs in the time the test allows itself, never a weaker check of the runs it made.
 TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
     GameFolder game;
     game.WriteScript("0.txt", SavingGame());
     game.WriteInput(ClickEvery10Ms(60000));
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> killAfterMs(0, 360);
+    std::uniform_int_distribution<int> killAfterMs(0, 20);
     const Clock::time_point stopStarting = Clock::now() + std::chrono::seconds(90);
-    std::vector<int> killed;
+    std::vector<std::pair<int, int>> killed;  // the slot and the turns its landed saves reached
     for (int slot = 1; slot <= kSlots && (killed.size() < 5 || Clock::now() < stopStarting); ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         game.WriteBytes("slot.csv", std::to_string(slot) + "\r\n");
         const pid_t pid = StartSavingGame(game);
         ASSERT_GT(pid, 0);
-        // The clock of the kill starts once this run has saved, so every run is killed while it
-        // is saving again and again.
-        const bool saved = FirstSaveAppears(game.Path() + "/save" + std::to_string(slot) + ".dat",
-                                            Clock::now() + std::chrono::seconds(120));
+        const int turns = 1 + slot % 3;
+        const bool saved = SavesLand(game.Path() + "/save" + std::to_string(slot) + ".dat",
+                                     1 + (turns - 1) * kSavesPerTurn, Clock::now() + std::chrono::seconds(240));
         if (saved) std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(saved) << "the game never saved";
+        ASSERT_TRUE(saved) << "the game did not save as often as asked";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed";
-        killed.push_back(slot);
+        killed.emplace_back(slot, turns);
     }
 
     game.WriteBytes("check.flag", "");
     RunResult check = RunEngine(game);
     ASSERT_EQ(check.exitCode, 0) << check.err;
-    int lastTurns = -1;
-    size_t differentTurns = 0;
-    for (int slot : killed) {
+    for (const auto& [slot, landedTurns] : killed) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const std::string result = game.ReadBytes("result" + std::to_string(slot) + ".csv");
         const size_t comma = result.find(',');
         ASSERT_NE(comma, std::string::npos) << "the slot did not load: " << result << check.err;
         const int turns = std::stoi(result.substr(0, comma));
-        EXPECT_GT(turns, 0);
+        EXPECT_GE(turns, landedTurns) << "the slot lost a save that had landed";
         EXPECT_EQ(std::stoi(result.substr(comma + 1)), 3 * turns);
-        differentTurns += turns != lastTurns;
-        lastTurns = turns;
     }
-    EXPECT_GE(differentTurns, killed.size() / 2) << "the runs did get to save, again and again";
     // The clean run removed what the killed ones were writing.
     for (const auto& entry : std::filesystem::directory_iterator(game.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
