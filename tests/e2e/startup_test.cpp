@@ -46,6 +46,7 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
+    const std::string kSmallWindow = "setwindow 100,100,4,2,20,20,0,0,0,0,0,#000000,90,90,600,300\n";  // 4 x 2
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
@@ -64,6 +65,17 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
          "スクリプトエラー: ファイルの終端に達しました。\n\n099.txt line:2\n\n|\n|\n>\n", 1},
         {"text in the definition block", {{"0.txt", "*define\nこんにちは\n"}},
          "定義ブロックエラー: *defineブロックには、表示文はおけません。\n\n0.txt line:2\n*define\n>\n", 1},
+        // A text line has read its line feed before it is shown: the error is still its own line's.
+        {"text too long for the window",
+         {{"0.txt", "*define\ngame\n*start\n" + kSmallWindow + "ああああああああああ\nend\n"}},
+         "エラー: 文字が枠をはみ出してしまいました。\n\n0.txt line:5\n\n|*start\n|" + kSmallWindow +
+             ">ああああああああああ\n",
+         1},
+        {"text too long on the last line of a file",
+         {{"0.txt", "*define\ngame\n*start\n" + kSmallWindow + "ああああああああああ\n"}, {"1.txt", "end\n"}},
+         "エラー: 文字が枠をはみ出してしまいました。\n\n0.txt line:5\n\n|*start\n|" + kSmallWindow +
+             ">ああああああああああ\n",
+         1},
         {"first line out of range", {{"0.txt", ";$V100\n*define\ngame\n"}},
          "エラー: グローバル変数設定に与える数字が大きすぎます。\n", 255},
         {"malformed first line", {{"0.txt", ";$S800\n*define\ngame\n"}}, "エラー: 一行目の設定が間違っています。\n",
