@@ -33,11 +33,11 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
     // stands for the first copy
     ASSERT_EQ(platform::AcquireInstanceLock("RurevIrez2"), platform::InstanceLockResult::Held);
     RunResult second = RunEngine(game, {.lockFolder = lockFolder});
-    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.exitCode, 4) << "a refused start is a failed start";
     EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");
     // The box moves the clock past a shot that finds no window yet: nothing to write, no crash.
     RunResult early = RunEngineWithInput(game, "10 shot early\n50 answer ok\n", {.lockFolder = lockFolder});
-    EXPECT_EQ(early.exitCode, 0) << early.err;
+    EXPECT_EQ(early.exitCode, 4) << early.err;
     EXPECT_FALSE(game.Exists("early.png"));
     platform::ReleaseInstanceLock();
     RunResult later = RunEngine(game, {.lockFolder = lockFolder});
@@ -123,10 +123,36 @@ TEST(Startup, ShotsCaptureTheWindowAtTheirTime) {
 }
 
 TEST(Startup, CommandLineMistakesAreExplained) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    };
     GameFolder game;
-    RunResult r = RunEngine(game, {.extraArgs = {"--bogus"}});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(Contains(r.err, "unknown option --bogus"));
+    game.WriteScript("0.txt", kMinimalGame);
+    const std::vector<Case> cases = {
+        {"unknown option", {"--bogus"}, "unknown option --bogus"},
+        {"audio file in a folder under a file", {"--audio-out", game.Path() + "/0.txt/out.wav"},
+         "cannot make the folder of the audio file " + game.Path() + "/0.txt: Not a directory"},
+        {"audio file that is a folder", {"--audio-out", game.Path()},
+         "cannot write the audio file " + game.Path() + ": Is a directory"},
+        {"shot folder under a file", {"--shots", game.Path() + "/0.txt/shots"},
+         "cannot make the shot folder " + game.Path() + "/0.txt/shots: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunEngine(game, {.extraArgs = c.args});
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_TRUE(Contains(r.err, "zent: " + c.message + "\n")) << c.name << ": " << r.err;
+    }
+}
+
+// Output folders named on the command line are made, for the captured sound as for the shots.
+TEST(Startup, TheAudioFileGoesIntoAFolderThatIsMadeForIt) {
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    RunResult r = RunEngine(game, {.extraArgs = {"--audio-out", game.Path() + "/new/deeper/out.wav"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(game.ReadBytes("new/deeper/out.wav").substr(0, 4), "RIFF");
 }
 
 }  // namespace
