@@ -118,8 +118,9 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         input.events.push_back(up);
         return std::nullopt;
     } else if (verb == "type") {
+        // Only the one blank behind the word separates: the text may begin with blanks or be one.
         std::string rest;
-        std::getline(in >> std::ws, rest);
+        if (const int blank = in.get(); blank == ' ' || blank == '\t') std::getline(in, rest);
         if (rest.empty()) return "bad input line: " + line;
         e.kind = EventKind::Type;
         e.text = Utf8ToCp932(rest);
