@@ -38,6 +38,7 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
     // The box moves the clock past a shot that finds no window yet: nothing to write, no crash.
     RunResult early = RunEngineWithInput(game, "10 shot early\n50 answer ok\n", {.lockFolder = lockFolder});
     EXPECT_EQ(early.exitCode, 4) << early.err;
+    EXPECT_EQ(early.err, "zent: shot early: there is no main window\n起動エラー: 同時に二つ実行しないでください\n");
     EXPECT_FALSE(game.Exists("early.png"));
     platform::ReleaseInstanceLock();
     RunResult later = RunEngine(game, {.lockFolder = lockFolder});
@@ -120,6 +121,17 @@ TEST(Startup, ShotsCaptureTheWindowAtTheirTime) {
     };
     EXPECT_EQ(be32(16), 400);
     EXPECT_EQ(be32(20), 300);
+}
+
+// A picture of a window the program does not have says so, whatever the shot folder is like.
+TEST(Startup, ShotsOfAWindowThatIsNotThereNameTheMissingWindow) {
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    RunResult r = RunEngineWithInput(game, "100 window 2 shot second\n100 window 3 screen third\n100 shot first\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "zent: shot second: there is no window 2\nzent: screen third: there is no window 3\n");
+    EXPECT_FALSE(game.Exists("second.png"));
+    EXPECT_TRUE(game.Exists("first.png")) << "the folder takes the main window's shot";
 }
 
 TEST(Startup, CommandLineMistakesAreExplained) {
