@@ -10,8 +10,8 @@
  * error is reported on the standard error stream as "Luaエラー: <message>" (an empty message is
  * not reported), its message is taken off the stack, and the entry returns 0. A call of a value
  * that is no function names the global it came from (ZL_call's name, or the last ZL_getglobal
- * when that pushed the value ZL_paramcall calls). ZL_error does not return: it raises a Lua error that
- * unwinds to the innermost protected call.
+ * when that pushed the value ZL_paramcall calls). ZL_error does not return: it raises a Lua
+ * error that unwinds to the innermost protected call.
  *
  * Texts are handed through as bytes (code page 932); ZL_tostring's text belongs to the
  * interpreter and stays valid while its value stays on the stack. ZL_tointeger rounds to the
