@@ -139,7 +139,7 @@ void AppendNumber(std::string& out, int32_t value) {
 // The word is read from the text only the first time; an error leaves the slot as it was.
 void RunCommand(bool defineMode) {
     ScriptCursor& s = Script();
-    const int32_t start = s.statementStart = s.position;
+    const int32_t start = s.position;
     if (DecodedWord* decoded = gDecodedWords.Find(start)) {
         s.position = decoded->end;
         DispatchCommand(decoded->Word(), defineMode, &decoded->keywords);
@@ -205,6 +205,7 @@ bool Step(bool defineMode) {
     InterpreterState& state = Interpreter();
     if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
     MarkPositionRead(s.position);
+    s.statementStart = s.position;
     char c = s.Current();
     switch (c) {
         case '\0': ReachedEndOfText(); return false;

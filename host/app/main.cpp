@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char* kInstanceLockName = "RurevIrez2";
 constexpr int kUsageExitCode = 2;
+// The game could not start: another copy runs, the one-copy check cannot be made, no display.
+constexpr int kStartFailedExitCode = 4;
 
 struct Options {
     std::string gameFolder = ".";
@@ -101,14 +103,21 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
-void ApplyAutomation(const Options& o) {
+// Output folders are made as they are named, like the shot folder.
+void MakeFolder(const std::filesystem::path& folder, const std::string& what) {
     std::error_code error;
-    std::filesystem::create_directories(o.shotFolder, error);
-    if (error) UsageError("cannot make the shot folder " + o.shotFolder + ": " + error.message());
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) UsageError("cannot make the " + what + " " + folder.string() + ": " + error.message());
+}
+
+void ApplyAutomation(const Options& o) {
+    MakeFolder(o.shotFolder, "shot folder");
     platform::UseVirtualClock(o.virtualClock);
     platform::SetTimeLimit(o.timeLimit);
     platform::SetShotFolder(o.shotFolder);
-    platform::SetSoundOutputOptions({o.headless, o.audioOut});
+    if (!o.audioOut.empty()) MakeFolder(std::filesystem::path(o.audioOut).parent_path(), "folder of the audio file");
+    if (std::optional<std::string> error = platform::SetSoundOutputOptions({o.headless, o.audioOut}))
+        UsageError(*error);
     if (!o.inputFile.empty())
         if (std::optional<std::string> error = platform::LoadScriptedInput(o.inputFile)) UsageError(*error);
 }
@@ -130,13 +139,13 @@ int RunGame(const Options& o) {
         ShowStartupError(zent::Format(zent::SJ("一時フォルダ%sが他のユーザーのものなので、同時に二つ実行していないか"
                                                "確かめられません。XDG_RUNTIME_DIRを設定してください。").c_str(),
                                       platform::TempFolder().c_str()));
-        return 1;
+        return kStartFailedExitCode;
     }
     if (lock == platform::InstanceLockResult::OtherCopyRuns) {
         // A running copy that watches for us comes to the front instead of this one starting.
         if (platform::CallRunningCopy()) return 0;
         ShowStartupError(zent::SJ("同時に二つ実行しないでください"));
-        return 0;
+        return kStartFailedExitCode;
     }
     platform::SeedRandom(platform::TickCount());
     if (!platform::EnterGameFolder(o.gameFolder)) UsageError("not a folder: " + o.gameFolder);
@@ -161,7 +170,7 @@ int main(int argc, char** argv) {
     ApplyAutomation(options);
     if (!platform::InitDisplay(options.headless)) {
         std::fprintf(stderr, "zent: cannot open the display (try --headless)\n");
-        return 1;
+        return kStartFailedExitCode;
     }
     platform::InstallEndSignals();
     int code = 0;

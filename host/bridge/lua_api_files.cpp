@@ -97,7 +97,7 @@ void RunLuaFile(std::string_view name) {
     if (!location) return;
     std::optional<std::string> source = ReadLuaFile(*location);
     if (!source) return;
-    if (!LuaEntries().dostring(FilterLuaSource(*source).c_str())) platform::EndProgram(-1);
+    if (!LuaEntries().dofiletext(FilterLuaSource(*source).c_str(), std::string(name).c_str())) platform::EndProgram(-1);
 }
 
 // The name a module is known by: lower case, at most 255 bytes (never half a character),

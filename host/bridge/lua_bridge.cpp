@@ -34,7 +34,8 @@ bool Bind(std::string_view file, const char* name, Entry& entry) {
     return entry != nullptr;
 }
 
-// Every entry but Finalize and ZL_isnil must be there, or the library is not used at all.
+// Every entry but Finalize and ZL_isnil must be there, or the library is not used at all
+// (ZL_dofiletext is one of ours, which is the library loaded).
 bool BindEntries(std::string_view file, LuaBridgeEntries& e) {
     bool all = true;
     // Every entry is looked up, also after a missing one; two are optional.
@@ -62,6 +63,7 @@ bool BindEntries(std::string_view file, LuaBridgeEntries& e) {
     need(Bind(file, "ZL_gettable", e.gettable));
     need(Bind(file, "ZL_pop", e.pop));
     need(Bind(file, "ZL_dostring", e.dostring));
+    need(Bind(file, "ZL_dofiletext", e.dofiletext));
     need(Bind(file, "ZL_register", e.registerFunction));
     need(Bind(file, "ZL_getglobal", e.getglobal));
     need(Bind(file, "ZL_paramcall", e.paramcall));
@@ -147,7 +149,7 @@ bool RunLuaStartScriptOnce() {
     if (!IsLuaBound() || Bridge().startScriptRan) return true;
     Bridge().startScriptRan = true;
     std::optional<std::string> script = ReadLuaStartScript();
-    return !script || LuaDoString(*script);
+    return !script || LuaDoFileText(*script, "system.lua");
 }
 
 bool CallLuaFunction(std::string_view name) {
@@ -164,6 +166,11 @@ bool CallLuaFunctionWithInteger(std::string_view name, int32_t argument) {
 
 bool LuaDoString(const std::string& text) {
     return CallIntoLua([&](LuaStateHandle) { return LuaEntries().dostring(text.c_str()) != 0; });
+}
+
+bool LuaDoFileText(const std::string& text, std::string_view fileName) {
+    return CallIntoLua(
+        [&](LuaStateHandle) { return LuaEntries().dofiletext(text.c_str(), std::string(fileName).c_str()) != 0; });
 }
 
 bool CallLuaCommand(std::string_view word) {

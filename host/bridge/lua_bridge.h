@@ -38,6 +38,7 @@ struct LuaBridgeEntries {
     ZlGetTableProc gettable = nullptr;
     ZlPopProc pop = nullptr;
     ZlDoStringProc dostring = nullptr;
+    ZlDoFileTextProc dofiletext = nullptr;
     ZlRegisterProc registerFunction = nullptr;
     ZlGetGlobalProc getglobal = nullptr;
     ZlParamCallProc paramcall = nullptr;
@@ -63,6 +64,8 @@ bool CallLuaFunctionWithString(std::string_view name, const std::string& argumen
 bool CallLuaFunctionWithInteger(std::string_view name, int32_t argument);
 // Runs a piece of Lua text; false when it fails, and always while the bridge is unbound.
 bool LuaDoString(const std::string& text);
+// Runs the Lua text of a file, whose name its errors then carry; false as LuaDoString.
+bool LuaDoFileText(const std::string& text, std::string_view fileName);
 // Runs the Lua function a `luasub` made of `word`; false when the word is no Lua command.
 // A failing call ends the program.
 bool CallLuaCommand(std::string_view word);

@@ -31,10 +31,19 @@ FatalErrorState& State() {
     return state;
 }
 
+// Whether the statement under way began on the line that ends at the line feed `feed`: it read
+// that line feed itself (a text line does, before it is shown) and did not jump.
+bool StatementReadLineFeed(const ScriptCursor& s, int32_t feed) {
+    if (feed < s.statementStart || s.At(feed) != '\n') return false;
+    return std::find(s.Data() + s.statementStart, s.Data() + feed, '\n') == s.Data() + feed;
+}
+
 // The position the reporter and the debug title name: the read position, or while a host
-// export runs a command behind the text, the script line that called it.
+// export runs a command behind the text, the script line that called it. An error found after
+// a statement read its line's line feed belongs to that line, not to the next one.
 int32_t ReportedPosition(const ScriptCursor& s) {
-    return std::min(s.execCallerPosition >= 0 ? s.execCallerPosition : s.position, s.length);
+    const int32_t position = std::min(s.execCallerPosition >= 0 ? s.execCallerPosition : s.position, s.length);
+    return position > 0 && StatementReadLineFeed(s, position - 1) ? position - 1 : position;
 }
 
 ScriptPlace ReadPositionPlace(const ScriptCursor& s) { return LocateScriptPosition(ReportedPosition(s)); }

@@ -24,7 +24,7 @@ struct ScriptCursor {
     int32_t execCallerPosition = -1;  // while a host export runs a command: the caller's position
     bool leaveDefinition = false;
     std::array<int32_t, kScriptFileCount> fileEnds{};  // offset of the newline closing file i
-    int32_t statementStart = 0;
+    int32_t statementStart = 0;  // where the statement under way began
     std::string containerName;  // the scrambled container the text came from, or empty
     bool luaOnly = false;
     uint64_t edition = 1;  // counted on by every change of the text, see DecodedPieces

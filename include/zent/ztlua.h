@@ -6,10 +6,12 @@
  * from the bottom of the current function's frame (1 = first argument inside a C function),
  * negative from the top.
  *
- * The calling entries (ZL_call, ZL_paramcall, ZL_dostring) run protected: a Lua error is
- * reported on the standard error stream as "Luaエラー: <message>" (an empty message is not
- * reported), its message is taken off the stack, and the entry returns 0. ZL_error does not return: it raises a Lua error that
- * unwinds to the innermost protected call.
+ * The calling entries (ZL_call, ZL_paramcall, ZL_dostring, ZL_dofiletext) run protected: a Lua
+ * error is reported on the standard error stream as "Luaエラー: <message>" (an empty message is
+ * not reported), its message is taken off the stack, and the entry returns 0. A call of a value
+ * that is no function names the global it came from (ZL_call's name, or the last ZL_getglobal
+ * when that pushed the value ZL_paramcall calls). ZL_error does not return: it raises a Lua
+ * error that unwinds to the innermost protected call.
  *
  * Texts are handed through as bytes (code page 932); ZL_tostring's text belongs to the
  * interpreter and stays valid while its value stays on the stack. ZL_tointeger rounds to the
@@ -28,6 +30,10 @@ typedef LuaStateHandle (*ZlGetLProc)(void);
 typedef int (*ZlCallProc)(const char* globalName, int resultCount);
 typedef int (*ZlParamCallProc)(int argCount, int resultCount);
 typedef int (*ZlDoStringProc)(const char* chunk);
+/* ZL_dofiletext: runs the text of a Lua file like ZL_dostring; the errors of the chunk and of
+ * the functions it defines name the file and line ("system.lua:2: ...") instead of the text's
+ * beginning. */
+typedef int (*ZlDoFileTextProc)(const char* chunk, const char* fileName);
 typedef void (*ZlErrorProc)(LuaStateHandle L, const char* format, ...);
 typedef void (*ZlSetTopProc)(LuaStateHandle L, int index);
 typedef int (*ZlGetTopProc)(LuaStateHandle L);

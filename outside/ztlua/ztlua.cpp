@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "include/zent/ztlua.h"
 
@@ -15,10 +17,17 @@
 
 namespace {
 
+// The global ZL_getglobal pushed last and where, so that a call of it can name it.
+struct PushedGlobal {
+    int index = 0;
+    std::string name;
+};
+
 struct Interpreter {
     lua_State* state = nullptr;
     int callDepth = 0;           // protected calls under way
     bool closeRequested = false;  // Finalize came while Lua was running
+    PushedGlobal pushedGlobal;
 };
 
 Interpreter& Lua() {
@@ -73,6 +82,39 @@ bool ProtectedCall(int argCount, int resultCount) {
 
 bool ClosedDuringCall() { return Lua().state == nullptr; }
 
+bool IsCallable(lua_State* L, int index) {
+    if (lua_isfunction(L, index)) return true;
+    if (!luaL_getmetafield(L, index, "__call")) return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+// A value that cannot be called is reported in Lua's own words, with the name of the global
+// it was looked up by (Lua's message for a call from C would name nothing), and taken off
+// the stack with its `argCount` arguments. False when the value can be called.
+bool RefuseUncallable(lua_State* L, int argCount, const char* globalName) {
+    const int index = lua_gettop(L) - argCount;
+    if (IsCallable(L, index)) return false;
+    const char* type = luaL_typename(L, index);
+    if (globalName) lua_pushfstring(L, "attempt to call global '%s' (a %s value)", globalName, type);
+    else lua_pushfstring(L, "attempt to call a %s value", type);
+    ReportError(L);
+    lua_pop(L, argCount + 1);
+    return true;
+}
+
+// Compiles and runs a chunk; `chunkName` is what its errors and its functions' errors name.
+int RunChunk(const char* chunk, const char* chunkName) {
+    lua_State* L = Lua().state;
+    if (!L || !chunk) return 0;
+    if (luaL_loadbuffer(L, chunk, std::strlen(chunk), chunkName) != 0) {
+        ReportError(L);
+        return 0;
+    }
+    const bool ok = ProtectedCall(0, 0);
+    return ok && !ClosedDuringCall() ? 1 : 0;
+}
+
 }  // namespace
 
 ZTLUA_EXPORT void Initialize() {
@@ -98,6 +140,7 @@ ZTLUA_EXPORT int ZL_call(const char* globalName, int resultCount) {
     lua_State* L = Lua().state;
     if (!L || !globalName) return 0;
     lua_getglobal(L, globalName);
+    if (RefuseUncallable(L, 0, globalName)) return 0;
     const bool ok = ProtectedCall(0, resultCount);
     return ok && !ClosedDuringCall() ? 1 : 0;
 }
@@ -105,19 +148,19 @@ ZTLUA_EXPORT int ZL_call(const char* globalName, int resultCount) {
 ZTLUA_EXPORT int ZL_paramcall(int argCount, int resultCount) {
     lua_State* L = Lua().state;
     if (!L || argCount < 0 || lua_gettop(L) < argCount + 1) return 0;
+    const PushedGlobal pushed = std::exchange(Lua().pushedGlobal, {});
+    const bool pushedByName = pushed.index == lua_gettop(L) - argCount;
+    if (RefuseUncallable(L, argCount, pushedByName ? pushed.name.c_str() : nullptr)) return 0;
     const bool ok = ProtectedCall(argCount, resultCount);
     return ok && !ClosedDuringCall() ? 1 : 0;
 }
 
-ZTLUA_EXPORT int ZL_dostring(const char* chunk) {
-    lua_State* L = Lua().state;
-    if (!L || !chunk) return 0;
-    if (luaL_loadstring(L, chunk) != 0) {
-        ReportError(L);
-        return 0;
-    }
-    const bool ok = ProtectedCall(0, 0);
-    return ok && !ClosedDuringCall() ? 1 : 0;
+// Lua names a chunk of text by its beginning.
+ZTLUA_EXPORT int ZL_dostring(const char* chunk) { return RunChunk(chunk, chunk); }
+
+// A leading '@' makes Lua take the name as a file's and print it as it is ("system.lua:2:").
+ZTLUA_EXPORT int ZL_dofiletext(const char* chunk, const char* fileName) {
+    return RunChunk(chunk, (std::string("@") + (fileName ? fileName : "?")).c_str());
 }
 
 ZTLUA_EXPORT void ZL_error(LuaStateHandle L, const char* format, ...) {
@@ -179,4 +222,7 @@ ZTLUA_EXPORT void ZL_register(const char* luaName, LuaHostFunction function) {
     lua_register(L, luaName, function);
 }
 
-ZTLUA_EXPORT void ZL_getglobal(LuaStateHandle L, const char* name) { lua_getglobal(L, name); }
+ZTLUA_EXPORT void ZL_getglobal(LuaStateHandle L, const char* name) {
+    lua_getglobal(L, name);
+    Lua().pushedGlobal = {lua_gettop(L), name};
+}

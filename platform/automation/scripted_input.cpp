@@ -5,6 +5,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/system/clock.h"
@@ -118,8 +119,9 @@ std::optional<std::string> ParseLine(const std::string& line, ScriptedInput& inp
         input.events.push_back(up);
         return std::nullopt;
     } else if (verb == "type") {
+        // Only the one blank behind the word separates: the text may begin with blanks or be one.
         std::string rest;
-        std::getline(in >> std::ws, rest);
+        if (const int blank = in.get(); blank == ' ' || blank == '\t') std::getline(in, rest);
         if (rest.empty()) return "bad input line: " + line;
         e.kind = EventKind::Type;
         e.text = Utf8ToCp932(rest);
@@ -202,6 +204,23 @@ void InjectPoint(uint32_t id, const ScriptedEvent& e) {
     InjectInput({id, 0, MakePointParam(e.x, e.y), e.window});
 }
 
+// A picture of a window that is not there names what is missing, not the file it would fill.
+void TakeShot(const ScriptedEvent& e) {
+    --Input().shotsAhead;
+    const bool whole = e.kind == EventKind::Screen;
+    const char* verb = whole ? "screen" : "shot";
+    const bool main = e.window == kMainWindowId;
+    if (!(main ? MainWindowExists() : TopWindowExists(e.window))) {
+        const std::string window = main ? "main window" : "window " + std::to_string(e.window);
+        std::fprintf(stderr, "zent: %s %s: there is no %s\n", verb, e.text.c_str(), window.c_str());
+        return;
+    }
+    const std::string path = Input().shotFolder + "/" + e.text + ".png";
+    const bool saved = main ? (whole ? SaveWindowScreen(path) : SaveWindowPicture(path))
+                            : (whole ? SaveTopWindowScreen(e.window, path) : SaveTopWindowPicture(e.window, path));
+    if (!saved) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
+}
+
 void Deliver(const ScriptedEvent& e) {
     int x, y;
     if (e.lost) return;
@@ -246,20 +265,8 @@ void Deliver(const ScriptedEvent& e) {
         case EventKind::Set:
             InjectInput({gui::kScriptedSettingMessage, static_cast<uintptr_t>(e.x), static_cast<intptr_t>(e.y)});
             break;
-        case EventKind::Screen: {
-            --Input().shotsAhead;
-            const std::string path = Input().shotFolder + "/" + e.text + ".png";
-            const bool saved = e.window == kMainWindowId ? SaveWindowScreen(path) : SaveTopWindowScreen(e.window, path);
-            if (!saved) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
-            break;
-        }
-        case EventKind::Shot: {
-            --Input().shotsAhead;
-            std::string path = Input().shotFolder + "/" + e.text + ".png";
-            const bool saved = e.window == kMainWindowId ? SaveWindowPicture(path) : SaveTopWindowPicture(e.window, path);
-            if (!saved) std::fprintf(stderr, "zent: cannot write %s\n", path.c_str());
-            break;
-        }
+        case EventKind::Screen:
+        case EventKind::Shot: TakeShot(e); break;
     }
 }
 

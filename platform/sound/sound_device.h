@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -134,8 +135,9 @@ public:
 };
 
 // The one device of the process, shared with plug-ins (they receive this pointer).
-// Set the options before the first open; the capture file is finished by CloseSoundDevice.
-void SetSoundOutputOptions(const SoundOutputOptions& options);
+// Set the options before the first open; the capture file is made here (nothing, or why it
+// cannot be) and finished by CloseSoundDevice.
+std::optional<std::string> SetSoundOutputOptions(const SoundOutputOptions& options);
 // Opens the device on first use; later calls return it. Without audio hardware the mixer
 // follows the clock instead, so playing sounds still end and raise their events.
 SoundDevice* OpenSoundDevice();

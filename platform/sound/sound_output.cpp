@@ -1,7 +1,11 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/sound/mixer.h"
 #include "platform/sound/wav_capture.h"
@@ -50,8 +54,9 @@ private:
 
 class MixerDevice final : public SoundDevice {
 public:
-    MixerDevice(const SoundOutputOptions& options, uint32_t originTick) : core_(std::make_shared<MixerCore>()) {
-        if (!options.captureFile.empty()) StartCapture(options.captureFile);
+    MixerDevice(const SoundOutputOptions& options, std::unique_ptr<WavCapture> capture, uint32_t originTick)
+        : core_(std::make_shared<MixerCore>()), capture_(std::move(capture)) {
+        if (capture_) StartCapture();
         bool clockDriven = options.headless || IsVirtualClock() || !OpenSdlOutput();
         if (clockDriven) StartClockDrivenMixing(originTick);
     }
@@ -75,9 +80,7 @@ public:
     uint64_t MixedFrames() const override { return core_->MixedFrames(); }
 
 private:
-    void StartCapture(const std::string& path) {
-        capture_ = WavCapture::Create(path);
-        if (!capture_) return;
+    void StartCapture() {
         WavCapture* capture = capture_.get();
         core_->SetSink([capture](std::span<const int16_t> samples) { capture->Append(samples); });
     }
@@ -125,6 +128,7 @@ struct SoundOutputState {
     uint32_t originTick = 0;
     bool closeAtExit = false;
     bool opened = false;  // a device closed before exit has already finished the capture
+    std::unique_ptr<WavCapture> capture;  // made with the options, handed to the device
     std::unique_ptr<MixerDevice> device;
 };
 
@@ -139,9 +143,9 @@ void FinishCaptureAtExit() {
     SoundOutputState& s = Output();
     {
         std::lock_guard lock(s.mutex);
-        if (!s.opened && !s.options.captureFile.empty()) {
+        if (!s.opened && s.capture) {
             s.options.headless = true;
-            s.device = std::make_unique<MixerDevice>(s.options, s.originTick);
+            s.device = std::make_unique<MixerDevice>(s.options, std::move(s.capture), s.originTick);
         }
     }
     CloseSoundDevice();
@@ -149,21 +153,27 @@ void FinishCaptureAtExit() {
 
 }  // namespace
 
-void SetSoundOutputOptions(const SoundOutputOptions& options) {
+std::optional<std::string> SetSoundOutputOptions(const SoundOutputOptions& options) {
     SoundOutputState& s = Output();
     std::lock_guard lock(s.mutex);
     s.options = options;
     s.originTick = TickCount();
-    if (!options.captureFile.empty() && !s.closeAtExit) {
+    s.capture = nullptr;
+    if (options.captureFile.empty()) return std::nullopt;
+    // The file is made now, so that a path that cannot be written is known before the game runs.
+    s.capture = WavCapture::Create(options.captureFile);
+    if (!s.capture) return "cannot write the audio file " + options.captureFile + ": " + std::strerror(errno);
+    if (!s.closeAtExit) {
         s.closeAtExit = true;
         std::atexit(FinishCaptureAtExit);
     }
+    return std::nullopt;
 }
 
 SoundDevice* OpenSoundDevice() {
     SoundOutputState& s = Output();
     std::lock_guard lock(s.mutex);
-    if (!s.device) s.device = std::make_unique<MixerDevice>(s.options, s.originTick);
+    if (!s.device) s.device = std::make_unique<MixerDevice>(s.options, std::move(s.capture), s.originTick);
     s.opened = true;
     return s.device.get();
 }

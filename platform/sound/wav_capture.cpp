@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/sound/sound_device.h"
 
@@ -42,6 +45,12 @@ std::string TemporaryName(const std::string& path) { return path + ".part"; }
 }  // namespace
 
 std::unique_ptr<WavCapture> WavCapture::Create(const std::string& path) {
+    // The file is put in place by a rename at the end, which a folder of that name would refuse.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        errno = EISDIR;
+        return nullptr;
+    }
     std::FILE* file = std::fopen(TemporaryName(path).c_str(), "wb");
     if (!file) return nullptr;
     std::unique_ptr<WavCapture> capture(new WavCapture(file, path));

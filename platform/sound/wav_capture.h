@@ -11,7 +11,7 @@ namespace platform {
 // a temporary name and renamed into place by Finish, so a run cut short leaves no torn file.
 class WavCapture {
 public:
-    // Nothing when the file cannot be made.
+    // Nothing when the file cannot be made (errno says why).
     static std::unique_ptr<WavCapture> Create(const std::string& path);
     ~WavCapture();
     WavCapture(const WavCapture&) = delete;

@@ -430,6 +430,8 @@ void SetMirrorRect(TopWindowId window, const ClientRect& picture) {
     RepaintMainWindow();
 }
 
+bool TopWindowExists(TopWindowId window) { return Find(window) != nullptr; }
+
 bool SaveTopWindowPicture(TopWindowId window, const std::string& utf8Path) {
     const TopWindow* w = Find(window);
     if (!w) return false;

@@ -50,6 +50,8 @@ constexpr int kLargestWindowSide = 16384;
 // Headless it exists as a record that shots and scripted input reach, its frame included.
 TopWindowId CreateTopWindow(int clientWidth, int clientHeight, bool resizable, TopWindowProcedure procedure);
 void DestroyTopWindow(TopWindowId window);
+// Whether the further window was made and is not destroyed.
+bool TopWindowExists(TopWindowId window);
 
 ClientRect TopWindowClient(TopWindowId window);
 // The frame round the client area while the window is not full screen.

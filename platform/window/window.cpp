@@ -118,9 +118,16 @@ int VirtualKeyOf(SDL_Keycode key) {
     }
 }
 
-// Keys that produce a character without text input, as the system's key translation does;
-// with the input method off the plain keys type theirs too.
-int CharacterOf(int virtualKey) {
+// Whether the plain keys of the keyboard type their characters through the window's text
+// input (it runs while the input method is on), which arrives as text of its own beside the key.
+bool TextInputTypesKeys() {
+    const WindowState& w = Window();
+    return w.inputMethodOn && !w.headless;
+}
+
+// The character a key press types besides its key message, as the system's key translation
+// does: the control keys always; the plain keys unless the text input types them.
+int CharacterOf(int virtualKey, bool textInputTypes) {
     switch (virtualKey) {
         case vk::Back: return 8;
         case vk::Tab: return 9;
@@ -129,7 +136,7 @@ int CharacterOf(int virtualKey) {
         default: break;
     }
     const WindowState& w = Window();
-    if (w.inputMethodOn || w.headless) return 0;
+    if (textInputTypes) return 0;
     if (virtualKey >= 'A' && virtualKey <= 'Z') return w.keys[vk::Shift] ? virtualKey : virtualKey + ('a' - 'A');
     if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == vk::Space) return virtualKey;
     return 0;
@@ -160,12 +167,14 @@ bool AreShotsAhead() {
 // SDL reports points of the whole client area; the game's start below the menu strip.
 int PointerY(int clientY) { return clientY - PictureTop(); }
 
-void EnqueueKey(int virtualKey, bool down, uint32_t window = kMainWindowId) {
+// A key of the keyboard, or one that comes from elsewhere (scripted input) and so never passes
+// through the text input: its character is then typed as if the text input were off.
+void EnqueueKey(int virtualKey, bool down, uint32_t window, bool textInputTypes) {
     bool alt = Window().keys[vk::Menu] || virtualKey == vk::Menu;
     uint32_t id = down ? (alt ? msg::SysKeyDown : msg::KeyDown) : (alt ? msg::SysKeyUp : msg::KeyUp);
     Enqueue({id, static_cast<uintptr_t>(virtualKey), 0, window});
     if (!down || alt) return;
-    if (int c = CharacterOf(virtualKey)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0, window});
+    if (int c = CharacterOf(virtualKey, textInputTypes)) Enqueue({msg::Char, static_cast<uintptr_t>(c), 0, window});
 }
 
 // Keys and typed text go to the window that has the keyboard.
@@ -205,7 +214,8 @@ void TranslateSdlEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (int key = VirtualKeyOf(e.key.keysym.sym)) EnqueueKey(key, e.type == SDL_KEYDOWN, KeyboardWindow());
+            if (int key = VirtualKeyOf(e.key.keysym.sym))
+                EnqueueKey(key, e.type == SDL_KEYDOWN, KeyboardWindow(), TextInputTypesKeys());
             break;
         case SDL_TEXTINPUT:
             for (unsigned char c : Utf8ToCp932(e.text.text))
@@ -931,7 +941,7 @@ bool SaveWindowPicture(const std::string& utf8Path) {
 
 void InjectInput(const Message& message) { Enqueue(message); }
 
-void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window); }
+void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window, false); }
 
 void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
 

@@ -144,7 +144,8 @@ protected:
     void SetUp() override {
         CommandFixture::SetUp();
         Load(kScript);
-        Script().position = OffsetOf("mov %0, 2");
+        // The caller's statement begins there, as the interpreter notes for each statement.
+        Script().position = Script().statementStart = OffsetOf("mov %0, 2");
     }
 };
 

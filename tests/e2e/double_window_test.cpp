@@ -441,7 +441,7 @@ TEST(DoubleWindowE2E, ASecondCopyHandsOverToTheRunningCopyThatWatchesForIt) {
     second.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
     ASSERT_TRUE(Appears(running.Path() + "/started.csv")) << "the first copy holds the lock once its game runs";
     const RunResult refused = RunEngine(second, options);
-    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(refused.exitCode, 4);
     EXPECT_NE(refused.err.find("起動エラー: 同時に二つ実行しないでください"), std::string::npos) << refused.err;
 
     running.WriteBytes("watch", "");

@@ -188,7 +188,7 @@ TEST_F(PlantedTemporaryFolder, TheLockMovesToTheUsersOwnCacheFolder) {
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     const RunResult second = RunEngine(game_, options_);
     ::close(held);
-    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.exitCode, 4);
     EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");
     EXPECT_FALSE(game_.Exists("ran.csv"));
 }
@@ -196,7 +196,7 @@ TEST_F(PlantedTemporaryFolder, TheLockMovesToTheUsersOwnCacheFolder) {
 TEST_F(PlantedTemporaryFolder, WithoutAFolderOfItsOwnTheEngineRefusesToStart) {
     options_.environment.push_back({"HOME", ""});
     const RunResult run = RunEngine(game_, options_);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 4);
     EXPECT_NE(run.err.find("起動エラー: 一時フォルダ"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
     EXPECT_FALSE(game_.Exists("ran.csv"));

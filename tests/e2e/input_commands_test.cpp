@@ -135,6 +135,33 @@ TEST(InputCommandsE2E, ADoubleByteTextFieldRefusesHalfWidthLetters) {
     EXPECT_EQ(run.err, MessageBoxes({"文字列入力: 全て全角文字で入力してください。"}));
 }
 
+// The keys that go on from a click wait in a window (RETURN, SPACE, "n" for skip, a typed
+// space) do so from the input file too, headless or in a real window; other keys do not.
+TEST(InputCommandsE2E, ScriptedKeysEndAClickWaitAsTheWindowsKeysDo) {
+    const struct {
+        const char* line;
+        bool goesOn;
+        bool inRealWindowToo;  // where the window's own text input could type the character
+    } cases[] = {
+        {"key RETURN", true, false}, {"key SPACE", true, true}, {"key n", true, true}, {"type  ", true, false},
+        {"type a b", true, false},   {"key UP", false, false},  {"key a", false, true}, {"type a", false, false},
+    };
+    for (const bool realWindow : {false, true}) {
+        if (realWindow && !XvfbAvailable()) continue;
+        for (const auto& c : cases) {
+            if (realWindow && !c.inRealWindowToo) continue;
+            SCOPED_TRACE(std::string(c.line) + (realWindow ? " in a real window" : " headless"));
+            GameFolder game;
+            game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 1000\nあ@\nend\n");
+            RunOptions options;
+            options.timeLimitMs = 4000;
+            options.realWindow = realWindow;
+            const RunResult run = RunEngineWithInput(game, std::string("2000 ") + c.line + "\n", options);
+            EXPECT_EQ(run.exitCode, c.goesOn ? 0 : 3) << run.err;
+        }
+    }
+}
+
 TEST(InputCommandsE2E, LookbackOffKeepsShownTextOutOfTheHistory) {
     GameFolder game;
     const RunResult run = RunAsking(game,

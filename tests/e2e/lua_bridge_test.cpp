@@ -83,6 +83,43 @@ TEST(LuaBridge, AWrongArgumentIsALuaErrorThatEndsTheGame) {
     EXPECT_EQ(Printed(r), "");
 }
 
+// A Lua error names what went wrong where: the function a command or an event calls, the
+// file and line of the Lua text.
+TEST(LuaBridge, LuaErrorsNameTheFunctionOrTheFileAndLine) {
+    const struct {
+        const char* name;
+        std::string systemLua;
+        std::string firstLines;  // of the definition block
+        std::string game;
+        std::string err;  // up to the end of its first line
+        int exitCode;
+    } cases[] = {
+        {"a command without its function", "function ZTCOM_y() end\n", "luasub x\n", "x\n",
+         "Luaエラー: attempt to call global 'ZTCOM_x' (a nil value)\n", 255},
+        {"an event without its function", "function ZTCOM_y() end\n", "luacall text\n", "あ\n",
+         "Luaエラー: attempt to call global 'ZTCALL_text' (a nil value)\n", 1},
+        {"a syntax error in the start script", "function ZTCOM_x()\n  local a = = 1\nend\n", "luasub x\n", "x\n",
+         "Luaエラー: system.lua:2: unexpected symbol near '='\n", 255},
+        {"an error inside a function of the start script", "function ZTCOM_x()\n  return zt_none + 1\nend\n",
+         "luasub x\n", "x\n",
+         "Luaエラー: system.lua:2: attempt to perform arithmetic on global 'zt_none' (a nil value)\n", 255},
+        {"an error in a file it runs", "ZL_dofile('part.lua')\n", "", "end\n",
+         "Luaエラー: part.lua:3: attempt to call global 'zt_none' (a nil value)\n", 255},
+        {"an error in a module it requires", "ZL_require('Part')\n", "", "end\n",
+         "Luaエラー: part.lua:3: attempt to call global 'zt_none' (a nil value)\n", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LuaGame game;
+        game.WriteScript("system.lua", c.systemLua);
+        game.WriteScript("part.lua", "-- a part\n\nzt_none()\n");
+        game.WriteScript("0.txt", "*define\n" + c.firstLines + "game\n*start\n" + c.game + "end\n");
+        const RunResult r = RunEngine(game);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
+    }
+}
+
 TEST(LuaBridge, AScriptErrorInsideLuaIsReportedOnceAsTheScriptsOwn) {
     LuaGame game;
     game.WriteScript("system.lua", "function ZTCOM_bad() pcall(ZTGetStrValue, 99999) print('went on') end\n");

@@ -33,11 +33,12 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
     // stands for the first copy
     ASSERT_EQ(platform::AcquireInstanceLock("RurevIrez2"), platform::InstanceLockResult::Held);
     RunResult second = RunEngine(game, {.lockFolder = lockFolder});
-    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.exitCode, 4) << "a refused start is a failed start";
     EXPECT_EQ(second.err, "起動エラー: 同時に二つ実行しないでください\n");
     // The box moves the clock past a shot that finds no window yet: nothing to write, no crash.
     RunResult early = RunEngineWithInput(game, "10 shot early\n50 answer ok\n", {.lockFolder = lockFolder});
-    EXPECT_EQ(early.exitCode, 0) << early.err;
+    EXPECT_EQ(early.exitCode, 4) << early.err;
+    EXPECT_EQ(early.err, "zent: shot early: there is no main window\n起動エラー: 同時に二つ実行しないでください\n");
     EXPECT_FALSE(game.Exists("early.png"));
     platform::ReleaseInstanceLock();
     RunResult later = RunEngine(game, {.lockFolder = lockFolder});
@@ -46,6 +47,7 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
+    const std::string kSmallWindow = "setwindow 100,100,4,2,20,20,0,0,0,0,0,#000000,90,90,600,300\n";  // 4 x 2
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
@@ -64,6 +66,17 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
          "スクリプトエラー: ファイルの終端に達しました。\n\n099.txt line:2\n\n|\n|\n>\n", 1},
         {"text in the definition block", {{"0.txt", "*define\nこんにちは\n"}},
          "定義ブロックエラー: *defineブロックには、表示文はおけません。\n\n0.txt line:2\n*define\n>\n", 1},
+        // A text line has read its line feed before it is shown: the error is still its own line's.
+        {"text too long for the window",
+         {{"0.txt", "*define\ngame\n*start\n" + kSmallWindow + "ああああああああああ\nend\n"}},
+         "エラー: 文字が枠をはみ出してしまいました。\n\n0.txt line:5\n\n|*start\n|" + kSmallWindow +
+             ">ああああああああああ\n",
+         1},
+        {"text too long on the last line of a file",
+         {{"0.txt", "*define\ngame\n*start\n" + kSmallWindow + "ああああああああああ\n"}, {"1.txt", "end\n"}},
+         "エラー: 文字が枠をはみ出してしまいました。\n\n0.txt line:5\n\n|*start\n|" + kSmallWindow +
+             ">ああああああああああ\n",
+         1},
         {"first line out of range", {{"0.txt", ";$V100\n*define\ngame\n"}},
          "エラー: グローバル変数設定に与える数字が大きすぎます。\n", 255},
         {"malformed first line", {{"0.txt", ";$S800\n*define\ngame\n"}}, "エラー: 一行目の設定が間違っています。\n",
@@ -110,11 +123,48 @@ TEST(Startup, ShotsCaptureTheWindowAtTheirTime) {
     EXPECT_EQ(be32(20), 300);
 }
 
-TEST(Startup, CommandLineMistakesAreExplained) {
+// A picture of a window the program does not have says so, whatever the shot folder is like.
+TEST(Startup, ShotsOfAWindowThatIsNotThereNameTheMissingWindow) {
     GameFolder game;
-    RunResult r = RunEngine(game, {.extraArgs = {"--bogus"}});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(Contains(r.err, "unknown option --bogus"));
+    game.WriteScript("0.txt", kMinimalGame);
+    RunResult r = RunEngineWithInput(game, "100 window 2 shot second\n100 window 3 screen third\n100 shot first\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "zent: shot second: there is no window 2\nzent: screen third: there is no window 3\n");
+    EXPECT_FALSE(game.Exists("second.png"));
+    EXPECT_TRUE(game.Exists("first.png")) << "the folder takes the main window's shot";
+}
+
+TEST(Startup, CommandLineMistakesAreExplained) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    const std::vector<Case> cases = {
+        {"unknown option", {"--bogus"}, "unknown option --bogus"},
+        {"audio file in a folder under a file", {"--audio-out", game.Path() + "/0.txt/out.wav"},
+         "cannot make the folder of the audio file " + game.Path() + "/0.txt: Not a directory"},
+        {"audio file that is a folder", {"--audio-out", game.Path()},
+         "cannot write the audio file " + game.Path() + ": Is a directory"},
+        {"shot folder under a file", {"--shots", game.Path() + "/0.txt/shots"},
+         "cannot make the shot folder " + game.Path() + "/0.txt/shots: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunEngine(game, {.extraArgs = c.args});
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_TRUE(Contains(r.err, "zent: " + c.message + "\n")) << c.name << ": " << r.err;
+    }
+}
+
+// Output folders named on the command line are made, for the captured sound as for the shots.
+TEST(Startup, TheAudioFileGoesIntoAFolderThatIsMadeForIt) {
+    GameFolder game;
+    game.WriteScript("0.txt", kMinimalGame);
+    RunResult r = RunEngine(game, {.extraArgs = {"--audio-out", game.Path() + "/new/deeper/out.wav"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(game.ReadBytes("new/deeper/out.wav").substr(0, 4), "RIFF");
 }
 
 }  // namespace

@@ -71,11 +71,12 @@ TEST_F(ButtonWaitTest, SwitchesAndInputsGiveTheirCodes) {
          [] {
              After(50, [] { Press(vk::Prior, 30); });
              After(100, [] { Press(vk::Escape, 30); });
-             After(150, [] { Press(vk::Space, 30); });
+             After(150, [] { Press('A', 30); });
              After(200, [] { Press(vk::F1, 30); });
              After(250, [] { Wheel(true); });
          },
          kTimeout, 501},
+        {"no switch: the space a key types is a click", [] {}, at(100, [] { Press(vk::Space, 30); }), kNothing, 100},
         {"getpage: page up", [] { ButtonList().defs.pageKeys = true; }, at(100, [] { Press(vk::Prior, 30); }), kPageUp,
          130},
         {"getpage: page down", [] { ButtonList().defs.pageKeys = true; }, at(100, [] { Press(vk::Next, 30); }),

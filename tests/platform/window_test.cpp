@@ -146,8 +146,10 @@ TEST_F(WindowTest, HooksSeeMessagesNewestFirstAndMayTakeThem) {
     platform::InjectKey('B', true);
     Pump();
     EXPECT_EQ(HookLog(), (std::vector<std::string>{"newer", "newer", "older"}));
-    ASSERT_EQ(Received().size(), 1u) << "the taken key never reaches the procedure";
-    EXPECT_EQ(Received()[0].wParam, static_cast<uintptr_t>('B'));
+    std::vector<uintptr_t> keysDown;  // the characters the keys type come beside them
+    for (const platform::Message& m : Received())
+        if (m.id == platform::msg::KeyDown) keysDown.push_back(m.wParam);
+    EXPECT_EQ(keysDown, std::vector<uintptr_t>{'B'}) << "the taken key never reaches the procedure";
     platform::RemoveWindowHook(NewerHook);
     platform::RemoveWindowHook(OlderHook);
     HookLog().clear();
