@@ -1,7 +1,8 @@
 // Reads the tour's marks in the demo script and its Lua file (UTF-8) and writes what the tour
 // needs beside them: for each stop the lines that made it, in code page 932, which the game
 // shows on a page after the stop; the timed player input that clicks through the tour headless
-// and shoots each stop; and a web page that shows the shots in order with their captions and lines.
+// and shoots each stop; and a web page that shows the shots in order with their captions and
+// lines, and plays the sound the run recorded.
 //
 // The marks are comments, so the game ignores them:
 //   ;@stop NAME CAPTION         a stop begins; its time is that of the click that led to it, and
@@ -26,15 +27,18 @@
 
 namespace {
 
-// The page of lines shows the caption and up to this many lines, each within the screen's width.
+// The page of lines shows the caption and up to this many lines, each within the screen's width
+// and clear of its right edge (9 pixels a column from x 20, ending 15 pixels short of 800).
 constexpr size_t kMaxPageLines = 19;
 constexpr size_t kMaxCaptionColumns = 76;
-constexpr size_t kMaxColumns = 86;
+constexpr size_t kMaxColumns = 85;
 // The page fades in after the stop's last input; the click that leaves it starts the next stop.
 constexpr long kPageShotDelayMs = 1500;
 constexpr long kPageClickDelayMs = 100;
 constexpr const char* kPageClick = "click 790 590";
 constexpr const char* kPageCaption = "この場面を作った行";
+// The headless run records the whole tour's sound beside the shots under this name.
+constexpr const char* kSoundFile = "demo-sound.wav";
 // The page's lines travel in one file, split at the first byte by the script, and each
 // line in three layers split at the second.
 constexpr char kLineSeparator = '`';
@@ -281,7 +285,9 @@ std::string ShotsPage(const Tour& tour) {
     out << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>zent demo tour</title>\n"
            "<style>body{font-family:sans-serif;background:#f4f4f8;margin:2em}figure{display:inline-block;"
            "margin:0 1em 1em 0}img{max-width:400px;border:1px solid #888}pre{background:#101828;color:#e0e0e0;"
-           "padding:1em;overflow-x:auto}</style></head><body>\n<h1>zent demo tour</h1>\n";
+           "padding:1em;overflow-x:auto}</style></head><body>\n<h1>zent demo tour</h1>\n"
+           "<p>ツアーの間に鳴った音（" << kSoundFile << "）：<br><audio controls src=\"" << kSoundFile
+        << "\"></audio></p>\n";
     for (size_t i = 0; i < tour.stops.size(); ++i) {
         const Stop& stop = tour.stops[i];
         out << "<section><h2>" << i << ". " << Escaped(stop.caption) << "</h2>\n";
