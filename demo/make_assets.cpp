@@ -143,15 +143,16 @@ uint32_t Card(int x, int y) {
 }
 
 // A two-cell sprite button, 160 x 40 a cell: the plain look, then a brighter one with a gold rim
-// for the pointer over it. A small mark in the middle tells the two buttons apart.
-constexpr int kButtonCellWidth = 160, kButtonHeight = 40;
+// for the pointer over it. A small mark at the left tells the two buttons apart; the script puts
+// each one's label to the right of it.
+constexpr int kButtonCellWidth = 160, kButtonHeight = 40, kButtonMarkX = 24;
 
 uint32_t ButtonCell(int x, int y, uint32_t face, uint32_t mark, bool square) {
     const bool hovered = x >= kButtonCellWidth;
     x %= kButtonCellWidth;
     const bool rim = x < 3 || y < 3 || x >= kButtonCellWidth - 3 || y >= kButtonHeight - 3;
     if (rim) return hovered ? 0xFFD040 : 0x202040;
-    const int cx = kButtonCellWidth / 2, cy = kButtonHeight / 2;
+    const int cx = kButtonMarkX, cy = kButtonHeight / 2;
     const bool onMark = square ? std::abs(x - cx) <= 10 && std::abs(y - cy) <= 10 : Inside(x, y, cx, cy, 11);
     if (onMark) return mark;
     return hovered ? Mix(face, 0xFFFFFF, 1, 2) : face;

@@ -299,6 +299,9 @@ void CheckChoices(const TourRun& tour) {
     const ShotPicture& buttons = tour.Shot("06-choices-buttons");
     EXPECT_EQ(buttons.Rgb(81, 301), 0xFFD040u) << "the forest button under the pointer";
     EXPECT_EQ(buttons.Rgb(561, 301), 0x202040u);
+    // White labels to the right of each button's mark.
+    EXPECT_GT(Count(buttons, 175, 305, 235, 335, White), 30) << "the forest button's label";
+    EXPECT_GT(Count(buttons, 655, 305, 715, 335, White), 30) << "the sea button's label";
     EXPECT_GT(LettersInRow(tour.Shot("06-choices-pressed"), 1), 300) << "the pressed button's answer";
 }
 
