@@ -309,9 +309,16 @@ void CheckSaves(const TourRun& tour) {
     EXPECT_GT(Count(tour.Shot("07-saves-menu"), 330, 222, 470, 400, Lit), 500) << "the five items";
     // Slot 1's row: dashes through its middle while empty, the date's letters once saved.
     const auto dateTop = [](const ShotPicture& shot, int slot) {
-        return Count(shot, 310, 224 + 38 * slot, 620, 233 + 38 * slot, Lit);
+        return Count(shot, 310, 248 + 26 * slot, 620, 255 + 26 * slot, Lit);
     };
-    EXPECT_EQ(dateTop(tour.Shot("07-saves-save"), 0), 0);
+    const ShotPicture& save = tour.Shot("07-saves-save");
+    EXPECT_EQ(dateTop(save, 0), 0);
+    // The sixth slot, grey while empty, stands above the text window's top edge (y 410).
+    const auto grey = [](uint32_t c) {
+        return Channel(c, 16) > 100 && std::abs(static_cast<int>(Channel(c, 16)) - static_cast<int>(Channel(c, 0))) < 16;
+    };
+    EXPECT_GT(Count(save, 200, 380, 620, 410, grey), 50);
+    EXPECT_EQ(Count(save, 200, 410, 620, 440, grey), 0);
     EXPECT_GT(dateTop(tour.Shot("07-saves-load"), 0), 100);
     EXPECT_EQ(dateTop(tour.Shot("07-saves-load"), 1), 0);
     EXPECT_TRUE(tour.game.Exists("save/save1.dat"));
@@ -321,9 +328,15 @@ void CheckSaves(const TourRun& tour) {
 void CheckMenus(const TourRun& tour) {
     // Below the text rows: the grass, darkened by the window only while it is there.
     EXPECT_GT(Channel(tour.Shot("08-menus-hidden").Rgb(100, 560), 8), 100u);
+    // The same page shot 600 ms into its typing at each speed: at the normal 30 ms a letter
+    // the first row is not yet full; at the fast 10 ms both rows are out.
+    const ShotPicture& normal = tour.Shot("08-menus-normal");
     const ShotPicture& fast = tour.Shot("08-menus-fast");
     EXPECT_LT(Channel(fast.Rgb(100, 560), 8), 40u);
-    // 100 ms after the page began both of its rows are out: at 30 ms a letter three would be.
+    EXPECT_GT(LettersInRow(normal, 0, false, 0, 16), 300);
+    EXPECT_EQ(LettersInRow(normal, 0, false, 22, 4), 0);
+    EXPECT_EQ(LettersInRow(normal, 1), 0);
+    EXPECT_GT(LettersInRow(fast, 0, false, 22, 4), 100);
     EXPECT_GT(LettersInRow(fast, 1), 300);
 }
 
