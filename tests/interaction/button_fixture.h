@@ -22,6 +22,7 @@
 #include "platform/window/window.h"
 #include "tests/support/timed_actions.h"
 #include "tests/interpreter/script_fixture.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent::test {
 
@@ -32,7 +33,7 @@ class ButtonFixture : public ScriptFixture {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         platform::CreateMainWindow(Screen().width, Screen().height, Procedure);
         RecreateScreenSurfaces();
     }

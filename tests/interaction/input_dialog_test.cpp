@@ -11,6 +11,7 @@
 #include "platform/widgets/text_field.h"
 #include "platform/window/window.h"
 #include "tests/support/scripted_lines.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent {
 namespace {
@@ -26,7 +27,7 @@ class InputDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         platform::CreateMainWindow(640, 480, IgnoreMessages);
     }
     void SetUp() override {

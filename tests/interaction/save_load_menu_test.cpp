@@ -25,6 +25,7 @@
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
 #include "tests/interaction/menu_input.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent::test {
 namespace {
@@ -64,7 +65,7 @@ class SaveLoadMenuTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         OpenMenuTestScreen(MenuTestWindowProcedure);
     }
 
