@@ -162,6 +162,7 @@ protected:
     }
 
     void SetUp() override {
+        if (!platform::MainWindowExists()) OpenWindow();
         zent_test::ForgetTimedActions();
         zent_test::LimitRunTime(60000);
         while (platform::ProcessOneMessage()) {

@@ -69,7 +69,9 @@ protected:
         OpenMenuTestScreen(MenuTestWindowProcedure);
     }
 
+    // The window goes when a case closes it; the next test gets a new one.
     void SetUp() override {
+        if (!platform::MainWindowExists()) OpenMenuTestScreen(MenuTestWindowProcedure);
         ResetMenuTestScreen();
         SaveMenu() = SaveMenuSettings{};
         SaveMenu().slotCount = 3;
@@ -136,7 +138,6 @@ TEST_F(SaveLoadMenuTest, SlotListAnswers) {
          2},
         {"a right click backs out", true, RightClick, kNoSlotChosen},
         {"ESC backs out", false, [] { PressKey(platform::vk::Escape); }, kNoSlotChosen},
-        // Last: the close handling destroys the window whose timers bring the other cases.
         {"closing the window backs out", true, [] { platform::PostMessage(platform::msg::Close); }, kNoSlotChosen},
     };
     for (const SlotCase& c : cases) {
