@@ -73,10 +73,11 @@ protected:
         SurfaceReset(list.image);
         TextButtons().entries.clear();
         for (auto& tag : Scene().spriteTags) tag.fill(0);
-        for (int n = 0; n < kSpriteCount; ++n) {
-            Sprites().visible[n] = 0;
-            SurfaceReset(Sprites().surfaces[n]);
-        }
+        SpriteTable& sprites = Sprites();
+        for (DIBSurface& surface : sprites.surfaces) SurfaceReset(surface);
+        sprites.x.fill(0);  // where a case moved a sprite
+        sprites.y.fill(0);
+        sprites.visible.fill(0);
     }
 
     // Runs `action` `ms` after now, from inside whatever wait pumps the messages then.
