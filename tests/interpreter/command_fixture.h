@@ -24,6 +24,7 @@ protected:
         Engine().restart = false;
         Dispatcher().userCommands.clear();
         Dispatcher().returnRequested = false;
+        Dispatcher().resetRequested = false;  // a reset a test asked for and no loop took
         ClearNameLogs();
     }
 
