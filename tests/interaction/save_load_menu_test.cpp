@@ -82,6 +82,7 @@ protected:
     }
 
     void TearDown() override {
+        zent_test::ForgetTimedActions();  // a case's give-up would end whatever runs next
         SaveFolder() = {};
         std::filesystem::remove_all(folder_);
     }

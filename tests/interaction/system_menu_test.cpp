@@ -63,6 +63,8 @@ protected:
 
     void TearDown() override {
         if (!platform::MainWindowExists()) OpenWindow();
+        zent_test::ForgetTimedActions();  // the give-up would end whatever runs next
+        SystemMenu() = SystemMenuState{};
         ScriptFixture::TearDown();
     }
 

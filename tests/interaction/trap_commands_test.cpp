@@ -67,8 +67,9 @@ protected:
         Fresh();
         CommandFixture::TearDown();
     }
-    // No trap, no click, no skip mode and nothing queued.
+    // No trap, no click, no skip mode and nothing queued or timed.
     static void Fresh() {
+        zent_test::ForgetTimedActions();
         Traps() = TrapState{};
         Input() = PlayerInput{};
         Interpreter().skipMode = false;
