@@ -36,7 +36,10 @@ protected:
         Clicks() = ClickState{};
         zent_test::LimitRunTime(60000);
     }
-    void TearDown() override { zent_test::EndRunTimeLimit(); }
+    void TearDown() override {
+        zent_test::PumpFor(400);  // the keys still held when the dialog closed come up
+        zent_test::EndRunTimeLimit();
+    }
 };
 
 struct DialogCase {
