@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kMaxModuleName = 255;
 
 struct LuaFileState {
-    std::set<std::string> loadedModules;  // kept across game resets, like the interpreter's own
+    std::set<std::string> loadedModules;  // kept across game resets, gone with the interpreter
 };
 
 LuaFileState& LuaFiles() {
@@ -327,6 +327,8 @@ std::string FilterLuaSource(std::string_view text) {
 }
 
 std::span<const LuaFunctionRow> LuaOggFunctions() { return kOggRows; }
+void ForgetLoadedLuaModules() { LuaFiles().loadedModules.clear(); }
+
 std::span<const LuaFunctionRow> LuaFileFunctions() { return kFileRows; }
 
 }  // namespace zent

@@ -16,5 +16,7 @@ std::string FilterLuaSource(std::string_view text);
 std::span<const LuaFunctionRow> LuaOggFunctions();
 // ZTGetFileInfo, ZL_dofile, ZL_dostring, ZL_require and ZL_bind.
 std::span<const LuaFunctionRow> LuaFileFunctions();
+// The interpreter that loaded the modules ZL_require knows has gone.
+void ForgetLoadedLuaModules();
 
 }  // namespace zent

@@ -136,6 +136,10 @@ void FinalizeLuaBridge() {
     if (!IsLuaBound()) return;
     LuaLink().bound = false;
     if (bridge.entries.finalize) bridge.entries.finalize();
+    // What ran in the interpreter goes with it: one bound again runs the start script and
+    // the modules afresh.
+    bridge.startScriptRan = false;
+    ForgetLoadedLuaModules();
 }
 
 std::optional<std::string> ReadLuaStartScript() {

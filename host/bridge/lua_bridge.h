@@ -54,7 +54,7 @@ void RegisterLuaFunctions();
 // Ends the interpreter when the program ends; the bridge is unbound afterwards.
 void FinalizeLuaBridge();
 
-// Runs "system.lua" once per process; false when it fails to run.
+// Runs "system.lua" once in the bound interpreter; false when it fails to run.
 bool RunLuaStartScriptOnce();
 // "system.lua" from the game folder (the archives are searched once they exist).
 std::optional<std::string> ReadLuaStartScript();

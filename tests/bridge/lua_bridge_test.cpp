@@ -125,7 +125,7 @@ TEST_F(LuaBridgeTest, TheEndOfTheProgramPassesThroughLua) {
     EXPECT_TRUE(CallLuaFunctionWithInteger("tostring", 1));
 }
 
-TEST_F(LuaBridgeTest, TheStartScriptRunsOncePerProcess) {
+TEST_F(LuaBridgeTest, TheStartScriptRunsOnceInEachInterpreter) {
     char pattern[] = "/tmp/zent-lua-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -133,9 +133,15 @@ TEST_F(LuaBridgeTest, TheStartScriptRunsOncePerProcess) {
     std::ofstream("system.lua") << "zt_runs = (zt_runs or 0) + 1\n";
     EXPECT_TRUE(RunLuaStartScriptOnce());
     EXPECT_TRUE(RunLuaStartScriptOnce());
+    EXPECT_EQ(GlobalText("zt_runs"), "1");
+    FinalizeLuaBridge();
+    ShipLuaLibrary();
+    BindLuaBridge();
+    EXPECT_TRUE(RunLuaStartScriptOnce());
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(GlobalText("zt_runs"), "1");
+    ASSERT_TRUE(IsLuaBound());
+    EXPECT_EQ(GlobalText("zt_runs"), "1") << "a fresh interpreter runs it again";
 }
 
 struct IntegerCase {

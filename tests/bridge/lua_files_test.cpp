@@ -136,7 +136,7 @@ TEST_F(LuaFilesTest, AFileThatFailsToRunEndsTheProgram) {
     EXPECT_EQ(ExitCodeOf("ZL_require('unparsable')"), -1);
 }
 
-// Module names are remembered for the life of the process, so each case uses its own.
+// Module names are remembered for the life of the interpreter, so each case uses its own.
 TEST_F(LuaFilesTest, RequireRunsEachModuleOnceWhateverTheCaseOfItsName) {
     WriteText("requtil.lua", "zt_util_runs = (zt_util_runs or 0) + 1");
     WriteText("reqdata.txt", "zt_data = 'txt'");
@@ -152,6 +152,15 @@ TEST_F(LuaFilesTest, RequireRunsEachModuleOnceWhateverTheCaseOfItsName) {
     WriteText("reqlater.lua", "zt_later = 'ran'");
     Lua("ZL_require('reqlater')");
     EXPECT_EQ(GlobalText("zt_later"), "");  // looked for once, when it was not there
+}
+
+TEST_F(LuaFilesTest, AFreshInterpreterLoadsItsModulesAgain) {
+    WriteText("reqagain.lua", "zt_again = (zt_again or 0) + 1");
+    Lua("ZL_require('reqagain')");
+    FinalizeLuaBridge();
+    BindLuaBridge();
+    Lua("ZL_require('reqagain')");
+    EXPECT_EQ(GlobalText("zt_again"), "1");
 }
 
 TEST_F(LuaFilesTest, DostringFiltersItsTextAndPassesOverAFailure) {

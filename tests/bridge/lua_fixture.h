@@ -8,7 +8,7 @@
 namespace zent::test {
 
 // Scripts run through the interpreter with the real outside Lua library (ztlua.so, built
-// beside the test programs) bound, and Lua text run in its one interpreter.
+// beside the test programs) bound, and Lua text run in a fresh interpreter for each test.
 class LuaFixture : public CommandFixture {
 protected:
     void SetUp() override {
@@ -18,6 +18,10 @@ protected:
         ASSERT_TRUE(IsLuaBound()) << "ztlua.so must be built beside the test program";
         LuaMaps() = LuaBindings{};
         Load("");
+    }
+    void TearDown() override {
+        FinalizeLuaBridge();  // with the globals, the modules and the start script run in it
+        CommandFixture::TearDown();
     }
 
     // The scratch folder stands for a game that ships the Lua library.

@@ -22,6 +22,7 @@
 #include "platform/window/window.h"
 #include "tests/support/timed_actions.h"
 #include "tests/interpreter/script_fixture.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent::test {
 
@@ -32,7 +33,7 @@ class ButtonFixture : public ScriptFixture {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         platform::CreateMainWindow(Screen().width, Screen().height, Procedure);
         RecreateScreenSurfaces();
     }
@@ -72,10 +73,11 @@ protected:
         SurfaceReset(list.image);
         TextButtons().entries.clear();
         for (auto& tag : Scene().spriteTags) tag.fill(0);
-        for (int n = 0; n < kSpriteCount; ++n) {
-            Sprites().visible[n] = 0;
-            SurfaceReset(Sprites().surfaces[n]);
-        }
+        SpriteTable& sprites = Sprites();
+        for (DIBSurface& surface : sprites.surfaces) SurfaceReset(surface);
+        sprites.x.fill(0);  // where a case moved a sprite
+        sprites.y.fill(0);
+        sprites.visible.fill(0);
     }
 
     // Runs `action` `ms` after now, from inside whatever wait pumps the messages then.

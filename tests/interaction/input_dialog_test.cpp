@@ -11,6 +11,7 @@
 #include "platform/widgets/text_field.h"
 #include "platform/window/window.h"
 #include "tests/support/scripted_lines.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent {
 namespace {
@@ -26,7 +27,7 @@ class InputDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         platform::CreateMainWindow(640, 480, IgnoreMessages);
     }
     void SetUp() override {
@@ -35,7 +36,10 @@ protected:
         Clicks() = ClickState{};
         zent_test::LimitRunTime(60000);
     }
-    void TearDown() override { zent_test::EndRunTimeLimit(); }
+    void TearDown() override {
+        zent_test::PumpFor(400);  // the keys still held when the dialog closed come up
+        zent_test::EndRunTimeLimit();
+    }
 };
 
 struct DialogCase {

@@ -20,6 +20,7 @@
 #include "platform/window/window.h"
 #include "tests/support/scripted_lines.h"
 #include "tests/support/timed_actions.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent {
 
@@ -150,12 +151,18 @@ class LookbackViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
+        OpenWindow();
+    }
+
+    // Closing the window ends it; the next test gets a new one.
+    static void OpenWindow() {
         platform::CreateMainWindow(Screen().width, Screen().height, TestProcedure);
         RecreateScreenSurfaces();
     }
 
     void SetUp() override {
+        if (!platform::MainWindowExists()) OpenWindow();
         zent_test::ForgetTimedActions();
         zent_test::LimitRunTime(60000);
         while (platform::ProcessOneMessage()) {

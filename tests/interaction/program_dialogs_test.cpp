@@ -13,6 +13,7 @@
 #include "platform/window/window.h"
 #include "tests/support/scripted_lines.h"
 #include "tests/support/timed_actions.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent {
 namespace {
@@ -30,7 +31,7 @@ class ProgramDialogsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         platform::CreateMainWindow(640, 480, TestProcedure);
     }
 

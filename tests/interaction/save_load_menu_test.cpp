@@ -25,6 +25,7 @@
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
 #include "tests/interaction/menu_input.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent::test {
 namespace {
@@ -64,11 +65,13 @@ class SaveLoadMenuTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         OpenMenuTestScreen(MenuTestWindowProcedure);
     }
 
+    // The window goes when a case closes it; the next test gets a new one.
     void SetUp() override {
+        if (!platform::MainWindowExists()) OpenMenuTestScreen(MenuTestWindowProcedure);
         ResetMenuTestScreen();
         SaveMenu() = SaveMenuSettings{};
         SaveMenu().slotCount = 3;
@@ -79,6 +82,7 @@ protected:
     }
 
     void TearDown() override {
+        zent_test::ForgetTimedActions();  // a case's give-up would end whatever runs next
         SaveFolder() = {};
         std::filesystem::remove_all(folder_);
     }
@@ -135,7 +139,6 @@ TEST_F(SaveLoadMenuTest, SlotListAnswers) {
          2},
         {"a right click backs out", true, RightClick, kNoSlotChosen},
         {"ESC backs out", false, [] { PressKey(platform::vk::Escape); }, kNoSlotChosen},
-        // Last: the close handling destroys the window whose timers bring the other cases.
         {"closing the window backs out", true, [] { platform::PostMessage(platform::msg::Close); }, kNoSlotChosen},
     };
     for (const SlotCase& c : cases) {

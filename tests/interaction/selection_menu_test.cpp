@@ -25,6 +25,7 @@
 #include "platform/window/window.h"
 #include "tests/interaction/menu_input.h"
 #include "tests/support/timed_actions.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent {
 namespace {
@@ -56,7 +57,7 @@ class SelectionMenuTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         OpenMenuTestScreen(TestWindowProcedure);
     }
 

@@ -18,6 +18,7 @@
 #include "platform/window/window.h"
 #include "tests/interaction/menu_input.h"
 #include "tests/interpreter/script_fixture.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent::test {
 namespace {
@@ -31,7 +32,7 @@ class SystemMenuTest : public ScriptFixture {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         OpenWindow();
     }
 
@@ -62,6 +63,8 @@ protected:
 
     void TearDown() override {
         if (!platform::MainWindowExists()) OpenWindow();
+        zent_test::ForgetTimedActions();  // the give-up would end whatever runs next
+        SystemMenu() = SystemMenuState{};
         ScriptFixture::TearDown();
     }
 

@@ -52,10 +52,13 @@ class TrapCommandsTest : public CommandFixture {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::CreateMainWindow(Screen().width, Screen().height, MenuTestWindowProcedure);
+        OpenWindow();
     }
+    // A fatal error takes the window with it; the next test gets a new one.
+    static void OpenWindow() { platform::CreateMainWindow(Screen().width, Screen().height, MenuTestWindowProcedure); }
     void SetUp() override {
         CommandFixture::SetUp();
+        if (!platform::MainWindowExists()) OpenWindow();
         static constexpr CommandRow kRows[] = {{"testinput", PerformAct}};
         RegisterCommands(CommandGroup::Common, kRows);
         Fresh();
@@ -64,8 +67,9 @@ protected:
         Fresh();
         CommandFixture::TearDown();
     }
-    // No trap, no click, no skip mode and nothing queued.
+    // No trap, no click, no skip mode and nothing queued or timed.
     static void Fresh() {
+        zent_test::ForgetTimedActions();
         Traps() = TrapState{};
         Input() = PlayerInput{};
         Interpreter().skipMode = false;

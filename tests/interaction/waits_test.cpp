@@ -22,6 +22,7 @@
 #include "platform/window/window.h"
 #include "tests/sound/wave_fixtures.h"
 #include "tests/support/timed_actions.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zent {
 namespace {
@@ -44,7 +45,7 @@ class WaitsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(platform::InitDisplay(true));
-        platform::UseVirtualClock(true);
+        zent_test::UseVirtualClock();
         platform::CreateMainWindow(Screen().width, Screen().height, TestWindowProcedure);
         RecreateScreenSurfaces();
     }

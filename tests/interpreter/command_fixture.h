@@ -6,6 +6,7 @@
 #include "host/core/dispatcher.h"
 #include "host/app/interpreter.h"
 #include "host/core/name_logs.h"
+#include "platform/window/window.h"
 
 #include "tests/interpreter/script_fixture.h"
 
@@ -24,7 +25,11 @@ protected:
         Engine().restart = false;
         Dispatcher().userCommands.clear();
         Dispatcher().returnRequested = false;
+        Dispatcher().resetRequested = false;  // a reset a test asked for and no loop took
         ClearNameLogs();
+        // What a test before left for the window (the menu marks `game` posts) is not this one's.
+        while (platform::RemoveMessage(0, UINT32_MAX)) {
+        }
     }
 
     // Installs the script (UTF-8) and runs it from its first byte.

@@ -35,6 +35,9 @@ protected:
         SetFatalErrorObserver(RecordFatal);
         LastFatal() = {};
         Limits() = ScriptLimits{};
+        // A fatal error in a command run for a plug-in or by ZTExec left the caller's place.
+        Script().execCallerPosition = -1;
+        SetZtExecCommandStart(-1);
     }
     void TearDown() override { SetFatalErrorObserver(nullptr); }
 
