@@ -23,7 +23,8 @@ struct WindowHooks {
     bool (*modalOpen)() = nullptr;  // a modal dialog holds the program's input
 };
 
-void InstallWindowHooks(const WindowHooks& hooks);
+// Gives back the hooks that stood before, for one who hangs in for a while and leaves again.
+WindowHooks InstallWindowHooks(const WindowHooks& hooks);
 // While a modal dialog is open every window of the program is disabled: the dialog alone
 // takes input, through the main window's filter.
 bool ModalDialogOpen();

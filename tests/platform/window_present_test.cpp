@@ -258,7 +258,8 @@ TEST_F(WindowPresentTest, WidgetsShowOnceOverEveryFrame) {
     platform::WindowHooks hooks;
     hooks.drawOverlay = DrawWidgets;
     hooks.overlayBounds = WidgetBounds;
-    platform::InstallWindowHooks(hooks);
+    // The widget layer's own hooks, when an earlier test started it, come back at the end.
+    const platform::WindowHooks widgetLayer = platform::InstallWindowHooks(hooks);
     const struct {
         const char* widgets;
         Widgets shown;
@@ -284,7 +285,7 @@ TEST_F(WindowPresentTest, WidgetsShowOnceOverEveryFrame) {
             EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0);
         }
     }
-    platform::InstallWindowHooks({});
+    platform::InstallWindowHooks(widgetLayer);
 }
 
 // The widget layer's own menu bar in its strip above the picture, then its first menu open
