@@ -20,7 +20,7 @@ protected:
         ScriptFixture::SetUp();
         RegisterOnce();
         Calls() = CallStack{};
-        Interpreter().text = TextModes{};
+        Interpreter() = InterpreterState{};  // read-skip and the read flags a test switched on
         Engine().definitionMode = false;
         Engine().restart = false;
         Dispatcher().userCommands.clear();
