@@ -8,7 +8,14 @@
 namespace zent::test {
 namespace {
 
-using ControlFlowTest = CommandFixture;
+// The text a script shows is recorded, never waited on.
+class ControlFlowTest : public CommandFixture {
+protected:
+    void SetUp() override {
+        CommandFixture::SetUp();
+        ReleaseScreenSurfaces();
+    }
+};
 
 // --- Jumps ---
 
