@@ -18,15 +18,6 @@ namespace {
 constexpr uint32_t kWatcherTimer = 0x2C57;  // a timer of the game window the host does not use
 constexpr uint32_t kWatchPeriodMs = 100;
 
-struct CopyWatcher {
-    bool started = false;
-};
-
-CopyWatcher& Watcher() {
-    static CopyWatcher watcher;
-    return watcher;
-}
-
 void BringGameToFront() {
     const UtilityPluginState& s = State();
     if (s.windowSetUp) {
@@ -49,9 +40,9 @@ void LuaCloseDoubleWindow(LuaCall&) { StartSecondCopyWatcher(); }
 }  // namespace
 
 bool StartSecondCopyWatcher() {
-    CopyWatcher& watcher = Watcher();
-    if (watcher.started) return false;
-    watcher.started = true;
+    bool& started = State().copyWatcherStarted;
+    if (started) return false;
+    started = true;
     if (!platform::ListenForSecondCopies()) return true;  // a second copy then shows its box
     platform::AddWindowHook(WatcherHook);
     platform::SetTimer(kWatcherTimer, kWatchPeriodMs);

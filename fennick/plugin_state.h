@@ -116,6 +116,8 @@ struct UtilityPluginState {
 
     std::string fileTimePath;  // `getfiletime` without a path asks about this one again
 
+    bool copyWatcherStarted = false;  // second copies are watched for once for the whole run
+
     int32_t textFieldState = 0;  // 1 while a text field is open
     PixelRect textField;          // game pixels: x, y, width, height
     platform::TextField* openTextField = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sound/mixer_math.h"
+#include "platform/system/clock.h"
 
 namespace platform {
 
@@ -30,6 +31,14 @@ void MixerCore::SetClock(std::function<uint64_t()> dueFrames) {
 void MixerCore::SetSink(std::function<void(std::span<const int16_t>)> sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
+}
+
+uint64_t ClockFollower::DueFrames() {
+    const uint32_t now = TickCount();
+    const int32_t step = static_cast<int32_t>(now - lastTick_);
+    if (step > 0) elapsedMs_ += static_cast<uint32_t>(step);
+    lastTick_ = now;
+    return elapsedMs_ * (kMixRate / 100) / 10;
 }
 
 uint64_t MixerCore::MixedFrames() {

@@ -50,6 +50,19 @@ private:
     uint64_t mixedFrames_ = 0;
 };
 
+// The frames due since an origin on the engine's wrapping 32-bit clock, for a mix the clock
+// drives. A step back of the clock (the virtual clock switched on, or started again) is no
+// time: read as the 32-bit clock going round, it would be 49 days of sound to mix at once.
+class ClockFollower {
+public:
+    explicit ClockFollower(uint32_t originTick) : lastTick_(originTick) {}
+    uint64_t DueFrames();
+
+private:
+    uint32_t lastTick_;
+    uint64_t elapsedMs_ = 0;
+};
+
 std::shared_ptr<SoundBuffer> MakeSoundBuffer(std::shared_ptr<MixerCore> core, const PcmFormat& format,
                                              uint32_t bytes);
 std::shared_ptr<SoundStream> MakeSoundStream(std::shared_ptr<MixerCore> core, const PcmFormat& format,

@@ -36,22 +36,6 @@ void QuietSoundCardLibrary() {
         setHandler(IgnoreSoundCardMessage);
 }
 
-// Milliseconds since the device's origin on the engine's wrapping 32-bit clock.
-class ClockFollower {
-public:
-    explicit ClockFollower(uint32_t originTick) : lastTick_(originTick) {}
-    uint64_t DueFrames() {
-        uint32_t now = TickCount();
-        elapsedMs_ += static_cast<uint32_t>(now - lastTick_);
-        lastTick_ = now;
-        return elapsedMs_ * (kMixRate / 100) / 10;
-    }
-
-private:
-    uint32_t lastTick_;
-    uint64_t elapsedMs_ = 0;
-};
-
 class MixerDevice final : public SoundDevice {
 public:
     MixerDevice(const SoundOutputOptions& options, std::unique_ptr<WavCapture> capture, uint32_t originTick)

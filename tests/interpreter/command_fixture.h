@@ -6,6 +6,7 @@
 #include "host/core/dispatcher.h"
 #include "host/app/interpreter.h"
 #include "host/core/name_logs.h"
+#include "host/graphics/composition/screen.h"
 #include "platform/window/window.h"
 
 #include "tests/interpreter/script_fixture.h"
@@ -20,7 +21,7 @@ protected:
         ScriptFixture::SetUp();
         RegisterOnce();
         Calls() = CallStack{};
-        Interpreter().text = TextModes{};
+        Interpreter() = InterpreterState{};  // read-skip and the read flags a test switched on
         Engine().definitionMode = false;
         Engine().restart = false;
         Dispatcher().userCommands.clear();
@@ -49,6 +50,13 @@ protected:
     static FatalReport MessageOnly(FatalReport report) {
         report.text = report.text.substr(0, report.text.find("\n\n"));
         return report;
+    }
+
+    // Without a screen the text a script shows is recorded (TextLinesShown) instead of drawn
+    // and waited on: a test that made the screen lets it go again.
+    static void ReleaseScreenSurfaces() {
+        ScreenSurfaces& s = Screens();
+        for (DIBSurface* surface : {&s.background, &s.screen, &s.newPicture, &s.work, &s.effect}) SurfaceReset(*surface);
     }
 
     static int32_t N(int number) { return NumberVariable(number); }

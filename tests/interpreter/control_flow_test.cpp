@@ -8,7 +8,14 @@
 namespace zent::test {
 namespace {
 
-using ControlFlowTest = CommandFixture;
+// The text a script shows is recorded, never waited on.
+class ControlFlowTest : public CommandFixture {
+protected:
+    void SetUp() override {
+        CommandFixture::SetUp();
+        ReleaseScreenSurfaces();
+    }
+};
 
 // --- Jumps ---
 
@@ -153,13 +160,17 @@ int CommandProbe() {
     ++gProbeCalls;
     return 0;
 }
-constexpr CommandRow kProbeRows[] = {{"probeword", CommandProbe}};
 
 // What a decoded statement's word names is kept with it until a command is registered.
 TEST_F(ControlFlowTest, AStatementFindsACommandRegisteredAfterItWasRead) {
-    Load("probeword\n");
-    EXPECT_EQ(RunLoadedFatal().text, "不正な命令\"probeword\"です。");
-    RegisterCommands(CommandGroup::Game, kProbeRows);
+    // A word of its own for each run: a command stays registered for the life of the program.
+    static int runs = 0;
+    const std::string word = "probeword" + std::to_string(++runs);
+    gProbeCalls = 0;
+    Load(word + "\n");
+    EXPECT_EQ(RunLoadedFatal().text, "不正な命令\"" + word + "\"です。");
+    const CommandRow rows[] = {{word.c_str(), CommandProbe}};
+    RegisterCommands(CommandGroup::Game, rows);
     Script().position = 0;
     ExecuteScript(false);
     EXPECT_EQ(gProbeCalls, 1);

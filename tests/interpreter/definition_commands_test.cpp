@@ -59,6 +59,7 @@ protected:
         ProgramDialogs() = ProgramDialogSettings{};
         TextWin().windowSprites.clear();
         MenuLook() = {};
+        if (DebugWindowOpen()) detail::gProgramDialogState.debugWindow->Hide();  // as its close box does
         CommandFixture::TearDown();
     }
 

@@ -55,6 +55,7 @@ protected:
         ASSERT_TRUE(platform::InitDisplay(true));
         RecreateScreenSurfaces();
     }
+    static void TearDownTestSuite() { ReleaseScreenSurfaces(); }
 
     void SetUp() override {
         CommandFixture::SetUp();

@@ -37,6 +37,7 @@ protected:
         SaveFolder() = {};
     }
     void TearDown() override {
+        ReleaseScreenSurfaces();  // the screenshot's
         SaveFolder() = {};
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);

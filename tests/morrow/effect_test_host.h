@@ -123,6 +123,7 @@ class EffectHostTest : public ::testing::Test {
 
   void TearDown() override {
     Bindings() = PluginBindings{};
+    MemorySprites().clear();
     SetStreamWorking(false);
   }
 

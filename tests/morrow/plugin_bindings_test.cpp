@@ -28,6 +28,8 @@ TEST_F(BindingsTest, EachInitializeAddsAStateAndRereadsTheScreenWithoutBindingAg
     EXPECT_EQ(morrow::Bindings().getSpriteData, boundSpriteData);
     EXPECT_EQ(morrow::Bindings().screenWidth, 10);
     EXPECT_EQ(morrow::Bindings().screenStride, 32) << "30 bytes padded to a multiple of 4";
+    Screen().width = kScreenWidth;
+    Initialize("");  // the tests after find the plug-in bound to the fixture's screen again
 }
 
 TEST_F(BindingsTest, ForwardersDescribeEmptySpritesAsEmpty) {

@@ -4,6 +4,7 @@
 
 #include "platform/sound/mixer.h"
 #include "platform/sound/mixer_math.h"
+#include "platform/system/clock.h"
 
 namespace platform {
 namespace {
@@ -39,6 +40,22 @@ TEST(SoundMixerMath, EightBitSamplesAreCentredAndMonoFeedsBothSides) {
         EXPECT_EQ(f.left, value);
         EXPECT_EQ(f.right, value);
     }
+}
+
+// A mix the clock drives follows it round the 32-bit wrap, and takes the clock set back
+// (the virtual clock started again) as no time rather than as the clock gone round.
+TEST(SoundClockFollower, FollowsTheClockRoundItsWrapAndTakesAStepBackAsNoTime) {
+    const bool wasVirtual = IsVirtualClock();
+    UseVirtualClock(true);
+    ClockFollower follower(0xFFFFFFF6u);  // 10 ms before the clock went round to 0
+    EXPECT_EQ(follower.DueFrames(), 441u);
+    AdvanceVirtualClock(20);
+    EXPECT_EQ(follower.DueFrames(), 3 * 441u);
+    UseVirtualClock(true);
+    EXPECT_EQ(follower.DueFrames(), 3 * 441u);
+    AdvanceVirtualClock(10);
+    EXPECT_EQ(follower.DueFrames(), 4 * 441u);
+    UseVirtualClock(wasVirtual);
 }
 
 // Voices mixed straight through the core, without any output or clock.
