@@ -933,7 +933,7 @@ void InjectInput(const Message& message) { Enqueue(message); }
 
 void InjectKey(int virtualKey, bool down, uint32_t window) { EnqueueKey(virtualKey, down, window); }
 
-void InstallWindowHooks(const WindowHooks& hooks) { Window().hooks = hooks; }
+WindowHooks InstallWindowHooks(const WindowHooks& hooks) { return std::exchange(Window().hooks, hooks); }
 
 void InstallAutomationHooks(const AutomationHooks& hooks) { Window().automation = hooks; }
 

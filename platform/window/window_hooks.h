@@ -23,7 +23,8 @@ struct WindowHooks {
     bool (*modalOpen)() = nullptr;  // a modal dialog holds the program's input
 };
 
-void InstallWindowHooks(const WindowHooks& hooks);
+// Returns the hooks it replaces.
+WindowHooks InstallWindowHooks(const WindowHooks& hooks);
 // While a modal dialog is open every window of the program is disabled: the dialog alone
 // takes input, through the main window's filter.
 bool ModalDialogOpen();

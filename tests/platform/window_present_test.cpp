@@ -258,7 +258,7 @@ TEST_F(WindowPresentTest, WidgetsShowOnceOverEveryFrame) {
     platform::WindowHooks hooks;
     hooks.drawOverlay = DrawWidgets;
     hooks.overlayBounds = WidgetBounds;
-    platform::InstallWindowHooks(hooks);
+    const platform::WindowHooks widgetLayer = platform::InstallWindowHooks(hooks);
     const struct {
         const char* widgets;
         Widgets shown;
@@ -284,7 +284,7 @@ TEST_F(WindowPresentTest, WidgetsShowOnceOverEveryFrame) {
             EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0);
         }
     }
-    platform::InstallWindowHooks({});
+    platform::InstallWindowHooks(widgetLayer);  // the widget layer's, when a test before started it
 }
 
 // The widget layer's own menu bar in its strip above the picture, then its first menu open
