@@ -43,9 +43,9 @@ protected:
         platform::CreateMainWindow(640, 480, Record);
     }
     void SetUp() override {
+        zent_test::LimitRunTime(60000);
         Pump();
         Received().clear();
-        zent_test::LimitRunTime(60000);
     }
     void TearDown() override { zent_test::EndRunTimeLimit(); }
     static void Pump() {

@@ -148,6 +148,13 @@ protected:
         }
     }
     void SetUp() override { Pump(); }
+    // The window of the suite again, for the tests after: a window at the picture's size.
+    void TearDown() override {
+        platform::SetFullScreen(false);
+        Current() = Picture{};
+        platform::ResizeMainWindow(kWidth, kHeight);
+        Pump();
+    }
 };
 
 TEST_F(WindowPresentTest, TheWindowAndTheShotShowEveryFrameAsGiven) {
@@ -316,7 +323,12 @@ TEST_F(WindowPresentTest, TheMenuBarAndAnOpenMenuShowOverEveryFrame) {
             EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0);
         }
     }
+    // ESC closes the menu, which would otherwise be open over the next test's frames.
+    platform::InjectKey(platform::vk::Escape, true);
+    platform::InjectKey(platform::vk::Escape, false);
+    Pump();
     platform::AttachWindowMenu(false);
+    menu.RemoveAt(0);
 }
 
 // Full screen scales the picture: at a whole scale that fills the screen every pixel shows as

@@ -11,6 +11,7 @@
 #include "platform/system/clock.h"
 #include "platform/window/top_windows.h"
 #include "platform/window/window.h"
+#include "tests/support/scripted_lines.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ protected:
         platform::CreateMainWindow(64, 48, Record);
     }
     void SetUp() override {
+        zent_test::ForgetEarlierInput();
         while (platform::ProcessOneMessage()) {
         }
         Received().clear();

@@ -41,10 +41,18 @@ inline void PumpFor(uint32_t ms) {
     while (!platform::ClockReached(platform::TickCount(), end)) platform::ProcessOneMessage();
 }
 
+// Starts a test's input afresh: the lines a test before did not play are dropped, and the
+// keys it left held come up once the window's messages are taken.
+inline void ForgetEarlierInput() {
+    platform::ClearScriptedInput();
+    for (int key = 1; key < 256; ++key)
+        if (platform::AsyncKeyState(key)) platform::InjectKey(key, false);
+}
+
 // Starts a test's input afresh. A dialog that its lines do not close would wait for ever:
 // past this much engine time the clock ends the run with ProgramExit, which fails the test.
 inline void LimitRunTime(uint32_t ms) {
-    platform::ClearScriptedInput();
+    ForgetEarlierInput();
     platform::SetTimeLimit(platform::TickCount() + ms);
 }
 inline void EndRunTimeLimit() { platform::SetTimeLimit(std::nullopt); }
