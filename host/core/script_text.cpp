@@ -188,12 +188,13 @@ std::string TextFileName(int i) {
     return name;
 }
 
-JoinedText JoinTextFiles(ScriptCursor& s, bool& anyText) {
+// `names`: each numbered file's name, as TextFileName found it.
+JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names, bool& anyText) {
     JoinedText joined{{}, {0}};
     anyText = false;
     s.containerName.clear();
     for (int i = 0; i < kScriptFileCount; ++i) {
-        const std::string name = TextFileName(i);
+        const std::string& name = names[static_cast<size_t>(i)];
         const size_t before = joined.text.size();
         if (AppendScriptFile(name, joined.text)) {
             ApplyTextMode(joined, before);
@@ -410,7 +411,8 @@ void LoadScript() {
     bool hasNumberedStart = platform::FileExists("0.txt") || platform::FileExists("00.txt");
     const bool zat = !hasNumberedStart && platform::FileExists("zentipt.zat");
     const bool dat = !zat && !hasNumberedStart && platform::FileExists("zentipt.dat");
-    RefuseSetPastOffsets(SetFileNames(zat, dat));
+    const std::vector<std::string> names = SetFileNames(zat, dat);
+    RefuseSetPastOffsets(names);
     JoinedText joined;
     if (zat) {
         joined = JoinZatContainer(s);
@@ -418,7 +420,7 @@ void LoadScript() {
         joined = JoinDatContainer(s);
     } else {
         bool anyText = false;
-        joined = JoinTextFiles(s, anyText);
+        joined = JoinTextFiles(s, names, anyText);
         if (!anyText) {
             if (!IsLuaBound()) {
                 InstallText(s, {});
