@@ -127,9 +127,13 @@ void WriteSlot(int slot, std::string_view appended) {
         ReportSaveProblem("セーブデータが大きすぎます", name);
         return;
     }
-    const bool written = platform::WriteFileAtomic(name, *bytes) && WriteCopiedBackground(name);
+    // The slot holds the game; the copied background only spares the screen a reload. So the
+    // save stands once the slot is written, and a background that cannot follow is told apart.
+    const bool written = platform::WriteFileAtomic(name, *bytes);
     saves.saveFailed = !written;
     if (!written) ReportSaveProblem("セーブファイルを書き込めませんでした。", name);
+    else if (!WriteCopiedBackground(name))
+        ReportSaveProblem("背景の写しを書き込めませんでした。", CopiedBackgroundFileName(name));
     CallSlotCallback(":save", slot, "セーブのコールバック関数でエラーが出ました。");
 }
 

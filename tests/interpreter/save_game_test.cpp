@@ -129,6 +129,7 @@ protected:
         std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(folder_ + "/" + name); }
+    void MakeFolder(const std::string& name) const { std::filesystem::create_directory(folder_ + "/" + name); }
 
 private:
     std::string folder_;
@@ -742,6 +743,21 @@ TEST_F(SaveGameTest, ACopiedBackgroundTravelsInItsOwnFile) {
     SavePointAt("mov %1");
     SaveGame(1);
     EXPECT_FALSE(Exists("save1.ss"));
+}
+
+// The slot is the save; a background copy that cannot be written is a problem of its own.
+TEST_F(SaveGameTest, ASlotWrittenWithoutItsBackgroundCopyIsASaveAndTheCopyIsReported) {
+    SurfaceCreateBlank(Screens().background, Screen().width, Screen().height);
+    Picture().backgroundName = std::string(kCopiedBackgroundName);
+    MakeFolder("save1.ss");  // nothing can be written in its place
+    SavePointAt("mov %1");
+    testing::internal::CaptureStderr();
+    SaveGame(1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("エラー: 背景の写しを書き込めませんでした。"), std::string::npos) << said;
+    EXPECT_EQ(said.find("セーブファイルを書き込めませんでした。"), std::string::npos) << said;
+    EXPECT_FALSE(SaveGames().saveFailed);
+    EXPECT_TRUE(Exists("save1.dat"));
 }
 
 }  // namespace
