@@ -338,10 +338,4 @@ intptr_t MainWndProc(const platform::Message& message) {
     }
 }
 
-namespace {
-
-[[maybe_unused]] const bool kProcedureInstalled = (Hooks().mainWindowProcedure = MainWndProc, true);
-
-}  // namespace
-
 }  // namespace zent

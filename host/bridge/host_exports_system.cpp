@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/engine_hooks.h"
 #include "host/graphics/layer_plugins.h"
 #include "host/interaction/button_input.h"
 #include "host/core/input_state.h"
@@ -68,7 +67,7 @@ struct SystemCallRow {
 };
 
 constexpr SystemCallRow kSystemCalls[] = {
-    {"close", [] { Hooks().mainWindowProcedure({platform::msg::Close, 0, 0}); }},
+    {"close", [] { platform::SendToMainWindow({platform::msg::Close, 0, 0}); }},
     {"end", EndFromPlugin},
     {"reset", ResetGame},
     {"full", [] { SendMenuCommand(menu_command::FullScreen); }},

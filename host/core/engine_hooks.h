@@ -25,11 +25,6 @@ struct EngineHooks {
     // The waits of the text output.
     void (*waitClick)() = [] {};
     void (*waitMilliseconds)(uint32_t ms, bool clickable) = [](uint32_t, bool) {};
-    // The main window's procedure, which the window menu's commands and plug-ins' system
-    // calls reach at once, window or not.
-    intptr_t (*mainWindowProcedure)(const platform::Message& message) = [](const platform::Message&) {
-        return intptr_t{0};
-    };
     // The system menu a right click or ESC opens from a wait, or one of its actions.
     int (*systemMenu)(int32_t action) = [](int32_t) { return 0; };
 };

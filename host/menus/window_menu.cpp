@@ -1,6 +1,5 @@
 // The main window's menu bar: the program's own menu, the installed faces of its font popup,
 // and the definition commands that let a game build a menu of its own.
-#include "host/core/engine_hooks.h"
 #include "host/menus/window_menu.h"
 
 #include <algorithm>
@@ -135,7 +134,7 @@ void BuildWindowMenu() {
     platform::AttachWindowMenu(!WindowMenuSettings().menuDeleted);
 }
 
-void SendMenuCommand(uint16_t command) { Hooks().mainWindowProcedure({platform::msg::Command, command, 0}); }
+void SendMenuCommand(uint16_t command) { platform::SendToMainWindow({platform::msg::Command, command, 0}); }
 
 void PostMenuCommand(uint16_t command) { platform::PostMessage(platform::msg::Command, command); }
 

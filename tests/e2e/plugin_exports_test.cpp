@@ -77,6 +77,23 @@ TEST(PluginExportsE2E, SystemCallEndFinalizesOnceAndEnds) {
     EXPECT_EQ(game.ReadBytes("finalized.txt"), "finalized\n");
 }
 
+// A plug-in that hooks the main window sees the system calls that reach it, as it sees the
+// window menu's commands.
+TEST(PluginExportsE2E, SystemCallsReachTheMainWindowThroughThePlugInsHooks) {
+    GameFolder game;
+    RunResult run = RunGame(game,
+                            "layermessage 3, \"hook\"\n"
+                            "layermessage 3, \"system window\"\n"
+                            "layermessage 3, \"system automode\"\n"
+                            "layermessage 3, \"seen\" : getret $0\n"
+                            "csvopen \"out.csv\",\"w\"\n"
+                            "csvwrite $0\n"
+                            "csvclose\n"
+                            "end\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("out.csv"), "C40003 C40019 ");
+}
+
 TEST(PluginExportsE2E, AnErrorInACommandFromAPluginNamesTheScriptLineThatCalledIt) {
     GameFolder game;
     RunResult run = RunGame(game, "mov %0, 1\nlayermessage 3, \"exec nosuchcommand 1\"\nend\n");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/app/startup.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/text/text_window.h"
@@ -17,6 +18,7 @@
 #include "host/storage/save_folder.h"
 #include "host/menus/window_menu.h"
 #include "platform/widgets/menu_bar.h"
+#include "platform/window/window.h"
 #include "tests/interpreter/command_fixture.h"
 
 namespace zent::test {
@@ -110,11 +112,20 @@ TEST_F(SystemCommandsTest, RightClickModeSwitchesTheMenuOff) {
     EXPECT_TRUE(SystemMenu().rightClickEnabled);
 }
 
+// The call is a message to the main window, so it needs the engine's own window procedure;
+// creating and destroying the window itself must not start or end a game.
+intptr_t GameWindowWithoutLifetime(const platform::Message& message) {
+    if (message.id == platform::msg::Create || message.id == platform::msg::Destroy) return 0;
+    return MainWndProc(message);
+}
+
 TEST_F(SystemCommandsTest, SystemCallAutoModeIsTheMenuCommand) {
+    platform::CreateMainWindow(Screen().width, Screen().height, GameWindowWithoutLifetime);
     SystemMenu().saveLoaded = true;
     Run("systemcall automode : isskip %0");
     EXPECT_EQ(N(0), 2);
     EXPECT_FALSE(SystemMenu().saveLoaded) << "a system call clears the loaded flag";
+    platform::DestroyMainWindow();
 }
 
 TEST_F(SystemCommandsTest, ScreenshotIsTheScreenShrunkAndWritten) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "include/zent/host_exports.h"
 #include "include/zent/plugin_entries.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ struct LayerState {
     unsigned char colour[3] = {};  // B, G, R of the box Draw paints
     int timerCalls = 0;
     int drawCalls = 0;
+    std::string seen;  // the commands and closes the hook saw on the main window, "C40003 X "
 };
 
 LayerState& State() {
@@ -58,8 +61,16 @@ int PaintSprite(int sprite) {
     return 1;
 }
 
+// Sees what reaches the main window, as a plug-in that subclasses it would, and passes it on.
+std::optional<intptr_t> WatchMainWindow(const platform::Message& message) {
+    if (message.id == platform::msg::Command) State().seen += "C" + std::to_string(message.wParam) + " ";
+    if (message.id == platform::msg::Close) State().seen += "X ";
+    return std::nullopt;
+}
+
 // The commands: "sprite N", "alloc SPEC", "paint N", "exec TEXT", "key NAME", "mouse",
-// "drawsp N CELL ALPHA X Y", "fill R G B", "system WORD", "state". The result is what the
+// "drawsp N CELL ALPHA X Y", "fill R G B", "system WORD", "state",
+// "hook" (watch the main window's messages), "seen" (what the watch saw). The result is what the
 // command asks the host for (1: redraw).
 int RunCommand(const char* text, int* returnValue, char* returnText) {
     int a = 0, b = 0, c = 0, d = 0, e = 0;
@@ -93,6 +104,10 @@ int RunCommand(const char* text, int* returnValue, char* returnText) {
         HOST(ZentRefreshWindow)();
     } else if (std::sscanf(text, "system %63s", word) == 1) {
         HOST(ZentSystemCall)(word);
+    } else if (std::strcmp(text, "hook") == 0) {
+        platform::AddWindowHook(WatchMainWindow);
+    } else if (std::strcmp(text, "seen") == 0) {
+        SetText(returnText, State().seen);
     } else if (std::strcmp(text, "state") == 0) {
         *returnValue = State().timerCalls > 0 && State().drawCalls > 0;
         SetText(returnText, State().argText);
