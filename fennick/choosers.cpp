@@ -15,6 +15,7 @@
 #include "fennick/commands.h"
 #include "fennick/lua_functions.h"
 #include "fennick/plugin_state.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/widgets/colour_chooser.h"
@@ -77,11 +78,11 @@ void ApplyModeWord(platform::FileChooserRequest& request, std::string_view word)
 std::string SelectFileResult(LuaCall& call) {
     platform::FileChooserRequest request;
     const std::string filter = call.Given(1) ? call.Text(1) : std::string();
-    request.filters = FiltersFromText(platform::Cp932Head(filter, kFilterLimit));
+    request.filters = FiltersFromText(platform::SjisPrefix(filter, kFilterLimit));
     ApplyModeWord(request, call.Given(2) ? call.Text(2) : std::string("open"));
     if (call.Given(3)) request.filterIndex = call.Integer(3);
     if (call.Given(4)) request.cp932InitialFolder = call.Text(4);
-    if (call.Given(5)) request.cp932InitialName = platform::Cp932Head(call.Text(5), kFileResultLimit);
+    if (call.Given(5)) request.cp932InitialName = platform::SjisPrefix(call.Text(5), kFileResultLimit);
     const bool many = request.mode == platform::FileChooserMode::OpenMany;
     const auto text = [many](const platform::FileChoice& choice) {
         return many ? ManyFilesText(choice) : platform::ChosenPath(choice);

@@ -5,6 +5,7 @@
 
 #include "fennick/commands.h"
 #include "fennick/plugin_state.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/system/program_exit.h"
@@ -95,7 +96,7 @@ std::optional<int> ReadOptionalNumber(const std::string& field) {
 int ReadNumberOr(const std::string& field, int fallback) { return ReadOptionalNumber(field).value_or(fallback); }
 
 void WriteReturnText(char* returnText, std::string_view cp932Text) {
-    const std::string_view fitting = platform::Cp932Head(cp932Text, ZENT_RETURN_TEXT_SIZE - 1);
+    const std::string_view fitting = platform::SjisPrefix(cp932Text, ZENT_RETURN_TEXT_SIZE - 1);
     returnText[fitting.copy(returnText, fitting.size())] = '\0';
 }
 

@@ -45,12 +45,12 @@ ListTableSlot* SlotFor(int list) {
     return &ListTables().slots[static_cast<size_t>(list)];
 }
 
-listtable::ListTable* TableInUse(int list) {
+platform::ListTable* TableInUse(int list) {
     const ListTableSlot* slot = SlotFor(list);
     return slot && slot->inUse ? ListTables().windows.Find(list) : nullptr;
 }
 
-void FitColumn(listtable::ListTable& table, const ListTableSlot& slot) { table.SetColumnWidth(slot.width); }
+void FitColumn(platform::ListTable& table, const ListTableSlot& slot) { table.SetColumnWidth(slot.width); }
 
 void MakeTable(const Groups& g) {
     const int list = g.Number(1, 0);
@@ -70,18 +70,18 @@ void MakeTable(const Groups& g) {
     made.gridLines = g.Flag(9);
     made.keepFont = g.Flag(10);
     *slot = made;
-    listtable::ListTable& table =
+    platform::ListTable& table =
         ListTables().windows.Make(list, {made.x, made.y, made.width, made.height}, made.fontHeight);
     table.SetGridLines(made.gridLines);
     FitColumn(table, made);
 }
 
 uint32_t ColourFrom(const Groups& g, size_t first) {
-    return listtable::ColorFromHexDigits(g.Group(first) + g.Group(first + 1) + g.Group(first + 2));
+    return platform::ColorFromHexDigits(g.Group(first) + g.Group(first + 1) + g.Group(first + 2));
 }
 
 void ColourTable(const Groups& g) {
-    if (listtable::ListTable* table = TableInUse(g.Number(1, 0))) table->SetColors(ColourFrom(g, 2), ColourFrom(g, 5));
+    if (platform::ListTable* table = TableInUse(g.Number(1, 0))) table->SetColors(ColourFrom(g, 2), ColourFrom(g, 5));
 }
 
 bool BytesBefore(const std::string& a, const std::string& b) {
@@ -91,7 +91,7 @@ bool BytesBefore(const std::string& a, const std::string& b) {
 }
 
 // The families are inserted one by one at the same index, so they show last name first.
-int InsertFontNames(listtable::ListTable& table, int index) {
+int InsertFontNames(platform::ListTable& table, int index) {
     std::vector<std::string> names;
     for (const platform::ListedFamily& family : platform::ListJapaneseFixedPitchFamilies()) {
         if (names.size() == kMostFontNames) break;
@@ -104,7 +104,7 @@ int InsertFontNames(listtable::ListTable& table, int index) {
 
 void AddItem(const Groups& g) {
     const int list = g.Number(1, 0);
-    listtable::ListTable* table = TableInUse(list);
+    platform::ListTable* table = TableInUse(list);
     if (!table) return;
     ListTableSlot& slot = *SlotFor(list);
     const int index = InsertionIndex(g.Number(2, 0), slot.itemCount);
@@ -120,7 +120,7 @@ void AddItem(const Groups& g) {
 
 void GetItem(const Groups& g, const Command& c) {
     const int list = g.Number(1, 0);
-    const listtable::ListTable* table = TableInUse(list);
+    const platform::ListTable* table = TableInUse(list);
     const int count = table ? SlotFor(list)->itemCount : 0;
     const int index = g.Group(2).empty() ? (table ? table->Selected() : -1) : ItemIndex(g.Number(2, 0), count);
     if (table && index >= 0 && index < table->Count()) WriteReturnText(c.returnText, table->Text(index));
@@ -129,7 +129,7 @@ void GetItem(const Groups& g, const Command& c) {
 
 void DeleteItems(const Groups& g) {
     const int list = g.Number(1, 0);
-    listtable::ListTable* table = TableInUse(list);
+    platform::ListTable* table = TableInUse(list);
     if (!table) return;
     ListTableSlot& slot = *SlotFor(list);
     if (!g.Group(2).empty()) {
@@ -142,7 +142,7 @@ void DeleteItems(const Groups& g) {
 }
 
 void FindText(const Groups& g, const Command& c, int list) {
-    listtable::ListTable* table = TableInUse(list);
+    platform::ListTable* table = TableInUse(list);
     if (!table || SlotFor(list)->itemCount == 0) {
         *c.returnValue = -1;
         return;
@@ -153,7 +153,7 @@ void FindText(const Groups& g, const Command& c, int list) {
 }
 
 void FocusItem(const Groups& g, const Command& c, int list) {
-    listtable::ListTable* table = TableInUse(list);
+    platform::ListTable* table = TableInUse(list);
     const int count = table ? SlotFor(list)->itemCount : 0;
     int index = g.Number(2, -1);
     if (index < 0) index += count;
@@ -166,7 +166,7 @@ void FocusItem(const Groups& g, const Command& c, int list) {
 }
 
 // Only the items from first to last move, among themselves.
-void SortRange(listtable::ListTable& table, int first, int last, int order) {
+void SortRange(platform::ListTable& table, int first, int last, int order) {
     first = std::max(first, 0);
     last = std::min(last, table.Count() - 1);
     if (first >= last) return;
@@ -183,7 +183,7 @@ void SortItems(const Groups& g, const Command& c, int list) {
     lists.sortOrder = g.Group(2) == "ztoa" ? -1 : 1;
     lists.sortFirst = g.Number(3, kNotGiven);
     lists.sortLast = g.Number(4, kNotGiven);
-    listtable::ListTable* table = TableInUse(list);
+    platform::ListTable* table = TableInUse(list);
     const int count = table ? SlotFor(list)->itemCount : 0;
     if (!table || count == 0) {
         *c.returnValue = -1;
@@ -198,7 +198,7 @@ void ShowTables(const Groups& g) {
     const bool show = g.Flag(2);
     for (int i = 0; i < kListTableCount; ++i) {
         if (list != -1 && list != i) continue;
-        if (listtable::ListTable* table = TableInUse(i)) table->SetVisible(show);
+        if (platform::ListTable* table = TableInUse(i)) table->SetVisible(show);
     }
 }
 
@@ -215,7 +215,7 @@ void ClearTables(const Groups& g) {
 
 void ReplaceItem(const Groups& g) {
     const int list = g.Number(1, 0);
-    listtable::ListTable* table = TableInUse(list);
+    platform::ListTable* table = TableInUse(list);
     if (!table) return;
     ListTableSlot& slot = *SlotFor(list);
     table->Replace(ReplacementIndex(g.Number(2, 0), slot.itemCount), g.Group(3));
@@ -269,7 +269,7 @@ int ItemIndex(int index, int itemCount) {
     return static_cast<int>(std::clamp<int64_t>(at, 0, itemCount));
 }
 
-int FindItem(const listtable::ListTable& table, int start, const std::string& text, bool exact) {
+int FindItem(const platform::ListTable& table, int start, const std::string& text, bool exact) {
     const int count = table.Count();
     if (count == 0) return -1;
     const int first = std::clamp(start, 0, count - 1);
@@ -308,7 +308,7 @@ void CommandGrillo(const Command& c) {
         RunPlain(c, R"(grillo,?replace,?(\-?[\d]*),?(\-?[\d]*),?(.*))", ReplaceItem);
     else
         return;
-    listtable::RedrawTables();
+    platform::RedrawTables();
 }
 
 }  // namespace fennick

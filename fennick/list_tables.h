@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "grillo/list_table.h"
+#include "platform/widgets/list_table.h"
 
 namespace fennick {
 
@@ -29,7 +29,7 @@ struct ListTableSlot {
 
 struct UtilityListTables {
     std::array<ListTableSlot, kListTableCount> slots;
-    listtable::ListTableSet windows{kListTableCount};
+    platform::ListTableSet windows{kListTableCount};
     int32_t sortOrder = 1;  // -1 descending
     int32_t sortFirst = kNotGiven;
     int32_t sortLast = kNotGiven;
@@ -44,6 +44,6 @@ int ItemIndex(int index, int itemCount);        // get, del: -1 is the last item
 
 // -1 when no item matches. Whole text or start of text, ASCII case ignored, from `start` on
 // and then round from the top.
-int FindItem(const listtable::ListTable& table, int start, const std::string& text, bool exact);
+int FindItem(const platform::ListTable& table, int start, const std::string& text, bool exact);
 
 }  // namespace fennick

@@ -123,7 +123,7 @@ int ColumnWidthFor(int count) {
                                                                        : int64_t{s.width} - kFrameWidth);
 }
 
-void FitColumn(listtable::ListTable* table) {
+void FitColumn(platform::ListTable* table) {
     if (table) table->SetColumnWidth(ColumnWidthFor(table->Count()));
 }
 
@@ -137,8 +137,8 @@ int CommandMake(CommandCall& call) {
     s.width = call.fields.NextNumber();
     s.height = call.fields.NextNumber();
     if (!AcceptTableNumber(number)) return kNotCarriedOut;
-    if (std::unique_ptr<listtable::ListTable> older = s.tables.Release(number)) s.displaced.push_back(std::move(older));
-    listtable::ListTable& table = s.tables.Make(number, {x, y, s.width, s.height}, s.fontSize);
+    if (std::unique_ptr<platform::ListTable> older = s.tables.Release(number)) s.displaced.push_back(std::move(older));
+    platform::ListTable& table = s.tables.Make(number, {x, y, s.width, s.height}, s.fontSize);
     table.SetColumnWidth(AsColumnWidth(int64_t{s.width} - kFrameWidth));
     return kCarriedOut;
 }
@@ -149,25 +149,25 @@ int CommandColor(CommandCall& call) {
     constexpr size_t kDigits = 6;
     const std::optional<std::string_view> text = call.fields.After('#', kDigits);
     const std::optional<std::string_view> background = call.fields.After('#', kDigits);
-    if (listtable::ListTable* table = State().tables.Find(number))
-        table->SetColors(text ? listtable::ColorFromHexDigits(*text) : table->TextColor(),
-                         background ? listtable::ColorFromHexDigits(*background) : table->BackgroundColor());
+    if (platform::ListTable* table = State().tables.Find(number))
+        table->SetColors(text ? platform::ColorFromHexDigits(*text) : table->TextColor(),
+                         background ? platform::ColorFromHexDigits(*background) : table->BackgroundColor());
     return kCarriedOut;
 }
 
 int CommandLine(CommandCall& call) {
     const int number = call.fields.NextNumber();
     if (!AcceptTableNumber(number)) return kNotCarriedOut;
-    if (listtable::ListTable* table = State().tables.Find(number)) table->SetGridLines(true);
+    if (platform::ListTable* table = State().tables.Find(number)) table->SetGridLines(true);
     return kCarriedOut;
 }
 
 int CommandAdd(CommandCall& call) {
     const int number = call.fields.NextNumber();
     const int index = call.fields.NextNumber();
-    const std::string_view text = listtable::Cp932Prefix(call.fields.Rest(), kItemTextBytes);
+    const std::string_view text = platform::SjisPrefix(call.fields.Rest(), kItemTextBytes);
     if (!AcceptTableNumber(number)) return kNotCarriedOut;
-    listtable::ListTable* table = State().tables.Find(number);
+    platform::ListTable* table = State().tables.Find(number);
     if (table) table->Insert(index, text);
     FitColumn(table);
     return kCarriedOut;
@@ -176,10 +176,10 @@ int CommandAdd(CommandCall& call) {
 int CommandGet(CommandCall& call) {
     const int number = call.fields.NextNumber();
     if (!AcceptTableNumber(number)) return kNotCarriedOut;
-    const listtable::ListTable* table = State().tables.Find(number);
+    const platform::ListTable* table = State().tables.Find(number);
     const int selected = table ? table->Selected() : kNoSelection;
     if (selected != kNoSelection && call.returnText)
-        listtable::CopyResultText(table->Text(selected), call.returnText, kResultTextBytes + 1);
+        platform::CopyResultText(table->Text(selected), call.returnText, kResultTextBytes + 1);
     if (call.returnValue) *call.returnValue = selected;
     return kCarriedOut;
 }
@@ -188,7 +188,7 @@ int CommandDel(CommandCall& call) {
     const int number = call.fields.NextNumber();
     const int index = call.fields.NextNumber();
     if (!AcceptTableNumber(number)) return kNotCarriedOut;
-    listtable::ListTable* table = State().tables.Find(number);
+    platform::ListTable* table = State().tables.Find(number);
     constexpr int kAllItems = 0;  // so the first item cannot be deleted alone
     if (table && index == kAllItems) table->RemoveAll();
     else if (table) table->Remove(index);
@@ -252,7 +252,7 @@ int RunCommand(char* commandText, int* returnValue, char* returnText) {
         FieldReader fields(commandText, static_cast<size_t>(found - commandText) + 1);
         CommandCall call{fields, returnValue, returnText};
         const int result = row.run(call);
-        if (result == kCarriedOut) listtable::RedrawTables();
+        if (result == kCarriedOut) platform::RedrawTables();
         return result;
     }
     return kNotCarriedOut;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grillo/list_table.h"
+#include "platform/widgets/list_table.h"
 
 namespace grillo {
 
@@ -14,10 +14,10 @@ constexpr size_t kItemTextBytes = 255;  // an item text's buffer, NUL excluded
 constexpr size_t kResultTextBytes = 99;  // what `get` hands back, NUL excluded
 
 struct ListTableState {
-    listtable::ListTableSet tables{kTableCount};
+    platform::ListTableSet tables{kTableCount};
     // Tables a later `make` of the same number took the slot from: still shown, no longer
     // reachable by any command, kept until the program ends.
-    std::vector<std::unique_ptr<listtable::ListTable>> displaced;
+    std::vector<std::unique_ptr<platform::ListTable>> displaced;
     // From the most recent `make`, whichever table it made (or refused): every table's column
     // width follows them.
     int fontSize = 0;

@@ -56,21 +56,6 @@ int32_t LeadingInteger(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-size_t SjisCharWidth(std::string_view text, size_t offset) {
-    bool lead = platform::IsSjisLeadByte(static_cast<unsigned char>(text[offset]));
-    return lead && offset + 1 < text.size() ? 2 : 1;
-}
-
-std::string WholeCharactersPrefix(std::string_view text, size_t maxBytes) {
-    size_t end = 0;
-    while (end < text.size()) {
-        size_t next = end + SjisCharWidth(text, end);
-        if (next > maxBytes) break;
-        end = next;
-    }
-    return std::string(text.substr(0, end));
-}
-
 int CompareBytes(std::string_view a, std::string_view b) {
     int order = a.compare(b);  // char_traits<char> orders bytes as unsigned values
     return (order > 0) - (order < 0);

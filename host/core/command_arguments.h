@@ -58,11 +58,6 @@ int32_t LeadingInteger(std::string_view text);
 // Script arithmetic wraps in 32 bits.
 inline int32_t Wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
-// 1 for a single-byte character, 2 for a lead byte with its trail byte inside `text`.
-size_t SjisCharWidth(std::string_view text, size_t offset);
-
-// The longest prefix of at most `maxBytes` bytes that ends on a character boundary.
-std::string WholeCharactersPrefix(std::string_view text, size_t maxBytes);
 
 // -1, 0 or 1 as `a` sorts before, equal to or after `b`, byte by byte as unsigned values.
 int CompareBytes(std::string_view a, std::string_view b);

@@ -110,17 +110,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsWordStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// At most `maxBytes` of `text`, never ending between a lead byte and its trail byte.
-std::string SjisPrefix(std::string_view text, size_t maxBytes) {
-    size_t end = 0;
-    while (end < text.size()) {
-        size_t width = platform::IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
-        if (end + width > maxBytes) break;
-        end += width;
-    }
-    return std::string(text.substr(0, end));
-}
-
 using WordBuffer = std::array<char, kMaxTokenLength + 2>;
 
 // The word at the read position, lower-cased into `buffer`; blanks around it are skipped.
@@ -463,7 +452,7 @@ void AppendStringLiteral(std::string& out) {
         if (s.position - start >= kMaxStringLength) {
             std::string_view literal(s.Data() + start, static_cast<size_t>(s.position - start));
             FatalScriptError(SJ("構文エラー"),
-                             Format(SJ("文字列が長すぎます。:%s").c_str(), SjisPrefix(literal, kMaxStringLength).c_str()));
+                             Format(SJ("文字列が長すぎます。:%s").c_str(), std::string(platform::SjisPrefix(literal, kMaxStringLength)).c_str()));
         }
         ++s.position;
     }

@@ -12,7 +12,7 @@ namespace {
 
 // Upper case with backslashes, cut to what an entry holds: the form the log files keep.
 std::string NormalisedName(std::string_view name) {
-    std::string out = WholeCharactersPrefix(name, kNameLogEntrySize - 1);
+    std::string out(platform::SjisPrefix(name, kNameLogEntrySize - 1));
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (platform::IsSjisLeadByte(c) && i + 1 < out.size()) ++i;

@@ -66,7 +66,7 @@ void Refuse(const InputRefusal& refusal) {
 }
 
 void OnOk(platform::Dialog& dialog, InputDialogRequest& request) {
-    std::string text(platform::Cp932Head(dialog.Text(kEditField), kInputResultLimit));
+    std::string text(platform::SjisPrefix(dialog.Text(kEditField), kInputResultLimit));
     request.resultText = text;
     if (std::optional<InputRefusal> refusal = CheckInputText(request, text)) {
         Refuse(*refusal);
@@ -79,7 +79,7 @@ void OnOk(platform::Dialog& dialog, InputDialogRequest& request) {
 // Without a default text there is nothing to give back, so the dialog cannot be cancelled.
 void OnCancel(platform::Dialog& dialog, InputDialogRequest& request) {
     if (request.defaultText.empty()) return;
-    request.resultText = std::string(platform::Cp932Head(request.defaultText, kInputResultLimit));
+    request.resultText = std::string(platform::SjisPrefix(request.defaultText, kInputResultLimit));
     dialog.End(0);
 }
 
@@ -106,7 +106,7 @@ std::optional<InputRefusal> CheckInputText(const InputDialogRequest& request, st
 void RunInputDialog() {
     InputDialogRequest& request = InputDialog();
     platform::Dialog dialog(IsNumberInput(request) ? SJ("数値入力") : SJ("文字列入力"), kClientWidth, kClientHeight);
-    dialog.AddLabel(kPromptText, kPromptPlace, platform::Cp932Head(request.resultText, kInputResultLimit));
+    dialog.AddLabel(kPromptText, kPromptPlace, platform::SjisPrefix(request.resultText, kInputResultLimit));
     dialog.AddEdit(kEditField, kEditPlace, kInputResultLimit);
     dialog.AddButton(kOkButton, kOkPlace, "OK");
     if (request.pointSized) ApplyPointSizes(dialog, request);

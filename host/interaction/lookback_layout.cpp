@@ -152,7 +152,7 @@ CellText EnglishCell(const Layout& l) {
 
 CellText TakeCell(const Layout& l) {
     if (l.w.englishMode) return EnglishCell(l);
-    const size_t bytes = SjisCharWidth(l.text, l.pos);
+    const size_t bytes = platform::SjisCharWidth(l.text, l.pos);
     return {std::string(l.text.substr(l.pos, bytes)), bytes, false};
 }
 
@@ -174,7 +174,7 @@ std::string LookAheadAfterCell(const Layout& l) {
             ++i;
             continue;
         }
-        const size_t bytes = SjisCharWidth(l.text, i);
+        const size_t bytes = platform::SjisCharWidth(l.text, i);
         if (bytes == 2 && !inReading) ahead += inBase && baseStandIn ? endList.substr(0, 2) : l.text.substr(i, 2);
         i += bytes;
     }
@@ -199,7 +199,7 @@ void Step(Layout& l) {
     const char c = l.At(l.pos);
     const RubyStage stage = l.ruby.stage;
     if (stage == RubyStage::Reading && c != ')') {
-        l.pos += SjisCharWidth(l.text, l.pos);
+        l.pos += platform::SjisCharWidth(l.text, l.pos);
         return;
     }
     if (IsLineEnd(c)) {

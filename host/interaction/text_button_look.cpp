@@ -7,12 +7,13 @@
 #include "host/graphics/text/text_line.h"
 #include "host/graphics/text/text_window.h"
 #include "host/core/command_arguments.h"
+#include "platform/system/codepage.h"
 
 namespace zent {
 
 size_t WrappedLabelCut(std::string_view label, int64_t secondLineChars) {
     const int64_t wanted = std::max<int64_t>(int64_t(label.size()) - 2 * std::max<int64_t>(secondLineChars, 0), 0);
-    return WholeCharactersPrefix(label, static_cast<size_t>(wanted)).size();
+    return platform::SjisPrefix(label, static_cast<size_t>(wanted)).size();
 }
 
 void DrawTextButton(int32_t index, bool hovered) {

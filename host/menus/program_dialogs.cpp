@@ -11,6 +11,7 @@
 #include "host/core/app_context.h"
 #include "host/core/command_arguments.h"
 #include "host/saves/game_reset.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
@@ -204,7 +205,7 @@ void ShowDebugTrace(std::string_view cp932Text) {
 void AddDebugTraceLine(std::string_view cp932Line) {
     if (!DebugWindowOpen()) return;
     platform::Dialog& window = *State().debugWindow;
-    std::string text = WholeCharactersPrefix(window.Text(kTraceText), kTraceTextKept);
+    std::string text(platform::SjisPrefix(window.Text(kTraceText), kTraceTextKept));
     text += "\r\n";
     text += cp932Line;
     window.SetText(kTraceText, text);

@@ -24,6 +24,7 @@
 #include "host/core/command_arguments.h"
 #include "host/core/interpreter_state.h"
 #include "host/storage/save_folder.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
@@ -72,7 +73,7 @@ std::string WideCharacterOf(char c) {
 std::string Widened(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        const size_t width = SjisCharWidth(text, i);
+        const size_t width = platform::SjisCharWidth(text, i);
         out += width == 1 ? WideCharacterOf(text[i]) : text.substr(i, width);
         i += width;
     }

@@ -9,6 +9,7 @@
 #include "host/core/interpreter_state.h"
 #include "host/core/menu_commands.h"
 #include "host/storage/save_folder.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_settings.h"
 #include "platform/system/files.h"
@@ -111,15 +112,15 @@ SettingsRecord CurrentSettings() {
     r.soundOn = sound.soundOn;
     r.textSpeed = window.speedIndex;
     r.clickPage = window.clickPerPage;
-    r.fontFace = WholeCharactersPrefix(std::string(CurrentFace(window)), kNameFieldSize - 1);
+    r.fontFace = platform::SjisPrefix(std::string(CurrentFace(window)), kNameFieldSize - 1);
     r.cdAudioOn = sound.cdAudioOn;
-    r.cdDrive = WholeCharactersPrefix(sound.cdDrive, kCdDriveFieldSize - 1);
+    r.cdDrive = platform::SjisPrefix(sound.cdDrive, kCdDriveFieldSize - 1);
     r.voiceVolume = sound.volumes.voice;
     r.effectVolume = sound.volumes.soundEffects;
     r.musicVolume = sound.volumes.music;
     r.readTextMode = Interpreter().readSkip;
     r.musicDownMode = sound.musicDownMode;
-    r.saveFolder = WholeCharactersPrefix(SaveFolder().folder, kNameFieldSize - 1);
+    r.saveFolder = platform::SjisPrefix(SaveFolder().folder, kNameFieldSize - 1);
     r.autoModeTime = ClickWait().autoTimeMs == 0 ? kAutoModeTimeZero : ClickWait().autoTimeMs;
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
+#include "platform/system/codepage.h"
 #include "platform/system/files.h"
 
 namespace zent {
@@ -43,7 +44,7 @@ std::optional<std::string> ReadEntry(std::string_view bytes, size_t& at) {
         if (close + 1 == bytes.size() || bytes[close + 1] == kQuote) {
             const std::string entry = Scrambled(std::string(bytes.substr(at + 1, close - at - 1)));
             at = close + 1;
-            return WholeCharactersPrefix(entry, kNameLogEntrySize - 1);
+            return std::string(platform::SjisPrefix(entry, kNameLogEntrySize - 1));
         }
     }
     return std::nullopt;

@@ -134,14 +134,6 @@ bool ReadStyle(Cursor& cursor, GlyphParameters& params) {
     return true;
 }
 
-// The first `bytes` bytes of a code page 932 text, a cut lead byte kept with its trail byte.
-std::string_view WholeCharacters(std::string_view text, std::size_t bytes) {
-    std::size_t end = 0;
-    while (end < bytes && end < text.size())
-        end += platform::IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
-    return text.substr(0, std::min(end, text.size()));
-}
-
 bool ReadFace(Cursor& cursor, GlyphParameters& params) {
     const std::string_view rest = cursor.text.substr(cursor.at);
     const std::size_t comma = rest.find(',');
@@ -154,7 +146,7 @@ bool ReadFace(Cursor& cursor, GlyphParameters& params) {
         ParameterError(ParameterMessage("フォントスタイル指定が異常です。"));
         return false;
     }
-    ParameterError(ParameterMessage("フォント名") + std::string(WholeCharacters(rest, kFaceBytes + 1)) +
+    ParameterError(ParameterMessage("フォント名") + std::string(platform::SjisPrefix(rest, kFaceBytes + 1)) +
                    SJ("が異常です。"));
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -71,6 +72,17 @@ std::u32string Cp932ToUtf32(std::string_view cp932) {
         out[i] = static_cast<char32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
     }
     return out;
+}
+
+std::string_view SjisPrefix(std::string_view text, size_t maxBytes) {
+    const size_t limit = std::min(maxBytes, text.size());
+    size_t end = 0;
+    while (end < limit) {
+        const size_t next = end + (IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+        if (next > limit) break;
+        end = next;
+    }
+    return text.substr(0, end);
 }
 
 }  // namespace platform

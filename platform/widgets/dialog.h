@@ -19,10 +19,6 @@ enum class ControlKind { Label, Edit, TextBox, Button, CheckBox, Slider, DropDow
 constexpr int kDialogOk = 1;
 constexpr int kDialogCancel = 2;
 
-// The longest head of `text` within `maxBytes` that ends on a character boundary: what an
-// edit field of that size can hold.
-std::string_view Cp932Head(std::string_view text, size_t maxBytes);
-
 // The logical dots per inch that sizes given in points are converted with.
 constexpr int kLogicalDpi = 96;
 

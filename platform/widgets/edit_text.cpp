@@ -12,16 +12,6 @@
 
 namespace platform {
 
-std::string_view Cp932Head(std::string_view text, size_t maxBytes) {
-    size_t end = 0;
-    while (end < text.size()) {
-        size_t step = IsSjisLeadByte(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1;
-        if (end + step > maxBytes) break;
-        end += step;
-    }
-    return text.substr(0, end);
-}
-
 }  // namespace platform
 
 namespace platform::gui {
@@ -40,7 +30,7 @@ bool FitsCodePage(ImWchar c) {
 void KeepWithinLimit(ImGuiInputTextCallbackData* data, const EditText& edit) {
     std::string cp932 = Utf8ToCp932(std::string_view(data->Buf, static_cast<size_t>(data->BufTextLen)));
     if (cp932.size() <= edit.maxBytes) return;
-    std::string fitting = Cp932ToUtf8(Cp932Head(cp932, edit.maxBytes));
+    std::string fitting = Cp932ToUtf8(SjisPrefix(cp932, edit.maxBytes));
     data->DeleteChars(0, data->BufTextLen);
     data->InsertChars(0, fitting.c_str());
 }
@@ -65,7 +55,7 @@ int EditCallback(ImGuiInputTextCallbackData* data) {
 
 
 void SetEditText(EditText& edit, std::string_view cp932Text) {
-    edit.text = std::string(Cp932Head(cp932Text, edit.maxBytes));
+    edit.text = std::string(SjisPrefix(cp932Text, edit.maxBytes));
     edit.utf8 = Cp932ToUtf8(edit.text);
     ++edit.generation;
     // ImGui keeps its own copy of the field that has the keyboard; the new field takes it over.

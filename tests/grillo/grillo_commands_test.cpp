@@ -37,7 +37,7 @@ protected:
         out.text = returnText;
         return out;
     }
-    static const listtable::ListTable* Table(int number) { return grillo::State().tables.Find(number); }
+    static const platform::ListTable* Table(int number) { return grillo::State().tables.Find(number); }
     // Table 0 at (10, 10), 200 x 100, rows 16 pixels tall, holding the items given.
     static void MakeTable(std::initializer_list<const char*> items) {
         ASSERT_EQ(Run(Cp("make,0,ＭＳ ゴシック,16,10,10,200,100")).result, 1);
@@ -48,7 +48,7 @@ protected:
 TEST_F(GrilloCommandsTest, ATableIsMadeFilledAndReadBackThroughTheSelection) {
     MakeTable({"one", "two"});
     ASSERT_EQ(Run("add,0,1,between").result, 1);
-    const listtable::ListTable* table = Table(0);
+    const platform::ListTable* table = Table(0);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Text(0) + "|" + table->Text(1) + "|" + table->Text(2), "one|between|two");
 
@@ -140,7 +140,7 @@ TEST_F(GrilloCommandsTest, AMakeOverATableInUseLeavesTheOlderOneShownButUnreacha
     const size_t displacedBefore = grillo::State().displaced.size();
     MakeTable({});
     ASSERT_EQ(grillo::State().displaced.size(), displacedBefore + 1);
-    const listtable::ListTable& older = *grillo::State().displaced.back();
+    const platform::ListTable& older = *grillo::State().displaced.back();
     EXPECT_TRUE(older.Visible());
     EXPECT_EQ(older.Text(0), "older");
     EXPECT_EQ(Table(0)->Count(), 0);

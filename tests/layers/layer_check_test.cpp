@@ -58,7 +58,21 @@ constexpr std::array kCases = {
                 "a plug-in or outside library includes the engine (host/)"},
     IncludeCase{"outside/ztdx/texture.cpp", "host/bridge/texture_layer.h",
                 "a plug-in or outside library includes the engine (host/)"},
+    IncludeCase{"fennick/list_tables.h", "grillo/list_table.h",
+                "fennick includes grillo: a plug-in or outside library includes no other one"},
+    IncludeCase{"outside/ztpng/ztpng.cpp", "outside/oggdec/oggdec.h",
+                "outside/ztpng includes outside/oggdec: a plug-in or outside library includes no other one"},
+    IncludeCase{"glyph/glyph_export.cpp", "tools/layer_check/layer_rules.h",
+                "it names a folder the layering does not know"},
+    IncludeCase{"host/core/dispatcher.cpp", "fennick/list_tables.h",
+                "host/core includes fennick, a plug-in or outside library"},
+    IncludeCase{"host/core/dispatcher.cpp", "tests/support/game_folder.h",
+                "it names a folder the layering does not know"},
+    IncludeCase{"platform/system/files.cpp", "platform/nowhere/thing.h",
+                "it names a folder the layering does not know"},
     IncludeCase{"host/app/main_window.cpp", "host/core/engine_hooks.h", ""},
+    IncludeCase{"layer/effects/chain.cpp", "layer/shell/entry.h", ""},
+    IncludeCase{"outside/ztogg2/ztogg2.cpp", "outside/ztogg2/ogg_channels.h", ""},
     IncludeCase{"host/graphics/text/put_text.cpp", "host/graphics/surfaces/dib_surface.h", ""},
     IncludeCase{"host/core/dispatcher.cpp", "platform/window/window.h", ""},
     IncludeCase{"platform/window/window.cpp", "platform/system/clock.h", ""},
@@ -85,8 +99,21 @@ TEST_F(ScratchTree, EachIncludeIsJudgedByItsFoldersLayers) {
     }
 }
 
+// What the include lines alone cannot show: a file where no layer stands, and the tree's own
+// header reached through the system's search path.
+TEST_F(ScratchTree, FilesOutsideTheLayersAndTreeHeadersInAngleBracketsAreRefused) {
+    Write("host/nowhere/thing.cpp", "#include \"platform/system/files.h\"\n");
+    Write("platform/system/files.cpp", "#include <vector>\n#include <host/core/app_context.h>\n");
+    const std::vector<Violation> found = CheckTree(root_);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(Describe(found[0]), "host/nowhere/thing.cpp: the file stands in a folder the layering does not know");
+    EXPECT_EQ(Describe(found[1]), "platform/system/files.cpp:2: includes \"host/core/app_context.h\": a header of "
+                                  "the tree included as the system's (<...>)");
+}
+
 TEST_F(ScratchTree, IncludesOfTheSystemAndOfTestsAreNotJudged) {
-    Write("host/core/dispatcher.cpp", "#include <SDL2/SDL.h>\n#  include \"host/core/dispatcher.h\"\n");
+    Write("host/core/dispatcher.cpp",
+          "#include <SDL2/SDL.h>\n#include <sys/stat.h>\n#  include \"host/core/dispatcher.h\"\n");
     Write("tests/e2e/game_runner.cpp", "#include \"host/app/startup.h\"\n");
     Write("bench/frame_bench.cpp", "#include \"host/app/startup.h\"\n");
     EXPECT_TRUE(CheckTree(root_).empty());
@@ -107,7 +134,7 @@ std::string RunLayerCheck(const fs::path& root, int& exitCode) {
 // failing, naming the file and the rule, once one upward include is planted.
 TEST_F(ScratchTree, TheRealTreeFailsOnceAnUpwardIncludeIsPlanted) {
     const fs::path source = ZENT_SOURCE_ROOT;
-    for (const char* folder : {"include", "platform", "host", "layer", "outside"})
+    for (const char* folder : {"include", "platform", "host", "layer", "fennick", "audio", "grillo", "glyph", "outside"})
         fs::copy(source / folder, root_ / folder, fs::copy_options::recursive);
     int exitCode = -1;
     std::string out = RunLayerCheck(root_, exitCode);

@@ -165,18 +165,6 @@ TEST_F(WidgetsTest, ANestedDialogOpenedByACommandRunsAndReturns) {
     EXPECT_EQ(inner, "xyz");
 }
 
-TEST_F(WidgetsTest, Cp932HeadNeverSplitsACharacter) {
-    const struct {
-        const char* text;
-        size_t limit;
-        const char* head;
-    } cases[] = {
-        {"abc", 5, "abc"}, {"abc", 2, "ab"}, {"aあ", 2, "a"}, {"aあ", 3, "aあ"}, {"", 0, ""}, {"あ", 1, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(std::string(platform::Cp932Head(Cp(c.text), c.limit)), Cp(c.head)) << c.text << " " << c.limit;
-}
-
 TEST_F(WidgetsTest, MenuItemsInsertedAtTheTopReadInReverseOrder) {
     platform::Menu menu;
     platform::Menu& popup = menu.InsertPopup(0, Cp("画面"));

@@ -38,13 +38,22 @@ const std::vector<Place>& Places() {
 }
 
 // Plug-ins and the outside libraries stand beside the engine, on include/zent and platform
-// only: the engine loads them, they never compile against it.
+// only: the engine loads them, they never compile against it nor against each other. Each
+// outside library is a unit of its own; a plug-in's folders make one unit.
 constexpr std::array<std::string_view, 6> kPluginFolders = {"layer", "fennick", "audio", "grillo", "glyph",
                                                             "outside"};
+
+// Every folder at the top of the tree: an include that starts with one of these names is one of
+// the tree's own headers.
+constexpr std::array<std::string_view, 13> kTreeFolders = {"include", "platform", "host",  "layer", "fennick",
+                                                           "audio",   "grillo",   "glyph", "outside", "tools",
+                                                           "tests",   "bench",    "demo"};
 
 bool IsUnder(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
 }
+
+std::string_view FirstFolder(std::string_view path) { return path.substr(0, path.find('/')); }
 
 std::optional<Place> PlaceOf(std::string_view path) {
     for (const Place& place : Places())
@@ -52,19 +61,42 @@ std::optional<Place> PlaceOf(std::string_view path) {
     return std::nullopt;
 }
 
-bool IsPluginFile(std::string_view path) {
-    return std::any_of(kPluginFolders.begin(), kPluginFolders.end(),
-                       [&](std::string_view folder) { return IsUnder(path, folder); });
+// The plug-in or outside library a path belongs to ("fennick", "outside/ztpng"), if any.
+std::optional<std::string> PluginOf(std::string_view path) {
+    const std::string_view top = FirstFolder(path);
+    if (path.size() == top.size() ||
+        std::find(kPluginFolders.begin(), kPluginFolders.end(), top) == kPluginFolders.end())
+        return std::nullopt;
+    if (top != "outside") return std::string(top);
+    const std::string_view rest = path.substr(top.size() + 1);
+    if (rest.find('/') == std::string_view::npos) return std::nullopt;  // outside/ itself holds no code
+    return std::string(top) + "/" + std::string(FirstFolder(rest));
+}
+
+bool IsTreeHeader(std::string_view target) {
+    return std::find(kTreeFolders.begin(), kTreeFolders.end(), FirstFolder(target)) != kTreeFolders.end() &&
+           target.find('/') != std::string_view::npos;
+}
+
+bool IsKnownFolder(std::string_view path) { return PlaceOf(path) || PluginOf(path); }
+
+constexpr std::string_view kUnknownFolder = "a folder the layering does not know";
+
+std::optional<std::string> JudgePluginInclude(const std::string& plugin, std::string_view target) {
+    if (IsUnder(target, "host")) return "a plug-in or outside library includes the engine (host/)";
+    const std::optional<std::string> other = PluginOf(target);
+    if (other && *other != plugin)
+        return plugin + " includes " + *other + ": a plug-in or outside library includes no other one";
+    return std::nullopt;
 }
 
 std::optional<std::string> JudgeInclude(std::string_view file, std::string_view target) {
-    const std::optional<Place> to = PlaceOf(target);
-    if (IsPluginFile(file)) {
-        if (IsUnder(target, "host")) return "a plug-in or outside library includes the engine (host/)";
-        return std::nullopt;
-    }
+    if (!IsKnownFolder(target)) return std::string("it names ") + std::string(kUnknownFolder);
+    if (const std::optional<std::string> plugin = PluginOf(file)) return JudgePluginInclude(*plugin, target);
     const std::optional<Place> from = PlaceOf(file);
-    if (!from || !to || from->folder == to->folder) return std::nullopt;
+    const std::optional<Place> to = PlaceOf(target);
+    if (!to) return from->folder + " includes " + *PluginOf(target) + ", a plug-in or outside library";
+    if (from->folder == to->folder) return std::nullopt;
     if (to->rank > from->rank)
         return std::string(from->folder) + " includes " + std::string(to->folder) + ", a layer above it";
     if (to->rank == from->rank)
@@ -81,15 +113,26 @@ bool IsSourceFile(const std::filesystem::path& path) {
 void CheckFile(const std::filesystem::path& root, const std::filesystem::path& path,
                std::vector<Violation>& found) {
     const std::string file = path.lexically_relative(root).generic_string();
+    if (!IsKnownFolder(file)) {
+        found.push_back({file, 0, "", std::string("the file stands in ") + std::string(kUnknownFolder)});
+        return;
+    }
     std::ifstream in(path, std::ios::binary);
-    static const std::regex kInclude(R"(^\s*#\s*include\s*\"([^\"]+)\")");
+    static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::string text;
     int line = 0;
     while (std::getline(in, text)) {
         ++line;
         std::smatch match;
         if (!std::regex_search(text, match, kInclude)) continue;
-        const std::string target = match[1].str();
+        const std::string target = match[2].str();
+        const bool quoted = match[1].str() == "\"";
+        if (!quoted) {
+            // The system's headers are not judged; the tree's own must be found in the tree first.
+            if (IsTreeHeader(target))
+                found.push_back({file, line, target, "a header of the tree included as the system's (<...>)"});
+            continue;
+        }
         if (std::optional<std::string> rule = JudgeInclude(file, target))
             found.push_back({file, line, target, *rule});
     }
@@ -112,6 +155,7 @@ std::vector<Violation> CheckTree(const std::filesystem::path& root) {
 }
 
 std::string Describe(const Violation& violation) {
+    if (violation.line == 0) return violation.file + ": " + violation.rule;
     return violation.file + ":" + std::to_string(violation.line) + ": includes \"" + violation.target +
            "\": " + violation.rule;
 }

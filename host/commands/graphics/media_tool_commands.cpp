@@ -14,6 +14,7 @@
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/avi_writer.h"
 
@@ -105,7 +106,7 @@ int CommandChainBmp() {
 // One trailing '\' goes; a '\' that is the trail byte of a two-byte character stays.
 std::string WithoutTrailingBackslash(std::string folder) {
     size_t last = 0;
-    for (size_t i = 0; i < folder.size(); i += SjisCharWidth(folder, i)) last = i;
+    for (size_t i = 0; i < folder.size(); i += platform::SjisCharWidth(folder, i)) last = i;
     if (!folder.empty() && last == folder.size() - 1 && folder.back() == '\\') folder.pop_back();
     return folder;
 }

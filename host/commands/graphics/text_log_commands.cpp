@@ -37,7 +37,7 @@ template <typename Drop>
 std::string WithoutSingleBytes(std::string_view text, Drop drop) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        const size_t width = SjisCharWidth(text, i);
+        const size_t width = platform::SjisCharWidth(text, i);
         if (width == 1 && drop(text[i])) {
             ++i;
             continue;

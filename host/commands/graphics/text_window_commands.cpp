@@ -14,6 +14,7 @@
 #include "host/core/fatal_error.h"
 #include "host/core/history_log.h"
 #include "host/core/readers.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {
@@ -152,7 +153,7 @@ int CommandIndent() {
 }
 
 int CommandFont() {
-    const std::string face = WholeCharactersPrefix(ReadStrExpr(), kFaceNameLimit);
+    const std::string face(platform::SjisPrefix(ReadStrExpr(), kFaceNameLimit));
     TextWindow& window = TextWin();
     window.face = face;
     window.defaultFace = face;

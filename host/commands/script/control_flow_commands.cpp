@@ -14,6 +14,7 @@
 #include "host/core/readers.h"
 #include "host/saves/save_game.h"
 #include "host/core/script_text.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 
 #include "host/core/variables.h"
@@ -32,7 +33,7 @@ constexpr int32_t kForFrameSize = 4;
 int32_t CharWidthAt(int32_t position) {
     if (position >= Script().length) return 1;
     std::string_view text(Script().Data(), static_cast<size_t>(Script().length));
-    return static_cast<int32_t>(SjisCharWidth(text, static_cast<size_t>(position)));
+    return static_cast<int32_t>(platform::SjisCharWidth(text, static_cast<size_t>(position)));
 }
 
 // --- The call stack ---

@@ -20,6 +20,7 @@
 #include "host/core/readers.h"
 #include "host/storage/save_folder.h"
 #include "host/core/script_text.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/core/engine_state.h"
 #include "host/core/variables.h"
@@ -133,7 +134,7 @@ int CommandGetIni() {
     ExpectComma();
     std::string key = ReadStrExpr();
     std::string value = platform::ReadIniValue(file, section, key).value_or("");
-    StoreString(number, WholeCharactersPrefix(value, kProfileResultSize - 1));
+    StoreString(number, std::string(platform::SjisPrefix(value, kProfileResultSize - 1)));
     return 0;
 }
 

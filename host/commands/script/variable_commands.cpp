@@ -12,6 +12,7 @@
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
 #include "platform/system/random.h"
@@ -220,7 +221,7 @@ std::string SjisSlice(std::string_view text, int64_t start, int64_t length) {
     if (length < 1) return slice;
     int64_t end = start + length;
     for (size_t offset = 0; offset < text.size() && static_cast<int64_t>(offset) < end;) {
-        size_t width = SjisCharWidth(text, offset);
+        size_t width = platform::SjisCharWidth(text, offset);
         if (static_cast<int64_t>(offset) >= start && static_cast<int64_t>(offset + width) <= end)
             slice.append(text.substr(offset, width));
         offset += width;
@@ -254,7 +255,7 @@ int CommandAsciiChar() {
 std::string NextPiece(std::string_view text, size_t& offset, char separator) {
     std::string piece;
     while (offset < text.size()) {
-        size_t width = SjisCharWidth(text, offset);
+        size_t width = platform::SjisCharWidth(text, offset);
         if (width == 1 && text[offset] == separator) {
             ++offset;
             break;

@@ -334,12 +334,7 @@ void SetSurfaceName(DIBSurface& surface, std::string_view tag) { CopyTextBounded
 
 size_t CopyTextBounded(std::span<char> buffer, std::string_view text) {
     if (buffer.empty()) return 0;
-    size_t kept = 0;
-    while (kept < text.size()) {
-        size_t width = platform::IsSjisLeadByte(static_cast<unsigned char>(text[kept])) && kept + 1 < text.size() ? 2 : 1;
-        if (kept + width > buffer.size() - 1) break;
-        kept += width;
-    }
+    const size_t kept = platform::SjisPrefix(text, buffer.size() - 1).size();
     std::copy_n(text.data(), kept, buffer.data());  // text may be an empty view with no data
     buffer[kept] = '\0';
     return kept;

@@ -6,6 +6,7 @@
 
 #include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
 
@@ -43,7 +44,7 @@ struct BlockCursor {
     std::string Text() {
         std::string value;
         while (Peek() != '\0' && Peek() != ',' && Peek() != '}') {
-            const size_t bytes = SjisCharWidth(text, pos);
+            const size_t bytes = platform::SjisCharWidth(text, pos);
             value.append(text.substr(pos, bytes));
             pos += bytes;
         }

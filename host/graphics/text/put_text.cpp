@@ -31,6 +31,7 @@
 #include "host/core/history_log.h"
 #include "host/core/interpreter_state.h"
 #include "host/core/script_text.h"
+#include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 
 #include "platform/system/clock.h"
@@ -266,7 +267,7 @@ Cell EnglishCell(const TextRun& run) {
 
 Cell TakeCell(const TextRun& run) {
     if (TextWin().englishMode) return EnglishCell(run);
-    const size_t bytes = SjisCharWidth(run.text, run.pos);
+    const size_t bytes = platform::SjisCharWidth(run.text, run.pos);
     return {std::string(run.text.substr(run.pos, bytes)), bytes, false};
 }
 
@@ -306,7 +307,7 @@ void InsertAutomaticWait(TextRun& run, const Cell& cell) {
 }
 
 void CollectReadingByte(TextRun& run) {
-    const size_t bytes = SjisCharWidth(run.text, run.pos);
+    const size_t bytes = platform::SjisCharWidth(run.text, run.pos);
     const std::string_view character = run.text.substr(run.pos, bytes);
     if (run.ruby.reading.size() + bytes <= kMaxRubyReadingBytes) run.ruby.reading.append(character);
     if (HistoryIsOn())

@@ -12,7 +12,7 @@ namespace {
 
 int32_t ReadingCharacters(std::string_view reading) {
     int32_t count = 0;
-    for (size_t i = 0; i < reading.size(); i += SjisCharWidth(reading, i)) ++count;
+    for (size_t i = 0; i < reading.size(); i += platform::SjisCharWidth(reading, i)) ++count;
     return count;
 }
 
@@ -57,7 +57,7 @@ void ForEachRubyGlyph(const TextWindow& window, std::string_view reading, const 
     const int32_t centring = advance > across ? (advance - across) / 2 : 0;
     int64_t along = (place.vertical ? place.y : place.x) + centring;
     for (size_t i = 0; i < reading.size(); along += advance) {
-        const size_t bytes = SjisCharWidth(reading, i);
+        const size_t bytes = platform::SjisCharWidth(reading, i);
         std::string_view character = reading.substr(i, bytes);
         i += bytes;
         if (bytes == 1 && platform::IsSjisLeadByte(static_cast<unsigned char>(character[0]))) break;

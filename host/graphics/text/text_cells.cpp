@@ -6,7 +6,7 @@
 namespace zent {
 
 size_t CellBytesAt(std::string_view text, size_t position, bool pairSingleBytes) {
-    const size_t first = SjisCharWidth(text, position);
+    const size_t first = platform::SjisCharWidth(text, position);
     if (first == 2 || !pairSingleBytes || position + 1 >= text.size()) return first;
     return platform::IsSjisLeadByte(static_cast<unsigned char>(text[position + 1])) ? 1 : 2;
 }

@@ -6,6 +6,7 @@
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
 #include "host/core/command_arguments.h"
+#include "platform/system/codepage.h"
 
 namespace zent {
 namespace {
@@ -74,7 +75,7 @@ int32_t CountTextCells(std::string_view text) {
         const char c = text[i];
         if (inReading) {
             if (c == ')') inReading = inRuby = false;
-            i += c == ')' ? 1 : SjisCharWidth(text, i);
+            i += c == ')' ? 1 : platform::SjisCharWidth(text, i);
             continue;
         }
         size_t next = i + 1;
@@ -94,7 +95,7 @@ int32_t CountTextCells(std::string_view text) {
         }
         if (next == i) {
             ++cells;
-            next = i + SjisCharWidth(text, i);
+            next = i + platform::SjisCharWidth(text, i);
         }
         i = next;
     }

@@ -1,4 +1,4 @@
-#include "grillo/list_table.h"
+#include "platform/widgets/list_table.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "platform/system/codepage.h"
 
-namespace listtable {
+namespace platform {
 namespace {
 
 int HexDigitValue(char c) {
@@ -20,7 +20,7 @@ int HexDigitValue(char c) {
 constexpr int64_t kLargestFontHeight = 512;
 
 // Negative sizes from a script would make no list at all; they become empty ones.
-platform::PixelRect SanePlace(platform::PixelRect place) {
+PixelRect SanePlace(PixelRect place) {
     place.width = std::max(0, place.width);
     place.height = std::max(0, place.height);
     return place;
@@ -39,26 +39,16 @@ uint32_t ColorFromHexDigits(std::string_view rrggbb) {
     return value;
 }
 
-std::string_view Cp932Prefix(std::string_view cp932, size_t bytes) {
-    size_t end = 0;
-    while (end < cp932.size()) {
-        const size_t width = platform::IsSjisLeadByte(static_cast<unsigned char>(cp932[end])) ? 2 : 1;
-        if (end + width > bytes || end + width > cp932.size()) break;
-        end += width;
-    }
-    return cp932.substr(0, end);
-}
-
 void CopyResultText(std::string_view cp932, char* out, size_t size) {
     if (size == 0) return;
-    const std::string_view fitted = Cp932Prefix(cp932, size - 1);
+    const std::string_view fitted = SjisPrefix(cp932, size - 1);
     std::memcpy(out, fitted.data(), fitted.size());
     out[fitted.size()] = '\0';
 }
 
-void RedrawTables() { platform::ListView::Redraw(); }
+void RedrawTables() { ListView::Redraw(); }
 
-ListTable::ListTable(platform::PixelRect place, int fontHeight) : view_(SanePlace(place)) {
+ListTable::ListTable(PixelRect place, int fontHeight) : view_(SanePlace(place)) {
     // A negative height names the glyphs' own height rather than the cell's.
     view_.SetFontHeight(static_cast<int>(std::min(std::abs(int64_t{fontHeight}), kLargestFontHeight)));
 }
@@ -105,7 +95,7 @@ ListTable* ListTableSet::Find(int number) const {
     return ValidNumber(number) ? tables_[static_cast<size_t>(number)].get() : nullptr;
 }
 
-ListTable& ListTableSet::Make(int number, platform::PixelRect place, int fontHeight) {
+ListTable& ListTableSet::Make(int number, PixelRect place, int fontHeight) {
     std::unique_ptr<ListTable>& slot = tables_.at(static_cast<size_t>(number));
     slot.reset();
     slot = std::make_unique<ListTable>(place, fontHeight);
@@ -125,4 +115,4 @@ void ListTableSet::DestroyAll() {
     for (std::unique_ptr<ListTable>& table : tables_) table.reset();
 }
 
-}  // namespace listtable
+}  // namespace platform

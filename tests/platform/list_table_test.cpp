@@ -1,4 +1,4 @@
-#include "grillo/list_table.h"
+#include "platform/widgets/list_table.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +22,13 @@ TEST(ListTableText, ColoursAreReadAsBlueGreenRedUpToTheFirstNonDigit) {
         {"1234", 0},       // the blue digits are missing: nothing is read
         {"", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(listtable::ColorFromHexDigits(c.digits), c.expected) << c.digits;
+    for (const auto& c : cases) EXPECT_EQ(platform::ColorFromHexDigits(c.digits), c.expected) << c.digits;
 }
 
-TEST(ListTableText, APrefixNeverPartsALeadByteFromItsTrailByte) {
-    const std::string text = "a" + Cp("あい") + "b";  // a, two 2-byte characters, b: 6 bytes
-    const struct {
-        size_t bytes;
-        size_t expected;
-    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {6, 6}, {99, 6}};
-    for (const auto& c : cases) EXPECT_EQ(listtable::Cp932Prefix(text, c.bytes).size(), c.expected) << c.bytes;
-    // A lead byte at the very end has no trail byte to keep it company.
-    EXPECT_EQ(listtable::Cp932Prefix(std::string("ab\x82"), 10), "ab");
-
+TEST(ListTableText, AResultTextKeepsTheWholeCharactersThatFitItsBuffer) {
+    const std::string text = "a" + Cp("あい") + "b";
     char out[4] = {'x', 'x', 'x', 'x'};
-    listtable::CopyResultText(text, out, sizeof out);
+    platform::CopyResultText(text, out, sizeof out);
     EXPECT_STREQ(out, ("a" + Cp("あ")).c_str());
 }
 
@@ -50,7 +42,7 @@ protected:
 };
 
 TEST_F(ListTableTest, ItemsGoInByIndexAndNegativeIndexesChangeNothing) {
-    listtable::ListTable table({10, 10, 200, 100}, 16);
+    platform::ListTable table({10, 10, 200, 100}, 16);
     EXPECT_TRUE(table.Insert(0, "b"));
     EXPECT_TRUE(table.Insert(0, "a"));
     EXPECT_TRUE(table.Insert(99, "c"));  // beyond the end: appended
@@ -72,7 +64,7 @@ TEST_F(ListTableTest, ItemsGoInByIndexAndNegativeIndexesChangeNothing) {
 }
 
 TEST_F(ListTableTest, ASetReachesOnlyItsOwnNumbersAndReleasesATableStillShown) {
-    listtable::ListTableSet set(11);
+    platform::ListTableSet set(11);
     for (int number : {-1, 11, 1000}) {
         EXPECT_FALSE(set.ValidNumber(number));
         EXPECT_EQ(set.Find(number), nullptr);
@@ -84,7 +76,7 @@ TEST_F(ListTableTest, ASetReachesOnlyItsOwnNumbersAndReleasesATableStillShown) {
     set.Make(10, {0, 0, 50, 50}, 12);
     EXPECT_EQ(set.Find(10)->Count(), 0) << "a second make starts a new table";
 
-    std::unique_ptr<listtable::ListTable> released = set.Release(10);
+    std::unique_ptr<platform::ListTable> released = set.Release(10);
     ASSERT_NE(released, nullptr);
     EXPECT_TRUE(released->Visible());
     EXPECT_EQ(set.Find(10), nullptr);

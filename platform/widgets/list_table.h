@@ -1,8 +1,7 @@
 #pragma once
 // List tables over the game picture: numbered one-column lists of code page 932 texts that a
 // script fills, colours and reads back. The list-table plug-in and the utility plug-in both
-// show them; each builds list_table.cpp into itself (the `list_tables` object library) and
-// keeps its own command language, limits and index rules on top.
+// show them, each with its own command language, limits and index rules on top.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,15 +12,11 @@
 #include "platform/widgets/list_view.h"
 #include "platform/widgets/pixel_rect.h"
 
-namespace listtable {
+namespace platform {
 
 // The six digits of "#RRGGBB" as a colour value 0x00BBGGRR. The digits are rearranged first
 // and read up to the first character that is not a hexadecimal digit, so "12G456" gives 0x56.
 uint32_t ColorFromHexDigits(std::string_view rrggbb);
-
-// The longest start of the text that fits `bytes` bytes without parting a lead byte from its
-// trail byte.
-std::string_view Cp932Prefix(std::string_view cp932, size_t bytes);
 
 // Writes as much of the text as fits a result buffer of `size` bytes, NUL included.
 void CopyResultText(std::string_view cp932, char* out, size_t size);
@@ -34,7 +29,7 @@ public:
     static constexpr uint32_t kDefaultText = 0x000000;
     static constexpr uint32_t kDefaultBackground = 0xFFFFFF;
 
-    ListTable(platform::PixelRect place, int fontHeight);
+    ListTable(PixelRect place, int fontHeight);
 
     void SetColors(uint32_t text, uint32_t background);
     uint32_t TextColor() const { return textColor_; }
@@ -59,7 +54,7 @@ public:
     void Focus(int index);
 
 private:
-    platform::ListView view_;
+    ListView view_;
     uint32_t textColor_ = kDefaultText;
     uint32_t backgroundColor_ = kDefaultBackground;
     bool gridLines_ = false;
@@ -76,7 +71,7 @@ public:
     // Null for an empty slot or a number outside the set.
     ListTable* Find(int number) const;
     // A table already in the slot is destroyed first.
-    ListTable& Make(int number, platform::PixelRect place, int fontHeight);
+    ListTable& Make(int number, PixelRect place, int fontHeight);
     // Takes the table out of its slot, still shown, for an owner that keeps it.
     std::unique_ptr<ListTable> Release(int number);
     void Destroy(int number);
@@ -86,4 +81,4 @@ private:
     std::vector<std::unique_ptr<ListTable>> tables_;
 };
 
-}  // namespace listtable
+}  // namespace platform
