@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "audio/audio_readers.h"
@@ -149,10 +150,20 @@ public:
     bool Open(SourcePtr source) override {
         if (decoder_ || !source) return false;
         const uint32_t start = source->Tell();
-        const bool riff = ReadRiffHeader(*source).has_value();
-        std::vector<uint8_t> bytes = ReadRegion(*source, start, source->GetSize());
-        std::string error;
-        decoder_ = riff ? platform::OpenWaveReader(std::move(bytes), &error) : OpenMpeg(std::move(bytes));
+        const std::optional<RiffHeader> riff = ReadRiffHeader(*source);
+        // Nothing past the length a RIFF header names is the sound's, and no file larger than
+        // any sound decodes within its bound is read at all.
+        const uint64_t end = riff ? std::min<uint64_t>(source->GetSize(), uint64_t{start} + 8 + riff->riffSize)
+                                  : source->GetSize();
+        if (end < start || end - start > platform::kLargestSoundFile) return false;
+        // A sound that fits no memory left is one that does not open, not the end of the game.
+        try {
+            std::vector<uint8_t> bytes = ReadRegion(*source, start, static_cast<uint32_t>(end));
+            std::string error;
+            decoder_ = riff ? platform::OpenWaveReader(std::move(bytes), &error) : OpenMpeg(std::move(bytes));
+        } catch (const std::bad_alloc&) {
+            decoder_.reset();
+        }
         if (!decoder_ || decoder_->LengthFrames() > UINT32_MAX || !platform::IsPlayableFormat(decoder_->Format())) {
             decoder_.reset();
             return false;

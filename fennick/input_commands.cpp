@@ -8,7 +8,6 @@
 #include "fennick/double_window.h"
 #include "fennick/key_names.h"
 #include "fennick/plugin_state.h"
-#include "platform/system/files.h"
 #include "platform/window/cursors.h"
 #include "platform/window/messages.h"
 #include "platform/window/top_windows.h"
@@ -29,7 +28,7 @@ bool IsAnimatedCursorName(const std::string& file) {
 }
 
 bool CursorFileLoads(const std::string& file) {
-    const std::optional<std::string> bytes = platform::ReadWholeFile(file, platform::kLargestRiffFile);
+    const std::optional<std::string> bytes = platform::ReadCursorFile(file);
     if (!bytes) return false;
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
     return IsAnimatedCursorName(file) ? platform::DecodeAnimatedCursor(data).has_value()

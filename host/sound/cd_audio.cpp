@@ -43,7 +43,7 @@ void ApplyMixerToTrack() {
 std::shared_ptr<platform::SoundBuffer> LoadTrack(int32_t track) {
     const std::optional<std::string> file = platform::FindCdTrackFile(track);
     if (!file) CannotPlayTrack(track);
-    platform::DecodeResult decoded = platform::DecodeMediaAudio(*file);
+    platform::DecodeResult decoded = platform::DecodeMediaAudio(*file, platform::kLargestSoundFile);
     if (!decoded.sound) CannotPlayTrack(track);
     if (DSoundInit() == 0) return nullptr;  // no sound device: nothing plays, as with no drive
     const std::vector<uint8_t>& pcm = decoded.sound->pcm;

@@ -98,7 +98,7 @@ bool StartMovie(MoviePlayer& player, const std::string& file, const MovieRect& r
         RemoveTemporary(player.tempFile);
         return false;
     }
-    std::shared_ptr<platform::SoundBuffer> sound = LoadMediaSound(file);
+    std::shared_ptr<platform::SoundBuffer> sound = LoadMediaSound(file, platform::kLargestMovieFile);
     {
         std::lock_guard guard(SoundLock());
         player.decoder = std::move(decoder);

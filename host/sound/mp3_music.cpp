@@ -133,7 +133,7 @@ std::shared_ptr<platform::SoundBuffer> MusicSound(const std::string& name) {
     }
     const std::optional<std::string> file = FindOrExtractMediaFile(name, music.tempFile);
     if (!file) return nullptr;
-    music.lastDecoded = LoadMediaSound(*file);
+    music.lastDecoded = LoadMediaSound(*file, platform::kLargestSoundFile);
     music.lastDecodedName = name;
     return music.lastDecoded;
 }
@@ -178,8 +178,8 @@ Mp3MusicState& Mp3Music() {
     return state;
 }
 
-std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file) {
-    platform::DecodeResult decoded = platform::DecodeMediaAudio(file);
+std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file, uint64_t largestFile) {
+    platform::DecodeResult decoded = platform::DecodeMediaAudio(file, largestFile);
     if (!decoded.sound || DSoundInit() == 0) return nullptr;
     const std::vector<uint8_t>& pcm = decoded.sound->pcm;
     std::shared_ptr<platform::SoundBuffer> buffer =

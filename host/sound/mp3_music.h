@@ -43,8 +43,8 @@ void SetGraphVolumes(int32_t attenuation);
 // Their level for an attenuation: -25 a step, and -9999 rather than -10000 for silence.
 int32_t GraphVolumeLevel(int32_t attenuation);
 
-// Decodes a file whole into a stopped sound of the shared device; nothing when the file
-// holds no sound the media libraries read, or no device is there.
-std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file);
+// Decodes a file of at most `largestFile` bytes whole into a stopped sound of the shared
+// device; nothing when the file holds no sound the media libraries read, or no device is there.
+std::shared_ptr<platform::SoundBuffer> LoadMediaSound(const std::string& file, uint64_t largestFile);
 
 }  // namespace zent

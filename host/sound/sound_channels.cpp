@@ -1,6 +1,7 @@
 #include "host/sound/sound_channels.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "host/sound/sound_settings.h"
 #include "host/sound/wave_file.h"
 #include "platform/system/files.h"
+#include "platform/system/riff_file.h"
 
 namespace zent {
 namespace {
@@ -51,9 +53,9 @@ platform::DecodeResult DecodeOggThroughDecoder(std::string_view fileName) {
 
 platform::DecodeResult DecodeChannelFile(std::string_view fileName) {
     if (EndsInOgg(fileName)) return DecodeOggThroughDecoder(fileName);
-    const std::optional<std::string> bytes = platform::ReadWholeFile(fileName, platform::kLargestRiffFile);
-    if (!bytes) return Refused("cannot read");
-    return DecodeWave(*bytes);
+    const platform::RiffRead file = platform::ReadRiffFile(fileName, platform::kLargestSoundFile);
+    if (file.fault != platform::RiffFault::None) return Refused("cannot read, or not a wave file");
+    return DecodeWave(file.bytes);
 }
 
 void ReleaseChannel(SoundChannelTable& table, int channel) {
@@ -71,6 +73,16 @@ std::shared_ptr<platform::SoundBuffer> FilledBuffer(SoundChannelTable& table, co
     buffer->Write(0, sound.pcm);
     buffer->SetPosition(0);
     return buffer;
+}
+
+// A sound that fits no memory left is a load that failed, not the end of the game.
+std::shared_ptr<platform::SoundBuffer> LoadedBuffer(SoundChannelTable& table, std::string_view fileName) {
+    try {
+        const platform::DecodeResult decoded = DecodeChannelFile(fileName);
+        return decoded.sound ? FilledBuffer(table, *decoded.sound) : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // What a voice or an effect plays at; the music pair keeps the attenuation it was given.
@@ -117,9 +129,7 @@ int DSoundLoadChannel(std::string_view fileName, int channel) {
     SoundChannelTable& table = Channels();
     table.playing[Index(channel)] = false;
     ReleaseChannel(table, channel);
-    const platform::DecodeResult decoded = DecodeChannelFile(fileName);
-    if (!decoded.sound) return 0;
-    std::shared_ptr<platform::SoundBuffer> buffer = FilledBuffer(table, *decoded.sound);
+    std::shared_ptr<platform::SoundBuffer> buffer = LoadedBuffer(table, fileName);
     if (!buffer) return 0;
     buffer->SetEndEvent(table.endEvent[Index(channel)]);
     buffer->SetVolume(AttenuationToLevel(table.attenuation[Index(channel)]));

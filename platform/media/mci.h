@@ -21,6 +21,7 @@ namespace mcierr {
 constexpr uint32_t kUnrecognizedKeyword = 259;
 constexpr uint32_t kUnrecognizedCommand = 261;
 constexpr uint32_t kHardware = 262;
+constexpr uint32_t kOutOfMemory = 264;
 constexpr uint32_t kInvalidDeviceName = 263;
 constexpr uint32_t kMissingCommandString = 267;
 constexpr uint32_t kBadInteger = 270;

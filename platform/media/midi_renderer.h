@@ -11,6 +11,8 @@ namespace platform {
 // system's General MIDI sound font. Rendering runs in float and is rounded here, so the same
 // file gives the same samples on every run.
 DecodeResult RenderMidiFile(std::span<const uint8_t> file);
+// MIDI files hold a few kilobytes of events; a larger file than this is damaged.
+constexpr uint64_t kLargestMidiFile = 16ull << 20;
 
 // The sound font used, empty when none is installed.
 const std::string& GeneralMidiSoundFont();

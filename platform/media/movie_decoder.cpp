@@ -108,7 +108,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MovieDecoder> MovieDecoder::Open(std::string_view name, std::string* error) {
-    FormatPtr format = media::OpenMediaFile(name, error);
+    FormatPtr format = media::OpenMediaFile(name, kLargestMovieFile, error);
     if (!format) return nullptr;
     int stream = -1;
     CodecPtr codec = media::OpenStreamDecoder(format.get(), AVMEDIA_TYPE_VIDEO, &stream, error);

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// A movie file larger than this is damaged: far beyond any game's movie, yet not the whole
+// disk a junk file could claim.
+constexpr uint64_t kLargestMovieFile = 8ull << 30;
+
 // The pictures of a movie file in time order, each shown from its time stamp until the next.
 // The caller says where the movie's own clock stands; the decoder reads ahead only as far as
 // that moment needs, so a movie driven by the engine's virtual clock shows the same frame on

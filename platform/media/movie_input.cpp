@@ -1,9 +1,13 @@
 #include "platform/media/movie_input.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 
+#include "platform/system/clock.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/files.h"
+#include "platform/window/window.h"
 
 namespace platform::media {
 namespace {
@@ -16,6 +20,21 @@ void SilenceLibraryLog() {
     std::call_once(once, [] { Av().av_log_set_level(AV_LOG_QUIET); });
 }
 
+// What ends the libraries' reads early. The libraries ask it from their own loops, on the
+// thread that called them.
+struct ReadLimits {
+    std::optional<std::chrono::steady_clock::time_point> openUntil;
+};
+
+// Real time, also under the virtual clock: a file that takes longer to open is no file to play.
+constexpr std::chrono::seconds kOpenTime{5};
+
+extern "C" int ReadInterrupted(void* opaque) {
+    const auto* limits = static_cast<const ReadLimits*>(opaque);
+    if (EndSignalPending() || TimeLimitPassed()) return 1;
+    return limits->openUntil && std::chrono::steady_clock::now() > *limits->openUntil ? 1 : 0;
+}
+
 }  // namespace
 
 std::string ErrorText(int code) {
@@ -24,10 +43,26 @@ std::string ErrorText(int code) {
     return text;
 }
 
-FormatPtr OpenMediaFile(std::string_view name, std::string* error) {
+void FormatCloser::operator()(AVFormatContext* context) const {
+    const std::unique_ptr<ReadLimits> limits(static_cast<ReadLimits*>(context->interrupt_callback.opaque));
+    Av().avformat_close_input(&context);
+}
+
+void EndIfReadWasCutShort() {
+    if (!IsMainThread()) return;
+    ServiceEndSignal();
+    CheckTimeLimit();
+}
+
+FormatPtr OpenMediaFile(std::string_view name, uint64_t largestFile, std::string* error) {
     const std::optional<std::string> path = FindPath(name);
     if (!path) {
         *error = "no such file";
+        return nullptr;
+    }
+    // A FIFO would hold the open forever, and a file larger than any of its kind is damaged.
+    if (!OpenFileForReading(name, largestFile)) {
+        *error = "not a regular file, or too large";
         return nullptr;
     }
     // Without the libraries the file cannot be read, and the caller fails as for a missing one.
@@ -36,16 +71,28 @@ FormatPtr OpenMediaFile(std::string_view name, std::string* error) {
         return nullptr;
     }
     SilenceLibraryLog();
-    AVFormatContext* raw = nullptr;
+    auto limits = std::make_unique<ReadLimits>(ReadLimits{std::chrono::steady_clock::now() + kOpenTime});
+    ReadLimits* const openLimits = limits.get();
+    AVFormatContext* raw = Av().avformat_alloc_context();
+    if (!raw) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    raw->interrupt_callback = {ReadInterrupted, openLimits};
+    // A failed open frees the context itself.
     if (int result = Av().avformat_open_input(&raw, path->c_str(), nullptr, nullptr); result < 0) {
         *error = ErrorText(result);
+        EndIfReadWasCutShort();
         return nullptr;
     }
     FormatPtr format(raw);
+    limits.release();  // the context holds them now, and its closer frees them
     if (int result = Av().avformat_find_stream_info(format.get(), nullptr); result < 0) {
         *error = ErrorText(result);
+        EndIfReadWasCutShort();
         return nullptr;
     }
+    openLimits->openUntil.reset();  // decoding a long file may take its time
     return format;
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/media/movie_input.h"
 
+#include <new>
+#include <optional>
+
 namespace platform {
 namespace {
 
@@ -58,33 +61,44 @@ bool AppendConverted(SwrContext* resampler, const AVFrame* frame, std::vector<ui
     return true;
 }
 
+std::optional<DecodedSound> DecodeWhole(AVFormatContext* format, AVCodecContext* codec, int stream,
+                                        SwrContext* resampler, std::string* error) {
+    FramePtr frame(Av().av_frame_alloc());
+    PacketPtr packet(Av().av_packet_alloc());
+    DecodedSound sound;
+    sound.format = PcmFormat{kOutputChannels, kMixRate, 16};
+    while (media::DecodeNextFrame(format, codec, stream, packet.get(), frame.get())) {
+        if (!AppendConverted(resampler, frame.get(), sound.pcm)) {
+            *error = "the decoded sound is too long";
+            return std::nullopt;
+        }
+    }
+    media::EndIfReadWasCutShort();
+    AppendConverted(resampler, nullptr, sound.pcm);
+    if (sound.pcm.empty()) {
+        *error = "no sound in the file";
+        return std::nullopt;
+    }
+    return sound;
+}
+
 }  // namespace
 
-DecodeResult DecodeMediaAudio(std::string_view name) {
+DecodeResult DecodeMediaAudio(std::string_view name, uint64_t largestFile) {
     DecodeResult result;
-    media::FormatPtr format = media::OpenMediaFile(name, &result.error);
+    media::FormatPtr format = media::OpenMediaFile(name, largestFile, &result.error);
     if (!format) return result;
     int stream = -1;
     media::CodecPtr codec = media::OpenStreamDecoder(format.get(), AVMEDIA_TYPE_AUDIO, &stream, &result.error);
     if (!codec) return result;
     ResamplerPtr resampler = MakeResampler(codec.get(), &result.error);
     if (!resampler) return result;
-    FramePtr frame(Av().av_frame_alloc());
-    PacketPtr packet(Av().av_packet_alloc());
-    DecodedSound sound;
-    sound.format = PcmFormat{kOutputChannels, kMixRate, 16};
-    while (media::DecodeNextFrame(format.get(), codec.get(), stream, packet.get(), frame.get())) {
-        if (!AppendConverted(resampler.get(), frame.get(), sound.pcm)) {
-            result.error = "the decoded sound is too long";
-            return result;
-        }
+    // A sound that fits no memory left is a file that cannot be played, not the end of the game.
+    try {
+        result.sound = DecodeWhole(format.get(), codec.get(), stream, resampler.get(), &result.error);
+    } catch (const std::bad_alloc&) {
+        result.error = "out of memory";
     }
-    AppendConverted(resampler.get(), nullptr, sound.pcm);
-    if (sound.pcm.empty()) {
-        result.error = "no sound in the file";
-        return result;
-    }
-    result.sound = std::move(sound);
     return result;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/media/pcm_device.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "platform/media/midi_renderer.h"
-#include "platform/system/files.h"
+#include "platform/system/riff_file.h"
 
 namespace platform {
 namespace {
@@ -52,20 +53,37 @@ private:
     uint32_t endBytes_;
 };
 
-using Decoder = DecodeResult (*)(std::span<const uint8_t> file);
+// What a device reads: its decoder and the largest file it takes.
+struct FileKind {
+    DecodeResult (*decode)(std::span<const uint8_t> file);
+    uint64_t largestFile;
+};
+constexpr FileKind kSoundFile{DecodeSoundFile, kLargestSoundFile};
+constexpr FileKind kMidiFile{RenderMidiFile, kLargestMidiFile};
 
-std::unique_ptr<MciDevice> OpenDecoded(const std::string& element, Decoder decode, uint32_t& error) {
-    const std::optional<std::string> bytes = ReadWholeFile(element, kLargestRiffFile);
-    if (!bytes) {
-        error = mcierr::kFileNotFound;
+uint32_t ReadError(RiffFault fault) {
+    switch (fault) {
+    case RiffFault::Missing: return mcierr::kFileNotFound;
+    case RiffFault::OutOfMemory: return mcierr::kOutOfMemory;
+    default: return mcierr::kInvalidFile;
+    }
+}
+
+std::unique_ptr<MciDevice> OpenDecoded(const std::string& element, const FileKind& kind, uint32_t& error) {
+    const RiffRead file = ReadRiffOrOtherFile(element, kind.largestFile);
+    if (file.fault != RiffFault::None) {
+        error = ReadError(file.fault);
         return nullptr;
     }
-    const DecodeResult decoded = decode({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
-    if (!decoded.sound) {
+    // A sound that fits no memory left is a file that cannot be played, not the end of the game.
+    try {
+        const DecodeResult decoded = kind.decode({reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size()});
+        if (decoded.sound) return MakePcmDevice(*decoded.sound, error);
         error = mcierr::kInvalidFile;
-        return nullptr;
+    } catch (const std::bad_alloc&) {
+        error = mcierr::kOutOfMemory;
     }
-    return MakePcmDevice(*decoded.sound, error);
+    return nullptr;
 }
 
 }  // namespace
@@ -91,11 +109,11 @@ std::unique_ptr<MciDevice> MakePcmDevice(const DecodedSound& sound, uint32_t& er
 }
 
 std::unique_ptr<MciDevice> OpenWaveAudioDevice(const std::string& element, uint32_t& error) {
-    return OpenDecoded(element, DecodeSoundFile, error);
+    return OpenDecoded(element, kSoundFile, error);
 }
 
 std::unique_ptr<MciDevice> OpenSequencerDevice(const std::string& element, uint32_t& error) {
-    return OpenDecoded(element, RenderMidiFile, error);
+    return OpenDecoded(element, kMidiFile, error);
 }
 
 }  // namespace platform

@@ -35,6 +35,10 @@ uint16_t EffectiveWaveTag(const WaveFormatRecord& format);
 
 // Decoded output larger than this is refused (about 50 minutes of CD-quality sound).
 constexpr uint64_t kMaxDecodedBytes = 512ull << 20;
+// The largest sound file read whole: sound data over a quarter of kMaxDecodedBytes is refused
+// (the densest formats decode to four times their bytes, and compressed ones to more), and
+// the rest is room for the headers and chunks around it.
+constexpr uint64_t kLargestSoundFile = kMaxDecodedBytes / 4 + (16ull << 20);
 
 struct DecodedSound {
     PcmFormat format;

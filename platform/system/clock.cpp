@@ -101,9 +101,13 @@ void SetClockMoveHook(ClockMoveHook hook) { Clock().onMove = hook; }
 
 void SetTimeLimit(std::optional<uint32_t> ms) { Clock().timeLimit = ms; }
 
-void CheckTimeLimit() {
+bool TimeLimitPassed() {
     const ClockState& c = Clock();
-    if (c.timeLimit && ElapsedMs() > *c.timeLimit) EndProgram(3);
+    return c.timeLimit && ElapsedMs() > *c.timeLimit;
+}
+
+void CheckTimeLimit() {
+    if (TimeLimitPassed()) EndProgram(3);
 }
 
 void EndIfAskedDuringLongWork() {

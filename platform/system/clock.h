@@ -20,6 +20,8 @@ void AdvanceVirtualClock(uint32_t ms);
 // Ends the program with exit code 3 once the clock passes `ms` (checked as time moves).
 void SetTimeLimit(std::optional<uint32_t> ms);
 void CheckTimeLimit();
+// Whether the clock has passed the time limit; only looks, from any thread.
+bool TimeLimitPassed();
 // Asked between the steps of a long load on the main thread, which pumps no messages: ends
 // the program at the time limit or on an end signal. Nothing is saved then, as a half-loaded
 // game has nothing to keep. Does nothing off the main thread.

@@ -357,8 +357,8 @@ OpenedFile::~OpenedFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<size_t> OpenedFile::ReadAt(uint64_t offset, uint8_t* into, size_t size) const {
-    return ReadOpenFile(fd_, offset, into, size, nullptr);
+std::optional<size_t> OpenedFile::ReadAt(uint64_t offset, uint8_t* into, size_t size, void (*betweenPieces)()) const {
+    return ReadOpenFile(fd_, offset, into, size, betweenPieces);
 }
 
 std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t maxBytes) {

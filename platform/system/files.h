@@ -30,8 +30,6 @@ FILE* OpenFile(std::string_view name, const char* mode);
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
 // uncompressed, with room for the headers and for chunk overhead of a compressed file:
 inline constexpr uint64_t kLargestPictureFile = (uint64_t{1} << 30) + (uint64_t{1} << 26);
-// A RIFF file (WAVE, animated cursor) counts its size in 32 bits, as do the cursor files.
-inline constexpr uint64_t kLargestRiffFile = (uint64_t{1} << 32) + 8;
 // Text of settings (INI files, the registry stand-in, a plug-in's saved state, Lua sources):
 // far beyond any a game holds, and still small enough to hold in memory.
 inline constexpr uint64_t kLargestTextFile = uint64_t{64} << 20;
@@ -83,7 +81,8 @@ public:
 
     uint64_t Size() const { return size_; }
     // Up to `size` bytes from `offset`: fewer where the file ends sooner, nothing on an error.
-    std::optional<size_t> ReadAt(uint64_t offset, uint8_t* into, size_t size) const;
+    // A large read goes in pieces, with `betweenPieces` (when given) run between them.
+    std::optional<size_t> ReadAt(uint64_t offset, uint8_t* into, size_t size, void (*betweenPieces)() = nullptr) const;
 
 private:
     friend std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t maxBytes);

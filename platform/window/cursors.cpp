@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/system/clock.h"
-#include "platform/system/files.h"
+#include "platform/system/riff_file.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -264,6 +264,14 @@ std::optional<CursorAnimation> DecodeAnimatedCursor(std::span<const uint8_t> fil
     return BuildAnimation(chunks);
 }
 
+std::optional<std::string> ReadCursorFile(std::string_view name) {
+    // A hundred frames of the largest picture a cursor holds, with room to spare.
+    constexpr uint64_t kLargestCursorFile = 32ull << 20;
+    RiffRead file = ReadRiffOrOtherFile(name, kLargestCursorFile);
+    if (file.fault != RiffFault::None) return std::nullopt;
+    return std::move(file.bytes);
+}
+
 // --- The pointer on screen ---
 
 namespace {
@@ -307,7 +315,7 @@ void FreeCustomCursor() {
 }
 
 std::optional<CursorAnimation> DecodeCursorFile(std::string_view name) {
-    const std::optional<std::string> bytes = ReadWholeFile(name, kLargestRiffFile);
+    const std::optional<std::string> bytes = ReadCursorFile(name);
     if (!bytes) return std::nullopt;
     const std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
     if (file.size() >= 4 && std::memcmp(file.data(), "RIFF", 4) == 0) return DecodeAnimatedCursor(file);

@@ -33,6 +33,9 @@ struct CursorAnimation {
 std::optional<CursorImage> DecodeCursor(std::span<const uint8_t> file);
 // A RIFF "ACON" animated cursor file; nothing when malformed.
 std::optional<CursorAnimation> DecodeAnimatedCursor(std::span<const uint8_t> file);
+// The bytes of a cursor, icon or animated cursor file (a code page 932 name), its RIFF header
+// read first; nothing when missing or larger than any pointer's pictures make a file.
+std::optional<std::string> ReadCursorFile(std::string_view name);
 
 // The pointers the system draws itself.
 enum class SystemCursor { Arrow, SizeWestEast, SizeNorthSouth, SizeNorthwestSoutheast, SizeNortheastSouthwest };

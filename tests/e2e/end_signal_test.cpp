@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -101,6 +102,27 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         EXPECT_EQ(globals.substr(0, 4), std::string("\x07\0\0\0", 4)) << c.name;
         EXPECT_EQ(game.ReadBytes(".stderr"), "") << c.name;
     }
+}
+
+// Gigabytes of junk under a movie's name keep the media libraries probing for minutes, within
+// the size a movie may have. A SIGTERM then ends the open, and the engine ends as it does
+// anywhere else, its globals saved.
+TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\nglobalon\ngame\n*start\nmov %200,7\n"
+                              "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+                              "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
+    game.WriteBytes("slow.mp3", "");
+    std::filesystem::resize_file(game.Path() + "/slow.mp3", uint64_t{3} << 30);
+    const pid_t pid = StartEngine(game);
+    ASSERT_GT(pid, 0);
+    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, std::chrono::seconds(120));
+    if (ready) kill(pid, SIGTERM);
+    const int code = ExitStatusWithin(pid, std::chrono::seconds(ready ? 60 : 0));
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(game.ReadBytes("gloval.sav").substr(0, 4), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(game.ReadBytes(".stderr"), "");
 }
 
 }  // namespace

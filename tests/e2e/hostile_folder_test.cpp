@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/game_runner.h"
@@ -85,6 +87,42 @@ TEST(HostileFolderE2E, SavesFarLargerThanTheirFormatAreDamaged) {
 // The temporary names are "<name>.tmp<pid>", which anyone can work out: the launcher plants
 // links there under the engine's own process id, as well as links at the debug log's name and
 // in the folder an archive unpacks into.
+// A limit on memory far below what a reader that took a junk file whole would ask for. The
+// address sanitizer reserves more address space at its start than such a limit leaves, so
+// under it the limit is its own bound on one allocation instead.
+RunOptions UnderMemoryLimit(RunOptions options) {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":max_allocation_size_mb=1024"});
+#elif !defined(__SANITIZE_THREAD__)
+    options.launcher = "sh -c 'ulimit -v 2097152; exec \"$@\"' sh";
+#endif
+    return options;
+}
+
+// Gigabytes of junk under the names of sounds, music, MIDI and a cursor, as a sparse file
+// costs a stranger nothing: each is a damaged file the game plays without (silently, as any
+// damaged sound, also through the streaming audio plug-in), none is read into memory or
+// handed to the media libraries to probe for minutes, and the game goes on. One of them begins as a RIFF file that names a length of
+// gigabytes.
+TEST(HostileFolderE2E, SoundFilesOfGigabytesOfJunkAreDamagedAndNeverRead) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\ngame\n*start\n"
+                              "wave \"junk.wav\"\nwave \"riff.wav\"\ndwave 1,\"junk.wav\"\ndwave 1,\"riff.wav\"\n"
+                              "play \"junk.mid\"\nmp3 \"junk.mp3\"\nmousecursor \"junk.ani\"\n"
+                              "exec_dll \"ZentrelDS.dll/PLAYEX|a|junk.wav|0|10000|0|0\"\n"
+                              "exec_dll \"ZentrelDS.dll/PLAYEX|b|riff.wav|0|10000|0|0\"\n"
+                              "mesbox \"続きます\",\"お知らせ\"\nend\n");
+    constexpr uint64_t kJunkBytes = uint64_t{3} << 30;
+    for (const char* name : {"junk.wav", "riff.wav", "junk.mid", "junk.mp3", "junk.ani"}) MakeSparse(game, name, kJunkBytes);
+    std::fstream riff(game.Path() + "/riff.wav", std::ios::in | std::ios::out | std::ios::binary);
+    riff << std::string("RIFF\xF0\xFF\xFF\xFFWAVE", 12);
+    riff.close();
+    const RunResult run = RunEngine(game, UnderMemoryLimit(Bounded()));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "お知らせ: 続きます\n");
+}
+
 TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
     GameFolder game;
     game.WriteScript("0.txt",

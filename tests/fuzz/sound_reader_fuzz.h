@@ -46,7 +46,7 @@ inline void StreamWithPluginReader(std::unique_ptr<zentrel::CAudio_WaveReader> r
 // The media libraries' decoder the music and CD players use, over the file `name`.
 inline void DecodeThroughMediaLibraries(const char* name, const uint8_t* data, size_t size) {
     WriteInput(name, data, size);
-    platform::DecodeMediaAudio(name);
+    platform::DecodeMediaAudio(name, platform::kLargestSoundFile);
 }
 
 }  // namespace zent::fuzz

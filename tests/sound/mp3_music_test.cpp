@@ -28,13 +28,13 @@ protected:
 };
 
 TEST_F(Mp3MusicTest, TheMediaDecoderGivesTheMixFormatAndTheLength) {
-    const platform::DecodeResult decoded = platform::DecodeMediaAudio("BGM\\Theme.MP3");
+    const platform::DecodeResult decoded = platform::DecodeMediaAudio("BGM\\Theme.MP3", platform::kLargestSoundFile);
     ASSERT_TRUE(decoded.sound) << decoded.error;
     EXPECT_EQ(decoded.sound->format, (platform::PcmFormat{2, 44100, 16}));
     const size_t frames = decoded.sound->pcm.size() / 4;
     EXPECT_GE(frames, 44100u * 400 / 1000);
     EXPECT_LT(frames, 44100u * 500 / 1000);  // the encoder's padding, no more
-    EXPECT_FALSE(platform::DecodeMediaAudio("bgm/none.mp3").sound);
+    EXPECT_FALSE(platform::DecodeMediaAudio("bgm/none.mp3", platform::kLargestSoundFile).sound);
 }
 
 TEST_F(Mp3MusicTest, MusicPlaysToItsEndAndTheTickSeesItComplete) {
