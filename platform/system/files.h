@@ -22,10 +22,13 @@ std::string PathForWriting(std::string_view name);
 
 bool FileExists(std::string_view name);  // a regular file
 bool FolderExists(std::string_view name);
-// Like fopen with a Windows-style name; "r" modes find the file case-blind and take only a
-// regular file: a device, FIFO or socket under a game's name is missing (and opening never
-// waits for a FIFO's writer).
+// Like fopen with a Windows-style name, taking only a regular file: a device, FIFO or socket
+// under a game's name is missing (and opening never waits for a FIFO's other end). "r" modes
+// find the file case-blind; the others never write through a link at the name.
 FILE* OpenFile(std::string_view name, const char* mode);
+// For reading, as the engine's own readers do: the file at the on-disk (UTF-8) path the engine
+// found and handed to an outside library, or else the file of a name as a script wrote it.
+FILE* OpenFileAtPathOrName(const char* path);
 
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
 // uncompressed, with room for the headers and for chunk overhead of a compressed file:
