@@ -413,8 +413,12 @@ long FileSize(std::string_view name) {
 }
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
+    return WriteFileAtomicAtPath(PathForWriting(name), bytes);
+}
+
+bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes) {
     ReplacementFile file;
-    return file.Create(AT_FDCWD, PathForWriting(name)) && file.Write(bytes) && file.Commit(true);
+    return file.Create(AT_FDCWD, utf8Path) && file.Write(bytes) && file.Commit(true);
 }
 
 bool ReplacementFile::Create(int folderFd, std::string leaf) {

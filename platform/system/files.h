@@ -104,6 +104,8 @@ long FileSize(std::string_view name);
 // renames it over `name`, so a crash or kill mid-write leaves the previous file whole; then
 // flushes the folder, so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
+// The same for an on-disk (UTF-8) path taken as given, such as one from the command line.
+bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes);
 // The temporary file "<leaf>.tmp<pid>" that takes the place of `leaf` in a folder only once it
 // is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
 // killed run) is removed, never followed, and only the regular file written through it is
