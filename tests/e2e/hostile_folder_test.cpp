@@ -83,6 +83,17 @@ TEST(HostileFolderE2E, SavesFarLargerThanTheirFormatAreDamaged) {
     EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
 }
 
+// The utility plug-in packs "docs/a.txt" into "pack.zip" and unpacks that into the folder "whole".
+constexpr char kPackAndUnpack[] =
+    "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+    "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
+    "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n";
+
+void ShipPackedFile(const GameFolder& game) {
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("docs/a.txt", "alpha");
+}
+
 // The temporary names are "<name>.tmp<pid>", which anyone can work out: the launcher plants
 // links there under the engine's own process id, as well as links at the debug log's name and
 // in the folder an archive unpacks into.
@@ -91,13 +102,10 @@ TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
     game.WriteScript("0.txt",
                      ";$V20G10\n*define\nglobalon\ngame\n*start\n"
                      "debuglog 1\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
-                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
+                     + std::string(kPackAndUnpack) +
                      "mov %10,7\n"
                      "csvopen \"out.csv\",\"w\"\ncsvwrite 1,2\ncsvclose\nend\n");
-    game.WriteBytes("ztlua.dll", "");
-    game.WriteBytes("docs/a.txt", "alpha");
+    ShipPackedFile(game);
     game.WriteBytes("outside/theirs.txt", "theirs");
     const std::string outside = game.Path() + "/outside";
     fs::create_symlink(outside + "/theirs.txt", game.Path() + "/debuglog.txt");
@@ -163,13 +171,10 @@ TEST(HostileFolderE2E, EveryWriterReplacesALinkPlantedAtItsName) {
                      "bmpcut \"pic.bmp\", 1, 1\n"
                      "exec_dll \"ZentrelDS.dll/SETSTATEFILENAME|state.txt\"\n"
                      "exec_dll \"ZentrelDS.dll/SAVESTATE|slot\"\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
-                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
+                     + std::string(kPackAndUnpack) +
                      "waittimer 1000\n"
                      "end\n");
-    game.WriteBytes("ztlua.dll", "");
-    game.WriteBytes("docs/a.txt", "alpha");
+    ShipPackedFile(game);
     game.WriteBytes("pic.bmp", Bmp24(8, 4, [](int, int) { return 0x336699; }));
     game.WriteBytes("outside/theirs.txt", "theirs");
     fs::create_directories(game.Path() + "/whole/docs");
