@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/system/files.h"
+#include "platform/system/streamed_file.h"
 
 namespace zent {
 namespace {
@@ -55,7 +55,9 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 struct AviCaptureState {
-    File file;   // the AVI, holding its header until the capture is finished
+    // The AVI, written whole when the capture is finished and only then put at its name, so
+    // whatever stood there (a link, a file) is replaced and never written through.
+    std::unique_ptr<platform::StreamedFileWriter> file;
     File spool;  // frame data as written, in any order; assembled by index at the end
     BitmapInfoHeader format{};
     uint32_t rate = 0;
@@ -168,7 +170,7 @@ uint64_t FileBytes(const AviCaptureState& s, Layout l) {
     return HeaderBlock(s, Layout{}).size() + MoviDataBytes(s, l) + kChunkHeaderBytes + l.length * kIndexEntryBytes;
 }
 
-bool Put(FILE* file, std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(); }
+bool Put(FILE* spool, std::string_view bytes) { return std::fwrite(bytes.data(), 1, bytes.size(), spool) == bytes.size(); }
 
 std::string ChunkHeader(uint32_t size) {
     RiffBytes h;
@@ -198,12 +200,12 @@ bool WriteFrameChunks(const AviCaptureState& s, uint32_t length) {
     for (uint32_t index = 0; index < length; ++index) {
         const auto frame = s.frames.find(index);
         if (frame == s.frames.end()) {
-            if (!Put(s.file.get(), ChunkHeader(0))) return false;
+            if (!s.file->Write(ChunkHeader(0))) return false;
             continue;
         }
         if (std::fseek(s.spool.get(), static_cast<long>(frame->second), SEEK_SET) != 0 ||
             std::fread(data.data(), 1, data.size(), s.spool.get()) != data.size() ||
-            !Put(s.file.get(), ChunkHeader(s.frameBytes)) || !Put(s.file.get(), data))
+            !s.file->Write(ChunkHeader(s.frameBytes)) || !s.file->Write(data))
             return false;
     }
     return true;
@@ -222,7 +224,7 @@ bool WriteIndex(const AviCaptureState& s, uint32_t length) {
     }
     RiffBytes index;
     index.Chunk("idx1", entries);
-    return Put(s.file.get(), index.Bytes());
+    return s.file->Write(index.Bytes());
 }
 
 }  // namespace
@@ -238,9 +240,9 @@ int AviWriteOpen(std::string_view fileName, int32_t rate, int32_t frameCount, co
     if (FrameBytesOf(format) > kMaxFileBytes) return 0;
     s.frameBytes = static_cast<uint32_t>(FrameBytesOf(format));
     if (FileBytes(s, Layout{s.announcedLength, 0}) > kMaxFileBytes) return 0;
-    s.file.reset(platform::OpenFile(fileName, "wb"));
+    s.file = std::make_unique<platform::StreamedFileWriter>();
     s.spool.reset(std::tmpfile());
-    if (!s.file || !s.spool || !Put(s.file.get(), HeaderBlock(s, Layout{s.announcedLength, 0}))) {
+    if (!s.file->Open(fileName) || !s.spool) {
         s = AviCaptureState{};
         return 0;
     }
@@ -266,9 +268,9 @@ void AviWriteClose() {
     AviCaptureState& s = Capture();
     if (!s.file) return;
     const uint32_t length = StreamLength(s);
-    if (std::fseek(s.file.get(), 0, SEEK_SET) == 0 &&
-        Put(s.file.get(), HeaderBlock(s, Layout{length, s.frames.size()})) && WriteFrameChunks(s, length))
-        WriteIndex(s, length);
+    if (s.file->Write(HeaderBlock(s, Layout{length, s.frames.size()})) && WriteFrameChunks(s, length) &&
+        WriteIndex(s, length))
+        s.file->Commit();
     s = AviCaptureState{};
 }
 

@@ -11,9 +11,10 @@
 
 namespace zent {
 
-// Creates the file for frames of `format` (24 bits, uncompressed) at `rate` frames a second,
-// announcing `frameCount` frames. 1 on success, 0 when the format or rate is unusable or the
-// file cannot be created. A capture still open is finished first.
+// Starts the file for frames of `format` (24 bits, uncompressed) at `rate` frames a second,
+// announcing `frameCount` frames; it takes its name only once finished, so a capture never
+// finished leaves what stood there before. 1 on success, 0 when the format or rate is unusable
+// or the file cannot be created. A capture still open is finished first.
 int AviWriteOpen(std::string_view fileName, int32_t rate, int32_t frameCount, const BitmapInfoHeader& format);
 
 // Writes one frame (rows padded to 4 bytes) at `frameIndex`; a later write to the same index

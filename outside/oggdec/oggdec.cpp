@@ -3,7 +3,10 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/system/files.h"
 
 #define OGGDEC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -33,7 +36,12 @@ OGGDEC_EXPORT int OggOpen(const char* fileName, int* channels, int* samplesPerSe
     CloseCurrent();
     if (!fileName || !channels || !samplesPerSecond || !pcmBytes) return 0;
     OpenFile& current = Current();
-    if (ov_fopen(fileName, &current.file) != 0) return 0;
+    FILE* file = platform::OpenFileAtPathOrName(fileName);
+    if (!file) return 0;
+    if (ov_open(file, &current.file, nullptr, 0) != 0) {
+        std::fclose(file);  // the decoder keeps the file only once it took it
+        return 0;
+    }
     current.open = true;
     const vorbis_info* info = ov_info(&current.file, -1);
     const ogg_int64_t frames = ov_pcm_total(&current.file, -1);

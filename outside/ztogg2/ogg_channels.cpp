@@ -57,15 +57,9 @@ Channel* Find(Player& p, int channel) {
     return ValidChannel(channel) ? p.channels[static_cast<size_t>(channel)].get() : nullptr;
 }
 
-// The engine hands over the on-disk path it found; a name as a script wrote it works too.
-FILE* OpenSource(const char* path) {
-    if (FILE* file = std::fopen(path, "rb")) return file;
-    return platform::OpenFile(path, "rb");
-}
-
 std::optional<std::vector<uint8_t>> ReadSource(const char* path, int offset, int size) {
     if (offset < 0 || size < 0) return std::nullopt;
-    FILE* file = OpenSource(path);
+    FILE* file = platform::OpenFileAtPathOrName(path);
     if (!file) return std::nullopt;
     std::vector<uint8_t> bytes;
     bool read = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/zent/ztpng.h"
+#include "platform/system/files.h"
 
 #define ZTPNG_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -64,7 +65,7 @@ int BeginFromFile(const char* file, int offset) {
     ClosePending();
     PendingImage& p = Pending();
     if (!file || offset < 0) return 0;
-    p.file = std::fopen(file, "rb");
+    p.file = platform::OpenFileAtPathOrName(file);
     if (!p.file || std::fseek(p.file, offset, SEEK_SET) != 0) {
         ClosePending();
         return 0;

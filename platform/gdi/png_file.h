@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,5 +11,8 @@ namespace platform {
 // False when nothing could be encoded or written.
 bool WritePngFile(std::string_view cp932Name, const uint8_t* pixels, int width, int height, int channels,
                   ptrdiff_t stride);
+// The same for an on-disk (UTF-8) path taken as given, such as a shot's under --shots.
+bool WritePngFileAtPath(const std::string& utf8Path, const uint8_t* pixels, int width, int height, int channels,
+                        ptrdiff_t stride);
 
 }  // namespace platform

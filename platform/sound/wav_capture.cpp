@@ -1,5 +1,8 @@
 #include "platform/sound/wav_capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -42,6 +45,17 @@ std::array<uint8_t, kHeaderBytes> OutputHeader(uint32_t dataBytes) {
 
 std::string TemporaryName(const std::string& path) { return path + ".part"; }
 
+// Whatever stood at the name (a link planted there, the file of a killed run) is removed,
+// never followed.
+std::FILE* CreateAfresh(const std::string& path) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 std::unique_ptr<WavCapture> WavCapture::Create(const std::string& path) {
@@ -51,7 +65,7 @@ std::unique_ptr<WavCapture> WavCapture::Create(const std::string& path) {
         errno = EISDIR;
         return nullptr;
     }
-    std::FILE* file = std::fopen(TemporaryName(path).c_str(), "wb");
+    std::FILE* file = CreateAfresh(TemporaryName(path));
     if (!file) return nullptr;
     std::unique_ptr<WavCapture> capture(new WavCapture(file, path));
     auto header = OutputHeader(0);

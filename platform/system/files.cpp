@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -186,12 +187,10 @@ void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
     t.madeForThisRun = t.usable = true;
 }
 
-// A regular file only: opening does not wait for a FIFO's writer (O_NONBLOCK changes nothing
-// for a regular file), and what is not a regular file is closed again at once.
-int OpenRegularFile(std::string_view name, struct stat* status, int access = O_RDONLY) {
-    const std::optional<std::string> path = FindPath(name);
-    if (!path) return -1;
-    const int fd = ::open(path->c_str(), access | O_NONBLOCK | O_CLOEXEC);
+// A regular file only: opening does not wait for a FIFO's other end (O_NONBLOCK changes
+// nothing for a regular file), and what is not a regular file is closed again at once.
+int OpenRegularPath(const char* path, struct stat* status, int flags = O_RDONLY) {
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -200,6 +199,24 @@ int OpenRegularFile(std::string_view name, struct stat* status, int access = O_R
     }
     if (status) *status = st;
     return fd;
+}
+
+int OpenRegularFile(std::string_view name, struct stat* status, int access = O_RDONLY) {
+    const std::optional<std::string> path = FindPath(name);
+    return path ? OpenRegularPath(path->c_str(), status, access) : -1;
+}
+
+// A write mode makes the file when it is missing, and never follows a link at its name.
+int WriteModeFlags(const char* mode) {
+    const int access = std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
+    return access | O_CREAT | O_NOFOLLOW | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+}
+
+FILE* OpenedAsStream(int fd, const char* mode) {
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return file;
 }
 
 // Pieces of a large read, between which a long load may be ended.
@@ -302,12 +319,14 @@ bool FolderExists(std::string_view name) {
 }
 
 FILE* OpenFile(std::string_view name, const char* mode) {
-    if (mode[0] != 'r') return std::fopen(PathForWriting(name).c_str(), mode);
-    const int fd = OpenRegularFile(name, nullptr, std::strchr(mode, '+') ? O_RDWR : O_RDONLY);
-    if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, mode);
-    if (!file) ::close(fd);
-    return file;
+    const int fd = mode[0] == 'r' ? OpenRegularFile(name, nullptr, std::strchr(mode, '+') ? O_RDWR : O_RDONLY)
+                                  : OpenRegularPath(PathForWriting(name).c_str(), nullptr, WriteModeFlags(mode));
+    return OpenedAsStream(fd, mode);
+}
+
+FILE* OpenFileAtPathOrName(const char* path) {
+    if (FILE* file = OpenedAsStream(OpenRegularPath(path, nullptr), "rb")) return file;
+    return OpenFile(path, "rb");
 }
 
 FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter,
@@ -323,11 +342,20 @@ FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::stri
     const size_t before = out.size();
     out.reserve(before + static_cast<size_t>(size) + roomAfter);
     std::optional<size_t> got;
+    std::exception_ptr end;
     out.resize_and_overwrite(before + static_cast<size_t>(size), [&](char* text, size_t) {
-        got = ReadOpenFile(fd, 0, text + before, static_cast<size_t>(size), betweenPieces);
+        // The program's end, asked for between pieces, may not leave resize_and_overwrite (the
+        // string would be undefined): it goes on once the string holds what was read and the
+        // file is closed.
+        try {
+            got = ReadOpenFile(fd, 0, text + before, static_cast<size_t>(size), betweenPieces);
+        } catch (...) {
+            end = std::current_exception();
+        }
         return before + got.value_or(0);
     });
     ::close(fd);
+    if (end) std::rethrow_exception(end);
     return got ? FileAppend::Appended : FileAppend::Missing;
 }
 
@@ -385,8 +413,12 @@ long FileSize(std::string_view name) {
 }
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
+    return WriteFileAtomicAtPath(PathForWriting(name), bytes);
+}
+
+bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes) {
     ReplacementFile file;
-    return file.Create(AT_FDCWD, PathForWriting(name)) && file.Write(bytes) && file.Commit(true);
+    return file.Create(AT_FDCWD, utf8Path) && file.Write(bytes) && file.Commit(true);
 }
 
 bool ReplacementFile::Create(int folderFd, std::string leaf) {

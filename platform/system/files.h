@@ -22,10 +22,13 @@ std::string PathForWriting(std::string_view name);
 
 bool FileExists(std::string_view name);  // a regular file
 bool FolderExists(std::string_view name);
-// Like fopen with a Windows-style name; "r" modes find the file case-blind and take only a
-// regular file: a device, FIFO or socket under a game's name is missing (and opening never
-// waits for a FIFO's writer).
+// Like fopen with a Windows-style name, taking only a regular file: a device, FIFO or socket
+// under a game's name is missing (and opening never waits for a FIFO's other end). "r" modes
+// find the file case-blind; the others never write through a link at the name.
 FILE* OpenFile(std::string_view name, const char* mode);
+// For reading, as the engine's own readers do: the file at the on-disk (UTF-8) path the engine
+// found and handed to an outside library, or else the file of a name as a script wrote it.
+FILE* OpenFileAtPathOrName(const char* path);
 
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
 // uncompressed, with room for the headers and for chunk overhead of a compressed file:
@@ -100,6 +103,8 @@ long FileSize(std::string_view name);
 // renames it over `name`, so a crash or kill mid-write leaves the previous file whole; then
 // flushes the folder, so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
+// The same for an on-disk (UTF-8) path taken as given, such as one from the command line.
+bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes);
 // The temporary file "<leaf>.tmp<pid>" that takes the place of `leaf` in a folder only once it
 // is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
 // killed run) is removed, never followed, and only the regular file written through it is

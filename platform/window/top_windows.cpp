@@ -1,7 +1,6 @@
 #include "platform/window/top_windows.h"
 
 #include <SDL.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi/png_file.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/cursors.h"
@@ -290,7 +290,7 @@ void DrawPointer(std::vector<uint8_t>& rgb, int width, int height, const CursorI
 }
 
 bool WritePng(const std::string& utf8Path, const std::vector<uint8_t>& rgb, int width, int height) {
-    return stbi_write_png(utf8Path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+    return WritePngFileAtPath(utf8Path, rgb.data(), width, height, 3, width * 3);
 }
 
 void DestroyRendering(TopWindow& w) {

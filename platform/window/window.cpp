@@ -1,7 +1,6 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/png_file.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/end_signals.h"
@@ -936,7 +936,7 @@ bool SaveWindowPicture(const std::string& utf8Path) {
     // to write.
     if (w.width <= 0 || picture.size() != static_cast<size_t>(w.width) * w.height * 3) return false;
     if (!w.renderer) DrawWidgetsOver(picture);
-    return stbi_write_png(utf8Path.c_str(), w.width, w.height, 3, picture.data(), w.width * 3) != 0;
+    return WritePngFileAtPath(utf8Path, picture.data(), w.width, w.height, 3, w.width * 3);
 }
 
 void InjectInput(const Message& message) { Enqueue(message); }
@@ -985,7 +985,7 @@ bool SaveWindowScreen(const std::string& utf8Path) {
     int height = 0;
     SDL_GetRendererOutputSize(w.renderer, &width, &height);
     const std::optional<std::vector<uint8_t>> screen = DrawAsShown(ShownFrame(), PictureTop(), width, height);
-    return screen && stbi_write_png(utf8Path.c_str(), width, height, 3, screen->data(), width * 3) != 0;
+    return screen && WritePngFileAtPath(utf8Path, screen->data(), width, height, 3, width * 3);
 }
 
 void HideMainWindowFromPlayer(bool hidden) {

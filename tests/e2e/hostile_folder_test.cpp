@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
 
 namespace e2e {
@@ -84,6 +85,17 @@ TEST(HostileFolderE2E, SavesFarLargerThanTheirFormatAreDamaged) {
     EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
 }
 
+// The utility plug-in packs "docs/a.txt" into "pack.zip" and unpacks that into the folder "whole".
+constexpr char kPackAndUnpack[] =
+    "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+    "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
+    "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n";
+
+void ShipPackedFile(const GameFolder& game) {
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("docs/a.txt", "alpha");
+}
+
 // The temporary names are "<name>.tmp<pid>", which anyone can work out: the launcher plants
 // links there under the engine's own process id, as well as links at the debug log's name and
 // in the folder an archive unpacks into.
@@ -128,13 +140,10 @@ TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
     game.WriteScript("0.txt",
                      ";$V20G10\n*define\nglobalon\ngame\n*start\n"
                      "debuglog 1\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
-                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
+                     + std::string(kPackAndUnpack) +
                      "mov %10,7\n"
                      "csvopen \"out.csv\",\"w\"\ncsvwrite 1,2\ncsvclose\nend\n");
-    game.WriteBytes("ztlua.dll", "");
-    game.WriteBytes("docs/a.txt", "alpha");
+    ShipPackedFile(game);
     game.WriteBytes("outside/theirs.txt", "theirs");
     const std::string outside = game.Path() + "/outside";
     fs::create_symlink(outside + "/theirs.txt", game.Path() + "/debuglog.txt");
@@ -156,6 +165,75 @@ TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + name))) << name;
     for (const auto& entry : fs::directory_iterator(game.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// Each file the engine or a plug-in writes, and what writes it.
+struct WrittenFile {
+    const char* name;
+    const char* writer;
+    // Replaced: the writer puts a file of its own in the link's place. Otherwise the link stays
+    // and the write is refused: appending to the debug log cannot replace what it appends to,
+    // and unpacking counts an entry whose name holds a link of the game's as not written.
+    bool replaced = true;
+};
+
+// Names the game's own files take may hold a stranger's links to a file outside: no writer
+// ever writes through one.
+TEST(HostileFolderE2E, EveryWriterReplacesALinkPlantedAtItsName) {
+    const WrittenFile written[] = {
+        {"save1.dat", "savegame"},
+        {"gloval.sav", "the globals"},
+        {"envdata", "the settings"},
+        {"kidoku.dat", "the read flags"},
+        {"Zentllog.dat", "the label log"},
+        {"Zentflog.dat", "the file log"},
+        {"out.csv", "csvopen"},
+        {"made.txt", "filecreate"},
+        {"cap.avi", "aviwriteopen"},
+        {"_pic.bmp00.bmp", "bmpcut"},
+        {"shown.png", "a shot"},
+        {"mix.wav", "the captured sound"},
+        {"mix.wav.part", "the captured sound while it is made"},
+        {"state.txt", "ZentrelDS's saved state"},
+        {"debuglog.txt", "the debug log", false},
+        {"whole/docs/a.txt", "ZTFennick's unpacking", false},
+    };
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     ";$V20G10\n*define\nglobalon\nlabellog\nfilelog\nkidokuskip\ngame\n*start\n"
+                     "debuglog 1\n"
+                     "savegame 1\n"
+                     "csvopen \"out.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+                     "filecreate \"made.txt\"\n"
+                     "aviwriteopen \"cap.avi\", 15, 1\naviwrite 0\naviwriteclose\n"
+                     "bmpcut \"pic.bmp\", 1, 1\n"
+                     "exec_dll \"ZentrelDS.dll/SETSTATEFILENAME|state.txt\"\n"
+                     "exec_dll \"ZentrelDS.dll/SAVESTATE|slot\"\n"
+                     + std::string(kPackAndUnpack) +
+                     "waittimer 1000\n"
+                     "end\n");
+    ShipPackedFile(game);
+    game.WriteBytes("pic.bmp", Bmp24(8, 4, [](int, int) { return 0x336699; }));
+    game.WriteBytes("outside/theirs.txt", "theirs");
+    fs::create_directories(game.Path() + "/whole/docs");
+    const std::string outside = game.Path() + "/outside/theirs.txt";
+    for (const WrittenFile& file : written) fs::create_symlink(outside, game.Path() + "/" + file.name);
+    RunOptions options = Bounded();
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngineWithInput(game, "500 shot shown\n", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    EXPECT_EQ(game.ReadBytes("outside/theirs.txt"), "theirs");
+    for (const WrittenFile& file : written) {
+        const fs::file_status status = fs::symlink_status(game.Path() + "/" + file.name);
+        if (std::string_view(file.name).ends_with(".part")) {
+            EXPECT_FALSE(fs::exists(status)) << file.writer;
+        } else {
+            EXPECT_EQ(fs::is_regular_file(status), file.replaced) << file.writer;
+        }
+    }
+    EXPECT_EQ(game.ReadBytes("cap.avi").substr(0, 4), "RIFF");
+    EXPECT_EQ(game.ReadBytes("mix.wav").substr(0, 4), "RIFF");
 }
 
 // A JPEG whose frame header promises 12040 x 12288 in 213 bytes: one 8-bit component,

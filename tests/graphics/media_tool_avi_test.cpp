@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,6 +74,11 @@ struct IndexEntry {
     uint32_t flags, offset, size;
 };
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The parts of a written capture a player reads.
 struct AviFile {
     std::string bytes;
@@ -80,8 +86,7 @@ struct AviFile {
     std::vector<IndexEntry> index;
 
     explicit AviFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        bytes = ReadAll(path);
         if (bytes.size() < 12) {
             ADD_FAILURE() << "no file";
             return;
@@ -233,6 +238,23 @@ TEST_F(AviWriterTest, OpeningAgainFinishesTheCaptureStillOpen) {
     AviFile first(Path("first.avi"));
     ASSERT_EQ(first.index.size(), 1u);
     EXPECT_EQ(first.index[0].size, kFrameBytes);
+}
+
+// The capture takes its name only when finished: a link planted there is replaced, never
+// written through, and a capture the program never finishes leaves what stood there.
+TEST_F(AviWriterTest, ALinkAtTheCapturesNameIsReplacedNeverWrittenThrough) {
+    const std::string theirs = "theirs";
+    folder_.Write("theirs.txt", std::span(reinterpret_cast<const uint8_t*>(theirs.data()), theirs.size()));
+    std::filesystem::create_symlink(Path("theirs.txt"), Path("cap.avi"));
+    ASSERT_EQ(AviWriteOpen("cap.avi", 30, 1, VideoFormat()), 1);
+    ASSERT_EQ(AviWriteFrame(Frame(7), 0), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("cap.avi"))) << "unfinished";
+    AviWriteClose();
+    EXPECT_EQ(ReadAll(Path("theirs.txt")), theirs);
+    EXPECT_FALSE(std::filesystem::is_symlink(Path("cap.avi")));
+    AviFile written(Path("cap.avi"));
+    ASSERT_EQ(written.index.size(), 1u);
+    EXPECT_EQ(written.index[0].size, kFrameBytes);
 }
 
 }  // namespace

@@ -5,16 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/dynamic_library.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/file_calls.h"
 #include "platform/system/files.h"
+#include "platform/system/program_exit.h"
 #include "platform/system/streamed_file.h"
 
 namespace {
@@ -108,6 +113,28 @@ TEST_F(FilesTest, NewFoldersAndFilesKeepTheirGivenNames) {
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/out/Deep/New.txt"));
 }
 
+// Opening for writing never writes through a link at the name; opening for an outside library
+// takes the on-disk path the engine found, or a name as a script wrote it, and only a regular file.
+TEST_F(FilesTest, OpenedFilesAreRegularFilesAndNeverWrittenThroughALink) {
+    Write("outside/theirs.txt", "theirs");
+    std::filesystem::create_symlink(folder_ + "/outside/theirs.txt", folder_ + "/linked.txt");
+    for (const char* mode : {"wb", "ab", "w+b"}) {
+        EXPECT_EQ(platform::OpenFile("linked.txt", mode), nullptr) << mode;
+        EXPECT_EQ(platform::ReadWholeFile("outside/theirs.txt", kAnySize).value_or(""), "theirs") << mode;
+    }
+    Write("音/曲.ogg", "ogg");
+    ASSERT_EQ(::mkfifo((folder_ + "/fifo.ogg").c_str(), 0600), 0);
+    const std::pair<std::string, bool> paths[] = {{folder_ + "/音/曲.ogg", true},
+                                                  {platform::Utf8ToCp932("音\\曲.OGG"), true},
+                                                  {folder_ + "/fifo.ogg", false},
+                                                  {"FIFO.ogg", false}};
+    for (const auto& [path, opens] : paths) {
+        FILE* file = platform::OpenFileAtPathOrName(path.c_str());
+        EXPECT_EQ(file != nullptr, opens) << path;
+        if (file) std::fclose(file);
+    }
+}
+
 // A game's or a save's name may hold what is not a file: reading takes it as missing, at once
 // (a FIFO with no writer would otherwise block the open forever, /dev/zero never ends).
 TEST_F(FilesTest, ReadingTakesOnlyRegularFiles) {
@@ -176,8 +203,15 @@ std::ostream& operator<<(std::ostream& out, const Recorded& recorded) {
     return out << kNames[static_cast<size_t>(recorded.call)] << " #" << recorded.inode;
 }
 
+// A stranger's step taken just before the first call of one kind: a race no test could time.
+struct Interference {
+    Call before = Call::Kinds;  // Kinds: no stranger
+    std::function<void()> act;
+};
+
 struct FakeDisk {
     Fault fault;
+    Interference stranger;
     std::array<int, static_cast<size_t>(Call::Kinds)> made{};
     std::vector<Recorded> calls;
 };
@@ -202,6 +236,7 @@ bool Fails(Call call, int fd = -1) {
     FakeDisk& disk = Disk();
     disk.calls.push_back({call, fd >= 0 ? InodeOf(fd) : 0});
     const int nth = ++disk.made[static_cast<size_t>(call)];
+    if (disk.stranger.before == call && nth == 1) disk.stranger.act();
     if (disk.fault.call != call || disk.fault.nth != nth) return false;
     errno = disk.fault.error;
     return true;
@@ -244,9 +279,10 @@ const platform::FileCalls kFakeCalls = {
 // The fake calls under the writers for its lifetime, failing as `fault` says.
 class FakeDiskInPlace {
 public:
-    explicit FakeDiskInPlace(const Fault& fault) {
+    explicit FakeDiskInPlace(const Fault& fault, Interference stranger = {}) {
         Disk() = {};
         Disk().fault = fault;
+        Disk().stranger = std::move(stranger);
     }
 
 private:
@@ -347,6 +383,80 @@ TEST_F(FilesTest, ASavedFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
         const std::vector<Recorded> folderSync = {{Call::Open, folder}, {Call::Fsync, folder}, {Call::Close, folder}};
         EXPECT_EQ(std::vector<Recorded>(rename + 1, calls.end()), folderSync) << what;
     }
+}
+
+// What a stranger puts at the temporary name, "<name>.tmp<pid>", which anyone can work out.
+enum class Planted { LinkOut, HardLinkOut, OwnFile };
+
+struct RaceAtTheTemporaryName {
+    const char* what;
+    Call before;  // Open: between clearing the name and making the file; Fsync: once it is written
+    Planted planted;
+};
+
+// A stranger who puts a link or a file at the temporary name while a save is made, after it was
+// cleared, never has the save written through it nor put in the save's place: the previous
+// save stays whole and the failure is reported.
+TEST_F(FilesTest, WhatAStrangerPutsAtTheTemporaryNameIsNeitherWrittenThroughNorPutInPlace) {
+    const RaceAtTheTemporaryName races[] = {
+        {"a link planted before the file is made", Call::Open, Planted::LinkOut},
+        {"a hard link planted before the file is made", Call::Open, Planted::HardLinkOut},
+        {"the written file swapped for a link", Call::Fsync, Planted::LinkOut},
+        {"the written file swapped for another", Call::Fsync, Planted::OwnFile},
+    };
+    const std::pair<const char*, Writer> writers[] = {{"atomic", WriteAtomic}, {"streamed", WriteStreamed}};
+    const std::string outside = folder_ + "/outside/theirs.txt";
+    const std::string temporary = folder_ + "/Save/slot1.dat.tmp" + std::to_string(::getpid());
+    for (const RaceAtTheTemporaryName& race : races) {
+        for (const auto& [how, write] : writers) {
+            Write("outside/theirs.txt", "theirs");
+            Write("Save/slot1.dat", "old");
+            const auto plant = [&, planted = race.planted] {
+                std::filesystem::remove(temporary);
+                if (planted == Planted::LinkOut) std::filesystem::create_symlink(outside, temporary);
+                if (planted == Planted::HardLinkOut) std::filesystem::create_hard_link(outside, temporary);
+                if (planted == Planted::OwnFile) Write("Save/slot1.dat.tmp" + std::to_string(::getpid()), "stranger's");
+            };
+            bool written = true;
+            {
+                FakeDiskInPlace disk({}, {race.before, plant});
+                written = write("save\\slot1.dat", "mine");
+            }
+            EXPECT_FALSE(written) << race.what << ", " << how;
+            EXPECT_EQ(platform::ReadWholeFile("outside/theirs.txt", kAnySize).value_or(""), "theirs") << race.what << ", " << how;
+            EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "/Save/slot1.dat")) << race.what << ", " << how;
+            EXPECT_EQ(platform::ReadWholeFile("Save/slot1.dat", kAnySize).value_or(""), "old") << race.what << ", " << how;
+            std::filesystem::remove(temporary);
+        }
+    }
+}
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// A file larger than one read piece is read in pieces, and an end asked for meanwhile (kill,
+// Ctrl+C) ends the program there, with what the string held before kept and the file closed.
+TEST_F(FilesTest, AnEndSignalBetweenReadPiecesEndsTheRead) {
+    constexpr uint64_t kMoreThanOnePiece = (uint64_t{64} << 20) + 1;
+    Write("large.txt", "");
+    std::filesystem::resize_file(folder_ + "/large.txt", kMoreThanOnePiece);
+    std::string text = "kept";
+    const size_t descriptors = OpenDescriptors();
+    platform::InstallEndSignals();
+    std::raise(SIGTERM);
+    int endCode = -1;
+    try {
+        platform::AppendRegularFile("large.txt", kMoreThanOnePiece, text, 0, platform::EndIfAskedDuringLongWork);
+    } catch (const platform::ProgramExit& end) {
+        endCode = end.code;
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(endCode, 0) << "the read went on to its end";
+    EXPECT_FALSE(platform::TakeEndSignal()) << "the end was left for later";
+    EXPECT_EQ(text.substr(0, 4), "kept");
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 TEST_F(FilesTest, AppendingNeverFollowsALink) {
