@@ -26,21 +26,24 @@
 
 namespace {
 
-// 400 x 600 at 24 bits: 720,000 bytes of rows.
+// 400 x 600 at 24 bits: 720,000 bytes of rows; and a 64 x 64 one of 12 KB, whose load is
+// mostly the engine's fixed costs.
 constexpr int kPictureWidth = 400, kPictureHeight = 600;
+constexpr int kSmallPictureSide = 64;
 constexpr size_t kScriptBytes = size_t{20} << 20;
 constexpr const char* kPicture = "picture.bmp";
+constexpr const char* kSmallPicture = "small.bmp";
 
-std::string PictureFile() {
-    const uint32_t stride = kPictureWidth * 3;
-    zent::BitmapFileHeader file{zent::kBitmapType, 54 + stride * kPictureHeight, 0, 0, 54};
+std::string PictureFile(int width = kPictureWidth, int height = kPictureHeight) {
+    const uint32_t stride = width * 3;
+    zent::BitmapFileHeader file{zent::kBitmapType, 54 + stride * height, 0, 0, 54};
     zent::BitmapInfoHeader info{};
     info.size = 40;
-    info.width = kPictureWidth;
-    info.height = kPictureHeight;
+    info.width = width;
+    info.height = height;
     info.planes = 1;
     info.bitCount = 24;
-    std::string out(54 + static_cast<size_t>(stride) * kPictureHeight, '\0');
+    std::string out(54 + static_cast<size_t>(stride) * height, '\0');
     std::memcpy(out.data(), &file, 14);
     std::memcpy(out.data() + 14, &info, 40);
     for (size_t i = 54; i < out.size(); ++i) out[i] = static_cast<char>(i * 7 + i / stride);
@@ -62,12 +65,14 @@ std::string ScriptFile() {
 
 struct Folder {
     std::string picture = PictureFile();
+    std::string smallPicture = PictureFile(kSmallPictureSide, kSmallPictureSide);
     std::string script = ScriptFile();
 
     Folder() {
         const std::string path = (std::filesystem::temp_directory_path() / "zent-file-reading-bench").string();
         std::filesystem::create_directories(path);
         std::ofstream(path + "/" + kPicture, std::ios::binary) << picture;
+        std::ofstream(path + "/" + kSmallPicture, std::ios::binary) << smallPicture;
         std::ofstream(path + "/0.txt", std::ios::binary) << script;
         platform::EnterGameFolder(path);
     }
@@ -149,18 +154,20 @@ void BM_ReadWholeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMicrosecond);
 
-// `lsp` loads its picture by tag; a fresh surface each time, as a new sprite is.
+// `lsp` loads its picture by tag; a fresh surface each time, as a new sprite is. The argument
+// picks the picture: 0 the large one, 1 the small one.
 void BM_LoadPictureAsLsp(benchmark::State& state) {
-    Files();
+    const bool small = state.range(0) == 1;
+    const std::string tag = std::string(":c;") + (small ? kSmallPicture : kPicture);
+    const std::string& file = small ? Files().smallPicture : Files().picture;
     zent::DIBSurface surface;
-    const auto load = [&surface] {
+    const auto load = [&surface, &tag] {
         zent::SurfaceReset(surface);
-        zent::LoadImageTag(surface, ":c;picture.bmp");
+        zent::LoadImageTag(surface, tag);
         benchmark::DoNotOptimize(surface.desc.bits);
     };
     for (auto _ : state) load();
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(Files().picture.data()),
-                                         Files().picture.size());
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
     zent::DIBSurface decoded;
     const auto decode = [&] {
         zent::SurfaceReset(decoded);
@@ -168,11 +175,12 @@ void BM_LoadPictureAsLsp(benchmark::State& state) {
         benchmark::DoNotOptimize(decoded.desc.bits);
     };
     const Timing timing = BestOfAlternateRounds(load, decode, 50);
-    state.counters["decode_ms"] = 1000 * timing.reference;
+    state.counters["lsp_us"] = 1e6 * timing.seconds;
+    state.counters["decode_us"] = 1e6 * timing.reference;
     state.counters["ratio_to_decode"] = timing.Ratio();
     if (!zent::SurfaceIsLoaded(surface)) state.SkipWithError("the engine loaded nothing");
 }
-BENCHMARK(BM_LoadPictureAsLsp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadPictureAsLsp)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void LoadScriptAndLabels() {
     zent::LoadScript();

@@ -1,9 +1,10 @@
-// Effect kernels on an 800 x 600 screen-sized buffer: the separable blur and a blend, each
-// beside a plain single-threaded loop doing the same arithmetic, then level kernels, "oil" and
-// a blend on a small sprite. The kernels run with every core and with one ("threads" 0 and 1);
-// those with a plain loop report how many times faster than it they are in the same run
-// ("x_plain"). Where OpenCV is installed, the blur also reports how many times as long as
-// OpenCV's Gaussian blur of the same picture it takes ("ratio_to_opencv").
+// Effect kernels on an 800 x 600 screen-sized buffer: the separable blur (also at 400 x 300
+// and 1600 x 1200) and a blend, each beside a plain single-threaded loop doing the same
+// arithmetic, then level kernels, "oil" and a blend on a small sprite. The kernels run with
+// every core and with one ("threads" 0 and 1); those with a plain loop report how many times
+// faster than it they are in the same run ("x_plain"). Where OpenCV is installed, the blur
+// also reports its best time and OpenCV's Gaussian blur's on the same picture ("kernel_ms",
+// "opencv_ms") and how many times as long it takes ("ratio_to_opencv").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,8 +39,23 @@ std::vector<uint8_t> NoiseImage(uint32_t seed, int32_t stride = kStride, int32_t
   return bytes;
 }
 
-FilterTarget ScreenTarget(std::vector<uint8_t>& pixels, const uint8_t* areaMask = nullptr) {
-  return {pixels.data(), kStride, areaMask, {0, kWidth - 1, kHeight}, {0, kWidth - 1, 0, kHeight - 1}, 0.8f};
+// The size of the picture a blur benchmark works on: its second argument is the width, the
+// height three quarters of it.
+struct PictureSize {
+  int32_t width = kWidth;
+  int32_t height = kHeight;
+  int32_t Stride() const { return Stride24(width); }
+  int64_t Pixels() const { return int64_t{width} * height; }
+};
+
+PictureSize SizeOf(const benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(1));
+  return {width, width * 3 / 4};
+}
+
+FilterTarget ScreenTarget(std::vector<uint8_t>& pixels, const uint8_t* areaMask = nullptr, PictureSize size = {}) {
+  return {pixels.data(), size.Stride(), areaMask, {0, size.width - 1, size.height},
+          {0, size.width - 1, 0, size.height - 1}, 0.8f};
 }
 
 // Rounds of work timed on the wall clock, for the ratio the kernel benchmarks report.
@@ -57,7 +73,7 @@ double SecondsFor(int rounds, Work&& work) {
 // core), then the plain loop and the kernel again for the same rounds, and reports pixels a
 // second and how many times faster than the plain loop the kernel is.
 template <class Kernel, class Plain>
-void MeasureAgainstPlain(benchmark::State& state, Kernel&& kernel, Plain&& plain) {
+void MeasureAgainstPlain(benchmark::State& state, Kernel&& kernel, Plain&& plain, int64_t pixelsPerRun = kWidth * kHeight) {
   SetKernelThreadCount(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     kernel();
@@ -67,20 +83,23 @@ void MeasureAgainstPlain(benchmark::State& state, Kernel&& kernel, Plain&& plain
   const double plainSeconds = SecondsFor(rounds, plain);
   const double kernelSeconds = SecondsFor(rounds, kernel);
   SetKernelThreadCount(0);
-  state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["px/s"] =
+      benchmark::Counter(static_cast<double>(pixelsPerRun), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["x_plain"] = plainSeconds / kernelSeconds;
 }
 
 // The horizontal and vertical weighted passes in one thread, pixel by pixel, without the frame.
-void PlainGaussBlur(std::vector<uint8_t>& pixels, std::vector<uint8_t>& copy, const std::vector<float>& weights) {
+void PlainGaussBlur(std::vector<uint8_t>& pixels, std::vector<uint8_t>& copy, const std::vector<float>& weights,
+                    PictureSize size = {}) {
   const float s = 0.8f;
+  const int32_t stride = size.Stride();
   auto pass = [&](const uint8_t* from, uint8_t* to, bool horizontal) {
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
+    for (int32_t y = 0; y < size.height; ++y) {
+      for (int32_t x = 0; x < size.width; ++x) {
         const int32_t pos = horizontal ? x : y;
-        const int32_t last = horizontal ? kWidth - 1 : kHeight - 1;
-        const std::ptrdiff_t step = horizontal ? 3 : kStride;
-        const std::ptrdiff_t centre = PixelOffset(x, y, kStride);
+        const int32_t last = horizontal ? size.width - 1 : size.height - 1;
+        const std::ptrdiff_t step = horizontal ? 3 : stride;
+        const std::ptrdiff_t centre = PixelOffset(x, y, stride);
         float sum[3] = {0, 0, 0}, weightSum = 0;
         for (int32_t k = std::max(-4, -pos); k <= std::min(4, last - pos); ++k) {
           const float w = weights[4 + k];
@@ -98,12 +117,13 @@ void PlainGaussBlur(std::vector<uint8_t>& pixels, std::vector<uint8_t>& copy, co
 }
 
 #ifdef ZENT_BENCH_OPENCV
-// OpenCV's Gaussian blur of the screen-sized picture with the same 2r + 1 = 9 taps, its sigma
-// the spread of the weight profile: only a speed reference, its bytes differ from ours.
+// OpenCV's Gaussian blur of the picture with the same 2r + 1 = 9 taps, its sigma the spread
+// of the weight profile: only a speed reference, its bytes differ from ours.
 class OpenCvGaussBlur {
  public:
-  explicit OpenCvGaussBlur(std::vector<uint8_t>& pixels)
-      : source_(kHeight, kWidth, CV_8UC3, pixels.data(), kStride), result_(kHeight, kWidth, CV_8UC3) {
+  explicit OpenCvGaussBlur(std::vector<uint8_t>& pixels, PictureSize size = {})
+      : source_(size.height, size.width, CV_8UC3, pixels.data(), size.Stride()),
+        result_(size.height, size.width, CV_8UC3) {
     const std::vector<float> weights = GaussWeights(4);
     double sum = 0.0, spread = 0.0;
     for (int32_t k = -4; k <= 4; ++k) {
@@ -132,11 +152,11 @@ double BestSeconds(int rounds, Work&& work) {
   return best;
 }
 
-// Runs the kernel and OpenCV's blur by turns with the argument's thread count and reports the
-// kernel's best time over OpenCV's.
+// Runs the kernel and OpenCV's blur by turns with the argument's thread count and reports both
+// best times and the kernel's over OpenCV's.
 template <class Kernel>
-void ReportRatioToOpenCv(benchmark::State& state, Kernel&& kernel, std::vector<uint8_t>& pixels) {
-  OpenCvGaussBlur reference(pixels);
+void ReportRatioToOpenCv(benchmark::State& state, Kernel&& kernel, std::vector<uint8_t>& pixels, PictureSize size) {
+  OpenCvGaussBlur reference(pixels, size);
   SetKernelThreadCount(static_cast<int32_t>(state.range(0)));
   SetOpenCvThreadCount(state.range(0));
   double kernelBest = 1e9, referenceBest = 1e9;
@@ -146,40 +166,52 @@ void ReportRatioToOpenCv(benchmark::State& state, Kernel&& kernel, std::vector<u
   }
   SetKernelThreadCount(0);
   SetOpenCvThreadCount(0);
+  state.counters["kernel_ms"] = 1000 * kernelBest;
+  state.counters["opencv_ms"] = 1000 * referenceBest;
   state.counters["ratio_to_opencv"] = kernelBest / referenceBest;
 }
 
 void BM_GaussBlurOpenCv(benchmark::State& state) {
-  std::vector<uint8_t> pixels = NoiseImage(1);
-  OpenCvGaussBlur blur(pixels);
+  const PictureSize size = SizeOf(state);
+  std::vector<uint8_t> pixels = NoiseImage(1, size.Stride(), size.height);
+  OpenCvGaussBlur blur(pixels, size);
   SetOpenCvThreadCount(state.range(0));
   for (auto _ : state) {
     blur();
     benchmark::ClobberMemory();
   }
   SetOpenCvThreadCount(0);
-  state.counters["px/s"] = benchmark::Counter(kWidth * kHeight, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["px/s"] = benchmark::Counter(static_cast<double>(size.Pixels()), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_GaussBlurOpenCv)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
+
+// The blur's cost per pixel should not grow with the picture: a small one, the screen, and
+// one four times the screen.
+void BlurSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"threads", "width"})->ArgsProduct({{0, 1}, {400, kWidth, 1600}});
+}
+#ifdef ZENT_BENCH_OPENCV
+BENCHMARK(BM_GaussBlurOpenCv)->Apply(BlurSizes)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 // The effect hands the kernels its area mask, clear where no area was set.
 void BM_GaussBlurKernel(benchmark::State& state) {
-  std::vector<uint8_t> pixels = NoiseImage(1);
+  const PictureSize size = SizeOf(state);
+  std::vector<uint8_t> pixels = NoiseImage(1, size.Stride(), size.height);
   std::vector<uint8_t> copy = pixels;
   const std::vector<uint8_t> clearMask(pixels.size(), 0);
   const std::vector<float> weights = GaussWeights(4);
-  const WorkImage cellCopy{copy.data(), kStride, 0};
+  const WorkImage cellCopy{copy.data(), size.Stride(), 0};
   auto kernel = [&] {
-    GaussHorizontalKernel(ScreenTarget(pixels, clearMask.data()), cellCopy, weights.data(), 4, 1);
-    GaussVerticalKernel(ScreenTarget(pixels, clearMask.data()), cellCopy, weights.data(), 4, 1);
+    GaussHorizontalKernel(ScreenTarget(pixels, clearMask.data(), size), cellCopy, weights.data(), 4, 1);
+    GaussVerticalKernel(ScreenTarget(pixels, clearMask.data(), size), cellCopy, weights.data(), 4, 1);
   };
-  MeasureAgainstPlain(state, kernel, [&] { PlainGaussBlur(pixels, copy, weights); });
+  MeasureAgainstPlain(state, kernel, [&] { PlainGaussBlur(pixels, copy, weights, size); }, size.Pixels());
 #ifdef ZENT_BENCH_OPENCV
-  ReportRatioToOpenCv(state, kernel, pixels);
+  ReportRatioToOpenCv(state, kernel, pixels, size);
 #endif
 }
-BENCHMARK(BM_GaussBlurKernel)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussBlurKernel)->Apply(BlurSizes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GaussBlurPlainLoop(benchmark::State& state) {
   std::vector<uint8_t> pixels = NoiseImage(1);

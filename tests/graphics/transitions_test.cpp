@@ -172,6 +172,25 @@ TEST_F(TransitionRun, HardRuleTakesPixelsUpToTheThreshold) {
     EXPECT_TRUE(ShowsNew(FrameAt(59), 45, 33));
 }
 
+// Every pixel of every frame, in an area whose left side and width fall between groups of
+// four pixels: new once the threshold reaches its level, old before and outside the area.
+TEST_F(TransitionRun, HardRuleOverAnAreaTakesExactlyThePixelsTheThresholdReached) {
+    WriteRule("rule.bmp", 24);
+    const ScreenRect area{5, 2, 21, 30};  // 17 columns
+    Run(kEffectRuleHard, 2560, "rule.bmp", &area);
+    ASSERT_EQ(Frames().size(), 254u);
+    for (int k = 0; k < 254; ++k) {
+        for (int y = 0; y < kScreenH; ++y) {
+            for (int x = 0; x < kScreenW; ++x) {
+                const bool inside = x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+                const bool taken = inside && RuleLevel(x, y) <= k + 1;
+                ASSERT_TRUE(taken ? ShowsNew(FrameAt(k), x, y) : ShowsOld(FrameAt(k), x, y))
+                    << "frame " << k << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(TransitionRun, SoftRuleBlendsAcrossAnEdgeOf255Levels) {
     WriteRule("rule.bmp", 8);  // a palette picture
     Run(kEffectRuleSoft, 5120, "rule.bmp");  // threshold 1 + k at frame k

@@ -34,13 +34,13 @@ TEST(VectorLines, WeightedLineMatchesThePlainLoopByteForByte) {
   const std::vector<uint8_t> sampleBytes = Noise(4096, 11);
   const std::vector<float> samples(sampleBytes.begin(), sampleBytes.end());
   const std::vector<uint8_t> before = Noise(300, 12);
-  // Counts on both sides of the 64-byte blocks and the 8-byte steps.
+  // Counts on both sides of the 128- and 64-byte blocks and the 8-byte steps.
   for (const int32_t tapCount : {0, 1, 4, 9, 15}) {
     for (const std::ptrdiff_t spacing : {3, 6, 101}) {
       std::vector<const float*> taps;
       for (int32_t t = 0; t < tapCount; ++t) taps.push_back(samples.data() + 50 + t * spacing);
       for (const float s : kStrengths) {
-        for (const int32_t count : {0, 5, 8, 31, 32, 45, 63, 64, 65, 100, 135, 264}) {
+        for (const int32_t count : {0, 5, 8, 31, 32, 45, 63, 64, 65, 100, 127, 128, 129, 135, 200, 264, 300}) {
           WeightedLine line;
           line.taps = taps.data();
           line.weights = weights.data() + 15 - tapCount;  // sums whose weights differ tap by tap
@@ -56,6 +56,11 @@ TEST(VectorLines, WeightedLineMatchesThePlainLoopByteForByte) {
           line.out = vector.data();
           WeightedLineVector(line);
           ASSERT_EQ(plain, vector) << tapCount << " " << spacing << " " << s << " " << count;
+          if (!WideLinesAvailable()) continue;
+          std::vector<uint8_t> wide(count + 1, 7);
+          line.out = wide.data();
+          WeightedLineWide(line);
+          ASSERT_EQ(plain, wide) << "wide " << tapCount << " " << spacing << " " << s << " " << count;
         }
       }
     }

@@ -1,5 +1,6 @@
 // Transitions whose progress follows the clock: the cross-fade and the two rule images.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/graphics/surfaces/alpha_table.h"
@@ -60,17 +61,40 @@ uint32_t ProgressStep(uint32_t frameStart, uint64_t scaledElapsed, uint32_t unit
     return 1;
 }
 
+// Whether any of the four levels packed in `group` is at most the threshold. Levels are 0 ..
+// 255 or kPixelDone: with each lane's top bit set first, taking threshold + 1 off a level
+// below it clears that bit and borrows from no other lane.
+bool AnyLevelReached(uint64_t group, int threshold) {
+    constexpr uint64_t kTopBits = 0x8000800080008000;
+    const uint64_t thresholds = static_cast<uint64_t>(threshold + 1) * 0x0001000100010001;
+    return (((group | kTopBits) - thresholds) & kTopBits) != kTopBits;
+}
+
+// Each frame takes only the few pixels whose level the threshold has just reached: most
+// groups of four are passed over with one test, which keeps the frame near the cost of
+// reading the levels.
 void ApplyHardRule(std::vector<uint16_t>& levels, const ScreenRect& area, int threshold) {
     ScreenSurfaces& s = Screens();
     size_t i = 0;
+    const int width = AreaWidth(area);
     for (int y = area.top; y <= area.bottom; ++y) {
-        uint8_t* out = WritableRow(s.screen, y);
-        const uint8_t* in = RowPixels(s.newPicture, y);
-        for (int x = area.left; x <= area.right; ++x, ++i) {
-            if (levels[i] > threshold) continue;
-            std::copy_n(in + 3 * x, 3, out + 3 * x);
-            levels[i] = kPixelDone;
+        uint8_t* out = WritableRow(s.screen, y) + 3 * area.left;
+        const uint8_t* in = RowPixels(s.newPicture, y) + 3 * area.left;
+        uint16_t* rowLevels = levels.data() + i;
+        for (int x = 0; x < width; x += 4) {
+            const int groupEnd = std::min(x + 4, width);
+            if (groupEnd - x == 4) {
+                uint64_t group;
+                std::memcpy(&group, rowLevels + x, sizeof group);
+                if (!AnyLevelReached(group, threshold)) continue;
+            }
+            for (int k = x; k < groupEnd; ++k) {
+                if (rowLevels[k] > threshold) continue;
+                std::copy_n(in + 3 * k, 3, out + 3 * k);
+                rowLevels[k] = kPixelDone;
+            }
         }
+        i += static_cast<size_t>(width);
     }
 }
 

@@ -6,6 +6,7 @@ namespace zent::kernels {
 namespace {
 
 #define ZENT_VECTOR_BUILD __attribute__((target("avx2,fma")))
+#define ZENT_WIDE_BUILD __attribute__((target("avx512f,avx2,fma")))
 
 ZENT_VECTOR_BUILD inline __m256 LoadBytes8(const uint8_t* bytes) {
     const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
@@ -59,6 +60,23 @@ ZENT_VECTOR_BUILD inline __m256i FinishWeighted(const WeightedLine& line, int32_
     return TruncToBytes(_mm256_fmadd_ps(s, _mm256_mul_ps(sum, _mm256_set1_ps(line.scale)), kept));
 }
 
+// GCC 12's AVX-512 intrinsics seed their unused merge operand with an undefined value, which
+// it then warns about wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same for bytes j .. j + 15 in the wide build.
+ZENT_WIDE_BUILD inline void StoreFinishedWeighted16(const WeightedLine& line, int32_t j, __m512 sum) {
+    const __m512 s = _mm512_set1_ps(line.strength);
+    const __m512 v = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.before + j))));
+    const __m512 kept = _mm512_fmadd_ps(_mm512_set1_ps(-line.strength), v, v);
+    const __m512 mixed = _mm512_fmadd_ps(s, _mm512_mul_ps(sum, _mm512_set1_ps(line.scale)), kept);
+    // As TruncToBytes: NaN, which min hands on, and all below 0 turn into 0 with the max.
+    const __m512i whole = _mm512_cvttps_epi32(_mm512_min_ps(_mm512_set1_ps(255.0f), mixed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + j),
+                     _mm512_cvtepi32_epi8(_mm512_max_epi32(whole, _mm512_setzero_si512())));
+}
+
 // Bytes from .. count - 1 of the line one at a time. Both builds take it in whole, so the
 // vector build's tail fuses with the processor's instruction rather than a library call.
 __attribute__((always_inline)) inline void WeightedBytes(const WeightedLine& line, int32_t from) {
@@ -79,16 +97,12 @@ BlendLine Rest(const BlendLine& line, int32_t done) {
     return rest;
 }
 
-}  // namespace
-
-void WeightedLinePlain(const WeightedLine& line) { WeightedBytes(line, 0); }
-
-ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& given) {
-    // A copy of our own, which the byte stores cannot alias: its fields stay in registers.
-    const WeightedLine line = given;
+// Bytes from .. count - 1 of the line in the vector build.
+ZENT_VECTOR_BUILD __attribute__((always_inline)) inline void WeightedBytesVector(const WeightedLine& line,
+                                                                                  int32_t from) {
     constexpr int kLanes = 8;
     constexpr int kChains = 8;  // independent sums: enough to keep both fused units busy
-    int32_t j = 0;
+    int32_t j = from;
     for (; j + kLanes * kChains <= line.count; j += kLanes * kChains) {
         // Unrolled, so that the sums stay in registers.
         __m256 sum[kChains];
@@ -118,8 +132,43 @@ ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& given) {
     WeightedBytes(line, j);
 }
 
+}  // namespace
+
+void WeightedLinePlain(const WeightedLine& line) { WeightedBytes(line, 0); }
+
+ZENT_VECTOR_BUILD void WeightedLineVector(const WeightedLine& given) {
+    // A copy of our own, which the byte stores cannot alias: its fields stay in registers.
+    const WeightedLine line = given;
+    WeightedBytesVector(line, 0);
+}
+
+ZENT_WIDE_BUILD void WeightedLineWide(const WeightedLine& given) {
+    const WeightedLine line = given;
+    constexpr int kLanes = 16;
+    constexpr int kChains = 8;
+    int32_t j = 0;
+    for (; j + kLanes * kChains <= line.count; j += kLanes * kChains) {
+        __m512 sum[kChains];
+#pragma GCC unroll 8
+        for (int c = 0; c < kChains; ++c) sum[c] = _mm512_setzero_ps();
+        for (int32_t t = 0; t < line.tapCount; ++t) {
+            const __m512 w = _mm512_set1_ps(line.weights[t]);
+            const float* tap = line.taps[t] + j;
+#pragma GCC unroll 8
+            for (int c = 0; c < kChains; ++c) sum[c] = _mm512_fmadd_ps(w, _mm512_loadu_ps(tap + c * kLanes), sum[c]);
+        }
+#pragma GCC unroll 8
+        for (int c = 0; c < kChains; ++c) StoreFinishedWeighted16(line, j + c * kLanes, sum[c]);
+    }
+    WeightedBytesVector(line, j);
+}
+
+#pragma GCC diagnostic pop
+
 void WeightedLineRun(const WeightedLine& line) {
-    if (VectorLinesAvailable()) {
+    if (WideLinesAvailable()) {
+        WeightedLineWide(line);
+    } else if (VectorLinesAvailable()) {
         WeightedLineVector(line);
     } else {
         WeightedLinePlain(line);
@@ -183,6 +232,11 @@ void SoftLightLineRun(const BlendLine& line) {
 
 bool VectorLinesAvailable() {
     static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return available;
+}
+
+bool WideLinesAvailable() {
+    static const bool available = VectorLinesAvailable() && __builtin_cpu_supports("avx512f");
     return available;
 }
 

@@ -1,7 +1,8 @@
 // Inner loops of the busiest kernels over runs of bytes, each in two builds: a plain loop,
-// and one for processors with AVX2 and fused multiply-add, chosen once at run time. Each lane
-// of the vector build runs the plain loop's float operations in the same order, so the two
-// give the same bytes; the tests hold them to that.
+// and one for processors with AVX2 and fused multiply-add, chosen once at run time; the
+// weighted line has a third for processors with AVX-512. Each lane of the vector builds runs
+// the plain loop's float operations in the same order, so all give the same bytes; the tests
+// hold them to that.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +29,7 @@ struct WeightedLine {
 
 void WeightedLinePlain(const WeightedLine& line);
 void WeightedLineVector(const WeightedLine& line);  // only where VectorLinesAvailable()
+void WeightedLineWide(const WeightedLine& line);    // only where WideLinesAvailable()
 void WeightedLineRun(const WeightedLine& line);     // the build that suits the processor
 
 // The weighted lines' samples: each byte as a float, which holds it exactly.
@@ -55,5 +57,6 @@ void SoftLightLineVector(const BlendLine& line);  // only where VectorLinesAvail
 void SoftLightLineRun(const BlendLine& line);
 
 bool VectorLinesAvailable();
+bool WideLinesAvailable();  // AVX-512 as well: sixteen floats a step
 
 }  // namespace zent::kernels
