@@ -422,6 +422,13 @@ int32_t CurrentValue(const ExprToken& token) {
     return Variables().numbers[static_cast<size_t>(token.variable)];
 }
 
+// Apart from the lone operand, so that the frequent path saves no registers for it.
+[[gnu::noinline]] int32_t EvaluatePostfix(const DecodedIntExpr& decoded) {
+    std::array<int32_t, kMaxDecodedTokens> stack;
+    const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
+    return Evaluate({decoded.postfix.data(), decoded.count}, stack, currentValue);
+}
+
 // The value of the expression at `start` from its decoded form, with the read position behind
 // it, or false when the text must be read: nothing decoded, variable reads to trace, or an
 // operand that reading raises an error for. Only the arithmetic's own errors come after the
@@ -432,10 +439,7 @@ bool EvaluateDecoded(int32_t start, int32_t& value) {
     if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
     if (!VariablesInRange(*decoded)) return false;
     Script().position = decoded->end;
-    const std::span<const ExprToken> postfix(decoded->postfix.data(), decoded->count);
-    const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
-    std::array<int32_t, kMaxDecodedTokens> stack;
-    value = postfix.size() == 1 ? CurrentValue(postfix[0]) : Evaluate(postfix, stack, currentValue);
+    value = decoded->count == 1 ? CurrentValue(decoded->postfix[0]) : EvaluatePostfix(*decoded);
     return true;
 }
 
