@@ -1,10 +1,11 @@
-// Statements per second of the interpreter against the same loops in LuaJIT's interpreter
-// (compiler off), and the speed of loading a large script and building its label table.
+// The interpreter's loops against the same loops in LuaJIT's interpreter (compiler off), a
+// loop that changes the scene with more and more sprites loaded, and the speed of loading a
+// large script and building its label table.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,7 +42,22 @@ void RunScriptToEnd() {
     }
 }
 
-// A chunk in LuaJIT's interpreter (compiler off), ready to run again and again.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Processor time of the calling thread, so that other work on the machine disturbs it least.
+template <typename Work>
+double CpuSecondsOf(Work work) {
+    const double start = ThreadCpuSeconds();
+    work();
+    return ThreadCpuSeconds() - start;
+}
+
+// A chunk in LuaJIT's interpreter with its JIT compiler off (what `luajit -joff` runs), ready
+// to run again and again.
 class LuaLoop {
 public:
     explicit LuaLoop(const std::string& chunk) : L_(luaL_newstate()) {
@@ -59,15 +75,6 @@ public:
         lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
         lua_pcall(L_, 0, 0, 0);
     }
-    double BestSeconds() {
-        double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            Run();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
-    }
 
 private:
     lua_State* L_;
@@ -75,29 +82,31 @@ private:
     int ref_ = 0;
 };
 
-// "time_vs_luajit_off" is the script loop's best time over the same loop's in LuaJIT's
-// interpreter, both timed here.
-void RunEngineLoop(benchmark::State& state, const std::string& body, const std::string& luaChunk) {
-    double best = 1e9;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PrepareScript(body);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        RunScriptToEnd();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["statements/s"] =
-        benchmark::Counter(static_cast<double>(kLoopTurns) * kStatementsPerTurn, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["time_vs_luajit_off"] = best / LuaLoop(luaChunk).BestSeconds();
-}
+const char* const kReference = LUAJIT_VERSION " interpreter, JIT compiler off (luajit -joff)";
+constexpr int kRounds = 7;
 
-void RunLuaLoop(benchmark::State& state, const std::string& chunk) {
-    LuaLoop loop(chunk);
-    if (!loop.Compiled()) state.SkipWithError("lua chunk does not compile");
-    for (auto _ : state) loop.Run();
-    state.counters["statements/s"] =
-        benchmark::Counter(static_cast<double>(kLoopTurns) * kStatementsPerTurn, benchmark::Counter::kIsIterationInvariantRate);
+// The script loop and the same loop in LuaJIT's interpreter, in alternating rounds of the
+// same run; each figure is its best round. "x_luajit_joff" is the script's time over LuaJIT's.
+void CompareWithLuaJit(benchmark::State& state, const std::string& body, const std::string& luaChunk) {
+    LuaLoop lua(luaChunk);
+    if (!lua.Compiled()) {
+        state.SkipWithError("lua chunk does not compile");
+        return;
+    }
+    double engine = 1e9;
+    double reference = 1e9;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            PrepareScript(body);
+            engine = std::min(engine, CpuSecondsOf(RunScriptToEnd));
+            reference = std::min(reference, CpuSecondsOf([&] { lua.Run(); }));
+        }
+    }
+    state.SetLabel(std::string("against ") + kReference);
+    state.counters["script_ms"] = engine * 1e3;
+    state.counters["luajit_joff_ms"] = reference * 1e3;
+    state.counters["statements/s"] = static_cast<double>(kLoopTurns) * kStatementsPerTurn / engine;
+    state.counters["x_luajit_joff"] = engine / reference;
 }
 
 const std::string kNumericLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\nadd %2,1\nmov %3,%2*2\nnext";
@@ -106,15 +115,33 @@ const std::string kStringLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + 
 const std::string kLuaNumericLoop = "local a, b = 0, 0 for i = 1, " + std::to_string(kLoopTurns) + " do a = a + 1 b = a * 2 end";
 const std::string kLuaStringLoop =
     "local s, t = '', '' for i = 1, " + std::to_string(kLoopTurns) + " do s = 'abc' .. t s = s .. 'de' end";
-// A command beyond variables (the text colour) on every turn: each next line's save point
-// takes the whole scene again, the cost a loop that draws without waiting pays.
-const std::string kSceneLoop = "for %1 = 1 to " + std::to_string(kLoopTurns) + "\ntextcolor \"#ff0000\"\nadd %2,1\nnext";
 
-void BM_ScriptNumericLoop(benchmark::State& state) { RunEngineLoop(state, kNumericLoop, kLuaNumericLoop); }
-void BM_ScriptSceneLoop(benchmark::State& state) { RunEngineLoop(state, kSceneLoop, kLuaNumericLoop); }
-void BM_LuaJitOffNumericLoop(benchmark::State& state) { RunLuaLoop(state, kLuaNumericLoop); }
-void BM_ScriptStringLoop(benchmark::State& state) { RunEngineLoop(state, kStringLoop, kLuaStringLoop); }
-void BM_LuaJitOffStringLoop(benchmark::State& state) { RunLuaLoop(state, kLuaStringLoop); }
+void BM_NumericLoopAgainstLuaJitOff(benchmark::State& state) { CompareWithLuaJit(state, kNumericLoop, kLuaNumericLoop); }
+void BM_StringLoopAgainstLuaJitOff(benchmark::State& state) { CompareWithLuaJit(state, kStringLoop, kLuaStringLoop); }
+
+// A command beyond variables (the text colour) on every turn, with sprites loaded beforehand:
+// each line's save point after it takes the scene again, the cost a loop that draws without
+// waiting pays. "us_per_turn" should not grow with "sprites".
+constexpr int kSceneTurns = 100000;
+const std::string kSceneLoop = "for %1 = 1 to " + std::to_string(kSceneTurns) + "\ntextcolor \"#ff0000\"\nadd %2,1\nnext";
+
+std::string SpriteLoading(int64_t sprites) {
+    return "for %10 = 0 to " + std::to_string(sprites - 1) + "\nlsph %10,\">4,4,#ff0000\",0,0\nnext";
+}
+
+void BM_SceneLoopWithSprites(benchmark::State& state) {
+    double best = 1e9;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            PrepareScript(SpriteLoading(state.range(0)));
+            RunScriptToEnd();
+            PrepareScript(kSceneLoop);
+            best = std::min(best, CpuSecondsOf(RunScriptToEnd));
+        }
+    }
+    state.counters["sprites"] = static_cast<double>(state.range(0));
+    state.counters["us_per_turn"] = best * 1e6 / kSceneTurns;
+}
 
 // A generated script of about 20 MB: labels every few lines, commands and text between.
 std::string GeneratedScript() {
@@ -147,11 +174,9 @@ void BM_LoadScriptAndLabels(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
-BENCHMARK(BM_ScriptNumericLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaJitOffNumericLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptStringLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptSceneLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaJitOffStringLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumericLoopAgainstLuaJitOff)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringLoopAgainstLuaJitOff)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoopWithSprites)->Arg(0)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScriptAndLabels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

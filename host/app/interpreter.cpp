@@ -191,6 +191,28 @@ void ReachedEndOfText() {
     FatalScriptError(SJ("スクリプトエラー"), SJ("ファイルの終端に達しました。"));
 }
 
+bool IsSeparator(char c) { return c == '\n' || c == ' ' || c == '\t' || c == ':' || c == '~'; }
+
+// Marks the position read, and leaves read-only skipping where it was not read before.
+void NoteReading(const ScriptCursor& s, InterpreterState& state) {
+    if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
+    MarkPositionRead(s.position);
+}
+
+// Steps over line ends, blanks and separators to what follows them, each position noted as
+// read; returns the character there. A step takes them together with the statement behind
+// them: nothing between them can change what the checks at the top of a step find, and a
+// line costs one step instead of two.
+char ReadUpToStatement(ScriptCursor& s, InterpreterState& state) {
+    while (true) {
+        NoteReading(s, state);
+        s.statementStart = s.position;
+        const char c = s.Current();
+        if (!IsSeparator(c)) return c;
+        ++s.position;
+    }
+}
+
 // One step at the read position; false when the loop must return.
 bool Step(bool defineMode) {
     ScriptCursor& s = Script();
@@ -203,17 +225,9 @@ bool Step(bool defineMode) {
     RunResetChosenFromMenu();  // chosen during a text wait, which ended the text
     ServeTraps();
     InterpreterState& state = Interpreter();
-    if (state.readSkip && !IsPositionRead(s.position)) state.skipMode = false;
-    MarkPositionRead(s.position);
-    s.statementStart = s.position;
-    char c = s.Current();
+    const char c = ReadUpToStatement(s, state);
     switch (c) {
         case '\0': ReachedEndOfText(); return false;
-        case '\t':
-        case '\n':
-        case ' ':
-        case ':':
-        case '~': ++s.position; return true;
         case '*': RecordLabel(ReadLabel()); return true;  // the log keeps names in its own case form
         case ';':
             while (s.Current() != '\n' && s.Current() != '\0') ++s.position;

@@ -60,7 +60,7 @@ int ZTSpLoad(LuaStateHandle L) {
     const int n = SpriteArgument(L, "ZTSpLoad");
     const std::string tag = LuaStringArgument(L, 2);
     MarkIfShown(n);
-    CopyTextBounded(Scene().spriteTags[Slot(n)], tag);
+    Scene().spriteTags.Set(Slot(n), tag);
     LoadSurfaceImage(SurfaceOf(n), tag);
     Sprites().x[Slot(n)] = Screen().width + 1;
     Sprites().y[Slot(n)] = 0;
@@ -87,7 +87,7 @@ int ZTSpClear(LuaStateHandle L) {
     const int n = SpriteArgument(L, "ZTSpClear");
     MarkIfShown(n);
     SurfaceReleaseDIB(SurfaceOf(n));
-    Scene().spriteTags[Slot(n)][0] = '\0';
+    Scene().spriteTags.Set(Slot(n), "");
     return ReturnNothing(L);
 }
 

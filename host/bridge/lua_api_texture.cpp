@@ -479,7 +479,7 @@ int ZTDSetSprite(LuaStateHandle L) {
                             std::to_string(2 * texture.width) + "," + std::to_string(texture.height) + ",#000000";
     if (SpriteInUse(n)) MarkSprite(n);
     DIBSurface& sprite = Sprites().surfaces[static_cast<size_t>(n)];
-    CopyTextBounded(Scene().spriteTags[static_cast<size_t>(n)], tag);
+    Scene().spriteTags.Set(static_cast<size_t>(n), tag);
     LoadSurfaceImage(sprite, tag);
     CopyTextureIntoSprite(sprite, texture);
     return ReturnNothing(L);

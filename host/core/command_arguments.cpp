@@ -14,7 +14,7 @@ namespace {
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int ReadDestination(char marker, std::string_view utf8Message) {
+int ReadDestination(char marker, const char* utf8Message) {
     if (SkipBlanks() != marker) FatalScriptError(SJ("構文エラー"), SJ(utf8Message));
     ++Script().position;
     return ReadIntTerm();
@@ -22,13 +22,13 @@ int ReadDestination(char marker, std::string_view utf8Message) {
 
 }  // namespace
 
-int ReadNumberDestination(std::string_view utf8Message) {
+int ReadNumberDestination(const char* utf8Message) {
     int number = ReadDestination('%', utf8Message);
     RequireNumberVariable(number);
     return number;
 }
 
-int ReadStringDestination(std::string_view utf8Message) {
+int ReadStringDestination(const char* utf8Message) {
     int number = ReadDestination('$', utf8Message);
     RequireStringVariable(number);
     return number;

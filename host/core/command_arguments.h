@@ -32,8 +32,10 @@ inline std::optional<VariableRef> TryReadVariableRef() {
 
 // "%n" / "$n" output arguments: a missing '%' or '$' is the syntax error `utf8Message`, a
 // number outside the variable table the range error of its kind.
-int ReadNumberDestination(std::string_view utf8Message);
-int ReadStringDestination(std::string_view utf8Message);
+// The message is a plain pointer, as the commonest commands call these: nothing is measured
+// unless it is shown.
+int ReadNumberDestination(const char* utf8Message);
+int ReadStringDestination(const char* utf8Message);
 
 inline void RequireNumberVariable(int number) {
     if (!IsVariableNumber(number)) NumberVariableRangeError();

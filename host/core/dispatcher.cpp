@@ -132,7 +132,7 @@ int RunKeyword(const Keyword& keyword) {
 
 bool RunUserCommand(std::string_view word) {
     const std::vector<std::string>& names = Dispatcher().userCommands;
-    if (std::find(names.begin(), names.end(), word) == names.end()) return false;
+    if (names.empty() || std::find(names.begin(), names.end(), word) == names.end()) return false;
     CallSubroutine(Script().position, word, "defsub文のせいでスタックが溢れました。");
     return true;
 }

@@ -45,6 +45,10 @@ struct DecodedIntExpr {
     int32_t end = 0;
     uint32_t count = 0;
     bool readsVariables = false;
+    // The range of the variable numbers it reads (none: lowest above highest), checked
+    // against today's variable count before it is taken.
+    int32_t lowestVariable = 0;
+    int32_t highestVariable = -1;
     std::array<ExprToken, kMaxDecodedTokens> postfix{};
 };
 
@@ -358,54 +362,60 @@ int32_t Apply(TokenKind kind, int32_t left, int32_t right) {
     }
 }
 
-// `valueOf` gives each operand's value; a lambda, so that it is inlined.
+// `valueOf` gives each operand's value; a lambda, so that it is inlined. `stack` has room for
+// a value per token, more than the operands can ever stack up.
 template <typename ValueOf>
-int32_t Evaluate(std::span<const ExprToken> postfix, std::vector<int32_t>& values, ValueOf valueOf) {
-    values.clear();
+int32_t Evaluate(std::span<const ExprToken> postfix, std::span<int32_t> stack, ValueOf valueOf) {
+    size_t depth = 0;
     for (const ExprToken& token : postfix) {
         if (token.kind == TokenKind::Operand) {
-            values.push_back(valueOf(token));
+            stack[depth++] = valueOf(token);
             continue;
         }
-        if (values.size() < 2) MalformedExpression();
-        int32_t right = values.back();
-        values.pop_back();
-        values.back() = Apply(token.kind, values.back(), right);
+        if (depth < 2) MalformedExpression();
+        --depth;
+        stack[depth - 1] = Apply(token.kind, stack[depth - 1], stack[depth]);
     }
-    if (values.size() != 1) MalformedExpression();
-    return values.back();
+    if (depth != 1) MalformedExpression();
+    return stack[0];
 }
 
 // --- Expressions read before ---
 
 void KeepDecoded(int32_t start, std::span<const ExprToken> postfix) {
     if (postfix.size() > kMaxDecodedTokens || !Work().expressions.Keeps(start)) return;
-    bool readsVariables = false;
+    DecodedIntExpr fresh;
     for (const ExprToken& token : postfix) {
         if (token.kind == TokenKind::Operand && token.source == OperandSource::Computed) return;
-        readsVariables = readsVariables || token.source == OperandSource::Variable;
+        if (token.kind != TokenKind::Operand || token.source != OperandSource::Variable) continue;
+        fresh.lowestVariable = fresh.readsVariables ? std::min(fresh.lowestVariable, token.variable) : token.variable;
+        fresh.highestVariable = fresh.readsVariables ? std::max(fresh.highestVariable, token.variable) : token.variable;
+        fresh.readsVariables = true;
     }
     DecodedIntExpr& decoded = Work().expressions.Take(start);
+    decoded = fresh;
     decoded.end = Script().position;
     decoded.count = static_cast<uint32_t>(postfix.size());
-    decoded.readsVariables = readsVariables;
     std::copy(postfix.begin(), postfix.end(), decoded.postfix.begin());
 }
 
 // False when a variable number is out of range, whose error only reading the text again
 // raises where it always was.
 bool VariablesInRange(const DecodedIntExpr& decoded) {
-    for (size_t i = 0; i < decoded.count; ++i) {
-        const ExprToken& token = decoded.postfix[i];
-        if (token.source == OperandSource::Variable && !IsVariableNumber(token.variable)) return false;
-    }
-    return true;
+    return !decoded.readsVariables || (IsVariableNumber(decoded.lowestVariable) && IsVariableNumber(decoded.highestVariable));
 }
 
 // A decoded operand's value: a variable's is today's.
 int32_t CurrentValue(const ExprToken& token) {
     if (token.source != OperandSource::Variable) return token.value;
     return Variables().numbers[static_cast<size_t>(token.variable)];
+}
+
+// Apart from the lone operand, so that the frequent path saves no registers for it.
+[[gnu::noinline]] int32_t EvaluatePostfix(const DecodedIntExpr& decoded) {
+    std::array<int32_t, kMaxDecodedTokens> stack;
+    const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
+    return Evaluate({decoded.postfix.data(), decoded.count}, stack, currentValue);
 }
 
 // The value of the expression at `start` from its decoded form, with the read position behind
@@ -418,14 +428,19 @@ bool EvaluateDecoded(int32_t start, int32_t& value) {
     if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
     if (!VariablesInRange(*decoded)) return false;
     Script().position = decoded->end;
-    const std::span<const ExprToken> postfix(decoded->postfix.data(), decoded->count);
-    const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
-    value = postfix.size() == 1 ? CurrentValue(postfix[0]) : Evaluate(postfix, work.values, currentValue);
+    value = decoded->count == 1 ? CurrentValue(decoded->postfix[0]) : EvaluatePostfix(*decoded);
     return true;
 }
 
+[[gnu::noinline]] int32_t ReadAndKeepTerm(int32_t start) {
+    const ExprToken term = ReadOperand();
+    if (term.source == OperandSource::Constant && Work().literals.Keeps(start))
+        Work().literals.Take(start) = {Script().position, term.value};
+    return term.value;
+}
+
 // Reads the expression from the text and keeps its decoded form when it has one.
-int32_t ReadAndDecode(int32_t start) {
+[[gnu::noinline]] int32_t ReadAndDecode(int32_t start) {
     ExpressionWork& work = Work();
     TokenFrame frame;
     Tokenise(work.tokens);
@@ -437,6 +452,7 @@ int32_t ReadAndDecode(int32_t start) {
     }
     ToPostfix(tokens, work.postfix, work.operators);
     KeepDecoded(start, work.postfix);
+    work.values.resize(work.postfix.size());
     return Evaluate(work.postfix, work.values, [](const ExprToken& token) { return token.value; });
 }
 
@@ -546,7 +562,8 @@ std::string ReadToken() {
 }
 
 // A literal read before is taken from its decoded form, as long as reading it could not raise
-// the nesting error.
+// the nesting error. Reading the text is kept apart, so that the frequent path saves no
+// registers for it.
 int32_t ReadIntTerm() {
     ExpressionWork& work = Work();
     ScriptCursor& s = Script();
@@ -555,10 +572,7 @@ int32_t ReadIntTerm() {
         s.position = literal->end;
         return literal->value;
     }
-    const ExprToken term = ReadOperand();
-    if (term.source == OperandSource::Constant && work.literals.Keeps(start))
-        work.literals.Take(start) = {s.position, term.value};
-    return term.value;
+    return ReadAndKeepTerm(start);
 }
 
 int32_t ReadIntExpr() {

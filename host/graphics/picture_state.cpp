@@ -16,7 +16,7 @@ void ClearSprites() {
     SpriteTable& sprites = Sprites();
     // Tags are cleared only where set: the table is large and mostly never written.
     for (size_t n = 0; n < kSpriteCount; ++n) {
-        if (Scene().spriteTags[n][0] != '\0') Scene().spriteTags[n][0] = '\0';
+        if (Scene().spriteTags[n][0] != '\0') Scene().spriteTags.Set(n, "");
         SurfaceReset(sprites.surfaces[n]);
         sprites.visible[n] = 0;
         sprites.x[n] = 0;

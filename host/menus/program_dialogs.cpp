@@ -10,6 +10,7 @@
 #include "host/interaction/waits.h"
 #include "host/core/app_context.h"
 #include "host/core/command_arguments.h"
+#include "host/core/trace_switch.h"
 #include "host/saves/game_reset.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
@@ -194,6 +195,7 @@ void OpenDebugWindow() {
     platform::Dialog*& window = State().debugWindow;
     delete window;  // a closed window is only hidden: a new one takes its place
     window = MakeDebugWindow().release();
+    DebugTrace().windowMade = true;
     window->MoveTo(0, std::max(0, Screen().height - Du(95) - kTitleBarAllowance));
     window->Show();
 }

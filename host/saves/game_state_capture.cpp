@@ -31,6 +31,8 @@ constexpr size_t kTagField = 256;
 constexpr size_t kMusicNameField = 260;
 constexpr size_t kMusicFileField = 64;
 
+static_assert(kSavedSpriteCount == kSpriteCount, "the record holds every sprite");
+
 // A string sprite is made by a command, not by its tag: a loaded game leaves that slot empty.
 constexpr std::string_view kStringSpriteTag = "bklg";
 
@@ -114,11 +116,13 @@ void CapturePictures(GameStateRecord& r) {
         saved.cell = image.surface.cell;
         saved.animStep = image.surface.animStep;
     }
+    Scene().spriteTags.TakeWritten([&](size_t i) {
+        const char* tag = scene.spriteTags[i].data();
+        FitTag(r.sprites[i].tag, tag[0] != '\0' && std::string_view(tag) == kStringSpriteTag ? "" : tag);
+    });
     const SpriteTable& table = Sprites();
     for (size_t i = 0; i < r.sprites.size(); ++i) {
         SavedSprite& saved = r.sprites[i];
-        const char* tag = scene.spriteTags[i].data();
-        FitTag(saved.tag, tag[0] != '\0' && std::string_view(tag) == kStringSpriteTag ? "" : tag);
         saved.x = table.x[i];
         saved.y = table.y[i];
         saved.visible = table.visible[i];
@@ -240,7 +244,7 @@ void ApplyPictures(const GameStateRecord& r) {
     SpriteTable& table = Sprites();
     for (size_t i = 0; i < r.sprites.size(); ++i) {
         const SavedSprite& saved = r.sprites[i];
-        CopyTextBounded(Scene().spriteTags[i], saved.tag);
+        Scene().spriteTags.Set(i, saved.tag);
         ReloadSurface(table.surfaces[i], saved.tag);
         table.x[i] = saved.x;
         table.y[i] = saved.y;

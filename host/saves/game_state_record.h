@@ -146,7 +146,8 @@ RecordFault SerializeGameState(SaveStream& stream, GameStateRecord& record);
 // Sizes the variable and array parts for the running script.
 void ShapeForScript(GameStateRecord& record);
 // The scene: everything but the variables and the call stack, which only commands beyond
-// variables and jumps, text and waits change.
+// variables and jumps, text and waits change. Sprite tags are copied only where written since
+// the last capture, so every capture must go into the same record (the save point's).
 void CaptureScene(GameStateRecord& record);
 // The variables and array elements as they were at the last save point (see SavePointJournal).
 void CaptureVariablesAtSavePoint(GameStateRecord& record);

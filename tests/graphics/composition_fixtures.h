@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "host/graphics/layer_plugins.h"
 #include "host/graphics/composition/composition_state.h"
@@ -86,7 +87,7 @@ protected:
             sprite.visible = 0;
         }
         SceneState& scene = Scene();
-        for (auto& tag : scene.spriteTags) tag.fill('\0');
+        for (size_t n = 0; n < kSpriteCount; ++n) scene.spriteTags.Set(n, "");
         for (StandingImage& image : scene.standing) {
             SurfaceReset(image.surface);
             image.tag[0] = '\0';
@@ -102,7 +103,7 @@ protected:
         Sprites().x[n] = x;
         Sprites().y[n] = y;
         Sprites().visible[n] = 1;
-        std::snprintf(Scene().spriteTags[n].data(), kTagTextSize, "t%d", n);
+        Scene().spriteTags.Set(n, "t" + std::to_string(n));
         return Sprites().surfaces[n];
     }
 

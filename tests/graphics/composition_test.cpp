@@ -351,7 +351,7 @@ LayerDrawArea drawnArea{};
 void RecordLayerDraw(void*, LayerDrawArea* area) { drawnArea = *area, drawnSlot = 1; }
 
 TEST_F(ComposeTest, LayerSpritesAreDrawnByTheirSlot) {
-    std::strcpy(Scene().spriteTags[12].data(), "*3");
+    Scene().spriteTags.Set(12, "*3");
     Sprites().visible[12] = 1;
     LayerPlugins()[3].draw = RecordLayerDraw;
     drawnSlot = -1;
@@ -366,7 +366,7 @@ TEST_F(ComposeTest, LayerSpritesAreDrawnByTheirSlot) {
     ComposeScreen(nullptr);
     EXPECT_EQ(drawnSlot, -1);
 
-    std::strcpy(Scene().spriteTags[12].data(), "*99");  // no such slot
+    Scene().spriteTags.Set(12, "*99");  // no such slot
     Composition().transitionRunning = false;
     ComposeScreen(nullptr);
     EXPECT_EQ(drawnSlot, -1);

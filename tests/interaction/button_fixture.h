@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <map>
 
 #include "host/graphics/composition/composition_state.h"
@@ -72,7 +73,7 @@ protected:
         list.textWait = list.selectWait = false;
         SurfaceReset(list.image);
         TextButtons().entries.clear();
-        for (auto& tag : Scene().spriteTags) tag.fill(0);
+        for (size_t n = 0; n < kSpriteCount; ++n) Scene().spriteTags.Set(n, "");
         SpriteTable& sprites = Sprites();
         for (DIBSurface& surface : sprites.surfaces) SurfaceReset(surface);
         sprites.x.fill(0);  // where a case moved a sprite
@@ -97,7 +98,7 @@ protected:
         surface.cellCount = cells;
         surface.cellDelay = kStillCellDelay;
         surface.animMode = kAnimStill;
-        std::snprintf(Scene().spriteTags[n].data(), kTagTextSize, "sprite%d.bmp", n);
+        Scene().spriteTags.Set(n, "sprite" + std::to_string(n) + ".bmp");
         Sprites().x[n] = x;
         Sprites().y[n] = y;
         Sprites().visible[n] = 1;

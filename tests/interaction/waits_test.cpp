@@ -66,7 +66,7 @@ protected:
     }
 
     void TearDown() override {
-        for (auto& tag : Scene().spriteTags) tag.fill(0);
+        for (size_t n = 0; n < kSpriteCount; ++n) Scene().spriteTags.Set(n, "");
         for (int32_t& visible : Sprites().visible) visible = 0;
     }
 
@@ -94,7 +94,7 @@ DIBSurface& ShowAnimatedSprite(int32_t mode) {
     surface.animMode = mode;
     surface.animStep = 1;
     surface.animStart = platform::TickCount();
-    std::strcpy(Scene().spriteTags[kAnimatedSprite].data(), "anim.bmp");
+    Scene().spriteTags.Set(kAnimatedSprite, "anim.bmp");
     Sprites().x[kAnimatedSprite] = 20;
     Sprites().y[kAnimatedSprite] = 30;
     Sprites().visible[kAnimatedSprite] = 1;
@@ -165,9 +165,9 @@ TEST_F(WaitsTest, LayerTimerRunsOncePerInterval) {
     slot.lastTick = platform::TickCount();
     gTimerCalls = 0;
     for (int n : {1, 2, 4}) Sprites().visible[n] = 1;
-    std::strcpy(Scene().spriteTags[1].data(), "*3");
-    std::strcpy(Scene().spriteTags[2].data(), "*3");
-    std::strcpy(Scene().spriteTags[4].data(), "*32");
+    Scene().spriteTags.Set(1, "*3");
+    Scene().spriteTags.Set(2, "*3");
+    Scene().spriteTags.Set(4, "*32");
     for (uint32_t ms : {30u, 21u, 10u, 41u}) {
         platform::AdvanceVirtualClock(ms);
         UpdateAnimation();

@@ -154,6 +154,22 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"?9999[0]", "エラー", "未宣言の配列変数を使いました。"},
         FatalCase{"?1[0 1][0]", "エラー", "配列変数指定が間違っています。"}));
 
+// An expression read again is taken from its decoded form: with today's values of its
+// variables, and as an error once one of them no longer exists.
+TEST_F(ExpressionTest, AnExpressionReadAgainTakesTodaysVariablesAndTheirRange) {
+    Load("%5-%0*%5, 1");
+    EXPECT_EQ(ReadIntExpr(), 42 - 5 * 42);
+    Script().position = 0;
+    NumberVariable(0) = 2;
+    NumberVariable(5) = 7;
+    EXPECT_EQ(ReadIntExpr(), 7 - 2 * 7);
+    EXPECT_EQ(Rest(), ", 1");
+    Script().position = 0;
+    AllocateVariables(5, 2);
+    FatalReport report = ExpectFatal([] { ReadIntExpr(); });
+    EXPECT_EQ(report.text.substr(0, report.text.find("\n\n")), "変数番号が範囲外をさしています。");
+}
+
 TEST_F(ExpressionTest, RunawayNestingIsAnErrorNotACrash) {
     FatalReport report = FatalOf(std::string(100000, '%') + "0", [] { ReadIntExpr(); });
     EXPECT_EQ(report.text, "式が間違っています");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "host/graphics/picture_state.h"
@@ -86,7 +87,7 @@ protected:
 
     static void EmptyScene() {
         for (int i = 0; i < kSpriteCount; ++i) {
-            Scene().spriteTags[static_cast<size_t>(i)][0] = '\0';
+            Scene().spriteTags.Set(static_cast<size_t>(i), "");
             SurfaceReset(Sprites().surfaces[static_cast<size_t>(i)]);
             Sprites().x[static_cast<size_t>(i)] = Sprites().y[static_cast<size_t>(i)] = 0;
             Sprites().visible[static_cast<size_t>(i)] = 0;
@@ -149,13 +150,13 @@ void SetSavedScene() {
     calls.entries[0] = kStackMark;
     calls.entries[1] = 5;
 
-    CopyTextBounded(Scene().spriteTags[5], kAnimatedTag);
+    Scene().spriteTags.Set(5, kAnimatedTag);
     LoadSurfaceImage(Sprites().surfaces[5], kAnimatedTag);
     Sprites().surfaces[5].cell = 2;
     Sprites().x[5] = 10;
     Sprites().y[5] = -20;
     Sprites().visible[5] = 1;
-    CopyTextBounded(Scene().spriteTags[6], "bklg");  // a string sprite
+    Scene().spriteTags.Set(6, "bklg");  // a string sprite
     SurfaceCreateBlank(Sprites().surfaces[6], 2, 2);
     Sprites().visible[6] = 1;
     Sprite2& turned = Sprite2Table()[3];
@@ -560,6 +561,36 @@ TEST_F(SaveGameTest, ASavePointTakesTheSceneAgainAfterACommandThatMayChangeIt) {
     EXPECT_EQ(TextWin().red, 10);
     EXPECT_EQ(N(2), 2);
 }
+
+// Save points copy a sprite's tag only after a line wrote it: every way a line writes one,
+// also again after an earlier save point took it, must reach the slot.
+struct SpriteTagCase {
+    const char* script;
+    std::map<int, std::string> tags;  // the sprites with a tag after loading; the others have none
+};
+
+class SpriteTagsSaveTest : public SaveGameTest, public ::testing::WithParamInterface<SpriteTagCase> {};
+
+TEST_P(SpriteTagsSaveTest, ALoadedGameHasTheTagsItsLinesWrote) {
+    Run(GetParam().script);
+    ASSERT_EQ(SaveGame(1), 0);
+    EmptyScene();
+    ASSERT_EQ(LoadGame(1), 0);
+    std::map<int, std::string> tags;
+    for (int n = 0; n < kSpriteCount; ++n)
+        if (Scene().spriteTags[static_cast<size_t>(n)][0] != '\0') tags[n] = Scene().spriteTags[static_cast<size_t>(n)].data();
+    EXPECT_EQ(tags, GetParam().tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SpriteTagsSaveTest,
+    ::testing::Values(SpriteTagCase{"lsp 3,\">4,4,#ff0000\",0,0", {{3, ">4,4,#ff0000"}}},
+                      SpriteTagCase{"lsp 3,\">4,4,#ff0000\",0,0\nlsp 3,\">2,2,#00ff00\",0,0", {{3, ">2,2,#00ff00"}}},
+                      SpriteTagCase{"lsp 3,\">4,4,#ff0000\",0,0\nmov %1,1\ncsp 3", {}},
+                      SpriteTagCase{"lsp 3,\">4,4,#ff0000\",0,0\nmov %1,1\nnmsp 7,3", {{7, ">4,4,#ff0000"}}},
+                      SpriteTagCase{"lsp 3,\">4,4,#ff0000\",0,0\nmov %1,1\nlsp 999,\">2,2,#00ff00\",0,0\ncsp -1\n"
+                                    "lsp 0,\">1,1,#0000ff\",0,0",
+                                    {{0, ">1,1,#0000ff"}}}));
 
 TEST_F(SaveGameTest, TheInterpreterLoopTakesTheLastLineItReachedAsSavePoint) {
     Run("mov %1,1\nmov %2,2");

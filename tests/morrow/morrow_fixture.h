@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         for (int n = 0; n < 10; ++n) {
             SurfaceReset(Sprites().surfaces[n]);
-            Scene().spriteTags[n].fill('\0');
+            Scene().spriteTags.Set(n, "");
         }
         LuaFixture::TearDown();
     }
@@ -81,7 +81,7 @@ protected:
         return sprite;
     }
 
-    static void Tag(int n) { std::snprintf(Scene().spriteTags[n].data(), kTagTextSize, "t%d", n); }
+    static void Tag(int n) { Scene().spriteTags.Set(n, "t" + std::to_string(n)); }
 
     // The mask byte of pixel (x, y) (y from the top) of a masked sprite's cell.
     static int MaskOf(const DIBSurface& sprite, int width, int x, int y, int cell = 0) {

@@ -24,7 +24,8 @@ namespace {
 constexpr int32_t kClearedPosition = -1000;
 
 DIBSurface& SurfaceOf(int n) { return Sprites().surfaces[static_cast<size_t>(n)]; }
-std::array<char, kTagTextSize>& TagOf(int n) { return Scene().spriteTags[static_cast<size_t>(n)]; }
+const std::array<char, kTagTextSize>& TagOf(int n) { return Scene().spriteTags[static_cast<size_t>(n)]; }
+void SetTag(int n, std::string_view tag) { Scene().spriteTags.Set(static_cast<size_t>(n), tag); }
 bool IsShown(int n) { return SpriteInUse(n) && Sprites().visible[static_cast<size_t>(n)]; }
 
 void MarkIfShown(int n) {
@@ -52,7 +53,7 @@ int CommandLoadSprite() {
         ExpectComma();
         sprites.y[static_cast<size_t>(n)] = ReadIntExpr();
     }
-    CopyTextBounded(TagOf(n), tag);
+    SetTag(n, tag);
     LoadSurfaceImage(SurfaceOf(n), tag);
     sprites.visible[static_cast<size_t>(n)] = visible;
     if (StepOverListComma()) SurfaceOf(n).alpha = ReadIntExpr();
@@ -62,7 +63,7 @@ int CommandLoadSprite() {
 
 void ClearSprite(int n) {
     MarkIfShown(n);
-    TagOf(n)[0] = '\0';
+    SetTag(n, "");
     SurfaceReleaseDIB(SurfaceOf(n));
 }
 
@@ -172,7 +173,7 @@ void CopySurfaceSettings(DIBSurface& target, const DIBSurface& source) {
 void MoveSpriteSlot(int target, int source) {
     DIBSurface& from = SurfaceOf(source);
     DIBSurface& to = SurfaceOf(target);
-    TagOf(target) = TagOf(source);
+    SetTag(target, TagOf(source).data());
     SurfaceCreateBlank(to, from.desc.width, from.desc.height);
     SurfaceBltFrom(to, 0, 0, from.desc.width, from.desc.height, from, 0, 0);
     CopySurfaceSettings(to, from);
@@ -185,7 +186,7 @@ void MoveSpriteSlot(int target, int source) {
     InvalidateSprite(source);
     sprites.x[s] = kClearedPosition;
     sprites.y[s] = kClearedPosition;
-    TagOf(source)[0] = '\0';
+    SetTag(source, "");
     SurfaceReleaseDIB(from);
 }
 

@@ -98,7 +98,7 @@ int CommandStringSprite() {
     LayoutBox box = saved;
     ReadOwnSettings(box, own);
     const std::vector<uint32_t> colours = ReadColourList();
-    CopyTextBounded(Scene().spriteTags[slot], kStringSpriteTag);
+    Scene().spriteTags.Set(slot, kStringSpriteTag);
     UseBox(window, box);
     ParseStringSpriteText(text, n, colours);
     UseBox(window, saved);

@@ -53,7 +53,7 @@ int CommandMov() {
 // mov3 ... mov10: K values into K consecutive variables.
 template <int K>
 int CommandMovSeveral() {
-    int first = ReadNumberDestination(Format("mov%dの第一引数は数字変数です。", K));
+    int first = ReadNumberDestination(Format("mov%dの第一引数は数字変数です。", K).c_str());
     RequireNumberVariable(first + K - 1);
     for (int i = 0; i < K; ++i) {
         ExpectComma();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/dib_surface.h"
@@ -72,11 +74,47 @@ struct StandingImage {
     DIBSurface surface;
 };
 
+// The tag texts of a table's entries. They are written only through Set, which notes the
+// entry: a save point copies only the tags written since it last took them, so that its cost
+// does not grow with the number of sprites loaded.
+template <size_t kEntries>
+class TagTexts {
+    static_assert(kEntries <= 65536, "entries are noted in 16 bits");
+
+public:
+    using Text = std::array<char, kTagTextSize>;
+
+    const Text& operator[](size_t n) const { return texts_[n]; }
+    static constexpr size_t size() { return kEntries; }
+
+    void Set(size_t n, std::string_view text) {
+        CopyTextBounded(texts_[n], text);
+        if (written_[n]) return;
+        written_[n] = true;
+        writtenEntries_.push_back(static_cast<uint16_t>(n));
+    }
+
+    // Hands each entry written since the last call to `take`, once, and forgets them.
+    template <typename Take>
+    void TakeWritten(Take take) {
+        for (const uint16_t n : writtenEntries_) {
+            written_[n] = false;
+            take(static_cast<size_t>(n));
+        }
+        writtenEntries_.clear();
+    }
+
+private:
+    std::array<Text, kEntries> texts_{};
+    std::array<bool, kEntries> written_{};
+    std::vector<uint16_t> writtenEntries_;
+};
+
 // What the composition draws besides the surfaces of the sprite tables: the sprites' tag
 // texts (a moved sprite keeps its tag while its surface's name is emptied) and the standing
 // images.
 struct SceneState {
-    std::array<std::array<char, kTagTextSize>, kSpriteCount> spriteTags{};
+    TagTexts<kSpriteCount> spriteTags;
     std::array<StandingImage, kStandingImageCount> standing;
 };
 
