@@ -358,7 +358,9 @@ CopySize ReadCopySize(const std::smatch& fields, int widthGroup, const EffectRun
     const int32_t width = CheckedSide(SizeField(fields, widthGroup, run.width));
     const int64_t height = fields[widthGroup + 2].length() == 0 ? static_cast<int64_t>(run.height) * width / run.width
                                                                 : SizeField(fields, widthGroup + 2, run.height);
-    return {width, CheckedSide(height)};
+    const CopySize size{width, CheckedSide(height)};
+    CheckPictureArea(size.width, size.height);
+    return size;
 }
 
 // A slot that runs once: later passes find it nameless, and the changed text keeps the
@@ -544,7 +546,8 @@ void RunFont(EffectRun& run) {
     const int32_t width = DecimalField(fields, 3, 0);
     const int32_t height = DecimalField(fields, 4, 0);
     if (width < 1 || height < 1) return;  // nothing to draw into
-    std::vector<uint8_t> glyphs(static_cast<std::size_t>(CheckedSide(width)) * 4 * CheckedSide(height) + 1, 0);
+    CheckPictureArea(CheckedSide(width), CheckedSide(height));
+    std::vector<uint8_t> glyphs(static_cast<std::size_t>(width) * 4 * height + 1, 0);
     const std::string params = fields[5].str();
     DrawGlyphText(glyphs.data(), width, height, params.c_str());
     const kernels::GlyphImage image{glyphs.data(), width, height, DecimalField(fields, 1, 0),

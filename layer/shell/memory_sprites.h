@@ -45,9 +45,10 @@ using PaletteMap = std::unordered_map<std::string, Palette, NameHash>;
 MemorySpriteMap& MemorySprites();
 PaletteMap& Palettes();
 
-// The pictures the plug-in makes at a script's asking (memory copies, written pictures) hold at
-// most as many pixels as the host's largest bitmap, mask columns included: beyond that a
-// command fails as one with a malformed size does, instead of taking the memory.
+// The pictures the plug-in makes at a script's asking (memory copies, written pictures, host
+// sprites it has the host make afresh, the text buffer of `font`) hold at most as many pixels
+// as the host's largest bitmap, mask columns included: beyond that a command fails as one with
+// a malformed size does, before it takes the memory or asks the host for it.
 constexpr int64_t kLargestPicturePixels = int64_t{32768} * 16384;
 // Throws std::length_error for a picture of more pixels than that.
 void CheckPictureArea(int64_t width, int64_t height);

@@ -78,6 +78,7 @@ std::optional<SpriteImage> RecreateHostSprite(int32_t sprite, int32_t cellCount,
                                               bool withMask, bool hide, ScreenPlace place) {
     if (sprite == kDirectCallTarget || cellWidth < 1 || height < 1) return std::nullopt;
     const int32_t width = CheckedSide(static_cast<int64_t>(cellWidth) * cellCount * (withMask ? 2 : 1));
+    CheckPictureArea(width, height);
     RunLuaNow(RecreateSpriteText(sprite, cellCount, width, height, withMask));
     if (hide) RunLuaNow(HideSpriteText(sprite));
     RunLuaNow(MoveSpriteText(sprite, place.x, place.y, place.alpha));

@@ -126,28 +126,65 @@ std::optional<pid_t> ParsePid(std::string_view digits) {
 
 bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Each regular file of `folder` that this user owns (links are not followed).
-void ForEachOwnFile(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& visit) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Each regular file that this user owns in the folder open as `folderFd`, by its name there
+// (links are not followed).
+void ForEachOwnFileIn(int folderFd, const std::function<void(const std::string&)>& visit) {
+    const int listed = ::dup(folderFd);  // the listing closes the descriptor it is given
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    ::rewinddir(dir);  // the descriptor may have been read before
     const uid_t self = ::getuid();
     while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        const std::string full = folder + "/" + name;
         struct stat st;
-        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self) visit(name, full);
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == self) {
+            visit(entry->d_name);
+        }
     }
     ::closedir(dir);
 }
 
-// The files of `folder` whose name gives a process that is no longer running, or this one
-// before it has made any (a killed run whose id came round again).
-void RemoveFilesOfGoneRuns(const std::string& folder, std::optional<pid_t> (*ownerOf)(std::string_view)) {
+// Each regular file of `folder` that this user owns (links are not followed).
+void ForEachOwnFile(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& visit) {
+    const int fd = ::open(folder.c_str(), kFolderFlags);
+    if (fd < 0) return;
+    ForEachOwnFileIn(fd, [&](const std::string& name) { visit(name, folder + "/" + name); });
+    ::close(fd);
+}
+
+// Whether a file named by this process's id is a gone run's: before this run has made any it
+// is a killed run's whose id came round again; once it writes, it may be this run's own.
+enum class OwnId { OfAGoneRun, OfThisRun };
+
+// The files of the folder open as `folderFd` whose name gives a process that is no longer
+// running (or this one, as `ownId` says).
+void RemoveFilesOfGoneRunsIn(int folderFd, std::optional<pid_t> (*ownerOf)(std::string_view), OwnId ownId) {
     const pid_t self = ::getpid();
-    ForEachOwnFile(folder, [&](const std::string& name, const std::string& full) {
+    ForEachOwnFileIn(folderFd, [&](const std::string& name) {
         const std::optional<pid_t> owner = ownerOf(name);
-        if (owner && (*owner == self || !ProcessRuns(*owner))) ::unlink(full.c_str());
+        if (!owner) return;
+        const bool gone = *owner == self ? ownId == OwnId::OfAGoneRun : !ProcessRuns(*owner);
+        if (gone) ::unlinkat(folderFd, name.c_str(), 0);
     });
+}
+
+void RemoveFilesOfGoneRuns(const std::string& folder, std::optional<pid_t> (*ownerOf)(std::string_view)) {
+    const int fd = ::open(folder.c_str(), kFolderFlags);
+    if (fd < 0) return;
+    RemoveFilesOfGoneRunsIn(fd, ownerOf, OwnId::OfAGoneRun);
+    ::close(fd);
+}
+
+// The write files of ReplacementFile are named "<leaf>.tmp<pid>".
+std::optional<pid_t> WriteFileOwner(std::string_view name) {
+    const size_t infix = name.rfind(kWriteFileInfix);
+    if (infix == std::string_view::npos || infix == 0) return std::nullopt;
+    return ParsePid(name.substr(infix + kWriteFileInfix.size()));
 }
 
 // Temporary files are named "<pid>_<count>_<name>".
@@ -244,8 +281,6 @@ bool StillNamedBy(int fd, int folderFd, const std::string& name) {
     return ::fstat(fd, &written) == 0 && ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(named.st_mode) && named.st_dev == written.st_dev && named.st_ino == written.st_ino;
 }
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // The folders of an absolute path that exist, opened as named; `next` is left at the first
 // component that does not exist.
@@ -462,13 +497,10 @@ void ReplacementFile::Discard() {
 }
 
 void RemoveLeftoverWriteFiles(std::string_view folder) {
-    const std::string path = folder.empty() ? std::string(".") : Resolve(folder).path;
-    RemoveFilesOfGoneRuns(path, [](std::string_view entry) -> std::optional<pid_t> {
-        const size_t infix = entry.rfind(kWriteFileInfix);
-        if (infix == std::string_view::npos || infix == 0) return std::nullopt;
-        return ParsePid(entry.substr(infix + kWriteFileInfix.size()));
-    });
+    RemoveFilesOfGoneRuns(folder.empty() ? std::string(".") : Resolve(folder).path, WriteFileOwner);
 }
+
+void RemoveEndedRunsWriteFiles(int folderFd) { RemoveFilesOfGoneRunsIn(folderFd, WriteFileOwner, OwnId::OfThisRun); }
 
 bool RemoveFile(std::string_view name) {
     std::optional<std::string> path = FindPath(name);

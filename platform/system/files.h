@@ -136,6 +136,9 @@ private:
 // Removes from `folder` the temporary files of WriteFileAtomic that a killed run left: names
 // of exactly that form, owned by this user, of a process that no longer runs.
 void RemoveLeftoverWriteFiles(std::string_view folder);
+// The same in the folder open as `folderFd` while this run writes: the temporary files named by
+// this process's id are kept, as a writer of this run may be at work on one.
+void RemoveEndedRunsWriteFiles(int folderFd);
 bool RemoveFile(std::string_view name);
 bool CreateFolders(std::string_view name);
 

@@ -166,11 +166,21 @@ bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
     if (!entry) return false;
     const auto [folderName, leaf] = SplitFolderAndLeaf(targetFile);
     const FolderCloser folder{OpenFolderWithoutLinks(folderName)};
-    if (folder.fd < 0 || leaf.empty() || IsLinkOrFolder(folder.fd, leaf)) return false;
+    if (folder.fd < 0) return false;
+    RemoveLeftoversOnce(folder.fd);
+    if (leaf.empty() || IsLinkOrFolder(folder.fd, leaf)) return false;
     // Written beside its name and renamed over it once whole: an entry that does not fit on the
     // disk leaves no part of itself behind, and the file it would have replaced stays.
     ReplacementFile out;
     return out.Create(folder.fd, leaf) && CopyEntryToFile(entry.get(), out) && out.Commit(false);
+}
+
+// An unpacking killed half-way leaves its entry's temporary file, as large as the entry, for
+// ever: each folder an unpacking writes into is rid of those of ended runs, once.
+void ZipArchive::RemoveLeftoversOnce(int folderFd) {
+    struct stat st;
+    if (::fstat(folderFd, &st) != 0 || !sweptFolders_.emplace(st.st_dev, st.st_ino).second) return;
+    RemoveEndedRunsWriteFiles(folderFd);
 }
 
 bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {

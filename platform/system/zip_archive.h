@@ -1,9 +1,12 @@
 #pragma once
 // A thin handle over one zip archive: entries written from files, found by name and extracted,
 // and whole archives unpacked into a folder. Names are code page 932 bytes as scripts give them.
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct zip;
@@ -25,16 +28,19 @@ public:
     bool AddFile(std::string_view entryName, std::string_view fileName);
     // A reader's entry, its name matched regardless of ASCII case, written to `targetFile`
     // with the folders it needs. False (nothing written) when the file's name or a folder on
-    // its way inside the game folder is a link. Folders are not extracted.
+    // its way inside the game folder is a link. Folders are not extracted. The temporary files
+    // that a killed unpacking left in a folder it writes into go the first time it does.
     bool ExtractEntry(std::string_view entryName, std::string_view targetFile);
 
 private:
     ZipArchive(zip* archive, int level) : archive_(archive), level_(level) {}
     bool ExtractIndex(long long index, std::string_view targetFile);
+    void RemoveLeftoversOnce(int folderFd);
     friend bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
 
     zip* archive_;
     int level_;
+    std::set<std::pair<uint64_t, uint64_t>> sweptFolders_;  // device and inode of each
 };
 
 // Every entry under the folder, its folders recreated. Folders, symbolic links and names that

@@ -102,6 +102,13 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
 
 bool XvfbAvailable() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
+int EndedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 RunResult RunEngineWithInput(const GameFolder& game, const std::string& inputLines, RunOptions options) {
     options.withInput = !inputLines.empty();
     if (options.withInput) game.WriteInput(inputLines);

@@ -59,6 +59,9 @@ size_t FirstDifference(const std::string& a, const std::string& b);
 // Whether runs with a real window can be made here.
 bool XvfbAvailable();
 
+// The id of a process that has ended, as a killed run's names it in the files it left.
+int EndedProcess();
+
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});
 // Gives the run these input lines (none when empty) and runs it.
 RunResult RunEngineWithInput(const GameFolder& game, const std::string& inputLines, RunOptions options = {});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/e2e/game_runner.h"
@@ -74,6 +75,60 @@ TEST(MorrowShellE2E, AStringThatReadsAsANumberNamesTheMemorySprite) {
     EXPECT_EQ(merged.Rgb(105, 105), 0x0000FFu) << "the saved blue box, by the string '6'";
     EXPECT_EQ(merged.Rgb(125, 105), 0x00FF00u) << "host sprite 6 as it is now, by the number 6";
     EXPECT_EQ(merged.Rgb(100, 100), 0xFF0000u);
+}
+
+// A run that may take a few gigabytes at most: the address space is bounded, or under the
+// address sanitizer (whose shadow alone reserves terabytes of it) the largest allocation.
+RunOptions MemoryBounded() {
+    RunOptions options;
+#if defined(__SANITIZE_ADDRESS__)
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(
+        {"ASAN_OPTIONS", std::string(inherited ? inherited : "") + ":max_allocation_size_mb=4096"});
+#else
+    options.launcher = "prlimit --as=8000000000";
+#endif
+    return options;
+}
+
+// A picture of 60000 x 60000 is larger than the host's largest bitmap: each command refuses it
+// before it takes the memory (10 to 14 GB) or asks the host for a sprite of that size, says so
+// as it says of an oversized memory sprite, and the game goes on. A layer effect (the screen's
+// state 1, drawn through sprite 9) reports in a box, a sprite command through the game's own
+// `alert`.
+TEST(MorrowShellE2E, PicturesLargerThanTheLargestBitmapAreRefusedAndTheGameGoesOn) {
+    const struct {
+        const char* message;
+        const char* said;
+    } cases[] = {
+        {"output@big,60000,60000", ": image size\n"},
+        {"font@0,0,60000,60000,x", ": image size\n"},
+        {"[5]font@0,0,60000,60000,x", ": image size\n"},
+        {"save@20,60000,60000", ": image size\n"},
+        {"[5]save@!20,60000,60000", "--------------------\nsave(100)!20,60000,60000\n"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        game.WriteBytes("ztlua.dll", "");
+        game.WriteScript("0.txt", std::string("*define\nsetlayer 0, 0, \"ZTMorrow.dll\"\ngame\n*start\n"
+                                              "luastr \"function alert(text) print(text) end\"\n"
+                                              "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTchangescreen', 'screen') "
+                                              "screen('insert')\"\n"
+                                              "bg black, 1\n"
+                                              "lsp 5, \":c;>40,20,#ff0000\", 100, 100\n"
+                                              "lsp 9, \"*0\"\n"
+                                              "layermessage 0, \"") +
+                                      c.message +
+                                      "\"\n"
+                                      "print 1\n"
+                                      "luastr \"print('went on')\"\n"
+                                      "end\n");
+        const RunResult run = RunEngine(game, MemoryBounded());
+        EXPECT_EQ(run.exitCode, 0) << c.message << "\n" << run.err;
+        EXPECT_NE((run.err + run.out).find(c.said), std::string::npos) << c.message << "\n" << run.err << run.out;
+        EXPECT_NE(run.out.find("went on\n"), std::string::npos) << c.message;
+        EXPECT_FALSE(game.Exists("big.png")) << c.message;
+    }
 }
 
 }  // namespace

@@ -365,14 +365,6 @@ TEST(SaveSlotsE2E, ALoadedGameShowsItsSpritesAsSavedAfterAPluginDrewIntoThem) {
     EXPECT_EQ(loaded.Rgb(20, 120), 0x00FF00u);
 }
 
-// The id of a process that has ended.
-pid_t EndedProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 // A run killed while writing leaves "<name>.tmp<pid>"; the next run removes such files of
 // ended runs from the game and save folders, and nothing else.
 TEST(SaveSlotsE2E, ACleanRunRemovesTheWriteFilesOfKilledRuns) {

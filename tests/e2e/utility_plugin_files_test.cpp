@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -62,6 +63,42 @@ TEST(UtilityPluginFilesE2E, ZipArchivesListTablesAndTheTextFieldWorkFromAScript)
     EXPECT_EQ(shot.Rgb(200, 110), 0xFFFF00u);
     EXPECT_EQ(shot.Rgb(200, 140), 0x000000u);
     EXPECT_NE(shot.Rgb(200, 165), 0x000000u);
+}
+
+// A run killed while it unpacked an entry left "<entry>.tmp<pid>", as large as the entry, beside
+// the entry's name. The next unpacking into that folder removes such files of ended runs, and
+// nothing else: not the file a csv still open there writes, not one of a run still at work,
+// not names of another form, not those of folders it does not write into.
+TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\ngame\n*start\n"
+                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt', 'b.txt')\"\n"
+                     "csvopen \"whole/out.csv\",\"w\"\ncsvwrite 1\n"
+                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
+                     "luastr \"makezip('unzipflat', 'pack.zip', 'flat', 'docs/a.txt')\"\n"
+                     "csvwrite 2\ncsvclose\nend\n");
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("docs/a.txt", "alpha");
+    game.WriteBytes("b.txt", "beta");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::string leftovers[] = {"whole/docs/a.txt.tmp" + ended, "whole/b.txt.tmp" + ended,
+                                     "whole/c.txt.tmp" + ended, "flat/a.txt.tmp" + ended};
+    const std::string kept[] = {"whole/b.txt.tmp" + running, "whole/notes.tmp", "whole/b.txt.tmpx" + ended,
+                                "whole/.tmp" + ended, "elsewhere/b.txt.tmp" + ended};
+    for (const std::string& name : leftovers) game.WriteBytes(name, "half");
+    for (const std::string& name : kept) game.WriteBytes(name, "mine");
+    const RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    for (const std::string& name : leftovers) EXPECT_FALSE(game.Exists(name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(game.ReadBytes(name), "mine") << name;
+    EXPECT_EQ(game.ReadBytes("whole/docs/a.txt"), "alpha");
+    EXPECT_EQ(game.ReadBytes("whole/b.txt"), "beta");
+    EXPECT_EQ(game.ReadBytes("flat/a.txt"), "alpha");
+    EXPECT_EQ(game.ReadBytes("whole/out.csv"), "1\r\n2");
 }
 
 }  // namespace
