@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -106,6 +108,72 @@ TEST_F(FilesTest, NewFoldersAndFilesKeepTheirGivenNames) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/out/Deep/New.txt"));
+}
+
+void SetFolderTime(const std::string& folder, time_t when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// Puts the folder's time well in the past, another time at each call: a folder made under the
+// inode of one removed before must not look unchanged.
+time_t AgeFolder(const std::string& folder) {
+    static time_t age = 3600;
+    const time_t when = std::time(nullptr) - ++age;
+    SetFolderTime(folder, when);
+    return when;
+}
+
+void Touch(const std::string& path) { std::ofstream(path) << ""; }
+
+bool WriteAppended(std::string_view name, std::string_view bytes) { return platform::AppendToFile(name, bytes); }
+
+bool WriteOpened(std::string_view name, std::string_view bytes) {
+    FILE* file = platform::OpenFile(name, "wb");
+    if (!file) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fclose(file) == 0;
+}
+
+bool MadeAsFolder(std::string_view name, std::string_view) { return platform::CreateFolders(name); }
+
+// A name looked for in vain is found once the engine has made it, in whatever case it is then
+// asked for, also where the folder's time stands still (a file system that keeps no such time,
+// or a change within the same tick of its clock).
+TEST_F(FilesTest, ANameTheEngineMakesIsFoundAtOnce) {
+    const std::pair<const char*, Writer> writers[] = {
+        {"written whole", WriteAtomic}, {"streamed", WriteStreamed}, {"opened for writing", WriteOpened},
+        {"appended to", WriteAppended}, {"made as a folder", MadeAsFolder},
+    };
+    for (const auto& [how, write] : writers) {
+        SCOPED_TRACE(how);
+        const std::string sub = folder_ + "/" + how;
+        std::filesystem::create_directory(sub);
+        const time_t before = AgeFolder(sub);
+        const std::string asked = std::string(how) + "\\MADE.TXT";
+        ASSERT_FALSE(platform::FindPath(asked));
+        ASSERT_TRUE(write(std::string(how) + "\\made.txt", "x"));
+        SetFolderTime(sub, before);
+        EXPECT_EQ(platform::FindPath(asked).value_or(""), std::string(how) + "/made.txt");
+    }
+}
+
+// What another program changes is seen as well: by the folder's time, and by a name that is
+// gone where the folder's time looks unmoved (a change within one tick of its clock).
+TEST_F(FilesTest, ANameAnotherProgramChangesIsSeen) {
+    Write("moved/other.txt", "");
+    AgeFolder(folder_ + "/moved");
+    ASSERT_FALSE(platform::FindPath("MOVED\\NEW.TXT"));
+    Touch(folder_ + "/moved/new.txt");
+    EXPECT_EQ(platform::FindPath("MOVED\\NEW.TXT").value_or(""), "moved/new.txt");
+
+    Write("gone/old.txt", "");
+    const time_t before = AgeFolder(folder_ + "/gone");
+    ASSERT_TRUE(platform::FindPath("GONE\\OLD.TXT"));
+    std::filesystem::remove(folder_ + "/gone/old.txt");
+    Touch(folder_ + "/gone/Old.txt");
+    SetFolderTime(folder_ + "/gone", before);
+    EXPECT_EQ(platform::FindPath("GONE\\OLD.TXT").value_or(""), "gone/Old.txt");
 }
 
 // A game's or a save's name may hold what is not a file: reading takes it as missing, at once
