@@ -1,6 +1,11 @@
 #include "host/saves/persistent_files.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "host/core/engine_hooks.h"
 #include "host/core/fatal_error.h"
@@ -9,6 +14,8 @@
 #include "host/storage/read_flags.h"
 #include "host/storage/save_folder.h"
 #include "host/saves/settings_file.h"
+#include "platform/system/background_writes.h"
+#include "platform/system/clock.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 #include "platform/window/message_box.h"
@@ -27,6 +34,61 @@ void LoadNameLogIfOn(bool on, NameLog& log) {
     if (on) ReportIfDamaged(LoadNameLog(log), log.fileName);
 }
 
+// A commercial game's read flags run to half a megabyte; written at every long wait they would
+// wear out gigabytes over one playthrough.
+constexpr uint32_t kPlayWriteIntervalMs = 60000;
+
+struct PersistentFile {
+    std::string name;
+    std::string bytes;
+};
+
+struct PersistentFileWrites {
+    std::unordered_map<std::string, std::string> held;  // each file's bytes on disk, by name, once known
+    std::optional<uint32_t> lastPlayWrite;              // the engine's clock then
+};
+
+PersistentFileWrites& Writes() {
+    static PersistentFileWrites writes;
+    return writes;
+}
+
+std::vector<PersistentFile> PersistentFilesNow() {
+    std::vector<PersistentFile> files;
+    if (std::optional<std::string> flags = ReadFlagBytes()) files.push_back({ReadFlagFileName(), std::move(*flags)});
+    if (PersistentFiles().globalsOn) files.push_back({GlobalVariableFileName(), GlobalVariableBytes()});
+    files.push_back({std::string(kSettingsFileName), SettingsFileBytes()});
+    const NameLogState& logs = NameLogs();
+    if (logs.fileLogOn) files.push_back({logs.files.fileName, NameLogBytes(logs.files)});
+    if (logs.labelLogOn) files.push_back({logs.labels.fileName, NameLogBytes(logs.labels)});
+    return files;
+}
+
+// The first time a name comes up in a run, what the file holds is read, so a game started
+// again with nothing new leaves its files alone.
+bool DiskHolds(const PersistentFile& file) {
+    std::unordered_map<std::string, std::string>& held = Writes().held;
+    auto known = held.find(file.name);
+    if (known != held.end()) return known->second == file.bytes;
+    if (platform::ReadWholeFile(file.name, file.bytes.size()) != file.bytes) return false;
+    held.emplace(file.name, file.bytes);
+    return true;
+}
+
+// True when any file was handed to the writer.
+bool WriteChangedFiles() {
+    std::unordered_map<std::string, std::string>& held = Writes().held;
+    for (const std::string& failed : platform::TakeFailedFileWrites()) held.erase(failed);
+    bool any = false;
+    for (PersistentFile& file : PersistentFilesNow()) {
+        if (DiskHolds(file)) continue;
+        held.insert_or_assign(file.name, file.bytes);
+        platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 PersistentFileSwitches& PersistentFiles() {
@@ -35,14 +97,20 @@ PersistentFileSwitches& PersistentFiles() {
 }
 
 void SaveGlobalVariables() {
-    SaveReadFlags();
-    if (PersistentFiles().globalsOn) SaveGlobalVariableFile();
-    WriteSettingsFile();
-    if (NameLogs().fileLogOn) SaveNameLog(NameLogs().files);
-    if (NameLogs().labelLogOn) SaveNameLog(NameLogs().labels);
+    WriteChangedFiles();
+    platform::WaitForFileWrites();
+}
+
+void SavePersistentFilesDuringPlay() {
+    PersistentFileWrites& writes = Writes();
+    const uint32_t now = platform::TickCount();
+    if (writes.lastPlayWrite && now - *writes.lastPlayWrite < kPlayWriteIntervalMs) return;
+    if (WriteChangedFiles()) writes.lastPlayWrite = now;
 }
 
 void LoadPersistentFiles() {
+    // What a long wait handed to the writer is read back as written.
+    platform::WaitForFileWrites();
     // Where the engine writes its own files, a run killed mid-write left its temporary file.
     platform::RemoveLeftoverWriteFiles("");
     if (!SaveFolder().folder.empty()) platform::RemoveLeftoverWriteFiles(SaveFolder().folder);
@@ -51,11 +119,14 @@ void LoadPersistentFiles() {
     LoadNameLogIfOn(NameLogs().labelLogOn, NameLogs().labels);
 }
 
-void LoadSettingsFile() { ReportIfDamaged(ReadSettingsFile(), kSettingsFileName); }
+void LoadSettingsFile() {
+    platform::WaitForFileWrites();
+    ReportIfDamaged(ReadSettingsFile(), kSettingsFileName);
+}
 
 namespace {
 
-[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SaveGlobalVariables, true);
+[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SavePersistentFilesDuringPlay, true);
 
 }  // namespace
 
