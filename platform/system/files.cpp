@@ -119,13 +119,16 @@ std::optional<pid_t> ParsePid(std::string_view digits) {
 
 bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Each regular file of `folder` that this user owns (links are not followed).
-void ForEachOwnFile(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& visit) {
+// Each regular file of `folder` that this user owns (links are not followed) and whose name
+// is `wanted`: a game folder of thousands of files is looked at by name alone.
+void ForEachOwnFile(const std::string& folder, const std::function<bool(const std::string&)>& wanted,
+                    const std::function<void(const std::string&, const std::string&)>& visit) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const uid_t self = ::getuid();
     while (dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
+        if (!wanted(name)) continue;
         const std::string full = folder + "/" + name;
         struct stat st;
         if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self) visit(name, full);
@@ -137,11 +140,13 @@ void ForEachOwnFile(const std::string& folder, const std::function<void(const st
 // before it has made any (a killed run whose id came round again).
 void RemoveFilesOfGoneRuns(const std::string& folder, std::optional<pid_t> (*ownerOf)(std::string_view)) {
     const pid_t self = ::getpid();
-    ForEachOwnFile(folder, [&](const std::string& name, const std::string& full) {
+    const auto gone = [&](const std::string& name) {
         const std::optional<pid_t> owner = ownerOf(name);
-        if (owner && (*owner == self || !ProcessRuns(*owner))) ::unlink(full.c_str());
-    });
-    ForgetFolderListing(folder);
+        return owner && (*owner == self || !ProcessRuns(*owner));
+    };
+    bool removed = false;
+    ForEachOwnFile(folder, gone, [&](const std::string&, const std::string& full) { removed |= ::unlink(full.c_str()) == 0; });
+    if (removed) ForgetFolderListing(folder);
 }
 
 // Temporary files are named "<pid>_<count>_<name>".
@@ -515,9 +520,8 @@ void RemoveOwnTemporaryFiles() {
     TemporaryFolder& t = Temporary();
     if (!t.usable) return;
     const pid_t self = ::getpid();
-    ForEachOwnFile(t.path, [&](const std::string& entry, const std::string& full) {
-        if (t.madeForThisRun || TemporaryFileOwner(entry) == self) ::unlink(full.c_str());
-    });
+    const auto ours = [&](const std::string& entry) { return t.madeForThisRun || TemporaryFileOwner(entry) == self; };
+    ForEachOwnFile(t.path, ours, [](const std::string&, const std::string& full) { ::unlink(full.c_str()); });
     ForgetFolderListing(t.path);
     if (t.madeForThisRun && ::rmdir(t.path.c_str()) == 0) ForgetFolderOf(t.path);
 }

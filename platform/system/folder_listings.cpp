@@ -14,11 +14,14 @@
 namespace platform {
 namespace {
 
-// A file system stamps a change with a clock that may tick as slowly as this (two seconds on a
-// FAT volume; a jiffy elsewhere). A listing read within one tick of the folder's last change
-// may miss a change stamped with the same time, so it is not trusted past the lookup it was
-// read for.
-constexpr int64_t kSlowestStampTickNs = 2'000'000'000;
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// A listing read within one tick of the clock that stamps the folder's changes may miss a
+// change stamped with the same time, so it is not trusted past the lookup it was read for. A
+// stamp with a fraction of a second comes from a clock that ticks at least every jiffy; a
+// whole-second one may come from one that ticks every two seconds (a FAT volume).
+int64_t StampTickNs(const timespec& stamp) { return stamp.tv_nsec != 0 ? 20'000'000 : 2'000'000'000; }
+
 // More folders than a game looks in; one more drops the one unused the longest.
 constexpr size_t kMostFolders = 64;
 
@@ -59,7 +62,6 @@ std::string FoldedAsciiCase(std::string_view name) {
     return folded;
 }
 
-int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -71,7 +73,7 @@ std::optional<Listing> ReadListing(const std::string& folder, const struct stat&
     if (!dir) return std::nullopt;
     Listing listing;
     listing.modified = folderStatus.st_mtim;
-    listing.settled = Nanoseconds(now) - Nanoseconds(folderStatus.st_mtim) > kSlowestStampTickNs;
+    listing.settled = Nanoseconds(now) - Nanoseconds(folderStatus.st_mtim) > StampTickNs(folderStatus.st_mtim);
     while (dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         auto [at, added] = listing.entryByFoldedName.try_emplace(FoldedAsciiCase(name), name);
