@@ -1,5 +1,7 @@
 #include "host/saves/persistent_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +36,12 @@ void LoadNameLogIfOn(bool on, NameLog& log) {
     if (on) ReportIfDamaged(LoadNameLog(log), log.fileName);
 }
 
-// A commercial game's read flags run to half a megabyte; written at every long wait they would
-// wear out gigabytes over one playthrough.
+// A commercial game's read flags run to half a megabyte, and a playthrough to some forty hours
+// of reading: written at every long wait they would come to twenty gigabytes. During play the
+// files are written at most once a minute, and a batch over this many bytes waits its share of
+// as many minutes, so play writes at most that much a minute (half a gigabyte in forty hours).
 constexpr uint32_t kPlayWriteIntervalMs = 60000;
+constexpr uint64_t kPlayWriteBytesPerMinute = 200 * 1024;
 
 struct PersistentFile {
     std::string name;
@@ -75,18 +80,28 @@ bool DiskHolds(const PersistentFile& file) {
     return true;
 }
 
-// True when any file was handed to the writer.
-bool WriteChangedFiles() {
+// The files whose bytes the disk does not hold; a file whose write failed is among them again.
+std::vector<PersistentFile> ChangedFiles() {
     std::unordered_map<std::string, std::string>& held = Writes().held;
     for (const std::string& failed : platform::TakeFailedFileWrites()) held.erase(failed);
-    bool any = false;
-    for (PersistentFile& file : PersistentFilesNow()) {
-        if (DiskHolds(file)) continue;
-        held.insert_or_assign(file.name, file.bytes);
+    std::vector<PersistentFile> changed;
+    for (PersistentFile& file : PersistentFilesNow())
+        if (!DiskHolds(file)) changed.push_back(std::move(file));
+    return changed;
+}
+
+void HandToWriter(std::vector<PersistentFile>& files) {
+    for (PersistentFile& file : files) {
+        Writes().held.insert_or_assign(file.name, file.bytes);
         platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
-        any = true;
     }
-    return any;
+}
+
+// How long after the last write during play a batch of these files may be written.
+uint64_t PlayWriteIntervalMs(const std::vector<PersistentFile>& files) {
+    uint64_t bytes = 0;
+    for (const PersistentFile& file : files) bytes += file.bytes.size();
+    return std::max<uint64_t>(kPlayWriteIntervalMs, bytes * kPlayWriteIntervalMs / kPlayWriteBytesPerMinute);
 }
 
 }  // namespace
@@ -97,15 +112,21 @@ PersistentFileSwitches& PersistentFiles() {
 }
 
 void SaveGlobalVariables() {
-    WriteChangedFiles();
+    std::vector<PersistentFile> changed = ChangedFiles();
+    HandToWriter(changed);
     platform::WaitForFileWrites();
 }
 
 void SavePersistentFilesDuringPlay() {
     PersistentFileWrites& writes = Writes();
     const uint32_t now = platform::TickCount();
-    if (writes.lastPlayWrite && now - *writes.lastPlayWrite < kPlayWriteIntervalMs) return;
-    if (WriteChangedFiles()) writes.lastPlayWrite = now;
+    const bool first = !writes.lastPlayWrite;
+    const uint32_t since = first ? 0 : now - *writes.lastPlayWrite;
+    if (!first && since < kPlayWriteIntervalMs) return;
+    std::vector<PersistentFile> changed = ChangedFiles();
+    if (changed.empty() || (!first && since < PlayWriteIntervalMs(changed))) return;
+    HandToWriter(changed);
+    writes.lastPlayWrite = now;
 }
 
 void LoadPersistentFiles() {

@@ -12,8 +12,9 @@ PersistentFileSwitches& PersistentFiles();
 // settings and the name logs; returns once they are on disk. A file whose bytes it already
 // holds is left as it is. A file that cannot be written is skipped; the others still are.
 void SaveGlobalVariables();
-// The same at a long wait during play, without waiting for the disk: at most once a minute
-// on the engine's clock, and only the files whose bytes changed.
+// The same at a long wait during play, without waiting for the disk: only the files whose
+// bytes changed, at most once a minute on the engine's clock (a batch of large files less
+// often).
 void SavePersistentFilesDuringPlay();
 
 // Start-up, after the definition block: the global variables and the logs that are on. A

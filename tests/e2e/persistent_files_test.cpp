@@ -197,23 +197,30 @@ int32_t FirstGlobal(const std::string& bytes) {
 }
 
 // Each click wait past a second writes what changed, but at most once a minute of the game's
-// clock; the end writes at once. A run cut off by its time limit shows what the waits wrote.
+// clock, and a batch of large files (read flags of 256 KB: a script of 2 MB) less often; the
+// end writes at once. A run cut off by its time limit shows what the waits wrote.
 TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
     struct Case {
         const char* name;
         const char* input;
+        bool largeFlags;
         int32_t written;
     };
     const Case cases[] = {
-        {"a second wait within the minute writes nothing", "2000 click 10 10\n", 1},
-        {"a wait after the minute writes the change", "2000 click 10 10\n62000 click 10 10\n", 3},
-        {"the end writes at once", "2000 click 10 10\n3000 click 10 10\n4000 click 10 10\n", 4},
+        {"a second wait within the minute writes nothing", "2000 click 10 10\n", false, 1},
+        {"a wait after the minute writes the change", "2000 click 10 10\n62000 click 10 10\n", false, 3},
+        {"large files wait longer than the minute", "2000 click 10 10\n62000 click 10 10\n", true, 1},
+        {"and are written once their time has come", "2000 click 10 10\n80000 click 10 10\n", true, 3},
+        {"the end writes at once", "2000 click 10 10\n3000 click 10 10\n4000 click 10 10\n", false, 4},
     };
+    std::string padding;
+    for (int line = 0; line < 20480; ++line) padding += ";" + std::string(100, 'x') + "\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGame(game, "globalon\n",
-                  "mov %10, 1\nあ@\nmov %10, 2\nい@\nmov %10, 3\nう@\nmov %10, 4\n");
+        WriteGame(game, c.largeFlags ? "globalon\nkidokuskip\n" : "globalon\n",
+                  "mov %10, 1\nあ@\nmov %10, 2\nい@\nmov %10, 3\nう@\nmov %10, 4\n" +
+                      (c.largeFlags ? "end\n" + padding : std::string()));
         RunOptions options;
         options.timeLimitMs = 90000;
         RunResult run = RunEngineWithInput(game, c.input, options);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/background_writes.h"
 #include "platform/system/codepage.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/file_calls.h"
@@ -174,6 +175,18 @@ TEST_F(FilesTest, ANameAnotherProgramChangesIsSeen) {
     Touch(folder_ + "/gone/Old.txt");
     SetFolderTime(folder_ + "/gone", before);
     EXPECT_EQ(platform::FindPath("GONE\\OLD.TXT").value_or(""), "gone/Old.txt");
+}
+
+// Files handed to the writer thread are on disk once the wait returns, the last bytes given
+// for a name standing; a write that failed is named once, so its owner can hand it over again.
+TEST_F(FilesTest, FilesWrittenLaterLandAndTheFailedOnesAreNamed) {
+    platform::WriteFileLater("Later.txt", "1");
+    platform::WriteFileLater("later.txt", "2");
+    platform::WriteFileLater("missing\\later.txt", "3");
+    platform::WaitForFileWrites();
+    EXPECT_EQ(platform::ReadWholeFile("LATER.TXT", kAnySize).value_or(""), "2");
+    EXPECT_EQ(platform::TakeFailedFileWrites(), std::vector<std::string>{"missing\\later.txt"});
+    EXPECT_TRUE(platform::TakeFailedFileWrites().empty());
 }
 
 // A game's or a save's name may hold what is not a file: reading takes it as missing, at once
