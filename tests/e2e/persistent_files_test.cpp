@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -229,8 +230,10 @@ TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
     }
 }
 
-// Killed at any moment while its waits write the globals, the game leaves a whole file that
-// holds at least what was seen landing: the writer replaces the file in one step.
+// Killed in the middle of its writing, the game leaves a whole "gloval.sav" that holds at least
+// what was seen landing: the writer thread replaces the file in one step. The game raises %10
+// at every wait, and its waits are a minute apart, so each one writes. Each landing replaces
+// the file, so its inode changes; the kill comes once a few have landed.
 TEST(PersistentFilesE2E, KillingTheGameLosesNothingThatWasWritten) {
     GameFolder game;
     WriteGame(game, "globalon\n", "*loop\nadd %10, 1\nあ@\ngoto *loop\n");
@@ -238,23 +241,29 @@ TEST(PersistentFilesE2E, KillingTheGameLosesNothingThatWasWritten) {
     for (int i = 0; i < 20000; ++i) input += std::to_string(2000 + 61000 * i) + " click 10 10\n";
     RunOptions options;
     options.timeLimitMs = 0xF0000000;
-    options.killAfterSeconds = 10;
+    options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
+    RunResult run;
+    std::thread engine([&] { run = RunEngineWithInput(game, input, options); });
     const std::string path = game.Path() + "/gloval.sav";
-    std::atomic<bool> running = true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    int landed = 0;
     int32_t seen = 0;
-    std::thread watcher([&] {
-        while (running) {
-            if (game.Exists("gloval.sav")) seen = std::max(seen, FirstGlobal(game.ReadBytes("gloval.sav")));
+    for (ino_t last = 0; landed < 5 && std::chrono::steady_clock::now() < giveUp;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_ino != last) {
+            last = st.st_ino;
+            ++landed;
+            seen = std::max(seen, FirstGlobal(game.ReadBytes("gloval.sav")));
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    });
-    RunResult run = RunEngineWithInput(game, input, options);
-    running = false;
-    watcher.join();
+    }
+    ::kill(std::stoi("0" + game.ReadBytes(".pid")), SIGKILL);
+    engine.join();
+    EXPECT_EQ(landed, 5) << "the game did not write as often as asked";
     EXPECT_EQ(run.exitCode, 137) << run.err;
     const std::string globals = game.ReadBytes("gloval.sav");
     EXPECT_EQ(globals.size(), 50u);
-    EXPECT_GT(seen, 0) << "no write landed before the kill";
     EXPECT_GE(FirstGlobal(globals), std::max(seen, 1));
 }
 
