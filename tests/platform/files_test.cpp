@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/system/background_writes.h"
@@ -175,6 +177,24 @@ TEST_F(FilesTest, ANameAnotherProgramChangesIsSeen) {
     Touch(folder_ + "/gone/Old.txt");
     SetFolderTime(folder_ + "/gone", before);
     EXPECT_EQ(platform::FindPath("GONE\\OLD.TXT").value_or(""), "gone/Old.txt");
+}
+
+// Lookups come from the writer thread and the plug-ins' workers as well as the main thread: all
+// find every name while the folder changes under them.
+TEST_F(FilesTest, LookupsFromSeveralThreadsFindEveryName) {
+    constexpr int kNames = 50;
+    for (int i = 0; i < kNames; ++i) Write("many/name" + std::to_string(i) + ".dat", "x");
+    std::atomic<int> missed = 0;
+    std::vector<std::thread> lookers;
+    for (int t = 0; t < 4; ++t)
+        lookers.emplace_back([&] {
+            for (int round = 0; round < 20; ++round)
+                for (int i = 0; i < kNames; ++i)
+                    if (!platform::FileExists("MANY\\NAME" + std::to_string(i) + ".DAT")) ++missed;
+        });
+    for (int i = 0; i < kNames; ++i) ASSERT_TRUE(platform::WriteFileAtomic("many\\new" + std::to_string(i) + ".dat", "y"));
+    for (std::thread& looker : lookers) looker.join();
+    EXPECT_EQ(missed, 0);
 }
 
 // Files handed to the writer thread are on disk once the wait returns, the last bytes given
