@@ -50,8 +50,10 @@ struct FolderListings {
     uint64_t uses = 0;
 };
 
+// Never destroyed: the writer thread may still look names up while the program ends, and the
+// listings of thousands of names need no freeing at the end.
 FolderListings& Listings() {
-    static FolderListings listings;
+    static FolderListings& listings = *new FolderListings;
     return listings;
 }
 
