@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,8 +48,7 @@ struct PersistentFile {
 };
 
 struct PersistentFileWrites {
-    std::unordered_map<std::string, std::string> held;  // each file's bytes on disk, by name, once known
-    std::optional<uint32_t> lastPlayWrite;              // the engine's clock then
+    std::optional<uint32_t> lastPlayWrite;  // the engine's clock at the last write during play
 };
 
 PersistentFileWrites& Writes() {
@@ -69,32 +67,18 @@ std::vector<PersistentFile> PersistentFilesNow() {
     return files;
 }
 
-// The first time a name comes up in a run, what the file holds is read, so a game started
-// again with nothing new leaves its files alone.
-bool DiskHolds(const PersistentFile& file) {
-    std::unordered_map<std::string, std::string>& held = Writes().held;
-    auto known = held.find(file.name);
-    if (known != held.end()) return known->second == file.bytes;
-    if (platform::ReadWholeFile(file.name, file.bytes.size()) != file.bytes) return false;
-    held.emplace(file.name, file.bytes);
-    return true;
-}
-
-// The files whose bytes the disk does not hold; a file whose write failed is among them again.
+// The files whose bytes the disk does not hold, compared with the disk itself (the files are
+// small beside a write, and read from the system's cache): a file the game removed or emptied
+// with its file commands, or one whose write failed, is written again.
 std::vector<PersistentFile> ChangedFiles() {
-    std::unordered_map<std::string, std::string>& held = Writes().held;
-    for (const std::string& failed : platform::TakeFailedFileWrites()) held.erase(failed);
     std::vector<PersistentFile> changed;
     for (PersistentFile& file : PersistentFilesNow())
-        if (!DiskHolds(file)) changed.push_back(std::move(file));
+        if (platform::ReadWholeFile(file.name, file.bytes.size()) != file.bytes) changed.push_back(std::move(file));
     return changed;
 }
 
 void HandToWriter(std::vector<PersistentFile>& files) {
-    for (PersistentFile& file : files) {
-        Writes().held.insert_or_assign(file.name, file.bytes);
-        platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
-    }
+    for (PersistentFile& file : files) platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
 }
 
 // How long after the last write during play a batch of these files may be written.
@@ -112,6 +96,7 @@ PersistentFileSwitches& PersistentFiles() {
 }
 
 void SaveGlobalVariables() {
+    platform::WaitForFileWrites();
     std::vector<PersistentFile> changed = ChangedFiles();
     HandToWriter(changed);
     platform::WaitForFileWrites();
@@ -122,7 +107,8 @@ void SavePersistentFilesDuringPlay() {
     const uint32_t now = platform::TickCount();
     const bool first = !writes.lastPlayWrite;
     const uint32_t since = first ? 0 : now - *writes.lastPlayWrite;
-    if (!first && since < kPlayWriteIntervalMs) return;
+    // A disk still busy with the last batch is not waited for: the next long wait asks again.
+    if ((!first && since < kPlayWriteIntervalMs) || platform::FileWritesPending()) return;
     std::vector<PersistentFile> changed = ChangedFiles();
     if (changed.empty() || (!first && since < PlayWriteIntervalMs(changed))) return;
     HandToWriter(changed);

@@ -23,7 +23,6 @@ struct BackgroundWriter {
     std::deque<FileWrite> waiting;
     bool writing = false;
     bool stopping = false;
-    std::vector<std::string> failed;
     std::thread thread;  // started with the first write
 
     ~BackgroundWriter() {
@@ -51,10 +50,9 @@ void WriteInTurn(BackgroundWriter& w) {
         w.waiting.pop_front();
         w.writing = true;
         guard.unlock();
-        const bool written = WriteFileAtomic(next.name, next.bytes);
+        WriteFileAtomic(next.name, next.bytes);
         guard.lock();
         w.writing = false;
-        if (!written) w.failed.push_back(std::move(next.name));
         w.changed.notify_all();
     }
 }
@@ -79,10 +77,10 @@ void WaitForFileWrites() {
     w.changed.wait(guard, [&] { return w.waiting.empty() && !w.writing; });
 }
 
-std::vector<std::string> TakeFailedFileWrites() {
+bool FileWritesPending() {
     BackgroundWriter& w = Writer();
     std::lock_guard guard(w.lock);
-    return std::exchange(w.failed, {});
+    return !w.waiting.empty() || w.writing;
 }
 
 }  // namespace platform

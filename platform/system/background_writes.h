@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -11,7 +10,7 @@ namespace platform {
 void WriteFileLater(std::string name, std::string bytes);
 // Returns once every write asked for has landed or failed.
 void WaitForFileWrites();
-// The names whose writes failed since the last call, oldest first.
-std::vector<std::string> TakeFailedFileWrites();
+// Whether a write asked for has not yet landed or failed.
+bool FileWritesPending();
 
 }  // namespace platform

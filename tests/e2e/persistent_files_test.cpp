@@ -230,6 +230,16 @@ TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
     }
 }
 
+// A file the game removed with its own file command after a wait wrote it is written again at
+// the end: what the disk holds is asked, not remembered.
+TEST(PersistentFilesE2E, AFileTheGameRemovedIsWrittenAgainAtTheEnd) {
+    GameFolder game;
+    WriteGame(game, "globalon\n", "mov %10, 5\nあ@\nfileremove \"gloval.sav\"\n");
+    RunResult run = RunEngineWithInput(game, "2000 click 10 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 5);
+}
+
 // Killed in the middle of its writing, the game leaves a whole "gloval.sav" that holds at least
 // what was seen landing: the writer thread replaces the file in one step. The game raises %10
 // at every wait, and its waits are a minute apart, so each one writes. Each landing replaces

@@ -198,15 +198,15 @@ TEST_F(FilesTest, LookupsFromSeveralThreadsFindEveryName) {
 }
 
 // Files handed to the writer thread are on disk once the wait returns, the last bytes given
-// for a name standing; a write that failed is named once, so its owner can hand it over again.
-TEST_F(FilesTest, FilesWrittenLaterLandAndTheFailedOnesAreNamed) {
+// for a name standing; a write that cannot land does not hold the others up.
+TEST_F(FilesTest, FilesWrittenLaterLandInTheOrderGiven) {
     platform::WriteFileLater("Later.txt", "1");
-    platform::WriteFileLater("later.txt", "2");
     platform::WriteFileLater("missing\\later.txt", "3");
+    platform::WriteFileLater("later.txt", "2");
     platform::WaitForFileWrites();
+    EXPECT_FALSE(platform::FileWritesPending());
     EXPECT_EQ(platform::ReadWholeFile("LATER.TXT", kAnySize).value_or(""), "2");
-    EXPECT_EQ(platform::TakeFailedFileWrites(), std::vector<std::string>{"missing\\later.txt"});
-    EXPECT_TRUE(platform::TakeFailedFileWrites().empty());
+    EXPECT_FALSE(platform::FindPath("missing"));
 }
 
 // A game's or a save's name may hold what is not a file: reading takes it as missing, at once
