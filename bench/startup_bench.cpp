@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,11 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The engine takes the single-instance lock in the game's own folder, so a zent running
-// elsewhere on the machine does not turn it away.
-std::string EngineCommand(const fs::path& game) {
+// The engine takes the single-instance lock in a folder of the bench's own (by default the
+// game's), so a zent running elsewhere on the machine does not turn it away.
+std::string EngineCommand(const fs::path& game, const fs::path& lockFolder = {}) {
     std::ofstream(game / "0.txt") << "*define\ngame\n*start\nend\n";
-    return "XDG_RUNTIME_DIR='" + game.string() + "' " + ZENT_BINARY + " --headless --virtual-clock '" + game.string() +
+    const fs::path lock = lockFolder.empty() ? game : lockFolder;
+    return "XDG_RUNTIME_DIR='" + lock.string() + "' " + ZENT_BINARY + " --headless --virtual-clock '" + game.string() +
            "' >/dev/null 2>&1";
 }
 
@@ -40,6 +42,29 @@ void BM_EngineStartUp(benchmark::State& state) {
     fs::remove_all(game);
 }
 BENCHMARK(BM_EngineStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Start-up in a game folder of many files (pictures the disk holds in small letters, among
+// which the start-up's lookups of missing files and of names in capitals are made), beside the
+// same start-up in a folder that holds only the script, in the same run.
+void BM_EngineStartUpAmongFiles(benchmark::State& state) {
+    const fs::path base = fs::temp_directory_path() / ("zent-startup-files-bench-" + std::to_string(getpid()));
+    const fs::path empty = base / "empty", filled = base / "filled", lock = base / "lock";
+    for (const fs::path& folder : {empty, filled, lock}) fs::create_directories(folder);
+    for (int64_t i = 0; i < state.range(0); ++i) std::ofstream(filled / ("cg" + std::to_string(i) + ".bmp"));
+    const std::string emptyCommand = EngineCommand(empty, lock), filledCommand = EngineCommand(filled, lock);
+    // An installed game's folder, not one changed a moment ago; the lock lives elsewhere, as it
+    // does in a player's session.
+    for (const fs::path& folder : {empty, filled})
+        fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::hours(1));
+    for (auto _ : state) state.SetIterationTime(bench::TimeCommand(filledCommand).wall);
+    const bench::CommandTime ours = bench::BestCommandTime(filledCommand, 5);
+    const bench::CommandTime bare = bench::BestCommandTime(emptyCommand, 5);
+    state.counters["empty_folder_cpu_ms"] = 1000 * bare.cpu;
+    state.counters["cpu_ratio_to_empty"] = ours.cpu / bare.cpu;
+    state.counters["wall_ratio_to_empty"] = ours.wall / bare.wall;
+    fs::remove_all(base);
+}
+BENCHMARK(BM_EngineStartUpAmongFiles)->Arg(1000)->Arg(16000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_LeastSdlProgram(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(bench::TimeCommand(kLeastSdl).wall);

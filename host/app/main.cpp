@@ -15,6 +15,7 @@
 #include "host/app/startup.h"
 #include "platform/automation/scripted_input.h"
 #include "platform/sound/sound_device.h"
+#include "platform/system/background_writes.h"
 #include "platform/system/clock.h"
 #include "platform/system/end_signals.h"
 #include "platform/system/files.h"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
     } catch (const platform::ProgramExit& end) {
         code = end.code;
     }
+    // Whatever way the game ended, the files a long wait handed over reach the disk.
+    platform::WaitForFileWrites();
     platform::ReleaseInstanceLock();
     platform::RemoveOwnTemporaryFiles();
     zent::FreeDllCache();

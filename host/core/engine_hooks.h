@@ -20,7 +20,8 @@ struct EngineHooks {
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
     void (*resetGame)() = [] {};
-    // Globals, read flags, settings and name logs written out now, as a long wait does.
+    // Globals, read flags, settings and name logs written out at a long wait (those changed,
+    // at most once a minute).
     void (*savePersistentFiles)() = [] {};
     // The waits of the text output.
     void (*waitClick)() = [] {};

@@ -1,6 +1,12 @@
 #include "host/saves/persistent_files.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/core/engine_hooks.h"
 #include "host/core/fatal_error.h"
@@ -9,6 +15,8 @@
 #include "host/storage/read_flags.h"
 #include "host/storage/save_folder.h"
 #include "host/saves/settings_file.h"
+#include "platform/system/background_writes.h"
+#include "platform/system/clock.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
 #include "platform/window/message_box.h"
@@ -27,6 +35,59 @@ void LoadNameLogIfOn(bool on, NameLog& log) {
     if (on) ReportIfDamaged(LoadNameLog(log), log.fileName);
 }
 
+// A commercial game's read flags run to half a megabyte, and a playthrough to some forty hours
+// of reading: written at every long wait they would come to twenty gigabytes. During play the
+// files are written at most once a minute, and a batch over this many bytes waits its share of
+// as many minutes, so play writes at most that much a minute (half a gigabyte in forty hours).
+constexpr uint32_t kPlayWriteIntervalMs = 60000;
+constexpr uint64_t kPlayWriteBytesPerMinute = 200 * 1024;
+
+struct PersistentFile {
+    std::string name;
+    std::string bytes;
+};
+
+struct PersistentFileWrites {
+    std::optional<uint32_t> lastPlayWrite;  // the engine's clock at the last write during play
+};
+
+PersistentFileWrites& Writes() {
+    static PersistentFileWrites writes;
+    return writes;
+}
+
+std::vector<PersistentFile> PersistentFilesNow() {
+    std::vector<PersistentFile> files;
+    if (std::optional<std::string> flags = ReadFlagBytes()) files.push_back({ReadFlagFileName(), std::move(*flags)});
+    if (PersistentFiles().globalsOn) files.push_back({GlobalVariableFileName(), GlobalVariableBytes()});
+    files.push_back({std::string(kSettingsFileName), SettingsFileBytes()});
+    const NameLogState& logs = NameLogs();
+    if (logs.fileLogOn) files.push_back({logs.files.fileName, NameLogBytes(logs.files)});
+    if (logs.labelLogOn) files.push_back({logs.labels.fileName, NameLogBytes(logs.labels)});
+    return files;
+}
+
+// The files whose bytes the disk does not hold, compared with the disk itself (the files are
+// small beside a write, and read from the system's cache): a file the game removed or emptied
+// with its file commands, or one whose write failed, is written again.
+std::vector<PersistentFile> ChangedFiles() {
+    std::vector<PersistentFile> changed;
+    for (PersistentFile& file : PersistentFilesNow())
+        if (platform::ReadWholeFile(file.name, file.bytes.size()) != file.bytes) changed.push_back(std::move(file));
+    return changed;
+}
+
+void HandToWriter(std::vector<PersistentFile>& files) {
+    for (PersistentFile& file : files) platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
+}
+
+// How long after the last write during play a batch of these files may be written.
+uint64_t PlayWriteIntervalMs(const std::vector<PersistentFile>& files) {
+    uint64_t bytes = 0;
+    for (const PersistentFile& file : files) bytes += file.bytes.size();
+    return std::max<uint64_t>(kPlayWriteIntervalMs, bytes * kPlayWriteIntervalMs / kPlayWriteBytesPerMinute);
+}
+
 }  // namespace
 
 PersistentFileSwitches& PersistentFiles() {
@@ -35,14 +96,28 @@ PersistentFileSwitches& PersistentFiles() {
 }
 
 void SaveGlobalVariables() {
-    SaveReadFlags();
-    if (PersistentFiles().globalsOn) SaveGlobalVariableFile();
-    WriteSettingsFile();
-    if (NameLogs().fileLogOn) SaveNameLog(NameLogs().files);
-    if (NameLogs().labelLogOn) SaveNameLog(NameLogs().labels);
+    platform::WaitForFileWrites();
+    std::vector<PersistentFile> changed = ChangedFiles();
+    HandToWriter(changed);
+    platform::WaitForFileWrites();
+}
+
+void SavePersistentFilesDuringPlay() {
+    PersistentFileWrites& writes = Writes();
+    const uint32_t now = platform::TickCount();
+    const bool first = !writes.lastPlayWrite;
+    const uint32_t since = first ? 0 : now - *writes.lastPlayWrite;
+    // A disk still busy with the last batch is not waited for: the next long wait asks again.
+    if ((!first && since < kPlayWriteIntervalMs) || platform::FileWritesPending()) return;
+    std::vector<PersistentFile> changed = ChangedFiles();
+    if (changed.empty() || (!first && since < PlayWriteIntervalMs(changed))) return;
+    HandToWriter(changed);
+    writes.lastPlayWrite = now;
 }
 
 void LoadPersistentFiles() {
+    // What a long wait handed to the writer is read back as written.
+    platform::WaitForFileWrites();
     // Where the engine writes its own files, a run killed mid-write left its temporary file.
     platform::RemoveLeftoverWriteFiles("");
     if (!SaveFolder().folder.empty()) platform::RemoveLeftoverWriteFiles(SaveFolder().folder);
@@ -51,11 +126,14 @@ void LoadPersistentFiles() {
     LoadNameLogIfOn(NameLogs().labelLogOn, NameLogs().labels);
 }
 
-void LoadSettingsFile() { ReportIfDamaged(ReadSettingsFile(), kSettingsFileName); }
+void LoadSettingsFile() {
+    platform::WaitForFileWrites();
+    ReportIfDamaged(ReadSettingsFile(), kSettingsFileName);
+}
 
 namespace {
 
-[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SaveGlobalVariables, true);
+[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SavePersistentFilesDuringPlay, true);
 
 }  // namespace
 

@@ -9,8 +9,13 @@ struct PersistentFileSwitches {
 PersistentFileSwitches& PersistentFiles();
 
 // Writes every file that outlives a run: the read-text flags, the global variables, the
-// settings and the name logs. A file that cannot be written is skipped; the others still are.
+// settings and the name logs; returns once they are on disk. A file whose bytes it already
+// holds is left as it is. A file that cannot be written is skipped; the others still are.
 void SaveGlobalVariables();
+// The same at a long wait during play, without waiting for the disk: only the files whose
+// bytes changed, at most once a minute on the engine's clock (a batch of large files less
+// often).
+void SavePersistentFilesDuringPlay();
 
 // Start-up, after the definition block: the global variables and the logs that are on. A
 // damaged file is reported and not used; the others load all the same.

@@ -125,12 +125,14 @@ SettingsRecord CurrentSettings() {
     return r;
 }
 
-bool WriteSettingsFile() {
+std::string SettingsFileBytes() {
     SettingsRecord record = CurrentSettings();
     SaveStream stream = SaveStream::ForWriting();
     TransferSettings(stream, record);
-    return platform::WriteFileAtomic(kSettingsFileName, stream.Bytes());
+    return std::string(stream.Bytes());
 }
+
+bool WriteSettingsFile() { return platform::WriteFileAtomic(kSettingsFileName, SettingsFileBytes()); }
 
 void ReadSaveFolderSetting() {
     FileLoad load;

@@ -36,6 +36,8 @@ void TransferSettings(SaveStream& stream, SettingsRecord& record);
 SettingsRecord CurrentSettings();
 // Posts the window-menu commands that mark these settings (and switch to full screen).
 void PostMenuMarks(const SettingsRecord& record);
+// The bytes of "envdata" for the current settings.
+std::string SettingsFileBytes();
 // "envdata" in the current folder; false when it could not be written.
 bool WriteSettingsFile();
 // The save folder alone, before the script is loaded.

@@ -49,10 +49,12 @@ FileLoad LoadGlobalVariables() {
     return FileLoad::Damaged;
 }
 
-bool SaveGlobalVariableFile() {
+std::string GlobalVariableBytes() {
     SaveStream stream = SaveStream::ForWriting();
     TransferGlobalVariables(stream);
-    return platform::WriteFileAtomic(GlobalVariableFileName(), stream.Bytes());
+    return std::string(stream.Bytes());
 }
+
+bool SaveGlobalVariableFile() { return platform::WriteFileAtomic(GlobalVariableFileName(), GlobalVariableBytes()); }
 
 }  // namespace zent

@@ -19,6 +19,8 @@ void TransferGlobalVariables(SaveStream& stream);
 // it holds and leaves the rest at 0 and ""; one whose globals would not fit the writer's
 // buffer is damaged and not used at all, so the globals start at 0 and "" as without it.
 FileLoad LoadGlobalVariables();
+// The file's bytes for the globals as they stand.
+std::string GlobalVariableBytes();
 // Writes the globals (through a temporary file); false when the file could not be written.
 bool SaveGlobalVariableFile();
 

@@ -76,15 +76,17 @@ FileLoad LoadNameLog(NameLog& log) {
     return FileLoad::Loaded;
 }
 
-bool SaveNameLog(const NameLog& log) {
+std::string NameLogBytes(const NameLog& log) {
     std::string out = Format("%zu\n", log.entries.size());
     for (const std::string& entry : log.entries) {
         out += kQuote;
         out += Scrambled(entry);
         out += kQuote;
     }
-    return platform::WriteFileAtomic(log.fileName, out);
+    return out;
 }
+
+bool SaveNameLog(const NameLog& log) { return platform::WriteFileAtomic(log.fileName, NameLogBytes(log)); }
 
 void PlaceNameLogsIn(std::string_view folder) {
     const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "\\";

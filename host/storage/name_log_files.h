@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "host/core/name_logs.h"
@@ -10,6 +11,8 @@ namespace zent {
 // Replaces the entries by the file's; a missing file leaves the log as it is, and so does a
 // damaged one (bad count, more than the capacity, an entry cut off).
 FileLoad LoadNameLog(NameLog& log);
+// The file's bytes for the log's entries.
+std::string NameLogBytes(const NameLog& log);
 // False when the file could not be written.
 bool SaveNameLog(const NameLog& log);
 // The log files go to the save folder that `savedir` names.

@@ -22,11 +22,15 @@ void LoadReadFlags() {
     std::copy_n(bytes->begin(), std::min(bytes->size(), flags.size()), flags.begin());
 }
 
-bool SaveReadFlags() {
+std::optional<std::string> ReadFlagBytes() {
     const std::vector<uint8_t>& flags = Interpreter().readFlags;
-    if (flags.empty()) return true;
-    return platform::WriteFileAtomic(ReadFlagFileName(),
-                                     std::string_view(reinterpret_cast<const char*>(flags.data()), flags.size()));
+    if (flags.empty()) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(flags.data()), flags.size());
+}
+
+bool SaveReadFlags() {
+    const std::optional<std::string> bytes = ReadFlagBytes();
+    return !bytes || platform::WriteFileAtomic(ReadFlagFileName(), *bytes);
 }
 
 }  // namespace zent

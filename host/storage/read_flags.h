@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace zent {
@@ -10,6 +11,8 @@ std::string ReadFlagFileName();
 // shorter file, as after the script has grown, leaves the rest clear. Without this call there
 // is no bitmap: nothing counts as read and nothing is saved.
 void LoadReadFlags();
+// The file's bytes: the bitmap, or nothing when there is none.
+std::optional<std::string> ReadFlagBytes();
 // Writes the bitmap when there is one; false when the file could not be written.
 bool SaveReadFlags();
 

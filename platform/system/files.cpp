@@ -17,6 +17,7 @@
 
 #include "platform/system/codepage.h"
 #include "platform/system/file_calls.h"
+#include "platform/system/folder_listings.h"
 
 namespace platform {
 namespace {
@@ -36,15 +37,16 @@ std::vector<std::string> SplitComponents(std::string_view utf8) {
     return parts;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-    }
-    return true;
+// The folder part of a path written relative to a folder's descriptor.
+std::string FolderPartOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Lookups see at once what the engine made, renamed or removed beside `path`.
+void ForgetFolderOf(const std::string& path, int relativeTo = AT_FDCWD) {
+    ForgetFolderListing(FolderPartOf(path), relativeTo);
 }
 
 bool Exists(const std::string& path) {
@@ -57,15 +59,7 @@ bool Exists(const std::string& path) {
 std::optional<std::string> MatchComponent(const std::string& folder, const std::string& component) {
     std::string direct = folder.empty() ? component : folder + "/" + component;
     if (component == "." || component == ".." || Exists(direct)) return component;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return std::nullopt;
-    std::optional<std::string> best;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (EqualsIgnoringAsciiCase(name, component) && (!best || name < *best)) best = std::string(name);
-    }
-    ::closedir(dir);
-    return best;
+    return CaseBlindEntry(folder.empty() ? "." : folder, component);
 }
 
 struct Resolved {
@@ -128,9 +122,11 @@ bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Each regular file that this user owns in the folder open as `folderFd`, by its name there
-// (links are not followed).
-void ForEachOwnFileIn(int folderFd, const std::function<void(const std::string&)>& visit) {
+// Each regular file that this user owns in the folder open as `folderFd` and whose name is
+// `wanted`, by its name there (links are not followed): a game folder of thousands of files
+// is looked at by name alone.
+void ForEachOwnFileIn(int folderFd, const std::function<bool(const std::string&)>& wanted,
+                      const std::function<void(const std::string&)>& visit) {
     const int listed = ::dup(folderFd);  // the listing closes the descriptor it is given
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!dir) {
@@ -140,20 +136,23 @@ void ForEachOwnFileIn(int folderFd, const std::function<void(const std::string&)
     ::rewinddir(dir);  // the descriptor may have been read before
     const uid_t self = ::getuid();
     while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!wanted(name)) continue;
         struct stat st;
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == self) {
-            visit(entry->d_name);
+            visit(name);
         }
     }
     ::closedir(dir);
 }
 
-// Each regular file of `folder` that this user owns (links are not followed).
-void ForEachOwnFile(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& visit) {
+// Each regular file of `folder` that this user owns and whose name is `wanted`.
+void ForEachOwnFile(const std::string& folder, const std::function<bool(const std::string&)>& wanted,
+                    const std::function<void(const std::string&, const std::string&)>& visit) {
     const int fd = ::open(folder.c_str(), kFolderFlags);
     if (fd < 0) return;
-    ForEachOwnFileIn(fd, [&](const std::string& name) { visit(name, folder + "/" + name); });
+    ForEachOwnFileIn(fd, wanted, [&](const std::string& name) { visit(name, folder + "/" + name); });
     ::close(fd);
 }
 
@@ -165,12 +164,14 @@ enum class OwnId { OfAGoneRun, OfThisRun };
 // running (or this one, as `ownId` says).
 void RemoveFilesOfGoneRunsIn(int folderFd, std::optional<pid_t> (*ownerOf)(std::string_view), OwnId ownId) {
     const pid_t self = ::getpid();
-    ForEachOwnFileIn(folderFd, [&](const std::string& name) {
+    const auto gone = [&](const std::string& name) {
         const std::optional<pid_t> owner = ownerOf(name);
-        if (!owner) return;
-        const bool gone = *owner == self ? ownId == OwnId::OfAGoneRun : !ProcessRuns(*owner);
-        if (gone) ::unlinkat(folderFd, name.c_str(), 0);
-    });
+        return owner && (*owner == self ? ownId == OwnId::OfAGoneRun : !ProcessRuns(*owner));
+    };
+    bool removed = false;
+    ForEachOwnFileIn(folderFd, gone,
+                     [&](const std::string& name) { removed |= ::unlinkat(folderFd, name.c_str(), 0) == 0; });
+    if (removed) ForgetFolderListing(".", folderFd);
 }
 
 void RemoveFilesOfGoneRuns(const std::string& folder, std::optional<pid_t> (*ownerOf)(std::string_view)) {
@@ -301,14 +302,8 @@ int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
     const int fd = ::openat(folderFd, name.c_str(), flags);
     if (fd >= 0 || errno != ENOENT) return fd;
     if (::mkdirat(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    ForgetFolderListing(".", folderFd);
     return ::openat(folderFd, name.c_str(), flags);
-}
-
-// The folder part of a path written relative to a folder's descriptor.
-std::string FolderPartOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A rename reaches the disk only with the folder that holds the name: until the folder is
@@ -354,9 +349,13 @@ bool FolderExists(std::string_view name) {
 }
 
 FILE* OpenFile(std::string_view name, const char* mode) {
-    const int fd = mode[0] == 'r' ? OpenRegularFile(name, nullptr, std::strchr(mode, '+') ? O_RDWR : O_RDONLY)
-                                  : OpenRegularPath(PathForWriting(name).c_str(), nullptr, WriteModeFlags(mode));
-    return OpenedAsStream(fd, mode);
+    if (mode[0] == 'r')
+        return OpenedAsStream(OpenRegularFile(name, nullptr, std::strchr(mode, '+') ? O_RDWR : O_RDONLY), mode);
+    const std::string path = PathForWriting(name);
+    const bool made = !Exists(path);
+    FILE* file = OpenedAsStream(OpenRegularPath(path.c_str(), nullptr, WriteModeFlags(mode)), mode);
+    if (file && made) ForgetFolderOf(path);
+    return file;
 }
 
 FILE* OpenFileAtPathOrName(const char* path) {
@@ -464,6 +463,7 @@ bool ReplacementFile::Create(int folderFd, std::string leaf) {
     const FileCalls& calls = CurrentFileCalls();
     calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
     fd_ = calls.openAt(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ForgetFolderOf(temporary_, folderFd_);
     failed_ = false;
     return fd_ >= 0;
 }
@@ -480,12 +480,11 @@ bool ReplacementFile::Commit(bool sync) {
     bool ok = !failed_ && (!sync || calls.fsync(fd_) == 0) && StillNamedBy(fd_, folderFd_, temporary_);
     ok = calls.close(fd_) == 0 && ok;
     fd_ = -1;
-    if (ok && calls.renameAt(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0) {
-        if (sync) SyncFolderOf(folderFd_, leaf_);
-        return true;
-    }
-    calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
-    return false;
+    ok = ok && calls.renameAt(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0;
+    if (!ok) calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
+    ForgetFolderOf(leaf_, folderFd_);
+    if (ok && sync) SyncFolderOf(folderFd_, leaf_);
+    return ok;
 }
 
 void ReplacementFile::Discard() {
@@ -494,6 +493,7 @@ void ReplacementFile::Discard() {
     calls.close(fd_);
     fd_ = -1;
     calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
+    ForgetFolderOf(temporary_, folderFd_);
 }
 
 void RemoveLeftoverWriteFiles(std::string_view folder) {
@@ -504,7 +504,9 @@ void RemoveEndedRunsWriteFiles(int folderFd) { RemoveFilesOfGoneRunsIn(folderFd,
 
 bool RemoveFile(std::string_view name) {
     std::optional<std::string> path = FindPath(name);
-    return path && ::unlink(path->c_str()) == 0;
+    if (!path || ::unlink(path->c_str()) != 0) return false;
+    ForgetFolderOf(*path);
+    return true;
 }
 
 int OpenFolderWithoutLinks(std::string_view name) {
@@ -521,9 +523,11 @@ int OpenFolderWithoutLinks(std::string_view name) {
 }
 
 bool AppendToFile(std::string_view name, std::string_view bytes) {
-    const int fd =
-        ::open(PathForWriting(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string path = PathForWriting(name);
+    const bool made = !Exists(path);  // a log appended line by line keeps the folder's listing
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    if (made) ForgetFolderOf(path);
     const bool ok = WriteAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
@@ -533,7 +537,9 @@ bool CreateFolders(std::string_view name) {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             std::string prefix = path.substr(0, i);
-            if (!Exists(prefix) && ::mkdir(prefix.c_str(), 0755) != 0) return false;
+            if (Exists(prefix)) continue;
+            if (::mkdir(prefix.c_str(), 0755) != 0) return false;
+            ForgetFolderOf(prefix);
         }
     }
     return true;
@@ -566,20 +572,21 @@ bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes) {
     const std::string path = PathForWriting(name);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool ok = WriteAll(fd, bytes);
-    if (::close(fd) == 0 && ok) return true;
-    ::unlink(path.c_str());
-    return false;
+    bool ok = WriteAll(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(path.c_str());
+    ForgetFolderOf(path);
+    return ok;
 }
 
 void RemoveOwnTemporaryFiles() {
     TemporaryFolder& t = Temporary();
     if (!t.usable) return;
     const pid_t self = ::getpid();
-    ForEachOwnFile(t.path, [&](const std::string& entry, const std::string& full) {
-        if (t.madeForThisRun || TemporaryFileOwner(entry) == self) ::unlink(full.c_str());
-    });
-    if (t.madeForThisRun) ::rmdir(t.path.c_str());
+    const auto ours = [&](const std::string& entry) { return t.madeForThisRun || TemporaryFileOwner(entry) == self; };
+    ForEachOwnFile(t.path, ours, [](const std::string&, const std::string& full) { ::unlink(full.c_str()); });
+    ForgetFolderListing(t.path);
+    if (t.madeForThisRun && ::rmdir(t.path.c_str()) == 0) ForgetFolderOf(t.path);
 }
 
 }  // namespace platform

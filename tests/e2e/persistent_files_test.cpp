@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/codepage.h"
@@ -151,6 +157,124 @@ TEST(PersistentFilesE2E, EachPersistentFileHasItsExactBytes) {
     EXPECT_EQ(Hex(game.ReadBytes("sv/kidoku.dat")), "00000000000000000c800070001800060008000000000000000000000000");
     EXPECT_EQ(Hex(game.ReadBytes("envdata")), "00000000010000000100000000000000826c827220835383568362834e00"
               "010000000000000000000000000000000000000000000000007376009f860100");
+}
+
+struct FileIdentity {
+    ino_t inode = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_ino, int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// A game run again that changes nothing leaves every persistent file as it was: not written
+// again, so neither its inode nor its time moves.
+TEST(PersistentFilesE2E, AFileWhoseBytesDidNotChangeIsNotWrittenAgain) {
+    GameFolder game;
+    WriteGame(game, "savedir \"sv\"\nglobalon\nlabellog\nfilelog\nkidokuskip\n",
+              "mov %10, 258\nbg \"white\", 1\ngoto *next\n*next\n");
+    const char* const files[] = {"sv/gloval.sav", "sv/kidoku.dat", "sv/Zentllog.dat", "sv/Zentflog.dat", "envdata"};
+    RunResult first = RunEngine(game);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::vector<FileIdentity> before;
+    for (const char* file : files) before.push_back(IdentityOf(game.Path() + "/" + file));
+    RunResult second = RunEngine(game);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    for (size_t i = 0; i < std::size(files); ++i) {
+        EXPECT_NE(before[i].inode, 0u) << files[i];
+        EXPECT_EQ(IdentityOf(game.Path() + "/" + files[i]), before[i]) << files[i];
+    }
+}
+
+// The globals as "gloval.sav" holds them: %10 first.
+int32_t FirstGlobal(const std::string& bytes) {
+    if (bytes.size() < 4) return -1;
+    return static_cast<int32_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8 |
+                                static_cast<uint8_t>(bytes[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24);
+}
+
+// Each click wait past a second writes what changed, but at most once a minute of the game's
+// clock, and a batch of large files (read flags of 256 KB: a script of 2 MB) less often; the
+// end writes at once. A run cut off by its time limit shows what the waits wrote.
+TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
+    struct Case {
+        const char* name;
+        const char* input;
+        bool largeFlags;
+        int32_t written;
+    };
+    const Case cases[] = {
+        {"a second wait within the minute writes nothing", "2000 click 10 10\n", false, 1},
+        {"a wait after the minute writes the change", "2000 click 10 10\n62000 click 10 10\n", false, 3},
+        {"large files wait longer than the minute", "2000 click 10 10\n62000 click 10 10\n", true, 1},
+        {"and are written once their time has come", "2000 click 10 10\n80000 click 10 10\n", true, 3},
+        {"the end writes at once", "2000 click 10 10\n3000 click 10 10\n4000 click 10 10\n", false, 4},
+    };
+    std::string padding;
+    for (int line = 0; line < 20480; ++line) padding += ";" + std::string(100, 'x') + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, c.largeFlags ? "globalon\nkidokuskip\n" : "globalon\n",
+                  "mov %10, 1\nあ@\nmov %10, 2\nい@\nmov %10, 3\nう@\nmov %10, 4\n" +
+                      (c.largeFlags ? "end\n" + padding : std::string()));
+        RunOptions options;
+        options.timeLimitMs = 90000;
+        RunResult run = RunEngineWithInput(game, c.input, options);
+        EXPECT_EQ(run.exitCode, c.written == 4 ? 0 : 3) << run.err;
+        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), c.written);
+    }
+}
+
+// A file the game removed with its own file command after a wait wrote it is written again at
+// the end: what the disk holds is asked, not remembered.
+TEST(PersistentFilesE2E, AFileTheGameRemovedIsWrittenAgainAtTheEnd) {
+    GameFolder game;
+    WriteGame(game, "globalon\n", "mov %10, 5\nあ@\nfileremove \"gloval.sav\"\n");
+    RunResult run = RunEngineWithInput(game, "2000 click 10 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 5);
+}
+
+// Killed in the middle of its writing, the game leaves a whole "gloval.sav" that holds at least
+// what was seen landing: the writer thread replaces the file in one step. The game raises %10
+// at every wait, and its waits are a minute apart, so each one writes. Each landing replaces
+// the file, so its inode changes; the kill comes once a few have landed.
+TEST(PersistentFilesE2E, KillingTheGameLosesNothingThatWasWritten) {
+    GameFolder game;
+    WriteGame(game, "globalon\n", "*loop\nadd %10, 1\nあ@\ngoto *loop\n");
+    std::string input;
+    for (int i = 0; i < 20000; ++i) input += std::to_string(2000 + 61000 * i) + " click 10 10\n";
+    RunOptions options;
+    options.timeLimitMs = 0xF0000000;
+    options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
+    RunResult run;
+    std::thread engine([&] { run = RunEngineWithInput(game, input, options); });
+    const std::string path = game.Path() + "/gloval.sav";
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    int landed = 0;
+    int32_t seen = 0;
+    for (ino_t last = 0; landed < 5 && std::chrono::steady_clock::now() < giveUp;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_ino != last) {
+            last = st.st_ino;
+            ++landed;
+            seen = std::max(seen, FirstGlobal(game.ReadBytes("gloval.sav")));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ::kill(std::stoi("0" + game.ReadBytes(".pid")), SIGKILL);
+    engine.join();
+    EXPECT_EQ(landed, 5) << "the game did not write as often as asked";
+    EXPECT_EQ(run.exitCode, 137) << run.err;
+    const std::string globals = game.ReadBytes("gloval.sav");
+    EXPECT_EQ(globals.size(), 50u);
+    EXPECT_GE(FirstGlobal(globals), std::max(seen, 1));
 }
 
 TEST(PersistentFilesE2E, DebugLogTracesEachCommandWithItsLine) {

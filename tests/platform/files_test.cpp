@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/system/clock.h"
+#include "platform/system/background_writes.h"
 #include "platform/system/codepage.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/end_signals.h"
@@ -133,6 +138,102 @@ TEST_F(FilesTest, OpenedFilesAreRegularFilesAndNeverWrittenThroughALink) {
         EXPECT_EQ(file != nullptr, opens) << path;
         if (file) std::fclose(file);
     }
+}
+
+void SetFolderTime(const std::string& folder, time_t when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// Puts the folder's time well in the past, another time at each call: a folder made under the
+// inode of one removed before must not look unchanged.
+time_t AgeFolder(const std::string& folder) {
+    static time_t age = 3600;
+    const time_t when = std::time(nullptr) - ++age;
+    SetFolderTime(folder, when);
+    return when;
+}
+
+void Touch(const std::string& path) { std::ofstream(path) << ""; }
+
+bool WriteAppended(std::string_view name, std::string_view bytes) { return platform::AppendToFile(name, bytes); }
+
+bool WriteOpened(std::string_view name, std::string_view bytes) {
+    FILE* file = platform::OpenFile(name, "wb");
+    if (!file) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fclose(file) == 0;
+}
+
+bool MadeAsFolder(std::string_view name, std::string_view) { return platform::CreateFolders(name); }
+
+// A name looked for in vain is found once the engine has made it, in whatever case it is then
+// asked for, also where the folder's time stands still (a file system that keeps no such time,
+// or a change within the same tick of its clock).
+TEST_F(FilesTest, ANameTheEngineMakesIsFoundAtOnce) {
+    const std::pair<const char*, Writer> writers[] = {
+        {"written whole", WriteAtomic}, {"streamed", WriteStreamed}, {"opened for writing", WriteOpened},
+        {"appended to", WriteAppended}, {"made as a folder", MadeAsFolder},
+    };
+    for (const auto& [how, write] : writers) {
+        SCOPED_TRACE(how);
+        const std::string sub = folder_ + "/" + how;
+        std::filesystem::create_directory(sub);
+        const time_t before = AgeFolder(sub);
+        const std::string asked = std::string(how) + "\\MADE.TXT";
+        ASSERT_FALSE(platform::FindPath(asked));
+        ASSERT_TRUE(write(std::string(how) + "\\made.txt", "x"));
+        SetFolderTime(sub, before);
+        EXPECT_EQ(platform::FindPath(asked).value_or(""), std::string(how) + "/made.txt");
+    }
+}
+
+// What another program changes is seen as well: by the folder's time, and by a name that is
+// gone where the folder's time looks unmoved (a change within one tick of its clock).
+TEST_F(FilesTest, ANameAnotherProgramChangesIsSeen) {
+    Write("moved/other.txt", "");
+    AgeFolder(folder_ + "/moved");
+    ASSERT_FALSE(platform::FindPath("MOVED\\NEW.TXT"));
+    Touch(folder_ + "/moved/new.txt");
+    EXPECT_EQ(platform::FindPath("MOVED\\NEW.TXT").value_or(""), "moved/new.txt");
+
+    Write("gone/old.txt", "");
+    const time_t before = AgeFolder(folder_ + "/gone");
+    ASSERT_TRUE(platform::FindPath("GONE\\OLD.TXT"));
+    std::filesystem::remove(folder_ + "/gone/old.txt");
+    Touch(folder_ + "/gone/Old.txt");
+    SetFolderTime(folder_ + "/gone", before);
+    EXPECT_EQ(platform::FindPath("GONE\\OLD.TXT").value_or(""), "gone/Old.txt");
+}
+
+// Lookups come from the writer thread and the plug-ins' workers as well as the main thread: all
+// find every name while the folder changes under them.
+TEST_F(FilesTest, LookupsFromSeveralThreadsFindEveryName) {
+    constexpr int kNames = 50;
+    for (int i = 0; i < kNames; ++i) Write("many/name" + std::to_string(i) + ".dat", "x");
+    std::atomic<int> missed = 0;
+    std::vector<std::thread> lookers;
+    for (int t = 0; t < 4; ++t)
+        lookers.emplace_back([&] {
+            for (int round = 0; round < 20; ++round)
+                for (int i = 0; i < kNames; ++i)
+                    if (!platform::FileExists("MANY\\NAME" + std::to_string(i) + ".DAT")) ++missed;
+        });
+    for (int i = 0; i < kNames; ++i) ASSERT_TRUE(platform::WriteFileAtomic("many\\new" + std::to_string(i) + ".dat", "y"));
+    for (std::thread& looker : lookers) looker.join();
+    EXPECT_EQ(missed, 0);
+}
+
+// Files handed to the writer thread are on disk once the wait returns, the last bytes given
+// for a name standing; a write that cannot land does not hold the others up.
+TEST_F(FilesTest, FilesWrittenLaterLandInTheOrderGiven) {
+    platform::WriteFileLater("Later.txt", "1");
+    platform::WriteFileLater("missing\\later.txt", "3");
+    platform::WriteFileLater("later.txt", "2");
+    platform::WaitForFileWrites();
+    EXPECT_FALSE(platform::FileWritesPending());
+    EXPECT_EQ(platform::ReadWholeFile("LATER.TXT", kAnySize).value_or(""), "2");
+    EXPECT_FALSE(platform::FindPath("missing"));
 }
 
 // A game's or a save's name may hold what is not a file: reading takes it as missing, at once

@@ -1,0 +1,65 @@
+// Case-blind lookups of names the disk does not hold as written (a missing file, a name in
+// another letter case) in folders of 10, 1,000 and 16,000 files, each beside the same lookups
+// in an empty folder in the same run: the ratio shows whether a lookup grows with the folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/system/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEmptyRounds = 2000;
+
+fs::path MakeFolder(const std::string& tag, int files) {
+    const fs::path folder = fs::temp_directory_path() / ("zent-lookup-bench-" + std::to_string(getpid()) + "-" + tag);
+    fs::create_directories(folder);
+    for (int i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "cg%05d.bmp", i);
+        std::ofstream(folder / name) << "";
+    }
+    // An installed game's folder, not one changed a moment ago (whose listing is not yet trusted).
+    fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::hours(1));
+    return folder;
+}
+
+// The two lookups a start-up makes most: a file the game does not ship, and one named in
+// capitals that the disk holds in small letters.
+void LookUp() {
+    benchmark::DoNotOptimize(platform::FileExists("MISSING.TXT"));
+    benchmark::DoNotOptimize(platform::FileExists("CG00001.BMP"));
+}
+
+double NanosecondsPerLookUp(const fs::path& folder, int rounds) {
+    platform::EnterGameFolder(folder.string());
+    LookUp();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) LookUp();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+void BM_CaseBlindLookUp(benchmark::State& state) {
+    const fs::path previous = fs::current_path();
+    const fs::path empty = MakeFolder("empty", 0);
+    const fs::path folder = MakeFolder(std::to_string(state.range(0)), static_cast<int>(state.range(0)));
+    platform::EnterGameFolder(folder.string());
+    for (auto _ : state) LookUp();
+    const double emptyNs = NanosecondsPerLookUp(empty, kEmptyRounds);
+    const double filledNs = NanosecondsPerLookUp(folder, kEmptyRounds);
+    state.counters["empty_folder_ns"] = emptyNs;
+    state.counters["ratio_to_empty"] = filledNs / emptyNs;
+    fs::current_path(previous);
+    fs::remove_all(empty);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_CaseBlindLookUp)->Arg(10)->Arg(1000)->Arg(16000);
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "platform/system/folder_listings.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// A listing read within one tick of the clock that stamps the folder's changes may miss a
+// change stamped with the same time, so it is not trusted past the lookup it was read for. A
+// stamp with a fraction of a second comes from a clock that ticks at least every jiffy; a
+// whole-second one may come from one that ticks every two seconds (a FAT volume).
+int64_t StampTickNs(const timespec& stamp) { return stamp.tv_nsec != 0 ? 20'000'000 : 2'000'000'000; }
+
+// More folders than a game looks in; one more drops the one unused the longest.
+constexpr size_t kMostFolders = 64;
+
+struct FolderKey {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderKey&) const = default;
+};
+
+struct FolderKeyHash {
+    size_t operator()(const FolderKey& key) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(key.inode) * 31 + static_cast<uint64_t>(key.device));
+    }
+};
+
+struct Listing {
+    timespec modified{};
+    bool settled = false;  // read over a tick after the folder's last change
+    uint64_t lastUse = 0;
+    std::unordered_map<std::string, std::string> entryByFoldedName;  // ASCII lower case -> entry
+};
+
+struct FolderListings {
+    std::mutex lock;
+    std::unordered_map<FolderKey, Listing, FolderKeyHash> folders;
+    uint64_t uses = 0;
+};
+
+// Never destroyed: the writer thread may still look names up while the program ends, and the
+// listings of thousands of names need no freeing at the end.
+FolderListings& Listings() {
+    static FolderListings& listings = *new FolderListings;
+    return listings;
+}
+
+std::string FoldedAsciiCase(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return folded;
+}
+
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Read after `folderStatus` was taken: a change in between moves the time past the one kept.
+std::optional<Listing> ReadListing(const std::string& folder, const struct stat& folderStatus) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    Listing listing;
+    listing.modified = folderStatus.st_mtim;
+    listing.settled = Nanoseconds(now) - Nanoseconds(folderStatus.st_mtim) > StampTickNs(folderStatus.st_mtim);
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        auto [at, added] = listing.entryByFoldedName.try_emplace(FoldedAsciiCase(name), name);
+        if (!added && name < at->second) at->second = name;
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+void DropLeastRecentlyUsed(FolderListings& listings) {
+    auto oldest = std::min_element(listings.folders.begin(), listings.folders.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    listings.folders.erase(oldest);
+}
+
+// The folder's listing as it stands on disk, read again when it may have changed or when
+// `stale` says a name it holds is gone.
+Listing* CurrentListing(FolderListings& listings, const std::string& folder, bool stale) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    const FolderKey key{st.st_dev, st.st_ino};
+    auto kept = listings.folders.find(key);
+    const bool current = kept != listings.folders.end() && !stale && kept->second.settled &&
+                         SameTime(kept->second.modified, st.st_mtim);
+    if (!current) {
+        std::optional<Listing> fresh = ReadListing(folder, st);
+        if (!fresh) return nullptr;
+        if (kept == listings.folders.end() && listings.folders.size() >= kMostFolders) DropLeastRecentlyUsed(listings);
+        kept = listings.folders.insert_or_assign(key, std::move(*fresh)).first;
+    }
+    kept->second.lastUse = ++listings.uses;
+    return &kept->second;
+}
+
+std::optional<std::string> FindIn(const Listing& listing, const std::string& component) {
+    auto match = listing.entryByFoldedName.find(FoldedAsciiCase(component));
+    if (match == listing.entryByFoldedName.end()) return std::nullopt;
+    return match->second;
+}
+
+bool EntryExists(const std::string& folder, const std::string& entry) {
+    struct stat st;
+    return ::lstat((folder + "/" + entry).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> CaseBlindEntry(const std::string& folder, const std::string& component) {
+    FolderListings& listings = Listings();
+    std::lock_guard guard(listings.lock);
+    const Listing* listing = CurrentListing(listings, folder, false);
+    if (!listing) return std::nullopt;
+    std::optional<std::string> match = FindIn(*listing, component);
+    // A name removed by another program within one tick of the listing leaves the time as it was.
+    if (!match || EntryExists(folder, *match)) return match;
+    listing = CurrentListing(listings, folder, true);
+    return listing ? FindIn(*listing, component) : std::nullopt;
+}
+
+void ForgetFolderListing(const std::string& folder, int relativeTo) {
+    struct stat st;
+    if (::fstatat(relativeTo, folder.c_str(), &st, 0) != 0) return;
+    FolderListings& listings = Listings();
+    std::lock_guard guard(listings.lock);
+    listings.folders.erase(FolderKey{st.st_dev, st.st_ino});
+}
+
+}  // namespace platform

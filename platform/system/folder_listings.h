@@ -1,0 +1,22 @@
+#pragma once
+#include <fcntl.h>
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The names of the folders that case-blind lookups searched, kept so that a name missing on
+// disk, or present in another letter case, costs a hash lookup instead of a walk through the
+// whole folder. A listing is read again when the folder's modification time moves and after
+// every change the engine makes to the folder's entries. Safe to use from any thread.
+
+// The entry of `folder` (an on-disk UTF-8 path, "." for the current folder) that equals
+// `component` but for ASCII case; the first such in byte order when there are several, so the
+// choice does not depend on directory order.
+std::optional<std::string> CaseBlindEntry(const std::string& folder, const std::string& component);
+
+// The engine made, renamed or removed an entry of `folder` (relative to `relativeTo`).
+void ForgetFolderListing(const std::string& folder, int relativeTo = AT_FDCWD);
+
+}  // namespace platform
