@@ -17,9 +17,13 @@ void UseVirtualClock(bool on);
 bool IsVirtualClock();
 void AdvanceVirtualClock(uint32_t ms);
 
-// Ends the program with exit code 3 once the clock passes `ms` (checked as time moves).
+// Ends the program with exit code 3 once the clock passes `ms` (checked as time moves, and on
+// the real clock also where the engine asks whether an end is asked: EndAsked, end_signals.h).
+inline constexpr int kTimeLimitExitCode = 3;
 void SetTimeLimit(std::optional<uint32_t> ms);
 void CheckTimeLimit();
+// The same question without ending, for code that must first unwind (Lua, a box's helper).
+bool TimeLimitPassed();
 // Asked between the steps of a long load on the main thread, which pumps no messages: ends
 // the program at the time limit or on an end signal. Nothing is saved then, as a half-loaded
 // game has nothing to keep. Does nothing off the main thread.
