@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
@@ -60,10 +59,14 @@ MessageBoxAnswer EscapeAnswer(MessageBoxButtons buttons) {
 // signal or at the time limit: leaving ends the helper, which ends SDL's wait.
 class BoxOnItsOwnThread {
 public:
-    explicit BoxOnItsOwnThread(const SDL_MessageBoxData& box) : thread_([this, &box] { Show(box); }) {}
+    // SDL's own thread, which frees what SDL keeps per thread (its error text) when it ends.
+    explicit BoxOnItsOwnThread(const SDL_MessageBoxData& box) : box_(box) {
+        thread_ = SDL_CreateThread(&BoxOnItsOwnThread::Show, "message box", this);
+        if (!thread_) Show(this);
+    }
     ~BoxOnItsOwnThread() {
         while (!Closed(kLookEvery)) EndHelper();
-        thread_.join();
+        SDL_WaitThread(thread_, nullptr);
     }
     BoxOnItsOwnThread(const BoxOnItsOwnThread&) = delete;
     BoxOnItsOwnThread& operator=(const BoxOnItsOwnThread&) = delete;
@@ -79,12 +82,14 @@ public:
     std::optional<int> Chosen() const { return shown_ == 0 && chosen_ >= 0 ? std::optional(chosen_) : std::nullopt; }
 
 private:
-    void Show(const SDL_MessageBoxData& box) {
-        waiter_ = ::gettid();
-        shown_ = SDL_ShowMessageBox(&box, &chosen_);
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        closedSignal_.notify_all();
+    static int Show(void* self) {
+        auto& wait = *static_cast<BoxOnItsOwnThread*>(self);
+        wait.waiter_ = ::gettid();
+        wait.shown_ = SDL_ShowMessageBox(&wait.box_, &wait.chosen_);
+        std::lock_guard lock(wait.mutex_);
+        wait.closed_ = true;
+        wait.closedSignal_.notify_all();
+        return 0;
     }
     // The helper is the child the waiting thread started.
     void EndHelper() const {
@@ -94,13 +99,14 @@ private:
         for (pid_t child; children >> child;) ::kill(child, SIGKILL);
     }
 
+    const SDL_MessageBoxData& box_;
     std::mutex mutex_;
     std::condition_variable closedSignal_;
     bool closed_ = false;
     std::atomic<pid_t> waiter_ = 0;
     int shown_ = -1;
     int chosen_ = -1;
-    std::thread thread_;
+    SDL_Thread* thread_ = nullptr;
 };
 
 // Until the box closes, time passes as in any wait: the virtual clock moves with it, and the
