@@ -79,11 +79,13 @@ int ExitStatusWithin(pid_t pid, std::chrono::milliseconds limit) {
 constexpr std::chrono::seconds kStartDeadline{120};
 constexpr std::chrono::seconds kEndDeadline{60};
 
-// The game sets its global %200, writes "ready.csv" and then runs `loop`.
+// The game sets its global %200 and then runs `loop`, which writes "ready.csv" once it is
+// where the signal must reach it: the script with kScriptReady, Lua with kLuaReady.
 void WriteReadyGame(const GameFolder& game, const std::string& loop) {
-    game.WriteScript("0.txt", std::string("*define\nglobalon\ngame\n*start\nmov %200,7\n") +
-                                  "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n" + loop);
+    game.WriteScript("0.txt", "*define\nglobalon\ngame\n*start\nmov %200,7\n" + loop);
 }
+#define kScriptReady "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+#define kLuaReady "io.open('ready.csv', 'w'):close() "
 
 std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
 
@@ -98,12 +100,12 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         const char* loop;
     };
     const Case cases[] = {
-        {"SIGTERM in a loop without a wait", SIGTERM, "*l\ngoto *l\n"},
-        {"SIGINT in a loop without a wait", SIGINT, "*l\ngoto *l\n"},
-        {"SIGTERM in a click wait", SIGTERM, "*l\nあ@\ngoto *l\n"},
-        {"SIGTERM in a Lua loop", SIGTERM, "luastr \"while true do end\"\n"},
+        {"SIGTERM in a loop without a wait", SIGTERM, kScriptReady "*l\ngoto *l\n"},
+        {"SIGINT in a loop without a wait", SIGINT, kScriptReady "*l\ngoto *l\n"},
+        {"SIGTERM in a click wait", SIGTERM, kScriptReady "*l\nあ@\ngoto *l\n"},
+        {"SIGTERM in a Lua loop", SIGTERM, "luastr \"" kLuaReady "while true do end\"\n"},
         {"SIGINT in a Lua loop that catches errors", SIGINT,
-         "luastr \"while true do pcall(function() while true do end end) end\"\n"},
+         "luastr \"" kLuaReady "while true do pcall(function() while true do end end) end\"\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
@@ -126,20 +128,22 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
 TEST(EndSignalE2E, TermEndsTheGameWhileAMessageBoxIsOpen) {
     if (!XvfbAvailable()) GTEST_SKIP() << "no virtual X display";
     GameFolder game;
-    WriteReadyGame(game, "mesbox \"text\",\"caption\"\nmov %200,8\nend\n");
+    WriteReadyGame(game, kScriptReady "mesbox \"text\",\"caption\"\nmov %200,8\nend\n");
     const pid_t starter = StartEngine(game, true);
     ASSERT_GT(starter, 0);
-    const bool ready = WaitFor([&] { return game.Exists("ready.csv") && game.Exists(".pid"); }, kStartDeadline);
-    const pid_t engine = ready ? std::stoi(game.ReadBytes(".pid")) : 0;
+    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+    const pid_t engine = ready ? std::atoi(game.ReadBytes(".pid").c_str()) : 0;
     if (engine > 0) kill(engine, SIGTERM);
     const int code = ExitStatusWithin(starter, engine > 0 ? kEndDeadline : std::chrono::seconds(0));
+    if (engine > 0 && code < 0) kill(engine, SIGKILL);  // the display's starter is gone, the engine not
     ASSERT_GT(engine, 0);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4)) << "the box took no answer";
 }
 
 // On the real clock nothing waits in these loops for the time to be looked at, and still the
-// time limit ends each of them (exit code 3). A box nobody answers under a virtual display
+// time limit ends each of them (exit code 3). The limit leaves the start time to reach the
+// loop on a slow machine. A box nobody answers under a virtual display
 // ends at the limit as well, on either clock: waiting for the box lets the virtual one move.
 TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
     struct Case {
@@ -163,7 +167,7 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
         RunOptions options;
         options.virtualClock = c.virtualClock;
         options.realWindow = c.realWindow;
-        options.timeLimitMs = 1000;
+        options.timeLimitMs = 4000;
         options.killAfterSeconds = 120;
         const RunResult run = RunEngine(game, options);
         EXPECT_EQ(run.exitCode, 3) << c.name << run.err;
