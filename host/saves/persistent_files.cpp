@@ -55,7 +55,8 @@ void LoadSettingsFile() { ReportIfDamaged(ReadSettingsFile(), kSettingsFileName)
 
 namespace {
 
-[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SaveGlobalVariables, true);
+[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SaveGlobalVariables,
+                                               InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables), true);
 
 }  // namespace
 
