@@ -151,13 +151,14 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
         const char* script;
         bool realWindow;
         bool virtualClock;
+        unsigned limitMs;  // a virtual display is slow to start
     };
     const char* const box = "mesbox \"text\",\"caption\"\nend\n";
     const Case cases[] = {
-        {"a script loop", "*l\nmov %1,%1+1\ngoto *l\n", false, false},
-        {"a Lua loop", "luastr \"while true do end\"\n", false, false},
-        {"a message box nobody answers", box, true, false},
-        {"a message box nobody answers, on the virtual clock", box, true, true},
+        {"a script loop", "*l\nmov %1,%1+1\ngoto *l\n", false, false, 4000},
+        {"a Lua loop", "luastr \"while true do end\"\n", false, false, 4000},
+        {"a message box nobody answers", box, true, false, 12000},
+        {"a message box nobody answers, on the virtual clock", box, true, true, 4000},
     };
     for (const Case& c : cases) {
         if (c.realWindow && !XvfbAvailable()) continue;
@@ -167,7 +168,7 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
         RunOptions options;
         options.virtualClock = c.virtualClock;
         options.realWindow = c.realWindow;
-        options.timeLimitMs = 4000;
+        options.timeLimitMs = c.limitMs;
         options.killAfterSeconds = 120;
         const RunResult run = RunEngine(game, options);
         EXPECT_EQ(run.exitCode, 3) << c.name << run.err;
