@@ -139,6 +139,14 @@ bool NamesIrregularFile(lua_State* L) {
     return ::stat(lua_tostring(L, 1), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+// The library's own function (upvalue 1) with the arguments the guard received.
+int CallTheLibrarysOwn(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // Calls the library's own function (upvalue 1) unless the file is refused; a refusal is
 // answered as the function answers a file it cannot open: nil and a message, or an error
 // when upvalue 2 is true.
@@ -150,10 +158,7 @@ int CallWithRegularFile(lua_State* L) {
         lua_insert(L, -2);
         return 2;
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallTheLibrarysOwn(L);
 }
 
 // Replaces the function `name` of the table on the top with the guard around it.
@@ -191,10 +196,7 @@ int SearchRegularFile(lua_State* L) {
         }
         start = end + 1;
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallTheLibrarysOwn(L);
 }
 
 void GuardSearcher(lua_State* L, int index, const char* pathField) {

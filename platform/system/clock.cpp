@@ -123,13 +123,9 @@ void SetTimeLimit(std::optional<uint32_t> ms) {
     WatchTimeLimit();
 }
 
-bool TimeLimitPassed() {
-    const ClockState& c = Clock();
-    return c.timeLimit && ElapsedMs() > *c.timeLimit;
-}
-
 void CheckTimeLimit() {
-    if (TimeLimitPassed()) EndProgram(kTimeLimitExitCode);
+    const ClockState& c = Clock();
+    if (c.timeLimit && ElapsedMs() > *c.timeLimit) EndProgram(kTimeLimitExitCode);
 }
 
 void EndIfAskedDuringLongWork() {

@@ -22,8 +22,6 @@ void AdvanceVirtualClock(uint32_t ms);
 inline constexpr int kTimeLimitExitCode = 3;
 void SetTimeLimit(std::optional<uint32_t> ms);
 void CheckTimeLimit();
-// The same question without ending, for code that must first unwind (Lua, a box's helper).
-bool TimeLimitPassed();
 // Asked between the steps of a long load on the main thread, which pumps no messages: ends
 // the program at the time limit or on an end signal. Nothing is saved then, as a half-loaded
 // game has nothing to keep. Does nothing off the main thread.
