@@ -212,7 +212,7 @@ bool CloseConfirmed() {
 void CloseWindow() {
     platform::KillTimer(kTickTimerId);
     Input().ending = true;
-    FinalizeLayerPlugins();
+    RunEndStepsThrough(EndStep::FinishLayerPlugins);
     platform::ReleaseInstanceLock();
     Input().autoMode = false;
     Interpreter().skipMode = false;
@@ -231,26 +231,26 @@ intptr_t OnClose() {
     return 1;
 }
 
-void StopEverySound() {
-    PlaybackState& playback = Playback();
-    playback.cdFadeOutMs = 0;
-    playback.musicFadeOutMs = 0;
-    StopAllSound(true);
-    WaveStop();
-    for (int channel = 0; channel < kSoundChannelCount; ++channel) SoundChannelStop(channel);
-    CdClose();
-}
-
-[[noreturn]] void OnDestroy() {
+void CallEndCallback() {
     if (std::optional<std::string> callback = LuaCallbackFor(":end"); callback && !CallLuaFunction(*callback))
         Fail("終了時のコールバック関数がエラーを返しています。");
+}
+
+void FinishOutsideLibraries() {
     if (OggPlayerBound()) FinalizeOggPlayer();
     FinalizeLuaBridge();
     FinalizeTextureLibrary();
-    DSoundShutdown();
-    SaveGlobalVariables();
-    platform::AttachWindowMenu(false);
-    StopEverySound();
+}
+
+void DetachMenu() { platform::AttachWindowMenu(false); }
+
+[[maybe_unused]] const bool kEndStepsInstalled = (InstallEndStep(EndStep::EndCallback, CallEndCallback),
+                                                  InstallEndStep(EndStep::FinishOutsideLibraries, FinishOutsideLibraries),
+                                                  InstallEndStep(EndStep::DetachMenu, DetachMenu), true);
+
+// Whoever destroyed the window, the end's remaining steps run now.
+[[noreturn]] void OnDestroy() {
+    RunRemainingEndSteps();
     platform::EndProgram(Engine().exitCodeOnDestroy);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"
 #include "platform/system/program_exit.h"
+#include "platform/window/window.h"
 
 namespace zent {
 
@@ -34,8 +35,8 @@ bool Bind(std::string_view file, const char* name, Entry& entry) {
     return entry != nullptr;
 }
 
-// Every entry but Finalize and ZL_isnil must be there, or the library is not used at all
-// (ZL_dofiletext is one of ours, which is the library loaded).
+// Every entry but Finalize, ZL_isnil and ZL_setinterrupt must be there, or the library is not
+// used at all (ZL_dofiletext is one of ours, which is the library loaded).
 bool BindEntries(std::string_view file, LuaBridgeEntries& e) {
     bool all = true;
     // Every entry is looked up, also after a missing one; two are optional.
@@ -67,6 +68,7 @@ bool BindEntries(std::string_view file, LuaBridgeEntries& e) {
     need(Bind(file, "ZL_register", e.registerFunction));
     need(Bind(file, "ZL_getglobal", e.getglobal));
     need(Bind(file, "ZL_paramcall", e.paramcall));
+    Bind(file, "ZL_setinterrupt", e.setinterrupt);
     return all;
 }
 
@@ -89,8 +91,14 @@ bool CallIntoLua(Call call) {
     const bool ok = call(L);
     if (IsLuaBound() && zl.getL() == L) zl.settop(L, top);
     ResumeHeldProgramEnd();
+    platform::ServiceEndSignal();  // what stopped the chunk (LuaMustStop) ends the program now
     return ok;
 }
+
+// Asked by the interpreter between instructions: a chunk that never calls the host still
+// unwinds on a signal or at the time limit, and one that caught the error of an end held
+// for it cannot go on.
+int LuaMustStop() { return platform::EndAsked() || platform::ProgramEndHeld(); }
 
 template <typename Push>
 bool CallWithOneArgument(std::string_view name, Push push) {
@@ -113,6 +121,7 @@ void BindLuaBridge() {
     bridge.entries = entries;
     bridge.entries.initialize();
     if (!bridge.entries.getL()) return;
+    if (bridge.entries.setinterrupt) bridge.entries.setinterrupt(LuaMustStop);
     LuaLink().bound = true;
     RegisterLuaFunctions();
 }

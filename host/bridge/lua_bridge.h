@@ -12,8 +12,8 @@ namespace zent {
 // The Lua bridge as the interpreter sees it. It stays unbound until an outside Lua library is
 // present; while unbound every callback lookup yields nothing.
 
-// The entries of the outside Lua library; all set while the bridge is bound (`finalize` and
-// `isnil` may be missing from a library without them).
+// The entries of the outside Lua library; all set while the bridge is bound (`finalize`,
+// `isnil` and `setinterrupt` may be missing from a library without them).
 struct LuaBridgeEntries {
     ZlInitializeProc initialize = nullptr;
     ZlGetLProc getL = nullptr;
@@ -42,6 +42,7 @@ struct LuaBridgeEntries {
     ZlRegisterProc registerFunction = nullptr;
     ZlGetGlobalProc getglobal = nullptr;
     ZlParamCallProc paramcall = nullptr;
+    ZlSetInterruptProc setinterrupt = nullptr;
 };
 
 // Looks for the outside Lua library ("ztlua.dll", else "dll\ztlua.dll"), binds it, starts the

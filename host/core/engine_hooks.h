@@ -7,15 +7,28 @@
 
 namespace zent {
 
-// What a fatal script error does besides reporting, each step done by the layer that owns it:
-// the error slot is saved and the layer plug-ins finish before the report, sound stops after it.
-enum class EndStep : uint8_t { SaveForError, FinishLayerPlugins, StopSound, Count };
+// The steps of the program's end in the order they run, each done by the layer that owns it.
+// Every end walks this one list once: a fatal error takes the steps up to FinishLayerPlugins
+// before its report, and the window's destruction takes the rest. Only a fatal error's end
+// saves the error slot.
+enum class EndStep : uint8_t {
+    SaveForError,
+    FinishLayerPlugins,
+    StopSound,
+    EndCallback,  // the script's ":end" Lua function
+    FinishOutsideLibraries,
+    ShutDownSound,
+    SaveGlobals,
+    DetachMenu,
+    Count
+};
 
 // The engine's lower layers reach the layers above them only through these operations, which
 // each higher layer installs for itself when the program starts (a static initialiser of the
 // file that implements it). Until then each does the least: nothing happens, nothing is found.
 struct EngineHooks {
     std::array<void (*)(), static_cast<size_t>(EndStep::Count)> endSteps{};
+    uint8_t endStepsTaken = 0;
     // A word no keyword, user command or Lua command took: the sound commands play the voice
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
@@ -37,8 +50,8 @@ extern EngineHooks gEngineHooks;
 inline EngineHooks& Hooks() { return detail::gEngineHooks; }
 
 inline void InstallEndStep(EndStep step, void (*run)()) { Hooks().endSteps[static_cast<size_t>(step)] = run; }
-inline void RunEndStep(EndStep step) {
-    if (void (*run)() = Hooks().endSteps[static_cast<size_t>(step)]) run();
-}
+// Runs the steps not yet taken, up to and including `last`, in the list's order.
+void RunEndStepsThrough(EndStep last, bool fatalError = false);
+inline void RunRemainingEndSteps() { RunEndStepsThrough(static_cast<EndStep>(static_cast<size_t>(EndStep::Count) - 1)); }
 
 }  // namespace zent

@@ -1,5 +1,6 @@
 #include "host/core/engine_state.h"
 
+#include "host/core/engine_hooks.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 
@@ -11,7 +12,10 @@ EngineState gEngineState;
 
 void EndWithWindow(int exitCode) {
     Engine().exitCodeOnDestroy = exitCode;
-    platform::DestroyMainWindow();
+    platform::DestroyMainWindow();  // its procedure takes the end's remaining steps and ends
+    // No window took them (it had gone, or there was none): an end after this one, which only
+    // a process that lives on sees, walks the steps afresh.
+    Hooks().endStepsTaken = 0;
     platform::EndProgram(exitCode);
 }
 

@@ -113,15 +113,14 @@ void ShowDebugPosition() {
 
 void FatalScriptError(std::string_view caption, std::string_view message) {
     platform::ReleaseInstanceLock();
-    RunEndStep(EndStep::SaveForError);
     std::string text = BuildFatalErrorText(message);
-    RunEndStep(EndStep::FinishLayerPlugins);
+    RunEndStepsThrough(EndStep::FinishLayerPlugins, true);
     if (State().observer) {
         State().observer(caption, text);
     } else {
         platform::ShowMessageBox(text, caption);
     }
-    RunEndStep(EndStep::StopSound);
+    RunEndStepsThrough(EndStep::StopSound);
     EndWithWindow(kFatalExitCode);
 }
 

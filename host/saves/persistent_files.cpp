@@ -133,7 +133,8 @@ void LoadSettingsFile() {
 
 namespace {
 
-[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SavePersistentFilesDuringPlay, true);
+[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SavePersistentFilesDuringPlay,
+                                               InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables), true);
 
 }  // namespace
 

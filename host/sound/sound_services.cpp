@@ -15,16 +15,23 @@
 namespace zent {
 namespace {
 
-// Nothing may keep playing over the error box's aftermath.
-void StopSoundForFatalError() {
+// Every sound stops at once at the end: no fade is left to finish, nothing plays over an
+// error box's aftermath.
+void StopSoundAtTheEnd() {
+    PlaybackState& playback = Playback();
+    playback.cdFadeOutMs = 0;
+    playback.musicFadeOutMs = 0;
     StopAllSound(true);
     App().mciBusy = 0;
     SendMciCommand("stop zentwave");
     SendMciCommand("close zentwave");
+    WaveStop();
     for (int channel = 0; channel < kSoundChannelCount; ++channel) SoundChannelStop(channel);
+    CdClose();
 }
 
-[[maybe_unused]] const bool kEndStepInstalled = (InstallEndStep(EndStep::StopSound, StopSoundForFatalError), true);
+[[maybe_unused]] const bool kEndStepsInstalled = (InstallEndStep(EndStep::StopSound, StopSoundAtTheEnd),
+                                                  InstallEndStep(EndStep::ShutDownSound, DSoundShutdown), true);
 
 }  // namespace
 

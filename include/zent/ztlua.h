@@ -54,6 +54,12 @@ typedef void (*ZlGetTableProc)(LuaStateHandle L, int tableIndex);
 typedef void (*ZlPopProc)(LuaStateHandle L, int count);
 typedef void (*ZlRegisterProc)(const char* luaName, LuaHostFunction function);
 typedef void (*ZlGetGlobalProc)(LuaStateHandle L, const char* name);
+/* ZL_setinterrupt: `mustStop` is asked every few thousand Lua instructions; while it answers
+ * non-zero, Lua raises an error with an empty message at every instruction, so that the
+ * running chunk unwinds to the caller's protected call even through the chunk's own pcalls.
+ * Compiled code never looks, so the interpreter runs without its compiler from then on. */
+typedef int (*ZlInterruptCheck)(void);
+typedef void (*ZlSetInterruptProc)(ZlInterruptCheck mustStop);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 // and its plug-ins.
 #include <iconv.h>
 #include <lua.hpp>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -28,7 +29,10 @@ struct Interpreter {
     int callDepth = 0;           // protected calls under way
     bool closeRequested = false;  // Finalize came while Lua was running
     PushedGlobal pushedGlobal;
+    ZlInterruptCheck mustStop = nullptr;
 };
+
+constexpr int kInstructionsBetweenLooks = 4096;
 
 Interpreter& Lua() {
     static Interpreter interpreter;
@@ -115,13 +119,126 @@ int RunChunk(const char* chunk, const char* chunkName) {
     return ok && !ClosedDuringCall() ? 1 : 0;
 }
 
+// While a stop is asked every instruction looks, so a pcall of the chunk's own that caught the
+// error cannot keep it running.
+void LookForStop(lua_State* L, lua_Debug*) {
+    const bool stop = Lua().mustStop && Lua().mustStop();
+    const int every = stop ? 1 : kInstructionsBetweenLooks;
+    if (lua_gethookcount(L) != every) lua_sethook(L, LookForStop, LUA_MASKCOUNT, every);
+    if (!stop) return;
+    lua_pushliteral(L, "");
+    lua_error(L);
+}
+
+// A name Lua's own file functions would open that stands for something other than a regular
+// file (a FIFO, a device): opening a FIFO waits for a writer for ever, and a device may never
+// end. A name that does not exist yet is left to the function.
+bool NamesIrregularFile(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING) return false;
+    struct stat status;
+    return ::stat(lua_tostring(L, 1), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// The library's own function (upvalue 1) with the arguments the guard received.
+int CallTheLibrarysOwn(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Calls the library's own function (upvalue 1) unless the file is refused; a refusal is
+// answered as the function answers a file it cannot open: nil and a message, or an error
+// when upvalue 2 is true.
+int CallWithRegularFile(lua_State* L) {
+    if (NamesIrregularFile(L)) {
+        lua_pushfstring(L, "%s: not a regular file", lua_tostring(L, 1));
+        if (lua_toboolean(L, lua_upvalueindex(2))) lua_error(L);
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    return CallTheLibrarysOwn(L);
+}
+
+// Replaces the function `name` of the table on the top with the guard around it.
+void GuardFileFunction(lua_State* L, const char* name, bool raises) {
+    lua_getfield(L, -1, name);
+    lua_pushboolean(L, raises);
+    lua_pushcclosure(L, CallWithRegularFile, 2);
+    lua_setfield(L, -2, name);
+}
+
+// The searcher `index` of require looks along package[pathField] for the module named by its
+// argument; the guard refuses the search when the first of those files that exists is not
+// a regular one, which the library's searcher would open.
+int SearchRegularFile(lua_State* L) {
+    const char* module = luaL_checkstring(L, 1);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, lua_tostring(L, lua_upvalueindex(2)));
+    std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 2);
+    std::string name = module;
+    for (char& c : name)
+        if (c == '.') c = '/';
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos) end = path.size();
+        std::string file = path.substr(start, end - start);
+        for (size_t at = file.find('?'); at != std::string::npos; at = file.find('?', at + name.size()))
+            file.replace(at, 1, name);
+        struct stat status;
+        if (!file.empty() && ::stat(file.c_str(), &status) == 0) {
+            if (S_ISREG(status.st_mode)) break;
+            lua_pushfstring(L, "\n\tno file '%s' (not a regular file)", file.c_str());
+            return 1;
+        }
+        start = end + 1;
+    }
+    return CallTheLibrarysOwn(L);
+}
+
+void GuardSearcher(lua_State* L, int index, const char* pathField) {
+    lua_rawgeti(L, -1, index);
+    lua_pushstring(L, pathField);
+    lua_pushcclosure(L, SearchRegularFile, 2);
+    lua_rawseti(L, -2, index);
+}
+
+void GuardFileFunctions(lua_State* L) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    GuardFileFunction(L, "dofile", true);
+    GuardFileFunction(L, "loadfile", false);
+    lua_getfield(L, -1, "io");
+    GuardFileFunction(L, "open", false);
+    GuardFileFunction(L, "lines", true);
+    GuardFileFunction(L, "input", true);
+    GuardFileFunction(L, "output", true);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    GuardSearcher(L, 2, "path");
+    GuardSearcher(L, 3, "cpath");
+    lua_pop(L, 4);
+}
+
 }  // namespace
 
 ZTLUA_EXPORT void Initialize() {
     Interpreter& lua = Lua();
     if (lua.state) return;
     lua.state = luaL_newstate();
-    if (lua.state) luaL_openlibs(lua.state);
+    if (!lua.state) return;
+    luaL_openlibs(lua.state);
+    GuardFileFunctions(lua.state);
+}
+
+ZTLUA_EXPORT void ZL_setinterrupt(ZlInterruptCheck mustStop) {
+    Interpreter& lua = Lua();
+    lua.mustStop = mustStop;
+    if (!lua.state || !mustStop) return;
+    luaJIT_setmode(lua.state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_sethook(lua.state, LookForStop, LUA_MASKCOUNT, kInstructionsBetweenLooks);
 }
 
 ZTLUA_EXPORT void Finalize() {

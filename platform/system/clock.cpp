@@ -22,6 +22,7 @@ struct ClockState {
     std::atomic<bool> virtualMode = false;
     std::atomic<uint64_t> virtualNow = 0;
     std::optional<uint32_t> timeLimit;
+    std::atomic<uint64_t> timeLimitGeneration = 0;  // a watcher of an older limit raises nothing
     std::atomic<ClockMoveHook> onMove = nullptr;
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
 
@@ -58,6 +59,23 @@ void SleepOnMainThread(uint32_t ms) {
     }
 }
 
+// On the real clock the time passes without the engine looking: a loop that never waits would
+// run past the limit. A watcher raises the flag that the cheap look before every statement
+// sees, and the engine then checks the limit itself.
+void WatchTimeLimit() {
+    ClockState& c = Clock();
+    const uint64_t generation = ++c.timeLimitGeneration;
+    detail::gTimeLimitReached = 0;
+    if (c.virtualMode || !c.timeLimit) return;
+    const auto due = c.origin + std::chrono::milliseconds(uint64_t{*c.timeLimit} + 1);
+    std::thread([generation, due] {
+        std::this_thread::sleep_until(due);
+        if (Clock().timeLimitGeneration != generation) return;
+        detail::gTimeLimitReached = 1;
+        WakeMainThread();
+    }).detach();
+}
+
 void RunMoveHook() {
     if (ClockMoveHook hook = Clock().onMove) hook();
 }
@@ -80,6 +98,7 @@ void SleepMs(uint32_t ms) {
 void UseVirtualClock(bool on) {
     Clock().virtualMode = on;
     Clock().virtualNow = 0;
+    WatchTimeLimit();
 }
 
 bool IsVirtualClock() { return Clock().virtualMode; }
@@ -99,7 +118,10 @@ void AdvanceVirtualClock(uint32_t ms) {
 
 void SetClockMoveHook(ClockMoveHook hook) { Clock().onMove = hook; }
 
-void SetTimeLimit(std::optional<uint32_t> ms) { Clock().timeLimit = ms; }
+void SetTimeLimit(std::optional<uint32_t> ms) {
+    Clock().timeLimit = ms;
+    WatchTimeLimit();
+}
 
 bool TimeLimitPassed() {
     const ClockState& c = Clock();
@@ -107,7 +129,7 @@ bool TimeLimitPassed() {
 }
 
 void CheckTimeLimit() {
-    if (TimeLimitPassed()) EndProgram(3);
+    if (TimeLimitPassed()) EndProgram(kTimeLimitExitCode);
 }
 
 void EndIfAskedDuringLongWork() {

@@ -17,7 +17,9 @@ void UseVirtualClock(bool on);
 bool IsVirtualClock();
 void AdvanceVirtualClock(uint32_t ms);
 
-// Ends the program with exit code 3 once the clock passes `ms` (checked as time moves).
+// Ends the program with exit code 3 once the clock passes `ms` (checked as time moves, and on
+// the real clock also where the engine asks whether an end is asked: EndAsked, end_signals.h).
+inline constexpr int kTimeLimitExitCode = 3;
 void SetTimeLimit(std::optional<uint32_t> ms);
 void CheckTimeLimit();
 // Whether the clock has passed the time limit; only looks, from any thread.

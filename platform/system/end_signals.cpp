@@ -6,6 +6,7 @@ namespace platform {
 
 namespace detail {
 [[gnu::visibility("hidden")]] volatile std::sig_atomic_t gEndRequested = 0;
+[[gnu::visibility("hidden")]] volatile std::sig_atomic_t gTimeLimitReached = 0;
 }  // namespace detail
 
 namespace {

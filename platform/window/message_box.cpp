@@ -2,10 +2,21 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 
+#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
+#include "platform/system/end_signals.h"
 #include "platform/window/automation_hooks.h"
 #include "platform/window/window.h"
 
@@ -34,6 +45,82 @@ Uint32 SdlIconFlag(MessageBoxIcon icon) {
     }
 }
 
+// The answer that does nothing, for a box the end of the program took away.
+MessageBoxAnswer EscapeAnswer(MessageBoxButtons buttons) {
+    switch (buttons) {
+        case MessageBoxButtons::YesNo: return MessageBoxAnswer::No;
+        case MessageBoxButtons::OkCancel: return MessageBoxAnswer::Cancel;
+        default: return MessageBoxAnswer::Ok;
+    }
+}
+
+// The desktop shows the box in a helper process that SDL starts and waits for, which no
+// signal interrupts. That wait runs on a thread of its own, so the engine can still end on a
+// signal or at the time limit: leaving ends the helper, which ends SDL's wait.
+class BoxOnItsOwnThread {
+public:
+    // SDL's own thread, which frees what SDL keeps per thread (its error text) when it ends.
+    explicit BoxOnItsOwnThread(const SDL_MessageBoxData& box) : box_(box) {
+        thread_ = SDL_CreateThread(&BoxOnItsOwnThread::Show, "message box", this);
+        if (!thread_) Show(this);
+    }
+    ~BoxOnItsOwnThread() {
+        while (!Closed(kLookEvery)) EndHelper();
+        SDL_WaitThread(thread_, nullptr);
+    }
+    BoxOnItsOwnThread(const BoxOnItsOwnThread&) = delete;
+    BoxOnItsOwnThread& operator=(const BoxOnItsOwnThread&) = delete;
+
+    static constexpr std::chrono::milliseconds kLookEvery{10};
+
+    // Waits up to `ms` for the box to close.
+    bool Closed(std::chrono::milliseconds ms) {
+        std::unique_lock lock(mutex_);
+        return closedSignal_.wait_for(lock, ms, [this] { return closed_; });
+    }
+    // The button chosen, or nothing when the box could not be shown or was taken away.
+    std::optional<int> Chosen() const { return shown_ == 0 && chosen_ >= 0 ? std::optional(chosen_) : std::nullopt; }
+
+private:
+    static int Show(void* self) {
+        auto& wait = *static_cast<BoxOnItsOwnThread*>(self);
+        wait.waiter_ = ::gettid();
+        wait.shown_ = SDL_ShowMessageBox(&wait.box_, &wait.chosen_);
+        std::lock_guard lock(wait.mutex_);
+        wait.closed_ = true;
+        wait.closedSignal_.notify_all();
+        return 0;
+    }
+    // The helper is the child the waiting thread started.
+    void EndHelper() const {
+        const pid_t waiter = waiter_;
+        if (waiter == 0) return;
+        std::ifstream children("/proc/self/task/" + std::to_string(waiter) + "/children");
+        for (pid_t child; children >> child;) ::kill(child, SIGKILL);
+    }
+
+    const SDL_MessageBoxData& box_;
+    std::mutex mutex_;
+    std::condition_variable closedSignal_;
+    bool closed_ = false;
+    std::atomic<pid_t> waiter_ = 0;
+    int shown_ = -1;
+    int chosen_ = -1;
+    SDL_Thread* thread_ = nullptr;
+};
+
+// Until the box closes, time passes as in any wait: the virtual clock moves with it, and the
+// time limit ends the program. A signal takes the box away and stays for the message pump.
+std::optional<int> WaitForTheBox(const SDL_MessageBoxData& box) {
+    BoxOnItsOwnThread waiting(box);
+    while (!waiting.Closed(BoxOnItsOwnThread::kLookEvery)) {
+        if (EndSignalPending()) return std::nullopt;
+        if (IsVirtualClock()) AdvanceVirtualClock(BoxOnItsOwnThread::kLookEvery.count());
+        else CheckTimeLimit();
+    }
+    return waiting.Chosen();
+}
+
 MessageBoxAnswer ShowSdlMessageBox(const std::string& text, const std::string& caption, MessageBoxButtons buttons,
                                    MessageBoxIcon icon) {
     SDL_MessageBoxButtonData data[2];
@@ -55,14 +142,14 @@ MessageBoxAnswer ShowSdlMessageBox(const std::string& text, const std::string& c
             break;
     }
     SDL_MessageBoxData box{SdlIconFlag(icon), nullptr, caption.c_str(), text.c_str(), count, data, nullptr};
-    int chosen = -1;
-    const int shown = SDL_ShowMessageBox(&box, &chosen);
+    const std::optional<int> chosen = WaitForTheBox(box);
     LoseInputMadeMeanwhile();
-    if (shown != 0 || chosen < 0) {
+    if (EndSignalPending()) return EscapeAnswer(buttons);
+    if (!chosen) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return DefaultAnswer(buttons);
     }
-    return static_cast<MessageBoxAnswer>(chosen);
+    return static_cast<MessageBoxAnswer>(*chosen);
 }
 
 }  // namespace

@@ -711,6 +711,7 @@ void DestroyMainWindow() {
 bool MainWindowExists() { return Window().procedure != nullptr; }
 
 void EndOnSignal() {
+    CheckTimeLimit();
     if (!TakeEndSignal()) return;
     if (WindowProcedure procedure = Window().procedure) procedure({msg::EndSession, 0, 0});
     EndProgram(0);

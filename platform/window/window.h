@@ -58,11 +58,12 @@ void DestroyMainWindow();
 bool MainWindowExists();
 // A pending end signal (see end_signals.h) goes to the procedure as EndSession, past the
 // message filters, and the program ends: the procedure ends it, or else it ends with code 0.
+// A time limit passed on the real clock ends the program as the clock ends it.
 // The pump serves it on every take; loops that do not pump call it themselves, the interpreter
 // before every statement, so the look at the request is inline.
 void EndOnSignal();
 inline void ServiceEndSignal() {
-    if (EndSignalPending()) EndOnSignal();
+    if (EndAsked()) EndOnSignal();
 }
 
 // Accelerator table: a key with Alt becomes a Command message with `command` in wParam.

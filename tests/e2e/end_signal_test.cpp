@@ -25,25 +25,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The engine started in the background on the game, with its own lock folder, no time limit
-// that could end it first, and its message boxes in the game's ".stderr".
-pid_t StartEngine(const GameFolder& game) {
+// that could end it first, and its message boxes in the game's ".stderr". With a real window
+// it runs on a virtual X display, and the process to signal is the engine itself, not the
+// display's starter: it writes its process id into the game's ".pid" first.
+pid_t StartEngine(const GameFolder& game, bool realWindow = false) {
     const std::string lock = "XDG_RUNTIME_DIR=" + game.Path();
     std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock", game.Path()};
+    if (realWindow)
+        args = {"xvfb-run", "-a", "sh", "-c", "echo $$ >\"$0/.pid\"; exec \"$@\"", game.Path(), ZENT_BINARY,
+                "--virtual-clock", game.Path()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<std::string> settings = {lock, "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software"};
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.push_back(*e);
-    std::string lockEntry = lock;
-    env.push_back(lockEntry.data());
+        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "SDL_", 4) != 0) env.push_back(*e);
+    for (std::string& setting : settings) env.push_back(setting.data());
     env.push_back(nullptr);
     const std::string errPath = game.Path() + "/.stderr";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, ZENT_BINARY, &files, nullptr, argv.data(), env.data());
+    const int failed = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
     return failed ? -1 : pid;
 }
@@ -70,9 +75,25 @@ int ExitStatusWithin(pid_t pid, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Deadlines for a machine many times slower than a developer's: the start, and the end that
+// saves the globals (slow under the sanitizers).
+constexpr std::chrono::seconds kStartDeadline{120};
+constexpr std::chrono::seconds kEndDeadline{60};
+
+// The game sets its global %200 and then runs `loop`, which writes "ready.csv" once it is
+// where the signal must reach it: the script with kScriptReady, Lua with kLuaReady.
+void WriteReadyGame(const GameFolder& game, const std::string& loop) {
+    game.WriteScript("0.txt", "*define\nglobalon\ngame\n*start\nmov %200,7\n" + loop);
+}
+#define kScriptReady "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+#define kLuaReady "io.open('ready.csv', 'w'):close() "
+
+std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
+
 // SIGTERM and SIGINT end the engine as destroying its window does, without a question: the
 // global variables are saved and the exit code is 0. This holds in a loop that never waits as
-// well as in a click wait. The game writes "ready.csv" once it has set its global %200.
+// well as in a click wait, and inside a Lua chunk that never returns to the engine, even one
+// that catches every error it meets.
 TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
     struct Case {
         const char* name;
@@ -80,26 +101,25 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         const char* loop;
     };
     const Case cases[] = {
-        {"SIGTERM in a loop without a wait", SIGTERM, "*l\ngoto *l\n"},
-        {"SIGINT in a loop without a wait", SIGINT, "*l\ngoto *l\n"},
-        {"SIGTERM in a click wait", SIGTERM, "*l\nあ@\ngoto *l\n"},
+        {"SIGTERM in a loop without a wait", SIGTERM, kScriptReady "*l\ngoto *l\n"},
+        {"SIGINT in a loop without a wait", SIGINT, kScriptReady "*l\ngoto *l\n"},
+        {"SIGTERM in a click wait", SIGTERM, kScriptReady "*l\nあ@\ngoto *l\n"},
+        {"SIGTERM in a Lua loop", SIGTERM, "luastr \"" kLuaReady "while true do end\"\n"},
+        {"SIGINT in a Lua loop that catches errors", SIGINT,
+         "luastr \"" kLuaReady "while true do pcall(function() while true do end end) end\"\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
-        game.WriteScript("0.txt", std::string("*define\nglobalon\ngame\n*start\nmov %200,7\n") +
-                                      "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n" + c.loop);
+        game.WriteBytes("ztlua.dll", "");
+        WriteReadyGame(game, c.loop);
         const pid_t pid = StartEngine(game);
         ASSERT_GT(pid, 0) << c.name;
-        // Deadlines for a machine many times slower than a developer's: the start, and the end
-        // that saves the globals (slow under the sanitizers).
-        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, std::chrono::seconds(120));
+        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
         if (ready) kill(pid, c.signalNumber);
-        const int code = ExitStatusWithin(pid, std::chrono::seconds(ready ? 60 : 0));
+        const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
         ASSERT_TRUE(ready) << c.name;
         EXPECT_EQ(code, 0) << c.name;
-        const std::string globals = game.ReadBytes("gloval.sav");
-        ASSERT_GE(globals.size(), 4u) << c.name;
-        EXPECT_EQ(globals.substr(0, 4), std::string("\x07\0\0\0", 4)) << c.name;
+        EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4)) << c.name;
         EXPECT_EQ(game.ReadBytes(".stderr"), "") << c.name;
     }
 }
@@ -123,6 +143,58 @@ TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(game.ReadBytes("gloval.sav").substr(0, 4), std::string("\x07\0\0\0", 4));
     EXPECT_EQ(game.ReadBytes(".stderr"), "");
+}
+
+// A message box in a real window is shown by a helper process the engine waits for; the
+// signal takes the box away and the engine ends as it ends anywhere else.
+TEST(EndSignalE2E, TermEndsTheGameWhileAMessageBoxIsOpen) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no virtual X display";
+    GameFolder game;
+    WriteReadyGame(game, kScriptReady "mesbox \"text\",\"caption\"\nmov %200,8\nend\n");
+    const pid_t starter = StartEngine(game, true);
+    ASSERT_GT(starter, 0);
+    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+    const pid_t engine = ready ? std::atoi(game.ReadBytes(".pid").c_str()) : 0;
+    if (engine > 0) kill(engine, SIGTERM);
+    const int code = ExitStatusWithin(starter, engine > 0 ? kEndDeadline : std::chrono::seconds(0));
+    if (engine > 0 && code < 0) kill(engine, SIGKILL);  // the display's starter is gone, the engine not
+    ASSERT_GT(engine, 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4)) << "the box took no answer";
+}
+
+// On the real clock nothing waits in these loops for the time to be looked at, and still the
+// time limit ends each of them (exit code 3). The limit leaves the start time to reach the
+// loop on a slow machine. A box nobody answers under a virtual display
+// ends at the limit as well, on either clock: waiting for the box lets the virtual one move.
+TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool realWindow;
+        bool virtualClock;
+        unsigned limitMs;  // a virtual display is slow to start
+    };
+    const char* const box = "mesbox \"text\",\"caption\"\nend\n";
+    const Case cases[] = {
+        {"a script loop", "*l\nmov %1,%1+1\ngoto *l\n", false, false, 4000},
+        {"a Lua loop", "luastr \"while true do end\"\n", false, false, 4000},
+        {"a message box nobody answers", box, true, false, 12000},
+        {"a message box nobody answers, on the virtual clock", box, true, true, 4000},
+    };
+    for (const Case& c : cases) {
+        if (c.realWindow && !XvfbAvailable()) continue;
+        GameFolder game;
+        game.WriteBytes("ztlua.dll", "");
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\n") + c.script);
+        RunOptions options;
+        options.virtualClock = c.virtualClock;
+        options.realWindow = c.realWindow;
+        options.timeLimitMs = c.limitMs;
+        options.killAfterSeconds = 120;
+        const RunResult run = RunEngine(game, options);
+        EXPECT_EQ(run.exitCode, 3) << c.name << run.err;
+    }
 }
 
 }  // namespace

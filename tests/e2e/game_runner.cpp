@@ -66,16 +66,21 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     // No sound card either, unless the test names the sound driver itself.
     const bool namesSoundDriver = std::any_of(options.environment.begin(), options.environment.end(),
                                               [](const auto& variable) { return variable.first == "SDL_AUDIODRIVER"; });
+    // The display's settings lead the line, so that they reach the engine through the kill timer
+    // and the launcher as well.
+    std::string displaySettings;
     std::string display;
     if (options.realWindow) {
-        display = std::string(namesSoundDriver ? "" : "SDL_AUDIODRIVER=dummy ") +
-                  "SDL_RENDER_DRIVER=" + options.renderDriver + " xvfb-run -a ";
+        displaySettings = std::string(namesSoundDriver ? "" : "SDL_AUDIODRIVER=dummy ") +
+                          "SDL_RENDER_DRIVER=" + options.renderDriver + " ";
+        display = "xvfb-run -a ";
         // SDL reads a virtual display's DPI only from the core protocol's screen size.
-        if (options.displayDpi > 0)
-            display = "SDL_VIDEO_X11_XRANDR=0 " + display + "-s " +
-                      ShellQuote("-screen 0 1920x1080x24 -dpi " + std::to_string(options.displayDpi)) + " ";
+        if (options.displayDpi > 0) {
+            displaySettings += "SDL_VIDEO_X11_XRANDR=0 ";
+            display += "-s " + ShellQuote("-screen 0 1920x1080x24 -dpi " + std::to_string(options.displayDpi)) + " ";
+        }
     }
-    std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " ";
+    std::string command = "XDG_RUNTIME_DIR=" + ShellQuote(lockFolder) + " " + displaySettings;
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
     if (options.killAfterSeconds) command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";
     if (!options.launcher.empty()) command += options.launcher + " ";

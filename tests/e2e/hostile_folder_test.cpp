@@ -250,6 +250,39 @@ std::string BombJpeg() {
     return jpeg + "\xFF\xD9";
 }
 
+// Lua's own file functions take the same names: a FIFO would hold the run for ever waiting for
+// a writer (or a reader), a device would never end. Each is answered as a file that cannot be
+// opened, and a real file still opens.
+TEST(HostileFolderE2E, LuaFileFunctionsRefuseWhatIsNotAFile) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    MakeFifo(game, "fifo.lua");
+    fs::create_symlink("/dev/zero", game.Path() + "/zero");
+    game.WriteScript("system.lua",
+                     "for _, name in ipairs({'fifo.lua', 'zero'}) do\n"
+                     "  print(io.open(name))\n"
+                     "  print(io.open(name, 'w'))\n"
+                     "  print(loadfile(name))\n"
+                     "  print(pcall(dofile, name))\n"
+                     "  print(pcall(io.lines, name))\n"
+                     "  print(pcall(io.input, name))\n"
+                     "  print(pcall(io.output, name))\n"
+                     "end\n"
+                     "print(select(2, pcall(require, 'fifo')):find('not a regular file', 1, true) ~= nil)\n"
+                     "print(io.open('0.txt') ~= nil)\n");
+    game.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
+    const RunResult run = RunEngine(game, Bounded());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string refusals;
+    for (const char* name : {"fifo.lua", "zero"}) {
+        const std::string message = std::string(name) + ": not a regular file\n";
+        refusals += "nil\t" + message + "nil\t" + message + "nil\t" + message;
+        for (int raising = 0; raising < 4; ++raising) refusals += "false\t" + message;
+    }
+    EXPECT_EQ(run.out, refusals + "true\ntrue\n");
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(HostileFolderE2E, APictureWhoseDataCannotFillItsHeaderIsRefused) {
     GameFolder game;
     game.WriteScript("0.txt", "*define\ngame\n*start\nlsp 1,\"bomb.jpg\",0,0\nend\n");
