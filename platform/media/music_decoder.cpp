@@ -67,6 +67,12 @@ DecodeResult DecodeMediaAudio(std::string_view name) {
     int stream = -1;
     media::CodecPtr codec = media::OpenStreamDecoder(format.get(), AVMEDIA_TYPE_AUDIO, &stream, &result.error);
     if (!codec) return result;
+    // The resampler's filter grows with the ratio of the rates: a rate no mixer plays would have
+    // it build one for minutes.
+    if (codec->sample_rate < static_cast<int>(kMinSampleRate) || codec->sample_rate > static_cast<int>(kMaxSampleRate)) {
+        result.error = "unplayable sample rate";
+        return result;
+    }
     ResamplerPtr resampler = MakeResampler(codec.get(), &result.error);
     if (!resampler) return result;
     FramePtr frame(Av().av_frame_alloc());

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Ten seconds of output at most: a file that asks for hours of silence is refused early.
-constexpr uint64_t kLongestBytes = uint64_t{platform::kMixRate} * 4 * 10;
+// Two seconds of output at most: a file that asks for hours of silence is refused early.
+constexpr uint64_t kLongestBytes = uint64_t{platform::kMixRate} * 4 * 2;
 
 void CheckRendered(const platform::DecodedSound& sound) {
     const uint32_t frameBytes = sound.format.BlockBytes();
