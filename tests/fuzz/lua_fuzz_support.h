@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "host/app/interpreter.h"
 #include "host/bridge/lua_bridge.h"
 #include "host/core/app_context.h"
 #include "host/core/call_stack.h"
