@@ -130,7 +130,7 @@ bool EventsRemain(fluid_player_t* player) {
            Fluid().fluid_player_get_current_tick(player) < Fluid().fluid_player_get_total_ticks(player);
 }
 
-DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
+DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file, uint64_t longestBytes) {
     fluid_player_t* player = Fluid().new_fluid_player(synth);
     if (!player) return Failure("no MIDI player");
     std::vector<uint8_t> pcm;
@@ -143,7 +143,7 @@ DecodeResult Render(fluid_synth_t* synth, std::span<const uint8_t> file) {
         while (EventsRemain(player) && !tooLong) {
             endBytes = pcm.size();
             AppendBlock(synth, pcm, kEventBlockFrames);
-            tooLong = pcm.size() > kMaxDecodedBytes;
+            tooLong = pcm.size() > longestBytes;
         }
     }
     const bool hasEvents = Fluid().fluid_player_get_total_ticks(player) > 0;
@@ -171,14 +171,16 @@ const std::string& GeneralMidiSoundFont() {
     return path;
 }
 
-DecodeResult RenderMidiFile(std::span<const uint8_t> file) {
+DecodeResult RenderMidiFile(std::span<const uint8_t> file) { return RenderMidiFile(file, kMaxDecodedBytes); }
+
+DecodeResult RenderMidiFile(std::span<const uint8_t> file, uint64_t longestBytes) {
     if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return Failure("not a standard MIDI file");
     if (GeneralMidiSoundFont().empty()) return Failure("no General MIDI sound font");
     if (!Fluid().complete) return Failure("the MIDI synthesiser is not installed");
     SilenceLibraryLog();
     const Synthesiser synthesiser;
     if (!synthesiser.synth) return Failure("the sound font cannot be loaded");
-    return Render(synthesiser.synth, file);
+    return Render(synthesiser.synth, file, longestBytes);
 }
 
 }  // namespace platform

@@ -11,6 +11,9 @@ namespace platform {
 // system's General MIDI sound font. Rendering runs in float and is rounded here, so the same
 // file gives the same samples on every run.
 DecodeResult RenderMidiFile(std::span<const uint8_t> file);
+// As above, refused once the events go on past `longestBytes` of output (kMaxDecodedBytes
+// above).
+DecodeResult RenderMidiFile(std::span<const uint8_t> file, uint64_t longestBytes);
 // MIDI files hold a few kilobytes of events; a larger file than this is damaged.
 constexpr uint64_t kLargestMidiFile = 16ull << 20;
 

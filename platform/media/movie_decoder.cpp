@@ -15,6 +15,8 @@ using media::PacketPtr;
 
 constexpr uint32_t kDefaultFrameMs = 40;  // a stream that states no rate is taken as 25 per second
 constexpr int kMaxPictureSide = 4096;  // a script's rectangle, held to what a window can show
+constexpr size_t kScalerSpareRows = 2;
+constexpr size_t kScalerSpareBytes = 64;
 
 struct ScalerFreer {
     void operator()(SwsContext* context) const { Av().sws_freeContext(context); }
@@ -59,12 +61,17 @@ public:
                                            static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_BGR24,
                                            SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler_) return false;
-        const int stride = (width * 3 + 3) & ~3;
-        rows.assign(static_cast<size_t>(stride) * height, 0);
-        // Writing from the last row upwards turns the picture into bottom-up rows.
-        uint8_t* destination[4] = {rows.data() + static_cast<size_t>(stride) * (height - 1), nullptr, nullptr, nullptr};
-        const int strides[4] = {-stride, 0, 0, 0};
+        const auto stride = static_cast<size_t>((width * 3 + 3) & ~3);
+        // The scaler may write past the rows it was asked for (a whole row more, for a picture
+        // it only converts), so it writes into a buffer with room to spare.
+        scaled_.assign(stride * (static_cast<size_t>(height) + kScalerSpareRows) + kScalerSpareBytes, 0);
+        uint8_t* destination[4] = {scaled_.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
         Av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, destination, strides);
+        rows.resize(stride * static_cast<size_t>(height));
+        for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+            std::copy_n(scaled_.begin() + static_cast<std::ptrdiff_t>(y * stride), stride,
+                        rows.end() - static_cast<std::ptrdiff_t>((y + 1) * stride));
         return true;
     }
 
@@ -98,6 +105,7 @@ private:
     FramePtr ahead_;  // decoded, not yet due
     PacketPtr packet_;
     std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+    std::vector<uint8_t> scaled_;  // top row first, as the scaler writes it
     uint32_t frameMs_;
     uint32_t endMs_ = 0;
     bool haveCurrent_ = false;

@@ -91,6 +91,12 @@ DecodeResult DecodeMediaAudio(std::string_view name, uint64_t largestFile) {
     int stream = -1;
     media::CodecPtr codec = media::OpenStreamDecoder(format.get(), AVMEDIA_TYPE_AUDIO, &stream, &result.error);
     if (!codec) return result;
+    // The resampler's filter grows with the ratio of the rates: a rate no mixer plays would have
+    // it build one for minutes.
+    if (codec->sample_rate < static_cast<int>(kMinSampleRate) || codec->sample_rate > static_cast<int>(kMaxSampleRate)) {
+        result.error = "unplayable sample rate";
+        return result;
+    }
     ResamplerPtr resampler = MakeResampler(codec.get(), &result.error);
     if (!resampler) return result;
     // A sound that fits no memory left is a file that cannot be played, not the end of the game.

@@ -105,7 +105,10 @@ bool IsVirtualClock() { return Clock().virtualMode; }
 
 void AdvanceVirtualClock(uint32_t ms) {
     ClockState& c = Clock();
-    const uint64_t target = c.virtualNow + ms;
+    uint64_t target = c.virtualNow + ms;
+    // The run ends once the clock passes its time limit: a long sleep goes no further than
+    // that, or the tasks due in all the time behind the limit would run first, step by step.
+    if (c.timeLimit) target = std::min(target, std::max<uint64_t>(c.virtualNow, uint64_t{*c.timeLimit} + 1));
     RunClockTasksUntil(c.virtualNow, target);
     // A step may have slept the clock past the target itself.
     uint64_t now = c.virtualNow;

@@ -11,6 +11,7 @@
 #include "audio/saved_state.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/sound/sound_device.h"
+#include "platform/system/file_calls.h"
 #include "platform/system/clock.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/sound/wave_fixtures.h"
@@ -46,21 +47,41 @@ inline int PumpMessages() {
     return ++Host().pumpCalls >= kPumpCallsBeforeClose ? 1 : 0;
 }
 
-inline void PrepareAudioFolder() {
+// A state file written by an input is flushed to disk no further than the system's cache: the
+// flush would cost the input more than all else it does, and no run outlives a power loss.
+inline int FlushNothing(int) { return 0; }
+
+inline platform::FileCalls UnflushedFileCalls() {
+    platform::FileCalls calls = platform::SystemFileCalls();
+    calls.fsync = FlushNothing;
+    return calls;
+}
+
+// The two sounds are the files given; a target that plays loops through gives small ones, as
+// mixing and filling stream buffers are most of what an input costs.
+inline void PrepareAudioFolder(const std::string& shortWave = zent::test::ToneWave(300),
+                               const std::string& longWave = zent::test::ToneWave(3100)) {
+    static const platform::FileCallsOverride unflushedWrites(UnflushedFileCalls());
     zent::fuzz::EnterScratchFolder();
     platform::UseVirtualClock(true);
     platform::SetSoundOutputOptions({true, ""});
-    zent::fuzz::WriteInput(kShortSound, zent::test::ToneWave(300));
-    zent::fuzz::WriteInput(kLongSound, zent::test::ToneWave(3100));
+    zent::fuzz::WriteInput(kShortSound, shortWave);
+    zent::fuzz::WriteInput(kLongSound, longWave);
     Host().manager = std::make_unique<CResourceManagerZentrelExtension>(HostModule{});
     Host().manager->Initialize();
 }
 
+// The sounds and state records an input made go with it: memory still held when it ends makes
+// libFuzzer look for leaks through the whole heap, which costs more than the input.
+inline void ReleaseInput() {
+    Host().manager->ResetAll();
+    States() = StateStore{};
+}
+
 // Each input starts from no sounds, the default state file and a pump that serves waits again.
 inline void StartInput() {
-    Host().manager->ResetAll();
+    ReleaseInput();
     Host().pumpCalls = 0;
-    States() = StateStore{};
 }
 
 // Runs one command as the plug-in's entry does. A state file is kept to a name inside the

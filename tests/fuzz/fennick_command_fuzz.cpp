@@ -37,11 +37,20 @@ void RefreshWindow() {}
 void SystemCall(const char*) {}
 int IgnoreLua(const char*) { return 1; }
 
-void BindFakeHost() {
+// What an input made goes with it: memory still held when it ends makes libFuzzer look for
+// leaks through the whole heap, which costs more than the input.
+void ReleaseInputState() {
     fennick::UtilityPluginState& s = fennick::State();
     if (s.pluginWindow) platform::DestroyTopWindow(s.pluginWindow);
     platform::HideMainWindowFromPlayer(false);
     s = fennick::UtilityPluginState{};
+    fennick::ListTables() = fennick::UtilityListTables{};
+    platform::ClearScriptedInput();
+}
+
+void BindFakeHost() {
+    ReleaseInputState();
+    fennick::UtilityPluginState& s = fennick::State();
     s.bound = true;
     s.screenWidth = 800;
     s.screenHeight = 600;
@@ -51,7 +60,6 @@ void BindFakeHost() {
     s.zentRefreshWindow = RefreshWindow;
     s.zentSystemCall = SystemCall;
     s.zlDoString = IgnoreLua;
-    fennick::ListTables() = fennick::UtilityListTables{};
 }
 
 // Every dialog and message box of one input finds an answer waiting: the first may accept,
@@ -101,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptAnswers(data[0] & 1);
     RunCommands(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     std::setlocale(LC_ALL, "C");  // `setlocale` changes the whole process
+    ReleaseInputState();
     return 0;
 }

@@ -8,8 +8,6 @@
 #include <thread>
 
 #include "host/core/engine_state.h"
-#include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/app/interpreter.h"
 #include "host/core/script_text.h"
@@ -17,18 +15,11 @@
 #include "host/core/variables.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
+#include "tests/fuzz/script_fuzz_support.h"
 
 namespace {
 
 void IgnoreReport(std::string_view, std::string_view) {}
-
-int Refused() { platform::EndProgram(0); }
-
-// Fuzzed scripts must not start programs or touch files outside the run.
-constexpr zent::CommandRow kRefusedRows[] = {
-    {"shell", Refused},     {"winexec", Refused}, {"filecreate", Refused},
-    {"fileremove", Refused}, {"csvopen", Refused}, {"csvwrite", Refused},
-};
 
 // Scripts may loop forever by design; the watchdog ends a run the way definereset would.
 void RunWithWatchdog() {
@@ -54,8 +45,7 @@ void RunWithWatchdog() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zent::SetFatalErrorObserver(IgnoreReport);
     platform::InitDisplay(true);
-    zent::RegisterAllCommands();
-    zent::RegisterCommands(zent::CommandGroup::Common, kRefusedRows);
+    zent::fuzz::RegisterCommandsForFuzzing();
     return 0;
 }
 

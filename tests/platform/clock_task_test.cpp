@@ -7,6 +7,7 @@
 
 #include "platform/system/clock.h"
 #include "platform/system/clock_task.h"
+#include "platform/system/program_exit.h"
 
 namespace {
 
@@ -50,6 +51,24 @@ TEST_F(VirtualClockTaskTest, WakeStopAndSleepsInsideAStep) {
     platform::SleepMs(100);
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(ticks, 11);  // at 6, 16, ... 106 ms
+}
+
+// A sleep that reaches past the time limit ends the run at the limit: the tasks due behind it
+// never run, however far the sleep would have taken the clock.
+TEST_F(VirtualClockTaskTest, ASleepPastTheTimeLimitEndsTheRunAtTheLimit) {
+    int runs = 0;
+    platform::ClockTask every10([&] { ++runs; return 10u; });
+    platform::SetTimeLimit(100);
+    int exitCode = 0;
+    try {
+        platform::SleepMs(10'000'000);
+    } catch (const platform::ProgramExit& exit) {
+        exitCode = exit.code;
+    }
+    platform::SetTimeLimit(std::nullopt);
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(runs, 11);  // at 0, 10, ... 100 ms
+    EXPECT_EQ(platform::TickCount(), 101u);
 }
 
 // With the real clock a task has its own thread; stopping it waits for the step in hand.

@@ -162,5 +162,20 @@ TEST(MidiRendererTest, RendersTheSameSamplesEveryTimeAndRefusesOtherFiles) {
     EXPECT_FALSE(RenderMidiFile({reinterpret_cast<const uint8_t*>("RIFF0000"), 8}).sound);
 }
 
+// The events decide the length, not the file's size: a few bytes may ask for an hour.
+TEST(MidiRendererTest, AFileWhoseEventsGoOnPastTheLimitIsRefused) {
+    if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    constexpr uint64_t kOneSecond = uint64_t{kMixRate} * 4;
+    for (const auto& [ms, renders] : {std::pair{300u, true}, std::pair{3000u, false}}) {
+        const std::string midi = zent::test::SingleNoteMidi(ms);
+        const DecodeResult result =
+            RenderMidiFile({reinterpret_cast<const uint8_t*>(midi.data()), midi.size()}, kOneSecond);
+        EXPECT_EQ(result.sound.has_value(), renders) << ms;
+        if (!renders) {
+            EXPECT_EQ(result.error, "the MIDI file plays too long");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform

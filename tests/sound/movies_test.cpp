@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/core/plugin_results.h"
@@ -54,6 +55,26 @@ TEST_F(MovieDecoderTest, PicturesFollowTheMovieClock) {
     movie->Rewind();
     EXPECT_TRUE(movie->AdvanceTo(0));
     ASSERT_TRUE(movie->ScaledPicture(16, 12, rows));
+    EXPECT_TRUE(Near(rows.data(), kRed));
+}
+
+// Converted without scaling, a small picture is written a row long by the scaler: none of it
+// may land past the rows handed back, here in the spare room of the caller's vector.
+TEST_F(MovieDecoderTest, APictureAtItsOwnSizeWritesNothingPastItsRows) {
+    ASSERT_TRUE(WriteMediaFile(Folder() + "/op.avi", "avi", std::nullopt, PictureTrack{8, 6, 10, {kRed}}));
+    std::string error;
+    std::unique_ptr<platform::MovieDecoder> movie = platform::MovieDecoder::Open("op.avi", &error);
+    ASSERT_TRUE(movie) << error;
+    movie->AdvanceTo(0);
+    constexpr size_t kRowBytes = 8 * 3 * 6;
+    constexpr size_t kSpare = 256;
+    constexpr uint8_t kUntouched = 0xAB;
+    std::vector<uint8_t> rows(kRowBytes + kSpare, kUntouched);
+    rows.clear();  // the memory stays the vector's
+    ASSERT_TRUE(movie->ScaledPicture(8, 6, rows));
+    ASSERT_EQ(rows.size(), kRowBytes);
+    const uint8_t* spare = rows.data() + kRowBytes;
+    EXPECT_EQ(std::count(spare, spare + kSpare, kUntouched), static_cast<std::ptrdiff_t>(kSpare));
     EXPECT_TRUE(Near(rows.data(), kRed));
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "host/sound/mp3_music.h"
 #include "host/sound/volumes.h"
 #include "platform/media/music_decoder.h"
 #include "tests/sound/media_fixtures.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/sound/wave_fixtures.h"
 
 namespace zent::test {
 namespace {
@@ -35,6 +37,25 @@ TEST_F(Mp3MusicTest, TheMediaDecoderGivesTheMixFormatAndTheLength) {
     EXPECT_GE(frames, 44100u * 400 / 1000);
     EXPECT_LT(frames, 44100u * 500 / 1000);  // the encoder's padding, no more
     EXPECT_FALSE(platform::DecodeMediaAudio("bgm/none.mp3", platform::kLargestSoundFile).sound);
+}
+
+// A file may claim any rate; one the mixer cannot play is refused before any resampling.
+TEST_F(Mp3MusicTest, TheMediaDecoderRefusesRatesNoMixerPlays) {
+    struct RateCase {
+        uint32_t rate;
+        bool decoded;
+    };
+    for (const RateCase c : {RateCase{8000, true}, RateCase{50, false}, RateCase{1000000, false}}) {
+        std::string format;
+        for (const uint16_t v : {1, 1}) PutU16(format, v);  // PCM, mono
+        PutU32(format, c.rate);
+        PutU32(format, c.rate * 2);
+        for (const uint16_t v : {2, 16}) PutU16(format, v);
+        std::ofstream(Folder() + "/odd.wav", std::ios::binary)
+            << RiffWave(Chunk("fmt ", format) + Chunk("data", std::string(400, '\x10')));
+        const platform::DecodeResult decoded = platform::DecodeMediaAudio("odd.wav");
+        EXPECT_EQ(decoded.sound.has_value(), c.decoded) << c.rate << ": " << decoded.error;
+    }
 }
 
 TEST_F(Mp3MusicTest, MusicPlaysToItsEndAndTheTickSeesItComplete) {

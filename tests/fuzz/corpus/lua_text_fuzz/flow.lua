@@ -1,0 +1,4 @@
+ZTExec("mov %3, 7")
+ZTGoto("*second")
+ZTGosub("*start")
+ZTReturn()

@@ -1,0 +1,2 @@
+local t = {} t[1] = t ZTSetStrValue(1, t)
+error("stop")

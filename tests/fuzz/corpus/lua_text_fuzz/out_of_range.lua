@@ -1,0 +1,5 @@
+ZTSetIntValue(99999, 1)
+ZTGetStrValue(-1)
+ZTSpLoad(5000, "none.bmp")
+ZTDefSpline(1, {0, 1, 2}, {3})
+ZTLinear(0, 10, 1, 0)

@@ -1,0 +1,2 @@
+ZTSleep(100000)
+ZTEnd()

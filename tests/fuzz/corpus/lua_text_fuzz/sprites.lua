@@ -1,0 +1,7 @@
+ZTSpLoad(3, ":c/2;>20,10,#ff0000#00ff00")
+ZTSpMove(3, 10, 20)
+ZTSpVisible(3, true)
+ZTSpCell(3, 1)
+local w, h = ZTSpGetInfo(3)
+ZTUpdate()
+ZTSpClear(3)

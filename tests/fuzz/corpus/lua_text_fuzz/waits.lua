@@ -1,0 +1,5 @@
+ZTSleep(100)
+local x, y = ZTGetMouse()
+ZTTimer()
+ZTDoEvents()
+ZTClick()
