@@ -1,6 +1,7 @@
 // Start-up to the first frame: the real `zent` binary, headless, on a game that ends at its
 // first line, against the least SDL program that opens video and audio, a window and a
-// renderer and presents once, both on SDL's dummy drivers, in the same run. The figures are
+// renderer and presents once, both on SDL's dummy drivers, in the same run; and the same game
+// with 20 MB of script behind its end against `grep -c` counting that script's label lines. The figures are
 // the processor time of each whole process (user and system), which a busy machine disturbs
 // far less than the wall clock, and the wall clock beside them.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "bench/best_time.h"
+#include "bench/large_script.h"
 
 namespace {
 
@@ -18,8 +20,8 @@ namespace fs = std::filesystem;
 
 // The engine takes the single-instance lock in the game's own folder, so a zent running
 // elsewhere on the machine does not turn it away.
-std::string EngineCommand(const fs::path& game) {
-    std::ofstream(game / "0.txt") << "*define\ngame\n*start\nend\n";
+std::string EngineCommand(const fs::path& game, const std::string& script = "*define\ngame\n*start\nend\n") {
+    std::ofstream(game / "0.txt", std::ios::binary) << script;
     return "XDG_RUNTIME_DIR='" + game.string() + "' " + ZENT_BINARY + " --headless --virtual-clock '" + game.string() +
            "' >/dev/null 2>&1";
 }
@@ -40,6 +42,23 @@ void BM_EngineStartUp(benchmark::State& state) {
     fs::remove_all(game);
 }
 BENCHMARK(BM_EngineStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole script is loaded and its labels found before the game's first line runs.
+void BM_LargeScriptStartUp(benchmark::State& state) {
+    const fs::path game = fs::temp_directory_path() / ("zent-large-script-bench-" + std::to_string(getpid()));
+    fs::create_directories(game);
+    const std::string engine = EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
+    const std::string grepCount = "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null";
+    for (auto _ : state) state.SetIterationTime(bench::TimeCommand(engine).wall);
+    const bench::CommandTime ours = bench::BestCommandTime(engine, 5);
+    const bench::CommandTime grep = bench::BestCommandTime(grepCount, 5);
+    state.counters["cpu_ms"] = 1000 * ours.cpu;
+    state.counters["grep_count_cpu_ms"] = 1000 * grep.cpu;
+    state.counters["cpu_ratio"] = ours.cpu / grep.cpu;
+    state.counters["wall_ratio"] = ours.wall / grep.wall;
+    fs::remove_all(game);
+}
+BENCHMARK(BM_LargeScriptStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_LeastSdlProgram(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(bench::TimeCommand(kLeastSdl).wall);

@@ -166,6 +166,7 @@ private:
 };
 
 constexpr size_t kTextPiece = size_t{256} << 10;
+constexpr uint64_t kShortLine = 16;
 
 // Appends a script file in text mode; false when it is missing or cannot be read.
 bool AppendTextFile(std::string_view name, JoinedText& joined, std::vector<char>& piece) {
@@ -236,6 +237,10 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
     JoinedText joined{{}, {0}};
     joined.text.reserve(static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
     platform::AdviseLargePages(joined.text.data(), joined.text.capacity());
+    // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
+    // seldom moved while it grows; what stays unused is never touched.
+    joined.lineStarts.reserve(static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
+    platform::AdviseLargePages(joined.lineStarts.data(), joined.lineStarts.capacity() * sizeof(int32_t));
     std::vector<char> piece(kTextPiece);
     anyText = false;
     s.containerName.clear();
