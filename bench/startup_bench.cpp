@@ -28,34 +28,37 @@ std::string EngineCommand(const fs::path& game, const std::string& script = "*de
 
 const std::string kLeastSdl = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + LEAST_SDL_PROGRAM + " >/dev/null 2>&1";
 
-void BM_EngineStartUp(benchmark::State& state) {
-    const fs::path game = fs::temp_directory_path() / ("zent-startup-bench-" + std::to_string(getpid()));
-    fs::create_directories(game);
-    const std::string engine = EngineCommand(game);
+// Times the engine's command as the benchmark's iterations, then prints the best processor
+// time of it and of the reference, named `reference`, and their ratios.
+void TimeAgainst(benchmark::State& state, const std::string& engine, const std::string& referenceCommand,
+                 const std::string& reference) {
     for (auto _ : state) state.SetIterationTime(bench::TimeCommand(engine).wall);
     const bench::CommandTime ours = bench::BestCommandTime(engine, 5);
-    const bench::CommandTime least = bench::BestCommandTime(kLeastSdl, 5);
+    const bench::CommandTime theirs = bench::BestCommandTime(referenceCommand, 5);
     state.counters["cpu_ms"] = 1000 * ours.cpu;
-    state.counters["least_sdl_cpu_ms"] = 1000 * least.cpu;
-    state.counters["cpu_ratio"] = ours.cpu / least.cpu;
-    state.counters["wall_ratio"] = ours.wall / least.wall;
+    state.counters[reference + "_cpu_ms"] = 1000 * theirs.cpu;
+    state.counters["cpu_ratio"] = ours.cpu / theirs.cpu;
+    state.counters["wall_ratio"] = ours.wall / theirs.wall;
+}
+
+fs::path GameFolder(const std::string& name) {
+    const fs::path game = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    fs::create_directories(game);
+    return game;
+}
+
+void BM_EngineStartUp(benchmark::State& state) {
+    const fs::path game = GameFolder("zent-startup-bench");
+    TimeAgainst(state, EngineCommand(game), kLeastSdl, "least_sdl");
     fs::remove_all(game);
 }
 BENCHMARK(BM_EngineStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The whole script is loaded and its labels found before the game's first line runs.
 void BM_LargeScriptStartUp(benchmark::State& state) {
-    const fs::path game = fs::temp_directory_path() / ("zent-large-script-bench-" + std::to_string(getpid()));
-    fs::create_directories(game);
+    const fs::path game = GameFolder("zent-large-script-bench");
     const std::string engine = EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
-    const std::string grepCount = "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null";
-    for (auto _ : state) state.SetIterationTime(bench::TimeCommand(engine).wall);
-    const bench::CommandTime ours = bench::BestCommandTime(engine, 5);
-    const bench::CommandTime grep = bench::BestCommandTime(grepCount, 5);
-    state.counters["cpu_ms"] = 1000 * ours.cpu;
-    state.counters["grep_count_cpu_ms"] = 1000 * grep.cpu;
-    state.counters["cpu_ratio"] = ours.cpu / grep.cpu;
-    state.counters["wall_ratio"] = ours.wall / grep.wall;
+    TimeAgainst(state, engine, "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null", "grep_count");
     fs::remove_all(game);
 }
 BENCHMARK(BM_LargeScriptStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
