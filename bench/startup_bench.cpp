@@ -57,7 +57,8 @@ BENCHMARK(BM_EngineStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMi
 // The whole script is loaded and its labels found before the game's first line runs.
 void BM_LargeScriptStartUp(benchmark::State& state) {
     const fs::path game = GameFolder("zent-large-script-bench");
-    const std::string engine = EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
+    const std::string engine =
+        EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
     TimeAgainst(state, engine, "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null", "grep_count");
     fs::remove_all(game);
 }

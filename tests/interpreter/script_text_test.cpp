@@ -78,9 +78,9 @@ TEST_F(LoadingTest, TextModeHoldsAcrossTheWholeOfALargeFile) {
         LoadScript();
         // Compared whole and placed by its first difference: a diff of megabytes takes too long.
         const std::string loaded = LoadedText().substr(0, text.size() + 1), wanted = text + "\n";
-        ASSERT_TRUE(loaded == wanted) << "first difference at "
-                                      << std::mismatch(loaded.begin(), loaded.end(), wanted.begin(), wanted.end()).first -
-                                             loaded.begin();
+        ASSERT_TRUE(loaded == wanted)
+            << "first difference at "
+            << std::mismatch(loaded.begin(), loaded.end(), wanted.begin(), wanted.end()).first - loaded.begin();
         EXPECT_EQ(Script().fileEnds[0], static_cast<int32_t>(text.size()));
     }
 }

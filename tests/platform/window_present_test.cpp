@@ -393,7 +393,8 @@ TEST(WindowOnSoftwareGlTest, SdlsSoftwareRendererDrawsTheWindowAndItShowsEveryFr
         SCOPED_TRACE(f.frame);
         PaintFrame(f, ++seed);
         Present();
-        EXPECT_EQ(WrongPixels(ServerPixels(platform::MainSdlWindow(), kWidth, kHeight), Current().Expected()), 0) << "on the display";
+        EXPECT_EQ(WrongPixels(ServerPixels(platform::MainSdlWindow(), kWidth, kHeight), Current().Expected()), 0)
+            << "on the display";
         EXPECT_EQ(WrongPixels(ShotPixels(), Current().Expected()), 0) << "in the shot";
     }
     platform::DestroyMainWindow();
