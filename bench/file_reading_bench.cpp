@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_script.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"
@@ -30,7 +31,6 @@ namespace {
 // mostly the engine's fixed costs.
 constexpr int kPictureWidth = 400, kPictureHeight = 600;
 constexpr int kSmallPictureSide = 64;
-constexpr size_t kScriptBytes = size_t{20} << 20;
 constexpr const char* kPicture = "picture.bmp";
 constexpr const char* kSmallPicture = "small.bmp";
 
@@ -50,23 +50,10 @@ std::string PictureFile(int width = kPictureWidth, int height = kPictureHeight) 
     return out;
 }
 
-// Lines as games write them: text, commands with ':' between statements, and a label every
-// fifty lines.
-std::string ScriptFile() {
-    std::string text = ";$L100000\r\n*define\r\ngame\r\n*start\r\n";
-    for (int block = 0; text.size() < kScriptBytes; ++block) {
-        text += "*scene" + std::to_string(block) + "\r\n";
-        for (int line = 0; line < 49; ++line)
-            text += line % 3 == 0 ? "mov %1,%2+3:add %4,1:lsp 10,\"bg.bmp\",0,0\r\n"
-                                  : "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42@\r\n";
-    }
-    return text;
-}
-
 struct Folder {
     std::string picture = PictureFile();
     std::string smallPicture = PictureFile(kSmallPictureSide, kSmallPictureSide);
-    std::string script = ScriptFile();
+    std::string script = bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\n");
 
     Folder() {
         const std::string path = (std::filesystem::temp_directory_path() / "zent-file-reading-bench").string();

@@ -1,6 +1,7 @@
 // Start-up to the first frame: the real `zent` binary, headless, on a game that ends at its
 // first line, against the least SDL program that opens video and audio, a window and a
-// renderer and presents once, both on SDL's dummy drivers, in the same run. The figures are
+// renderer and presents once, both on SDL's dummy drivers, in the same run; and the same game
+// with 20 MB of script behind its end against `grep -c` counting that script's label lines. The figures are
 // the processor time of each whole process (user and system), which a busy machine disturbs
 // far less than the wall clock, and the wall clock beside them.
 #include <benchmark/benchmark.h>
@@ -12,15 +13,19 @@
 #include <string>
 
 #include "bench/best_time.h"
+#include "bench/large_script.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kEndAtOnce = "*define\ngame\n*start\nend\n";
+
 // The engine takes the single-instance lock in a folder of the bench's own (by default the
 // game's), so a zent running elsewhere on the machine does not turn it away.
-std::string EngineCommand(const fs::path& game, const fs::path& lockFolder = {}) {
-    std::ofstream(game / "0.txt") << "*define\ngame\n*start\nend\n";
+std::string EngineCommand(const fs::path& game, const std::string& script = kEndAtOnce,
+                          const fs::path& lockFolder = {}) {
+    std::ofstream(game / "0.txt", std::ios::binary) << script;
     const fs::path lock = lockFolder.empty() ? game : lockFolder;
     return "XDG_RUNTIME_DIR='" + lock.string() + "' " + ZENT_BINARY + " --headless --virtual-clock '" + game.string() +
            "' >/dev/null 2>&1";
@@ -28,17 +33,28 @@ std::string EngineCommand(const fs::path& game, const fs::path& lockFolder = {})
 
 const std::string kLeastSdl = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + LEAST_SDL_PROGRAM + " >/dev/null 2>&1";
 
-void BM_EngineStartUp(benchmark::State& state) {
-    const fs::path game = fs::temp_directory_path() / ("zent-startup-bench-" + std::to_string(getpid()));
-    fs::create_directories(game);
-    const std::string engine = EngineCommand(game);
+// Times the engine's command as the benchmark's iterations, then prints the best processor
+// time of it and of the reference, named `reference`, and their ratios.
+void TimeAgainst(benchmark::State& state, const std::string& engine, const std::string& referenceCommand,
+                 const std::string& reference) {
     for (auto _ : state) state.SetIterationTime(bench::TimeCommand(engine).wall);
     const bench::CommandTime ours = bench::BestCommandTime(engine, 5);
-    const bench::CommandTime least = bench::BestCommandTime(kLeastSdl, 5);
+    const bench::CommandTime theirs = bench::BestCommandTime(referenceCommand, 5);
     state.counters["cpu_ms"] = 1000 * ours.cpu;
-    state.counters["least_sdl_cpu_ms"] = 1000 * least.cpu;
-    state.counters["cpu_ratio"] = ours.cpu / least.cpu;
-    state.counters["wall_ratio"] = ours.wall / least.wall;
+    state.counters[reference + "_cpu_ms"] = 1000 * theirs.cpu;
+    state.counters["cpu_ratio"] = ours.cpu / theirs.cpu;
+    state.counters["wall_ratio"] = ours.wall / theirs.wall;
+}
+
+fs::path GameFolder(const std::string& name) {
+    const fs::path game = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    fs::create_directories(game);
+    return game;
+}
+
+void BM_EngineStartUp(benchmark::State& state) {
+    const fs::path game = GameFolder("zent-startup-bench");
+    TimeAgainst(state, EngineCommand(game), kLeastSdl, "least_sdl");
     fs::remove_all(game);
 }
 BENCHMARK(BM_EngineStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -51,7 +67,8 @@ void BM_EngineStartUpAmongFiles(benchmark::State& state) {
     const fs::path empty = base / "empty", filled = base / "filled", lock = base / "lock";
     for (const fs::path& folder : {empty, filled, lock}) fs::create_directories(folder);
     for (int64_t i = 0; i < state.range(0); ++i) std::ofstream(filled / ("cg" + std::to_string(i) + ".bmp"));
-    const std::string emptyCommand = EngineCommand(empty, lock), filledCommand = EngineCommand(filled, lock);
+    const std::string emptyCommand = EngineCommand(empty, kEndAtOnce, lock),
+                      filledCommand = EngineCommand(filled, kEndAtOnce, lock);
     // An installed game's folder, not one changed a moment ago; the lock lives elsewhere, as it
     // does in a player's session.
     for (const fs::path& folder : {empty, filled})
@@ -65,6 +82,16 @@ void BM_EngineStartUpAmongFiles(benchmark::State& state) {
     fs::remove_all(base);
 }
 BENCHMARK(BM_EngineStartUpAmongFiles)->Arg(1000)->Arg(16000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole script is loaded and its labels found before the game's first line runs.
+void BM_LargeScriptStartUp(benchmark::State& state) {
+    const fs::path game = GameFolder("zent-large-script-bench");
+    const std::string engine =
+        EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
+    TimeAgainst(state, engine, "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null", "grep_count");
+    fs::remove_all(game);
+}
+BENCHMARK(BM_LargeScriptStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_LeastSdlProgram(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(bench::TimeCommand(kLeastSdl).wall);

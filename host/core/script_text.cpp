@@ -17,6 +17,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
+#include "platform/system/large_pages.h"
 #include "platform/window/window.h"
 
 namespace zent {
@@ -122,28 +123,70 @@ bool AppendScriptFile(std::string_view name, std::string& joined) {
     return read == platform::FileAppend::Appended;
 }
 
-// Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file. The
-// file's bytes, from `from` to the end of `joined.text`, are rewritten in place a line at a
-// time, and where each next line starts is noted on the way; what is written never reaches
-// what is still to be read.
-void ApplyTextMode(JoinedText& joined, size_t from) {
-    char* const file = joined.text.data() + from;
-    const size_t size = joined.text.size() - from;
-    const void* ctrlZ = std::memchr(file, '\x1A', size);
-    const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - file) : size;
-    size_t read = 0, written = 0;
-    while (read < end) {
-        const void* found = std::memchr(file + read, '\n', end - read);
-        const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - file) : end;
-        const size_t stretch = (found && feed > read && file[feed - 1] == '\r' ? feed - 1 : feed) - read;
-        if (written != read) std::memmove(file + written, file + read, stretch);
-        written += stretch;
-        if (!found) break;
-        file[written++] = '\n';
-        joined.lineStarts.push_back(static_cast<int32_t>(from + written));
-        read = feed + 1;
+// Text mode as scripts were written for: CR LF becomes LF and a Ctrl-Z ends the file. A file
+// is read a piece at a time into one small buffer that stays in the cache, and each piece is
+// written into the text once, with where each next line starts noted on the way: the text's
+// fresh memory is written once and read by nothing here.
+class TextModeAppend {
+public:
+    explicit TextModeAppend(JoinedText& joined) : joined_(joined), fileStart_(joined.text.size()) {}
+
+    // False once a Ctrl-Z ended the file: the rest of it is not text.
+    bool Take(const char* piece, size_t size) {
+        const void* ctrlZ = std::memchr(piece, '\x1A', size);
+        const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - piece) : size;
+        for (size_t read = 0; read < end;) {
+            const void* found = std::memchr(piece + read, '\n', end - read);
+            const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - piece) : end;
+            joined_.text.append(piece + read, feed - read);
+            if (!found) break;
+            EndLine();
+            read = feed + 1;
+        }
+        return !ctrlZ;
     }
-    joined.text.resize(from + written);
+
+    // A read that failed part way leaves nothing of the file behind.
+    void Undo(size_t lineStartsBefore) {
+        joined_.text.resize(fileStart_);
+        joined_.lineStarts.resize(lineStartsBefore);
+    }
+
+private:
+    // The CR right before the line feed may have come at the end of the piece before.
+    void EndLine() {
+        std::string& text = joined_.text;
+        if (text.size() > fileStart_ && text.back() == '\r') text.back() = '\n';
+        else text += '\n';
+        joined_.lineStarts.push_back(static_cast<int32_t>(text.size()));
+    }
+
+    JoinedText& joined_;
+    size_t fileStart_;
+};
+
+constexpr size_t kTextPiece = size_t{256} << 10;
+constexpr uint64_t kShortLine = 16;
+
+// Appends a script file in text mode; false when it is missing or cannot be read.
+bool AppendTextFile(std::string_view name, JoinedText& joined, std::vector<char>& piece) {
+    const std::optional<platform::OpenedFile> file = platform::OpenFileForReading(name, UINT64_MAX);
+    if (!file) return false;
+    if (file->Size() + joined.text.size() + 1 > static_cast<uint64_t>(kLargestScriptText)) RefuseOversizedScript();
+    TextModeAppend append(joined);
+    const size_t lineStartsBefore = joined.lineStarts.size();
+    for (uint64_t offset = 0; offset < file->Size();) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), file->Size() - offset));
+        const std::optional<size_t> got = file->ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), want);
+        if (!got) {
+            append.Undo(lineStartsBefore);
+            return false;
+        }
+        if (*got == 0 || !append.Take(piece.data(), *got)) break;
+        offset += *got;
+        platform::EndIfAskedDuringLongWork();
+    }
+    return true;
 }
 
 void ContainerFileEnds(ScriptCursor& s) {
@@ -188,18 +231,23 @@ std::string TextFileName(int i) {
     return name;
 }
 
-// `names`: each numbered file's name, as TextFileName found it.
-JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names, bool& anyText) {
+// `names`: each numbered file's name, as TextFileName found it; `setBytes`: the set's size,
+// for which room is made at once.
+JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names, uint64_t setBytes, bool& anyText) {
     JoinedText joined{{}, {0}};
+    joined.text.reserve(static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
+    platform::AdviseLargePages(joined.text.data(), joined.text.capacity());
+    // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
+    // seldom moved while it grows; what stays unused is never touched.
+    joined.lineStarts.reserve(static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
+    platform::AdviseLargePages(joined.lineStarts.data(), joined.lineStarts.capacity() * sizeof(int32_t));
+    std::vector<char> piece(kTextPiece);
     anyText = false;
     s.containerName.clear();
     for (int i = 0; i < kScriptFileCount; ++i) {
         const std::string& name = names[static_cast<size_t>(i)];
         const size_t before = joined.text.size();
-        if (AppendScriptFile(name, joined.text)) {
-            ApplyTextMode(joined, before);
-            anyText = anyText || joined.text.size() != before;
-        }
+        if (AppendTextFile(name, joined, piece)) anyText = anyText || joined.text.size() != before;
         s.fileEnds[i] = static_cast<int32_t>(joined.text.size());
         joined.text += '\n';
         joined.lineStarts.push_back(static_cast<int32_t>(joined.text.size()));
@@ -211,10 +259,12 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
 // any of it takes memory: each file is joined with a line feed after it, and the spare bytes
 // follow the whole. Line ends made single can only shrink a file, so this never refuses a
 // set the joining would take.
-void RefuseSetPastOffsets(const std::vector<std::string>& names) {
+// Gives the set's size so counted.
+uint64_t RefuseSetPastOffsets(const std::vector<std::string>& names) {
     uint64_t total = 0;
     for (const std::string& name : names) total += static_cast<uint64_t>(platform::FileSize(name)) + 1;
     if (total > static_cast<uint64_t>(kLargestScriptText)) RefuseOversizedScript();
+    return total;
 }
 
 std::vector<std::string> SetFileNames(bool zat, bool dat) {
@@ -412,7 +462,7 @@ void LoadScript() {
     const bool zat = !hasNumberedStart && platform::FileExists("zentipt.zat");
     const bool dat = !zat && !hasNumberedStart && platform::FileExists("zentipt.dat");
     const std::vector<std::string> names = SetFileNames(zat, dat);
-    RefuseSetPastOffsets(names);
+    const uint64_t setBytes = RefuseSetPastOffsets(names);
     JoinedText joined;
     if (zat) {
         joined = JoinZatContainer(s);
@@ -420,7 +470,7 @@ void LoadScript() {
         joined = JoinDatContainer(s);
     } else {
         bool anyText = false;
-        joined = JoinTextFiles(s, names, anyText);
+        joined = JoinTextFiles(s, names, setBytes, anyText);
         if (!anyText) {
             if (!IsLuaBound()) {
                 InstallText(s, {});

@@ -16,6 +16,7 @@
 #include "platform/window/cursors.h"
 #include "platform/window/desktop_area.h"
 #include "platform/window/window_hooks.h"
+#include "platform/window/window_renderer.h"
 
 namespace platform {
 namespace {
@@ -320,8 +321,7 @@ TopWindowId CreateTopWindow(int clientWidth, int clientHeight, bool resizable, T
         w->window = SDL_CreateWindow("", w->client.x - in.left, w->client.y - in.top, w->client.width + in.left + in.right,
                                      w->client.height + in.top + in.bottom, SDL_WINDOW_BORDERLESS);
         if (!w->window) return 0;
-        w->renderer = SDL_CreateRenderer(w->window, -1, 0);
-        if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+        w->renderer = CreateWindowRenderer(w->window);
         if (!w->renderer) {
             DestroyRendering(*w);
             return 0;

@@ -20,6 +20,7 @@
 #include "platform/window/frame_rows.h"
 #include "platform/window/top_windows.h"
 #include "platform/window/window_hooks.h"
+#include "platform/window/window_renderer.h"
 
 namespace platform {
 namespace {
@@ -638,8 +639,7 @@ void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedu
     if (w.sdlReady && !w.headless) {
         w.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
                                     SDL_WINDOW_HIDDEN);
-        if (w.window) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-        if (!w.renderer && w.window) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+        if (w.window) w.renderer = CreateWindowRenderer(w.window);
         w.drawsIntoSurface = w.renderer && DrawsIntoWindowSurface(w.window, w.renderer);
         if (w.window) SDL_AddEventWatch(WatchMainWindow, nullptr);
         RecreateTexture();

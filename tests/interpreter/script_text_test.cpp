@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,43 @@ TEST_F(LoadingTest, TextModeDropsOnlyTheCrOfCrLfAndStopsAtCtrlZ) {
         WriteBytes("0.txt", "x" + bytes);
         LoadScript();
         EXPECT_EQ(LoadedText().substr(0, text.size() + 2), "x" + text + "\n") << bytes;
+    }
+}
+
+// A large file is read a piece at a time: a CR LF split between two pieces is still one line
+// end, a CR alone at a piece's end stays, and a Ctrl-Z far into the file ends it. Line ends
+// sit at every second or third byte, so one is split whatever size the pieces have.
+TEST_F(LoadingTest, TextModeHoldsAcrossTheWholeOfALargeFile) {
+    constexpr size_t kLarge = size_t{1} << 20;
+    auto repeated = [](std::string lead, const std::string& unit) {
+        while (lead.size() < kLarge) lead += unit;
+        return lead;
+    };
+    auto singleLineEnds = [](const std::string& bytes) {
+        std::string text;
+        for (size_t at = 0; at < bytes.size(); ++at)
+            if (bytes[at] != '\r' || at + 1 == bytes.size() || bytes[at + 1] != '\n') text += bytes[at];
+        return text;
+    };
+    const std::string ended = repeated("", "x\r\n") + "\x1A" + repeated("", "never\r\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {repeated("", "\r\n"), singleLineEnds(repeated("", "\r\n"))},
+        {repeated("x", "\r\n"), singleLineEnds(repeated("x", "\r\n"))},
+        {repeated("", "\r\r\n"), singleLineEnds(repeated("", "\r\r\n"))},
+        {repeated("x", "\r\r\n"), singleLineEnds(repeated("x", "\r\r\n"))},
+        {repeated("xy", "\r\r\n"), singleLineEnds(repeated("xy", "\r\r\n"))},
+        {ended, singleLineEnds(ended.substr(0, ended.find('\x1A')))},
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(bytes.substr(0, 3));
+        WriteBytes("0.txt", bytes);
+        LoadScript();
+        // Compared whole and placed by its first difference: a diff of megabytes takes too long.
+        const std::string loaded = LoadedText().substr(0, text.size() + 1), wanted = text + "\n";
+        ASSERT_TRUE(loaded == wanted)
+            << "first difference at "
+            << std::mismatch(loaded.begin(), loaded.end(), wanted.begin(), wanted.end()).first - loaded.begin();
+        EXPECT_EQ(Script().fileEnds[0], static_cast<int32_t>(text.size()));
     }
 }
 

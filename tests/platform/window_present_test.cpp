@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "platform/window/window_hooks.h"
+#include "tests/platform/server_pixels.h"
 
 namespace {
 
@@ -361,6 +363,41 @@ TEST_F(WindowPresentTest, AScaledWindowShowsEveryFrameAsGiven) {
         EXPECT_EQ(PixelsUnlikeAWholeDraw(), 0) << "in the window";
         EXPECT_EQ(WrongPixels(ShotPixels(), Current().Expected()), 0) << "in the shot";
     }
+}
+
+// On a virtual X display, whose GL is Mesa's rasterizer on the processor as on a machine
+// without a working GPU driver, the window is drawn by SDL's software renderer and shows
+// every frame as the shot keeps it. SDL takes one video driver a process and this program's
+// other windows are on the dummy one, so the test runs again alone in a process of its own
+// under xvfb-run, with no renderer named.
+constexpr char kOnVirtualDisplay[] = "ZENT_TEST_ON_VIRTUAL_DISPLAY";
+
+TEST(WindowOnSoftwareGlTest, SdlsSoftwareRendererDrawsTheWindowAndItShowsEveryFrameAsGiven) {
+    if (!std::getenv(kOnVirtualDisplay)) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string command = std::string("env -u SDL_RENDER_DRIVER -u SDL_VIDEODRIVER ") + kOnVirtualDisplay +
+                                    "=1 xvfb-run -a '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                    "' --gtest_filter=" + test->test_suite_name() + "." + test->name();
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return;
+    }
+    ASSERT_TRUE(platform::InitDisplay(false));
+    platform::CreateMainWindow(kWidth, kHeight, PaintOnRequest);
+    platform::ShowMainWindow();
+    SDL_RendererInfo renderer{};
+    ASSERT_EQ(SDL_GetRendererInfo(platform::MainSdlRenderer(), &renderer), 0);
+    EXPECT_STREQ(renderer.name, "software");
+    uint32_t seed = 600;
+    for (const ChangedRows& f : kFrames) {
+        SCOPED_TRACE(f.frame);
+        PaintFrame(f, ++seed);
+        Present();
+        EXPECT_EQ(WrongPixels(ServerPixels(platform::MainSdlWindow(), kWidth, kHeight), Current().Expected()), 0)
+            << "on the display";
+        EXPECT_EQ(WrongPixels(ShotPixels(), Current().Expected()), 0) << "in the shot";
+    }
+    platform::DestroyMainWindow();
 }
 
 }  // namespace
