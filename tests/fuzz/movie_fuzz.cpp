@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         movie->AdvanceTo(0);
         CheckScaled(*movie, {movie->Width(), movie->Height()});
     }
-    platform::DecodeMediaAudio(kMovieFile);
+    platform::DecodeMediaAudio(kMovieFile, platform::kLargestMovieFile);
     return 0;
 }

@@ -4,7 +4,8 @@
 
 #include "host/interaction/button_waits.h"
 #include "host/core/menu_commands.h"
-#include "host/core/menu_commands.h"
+#include "platform/system/background_writes.h"
+#include "platform/system/clock.h"
 #include "tests/interaction/button_fixture.h"
 
 namespace zent::test {
@@ -364,8 +365,11 @@ TEST_F(ButtonWaitTest, BothWaitsWriteThePersistentFilesOnceTheyHaveRunASecond) {
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("envdata");
+        // Play writes them at most once a minute, and off the waiting thread.
+        platform::AdvanceVirtualClock(60000);
         After(c.clickAt, [] { Click(10, 10); });
         c.wait();
+        platform::WaitForFileWrites();
         EXPECT_EQ(std::filesystem::exists("envdata"), c.saved);
     }
 }

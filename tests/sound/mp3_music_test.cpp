@@ -53,7 +53,7 @@ TEST_F(Mp3MusicTest, TheMediaDecoderRefusesRatesNoMixerPlays) {
         for (const uint16_t v : {2, 16}) PutU16(format, v);
         std::ofstream(Folder() + "/odd.wav", std::ios::binary)
             << RiffWave(Chunk("fmt ", format) + Chunk("data", std::string(400, '\x10')));
-        const platform::DecodeResult decoded = platform::DecodeMediaAudio("odd.wav");
+        const platform::DecodeResult decoded = platform::DecodeMediaAudio("odd.wav", platform::kLargestSoundFile);
         EXPECT_EQ(decoded.sound.has_value(), c.decoded) << c.rate << ": " << decoded.error;
     }
 }
