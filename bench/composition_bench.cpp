@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/frame_scene.h"
@@ -60,7 +61,7 @@ void BuildScene() {
         Sprites().x[n] = 40 + 50 * i;
         Sprites().y[n] = 30 + 30 * i;
         Sprites().visible[n] = 1;
-        std::snprintf(Scene().spriteTags[n].data(), kTagTextSize, "s%d", n);
+        Scene().spriteTags.Set(n, "s" + std::to_string(n));
     }
 }
 
@@ -148,7 +149,7 @@ void BuildFrameScene() {
         Sprites().x[n] = bench::FrameSpriteX(i);
         Sprites().y[n] = bench::FrameSpriteY(i);
         Sprites().visible[n] = 1;
-        std::snprintf(Scene().spriteTags[n].data(), kTagTextSize, "s%d", n);
+        Scene().spriteTags.Set(n, "s" + std::to_string(n));
     }
 }
 
