@@ -583,12 +583,6 @@ int32_t ReadIntExpr() {
     return value;
 }
 
-std::string ReadStrTerm() {
-    std::string out;
-    AppendStrTerm(out);
-    return out;
-}
-
 std::string ReadStrExpr() {
     ScriptCursor& s = Script();
     std::string out;

@@ -20,7 +20,8 @@ void ShowDebugPosition();
 // Set while a Lua ZTExec call runs: the reporter names the command text instead of a line.
 void SetZtExecCommandStart(int position);  // -1 when no ZTExec call runs
 
-// Tests watch reports instead of message boxes.
+// Test seam: the interpreter, graphics and fuzz tests take each report here instead of a
+// message box, so that a fatal error is seen, and a fuzz run goes on, without a screen.
 using FatalErrorObserver = void (*)(std::string_view caption, std::string_view text);
 void SetFatalErrorObserver(FatalErrorObserver observer);
 

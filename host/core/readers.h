@@ -35,7 +35,6 @@ std::string ReadToken();
 int32_t ReadIntExpr();
 std::string ReadStrExpr();
 int32_t ReadIntTerm();
-std::string ReadStrTerm();
 uint32_t ReadColour();
 uint32_t ParseHexColour(const char* six);
 

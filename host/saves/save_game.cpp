@@ -261,21 +261,12 @@ int LoadGame(int slot, std::string_view fileName) {
     return 0;
 }
 
-void RequestSavePoint() { SaveGames().savePointRequested = true; }
-
 void ForgetSavePoint() {
     SaveGameState& saves = SaveGames();
     saves.haveSavePoint = false;
     saves.historyAppended = false;
     SceneChange().changed = true;
     StartSavePointJournal();
-}
-
-void TakeRequestedSavePoint(bool defineMode) {
-    if (defineMode) return;
-    SaveGames().savePointRequested = false;
-    FlushHistoryLine();
-    MarkSavePoint();
 }
 
 void SaveGameForFatalError() {

@@ -34,7 +34,6 @@ struct SaveGameState {
     bool saveFailed = false;        // the last save could not be written whole
     bool automaticSavePoints = true;  // `autosaveoff` clears: no save point at each new line
     bool savePointsOn = true;         // `saveon` / `saveoff`
-    bool savePointRequested = false;  // taken at the interpreter's next statement
     bool errorSave = false;           // `errorsave`: a fatal error saves into kErrorSaveSlot
     std::string loadGosubLabel;       // `loadgosub`: called after each load, empty: none
 };
@@ -78,12 +77,8 @@ void SaveGameWithText(int slot, std::string_view text);
 // and the running game then goes on exactly as it was. A loaded game first calls the
 // `loadgosub` label, which returns to the save point.
 int LoadGame(int slot, std::string_view fileName = {});
-// The interpreter takes a save point at its next statement.
-void RequestSavePoint();
 // A reset game has no save point until its first line; a save before that saves it as it stands.
 void ForgetSavePoint();
-// A save point the interpreter was asked for; never in the definition block.
-void TakeRequestedSavePoint(bool defineMode);
 // A line that begins a statement; blanks, labels, comments and separators do not.
 inline bool BeginsStatement(char c) {
     switch (c) {
@@ -97,14 +92,13 @@ inline bool BeginsStatement(char c) {
         default: return true;
     }
 }
-// The interpreter's share, at each step: a save point on request, or at the first statement
-// of every line. Asked on every step, so it is inline.
+// The interpreter's share, at each step: a save point at the first statement of every line.
+// Asked on every step, so it is inline.
 inline void TakeDueSavePoint(bool defineMode) {
     const SaveGameState& saves = SaveGames();
     const ScriptCursor& s = Script();
     const bool lineStart = s.position == 0 || s.At(s.position - 1) == '\n';
-    if (saves.savePointRequested) TakeRequestedSavePoint(defineMode);
-    else if (lineStart && !defineMode && saves.automaticSavePoints && saves.savePointsOn && BeginsStatement(s.Current()))
+    if (lineStart && !defineMode && saves.automaticSavePoints && saves.savePointsOn && BeginsStatement(s.Current()))
         MarkLineSavePoint();
 }
 // The fatal error reporter's emergency save: slot kErrorSaveSlot from the last whole save

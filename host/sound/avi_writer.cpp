@@ -274,6 +274,4 @@ void AviWriteClose() {
     s = AviCaptureState{};
 }
 
-bool AviCaptureOpen() { return Capture().file != nullptr; }
-
 }  // namespace zent

@@ -27,6 +27,4 @@ int AviWriteFrame(std::span<const uint8_t> pixels, int32_t frameIndex);
 // an open capture.
 void AviWriteClose();
 
-bool AviCaptureOpen();
-
 }  // namespace zent

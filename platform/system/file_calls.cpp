@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -10,7 +11,7 @@ namespace {
 // openat takes its mode as a variadic argument, so it has no address of the table's shape.
 int SystemOpenAt(int folderFd, const char* name, int flags, mode_t mode) { return ::openat(folderFd, name, flags, mode); }
 
-constexpr FileCalls kSystemCalls = {SystemOpenAt, ::write, ::fsync, ::close, ::renameat, ::unlinkat};
+constexpr FileCalls kSystemCalls = {SystemOpenAt, ::write, ::fsync, ::close, ::renameat, ::unlinkat, ::mkdirat};
 
 constinit FileCalls current = kSystemCalls;
 

@@ -91,7 +91,7 @@ constexpr std::string_view kWriteFileInfix = ".tmp";
 // takes nothing this many times running will not take the rest.
 constexpr int kMostEmptyWritesInARow = 8;
 
-bool WriteAll(int fd, std::string_view bytes, ssize_t (*write)(int, const void*, size_t) = ::write) {
+bool WriteAll(int fd, std::string_view bytes, ssize_t (*write)(int, const void*, size_t)) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     int emptyInARow = 0;
@@ -170,7 +170,7 @@ void RemoveFilesOfGoneRunsIn(int folderFd, std::optional<pid_t> (*ownerOf)(std::
     };
     bool removed = false;
     ForEachOwnFileIn(folderFd, gone,
-                     [&](const std::string& name) { removed |= ::unlinkat(folderFd, name.c_str(), 0) == 0; });
+                     [&](const std::string& name) { removed |= CurrentFileCalls().unlinkAt(folderFd, name.c_str(), 0) == 0; });
     if (removed) ForgetFolderListing(".", folderFd);
 }
 
@@ -217,7 +217,7 @@ bool IsPrivateFolderOfOurs(const std::string& path) {
 void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
     const std::string shared = base + "/zent-" + std::to_string(::getuid());
     t.path = shared;
-    t.usable = ::mkdir(shared.c_str(), 0700) == 0 || IsPrivateFolderOfOurs(shared);
+    t.usable = CurrentFileCalls().mkdirAt(AT_FDCWD, shared.c_str(), 0700) == 0 || IsPrivateFolderOfOurs(shared);
     if (t.usable) return;
     std::string pattern = shared + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return;
@@ -226,13 +226,15 @@ void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
 }
 
 // A regular file only: opening does not wait for a FIFO's other end (O_NONBLOCK changes
-// nothing for a regular file), and what is not a regular file is closed again at once.
+// nothing for a regular file), and what is not a regular file is closed again at once. A file
+// opened to be written is opened through the writers' calls.
 int OpenRegularPath(const char* path, struct stat* status, int flags = O_RDONLY) {
-    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0644);
+    const FileCalls& calls = (flags & O_ACCMODE) == O_RDONLY ? SystemFileCalls() : CurrentFileCalls();
+    const int fd = calls.openAt(AT_FDCWD, path, flags | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        calls.close(fd);
         return -1;
     }
     if (status) *status = st;
@@ -301,7 +303,7 @@ int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
     const int flags = kFolderFlags | O_NOFOLLOW;
     const int fd = ::openat(folderFd, name.c_str(), flags);
     if (fd >= 0 || errno != ENOENT) return fd;
-    if (::mkdirat(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    if (CurrentFileCalls().mkdirAt(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
     ForgetFolderListing(".", folderFd);
     return ::openat(folderFd, name.c_str(), flags);
 }
@@ -504,7 +506,7 @@ void RemoveEndedRunsWriteFiles(int folderFd) { RemoveFilesOfGoneRunsIn(folderFd,
 
 bool RemoveFile(std::string_view name) {
     std::optional<std::string> path = FindPath(name);
-    if (!path || ::unlink(path->c_str()) != 0) return false;
+    if (!path || CurrentFileCalls().unlinkAt(AT_FDCWD, path->c_str(), 0) != 0) return false;
     ForgetFolderOf(*path);
     return true;
 }
@@ -525,11 +527,12 @@ int OpenFolderWithoutLinks(std::string_view name) {
 bool AppendToFile(std::string_view name, std::string_view bytes) {
     const std::string path = PathForWriting(name);
     const bool made = !Exists(path);  // a log appended line by line keeps the folder's listing
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const FileCalls& calls = CurrentFileCalls();
+    const int fd = calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     if (made) ForgetFolderOf(path);
-    const bool ok = WriteAll(fd, bytes);
-    return ::close(fd) == 0 && ok;
+    const bool ok = WriteAll(fd, bytes, calls.write);
+    return calls.close(fd) == 0 && ok;
 }
 
 bool CreateFolders(std::string_view name) {
@@ -538,7 +541,7 @@ bool CreateFolders(std::string_view name) {
         if (i == path.size() || path[i] == '/') {
             std::string prefix = path.substr(0, i);
             if (Exists(prefix)) continue;
-            if (::mkdir(prefix.c_str(), 0755) != 0) return false;
+            if (CurrentFileCalls().mkdirAt(AT_FDCWD, prefix.c_str(), 0755) != 0) return false;
             ForgetFolderOf(prefix);
         }
     }
@@ -570,11 +573,12 @@ bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes) {
     TempFolder();
     if (!Temporary().usable) return false;
     const std::string path = PathForWriting(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const FileCalls& calls = CurrentFileCalls();
+    const int fd = calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) ::unlink(path.c_str());
+    bool ok = WriteAll(fd, bytes, calls.write);
+    ok = calls.close(fd) == 0 && ok;
+    if (!ok) calls.unlinkAt(AT_FDCWD, path.c_str(), 0);
     ForgetFolderOf(path);
     return ok;
 }
@@ -584,9 +588,11 @@ void RemoveOwnTemporaryFiles() {
     if (!t.usable) return;
     const pid_t self = ::getpid();
     const auto ours = [&](const std::string& entry) { return t.madeForThisRun || TemporaryFileOwner(entry) == self; };
-    ForEachOwnFile(t.path, ours, [](const std::string&, const std::string& full) { ::unlink(full.c_str()); });
+    const FileCalls& calls = CurrentFileCalls();
+    ForEachOwnFile(t.path, ours,
+                   [&](const std::string&, const std::string& full) { calls.unlinkAt(AT_FDCWD, full.c_str(), 0); });
     ForgetFolderListing(t.path);
-    if (t.madeForThisRun && ::rmdir(t.path.c_str()) == 0) ForgetFolderOf(t.path);
+    if (t.madeForThisRun && calls.unlinkAt(AT_FDCWD, t.path.c_str(), AT_REMOVEDIR) == 0) ForgetFolderOf(t.path);
 }
 
 }  // namespace platform

@@ -124,11 +124,10 @@ protected:
 TEST_F(AviWriterTest, HeadersDescribeOneUncompressedVideoStreamAndTheIndexFindsEachFrameAtItsIndex) {
     const BitmapInfoHeader format = VideoFormat();
     ASSERT_EQ(AviWriteOpen("cap.avi", 30, 2, format), 1);
-    EXPECT_TRUE(AviCaptureOpen());
     ASSERT_EQ(AviWriteFrame(Frame(0x11), 1), 1);  // written out of order
     ASSERT_EQ(AviWriteFrame(Frame(0x22), 0), 1);
     AviWriteClose();
-    EXPECT_FALSE(AviCaptureOpen());
+    EXPECT_EQ(AviWriteFrame(Frame(0x33), 2), 0) << "the capture is closed";
 
     AviFile avi(Path("cap.avi"));
     ASSERT_EQ(avi.avih.size, 56u);
@@ -222,7 +221,7 @@ TEST_F(AviWriterTest, UnusableRequestsAreRefusedWithoutTouchingAFile) {
     EXPECT_EQ(AviWriteOpen("a.avi", 30, 1, VideoFormat(0, kHeight)), 0) << "no width";
     EXPECT_EQ(AviWriteOpen("a.avi", 30, 0x7FFFFFFF, VideoFormat()), 0) << "length past the 32-bit file size";
     EXPECT_EQ(AviWriteOpen("missing-folder/a.avi", 30, 1, VideoFormat()), 0) << "folder missing";
-    EXPECT_FALSE(AviCaptureOpen());
+    EXPECT_EQ(AviWriteFrame(Frame(1), 0), 0) << "a refused request leaves no capture open";
 
     ASSERT_EQ(AviWriteOpen("a.avi", 30, 1, VideoFormat()), 1);
     EXPECT_EQ(AviWriteFrame(Frame(1), -1), 0) << "negative index";

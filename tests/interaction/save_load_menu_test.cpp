@@ -20,7 +20,6 @@
 #include "host/core/interpreter_state.h"
 #include "host/storage/save_folder.h"
 #include "host/core/menu_commands.h"
-#include "host/core/menu_commands.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"

@@ -465,7 +465,7 @@ TEST_F(SaveGameTest, ASaveBeforeAnySavePointSavesTheGameAsItStands) {
 }
 
 // Every line start takes a save point; blanks, labels, comments and separators begin no
-// statement; a request is served wherever the loop is.
+// statement.
 TEST_F(SaveGameTest, TheInterpreterTakesASavePointAtEveryLineStart) {
     Load("mov %1,1\nmov %2,2\n mov %3,3\n*label\n;c\n:mov %4,4\n~\nmov %5,5:mov %6,6");
     auto takenAt = [](const std::string& statement) {
@@ -482,14 +482,6 @@ TEST_F(SaveGameTest, TheInterpreterTakesASavePointAtEveryLineStart) {
 
     SaveGames().automaticSavePoints = false;
     EXPECT_FALSE(takenAt("mov %5"));
-    AppendHistoryChar('x');
-    RequestSavePoint();
-    EXPECT_TRUE(takenAt("mov %6"));
-    EXPECT_EQ(History().lines.size(), 1u);  // the request flushed the line
-    SaveGames().savePointPosition = -1;
-    RequestSavePoint();
-    TakeDueSavePoint(true);  // never in the definition block
-    EXPECT_EQ(SaveGames().savePointPosition, -1);
 }
 
 // However the variables change after the save point, and through whichever writer, a save

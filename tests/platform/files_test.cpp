@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -283,7 +284,7 @@ TEST_F(FilesTest, WritersNeverFollowALinkAtTheirTemporaryName) {
 
 // The system calls under the writers while a test makes the disk fail: each is recorded and
 // passed on to the system, except the one the fault names.
-enum class Call { Open, Write, Fsync, Close, Rename, Unlink, Kinds };
+enum class Call { Open, Write, Fsync, Close, Rename, Unlink, MakeFolder, Kinds };
 
 struct Fault {
     Call call = Call::Kinds;  // Kinds: nothing fails
@@ -300,7 +301,7 @@ struct Recorded {
 };
 
 std::ostream& operator<<(std::ostream& out, const Recorded& recorded) {
-    static constexpr const char* kNames[] = {"open", "write", "fsync", "close", "rename", "unlink"};
+    static constexpr const char* kNames[] = {"open", "write", "fsync", "close", "rename", "unlink", "mkdir"};
     return out << kNames[static_cast<size_t>(recorded.call)] << " #" << recorded.inode;
 }
 
@@ -374,6 +375,9 @@ const platform::FileCalls kFakeCalls = {
     },
     .unlinkAt = [](int folderFd, const char* name, int flags) {
         return Fails(Call::Unlink) ? -1 : System().unlinkAt(folderFd, name, flags);
+    },
+    .mkdirAt = [](int folderFd, const char* name, mode_t mode) {
+        return Fails(Call::MakeFolder) ? -1 : System().mkdirAt(folderFd, name, mode);
     },
 };
 
@@ -529,6 +533,80 @@ TEST_F(FilesTest, WhatAStrangerPutsAtTheTemporaryNameIsNeitherWrittenThroughNorP
             EXPECT_EQ(platform::ReadWholeFile("Save/slot1.dat", kAnySize).value_or(""), "old") << race.what << ", " << how;
             std::filesystem::remove(temporary);
         }
+    }
+}
+
+// One way of writing, making or removing something on disk; true when it says it did.
+struct FailingChange {
+    const char* what;
+    Fault fault;
+    bool (*change)();
+    bool (*unchanged)();  // what the failure leaves: nothing half made, nothing lost
+};
+
+bool OpenedAndClosed(FILE* file) { return file && std::fclose(file) == 0; }
+
+bool Absent(const char* name) { return !platform::FileExists(name) && !platform::FolderExists(name); }
+
+std::string TemporaryName() {
+    static const std::string name = platform::NewTemporaryFileName("failed.csv");
+    return name;
+}
+
+// Whatever the way a file or folder is written, made or removed, a disk that refuses a step
+// is reported to the caller, never taken for success.
+TEST_F(FilesTest, EveryWayOfWritingReportsTheDisksRefusal) {
+    const FailingChange cases[] = {
+        {"a file opened to be written", {Call::Open, 1, EACCES},
+         [] { return OpenedAndClosed(platform::OpenFile("new.txt", "wb")); }, [] { return Absent("new.txt"); }},
+        {"a file opened to be appended to", {Call::Open, 1, EACCES},
+         [] { return OpenedAndClosed(platform::OpenFile("old.txt", "ab")); },
+         [] { return platform::ReadWholeFile("old.txt", kAnySize) == "old"; }},
+        {"a file opened to be read and written", {Call::Open, 1, EACCES},
+         [] { return OpenedAndClosed(platform::OpenFile("old.txt", "r+b")); },
+         [] { return platform::ReadWholeFile("old.txt", kAnySize) == "old"; }},
+        {"an append the file refuses to open", {Call::Open, 1, EACCES},
+         [] { return platform::AppendToFile("log.txt", "line\n"); }, [] { return Absent("log.txt"); }},
+        {"an append on a full disk", {Call::Write, 1, ENOSPC},
+         [] { return platform::AppendToFile("old.txt", "line\n"); },
+         [] { return platform::ReadWholeFile("old.txt", kAnySize) == "old"; }},
+        {"an append whose close reports a lost write", {Call::Close, 1, EIO},
+         [] { return platform::AppendToFile("old.txt", "line\n"); }, [] { return true; }},
+        {"a new temporary file refused", {Call::Open, 1, EACCES},
+         [] { return platform::WriteNewTemporaryFile(TemporaryName(), "1"); },
+         [] { return Absent(TemporaryName().c_str()); }},
+        {"a new temporary file on a full disk", {Call::Write, 1, ENOSPC},
+         [] { return platform::WriteNewTemporaryFile(TemporaryName(), "1"); },
+         [] { return Absent(TemporaryName().c_str()); }},
+        {"a new temporary file whose close reports a lost write", {Call::Close, 1, EIO},
+         [] { return platform::WriteNewTemporaryFile(TemporaryName(), "1"); },
+         [] { return Absent(TemporaryName().c_str()); }},
+        {"a removal refused", {Call::Unlink, 1, EACCES}, [] { return platform::RemoveFile("OLD.txt"); },
+         [] { return platform::FileExists("old.txt"); }},
+        {"a folder refused", {Call::MakeFolder, 1, EACCES}, [] { return platform::CreateFolders("made\\deep"); },
+         [] { return Absent("made"); }},
+        {"a deeper folder refused", {Call::MakeFolder, 2, ENOSPC}, [] { return platform::CreateFolders("made\\deep"); },
+         [] { return Absent("made\\deep"); }},
+        {"a folder made without links refused", {Call::MakeFolder, 1, EACCES},
+         [] {
+             const int fd = platform::OpenFolderWithoutLinks("made\\deep");
+             return fd >= 0 && ::close(fd) == 0;
+         },
+         [] { return Absent("made"); }},
+    };
+    const std::string temporary = TemporaryName();  // the temporary folder chosen on a sound disk
+    for (const FailingChange& c : cases) {
+        for (const std::string& made : {folder_ + "/new.txt", folder_ + "/log.txt", folder_ + "/made", temporary})
+            std::filesystem::remove_all(made);
+        Write("old.txt", "old");
+        bool changed = true;
+        {
+            FakeDiskInPlace disk(c.fault);
+            changed = c.change();
+            EXPECT_GE(Disk().made[static_cast<size_t>(c.fault.call)], c.fault.nth) << c.what << ": never failed";
+        }
+        EXPECT_FALSE(changed) << c.what;
+        EXPECT_TRUE(c.unchanged()) << c.what;
     }
 }
 

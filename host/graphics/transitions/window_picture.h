@@ -26,7 +26,9 @@ bool WindowShowsFrame();
 // Shows a whole screen-sized picture in the window.
 void PresentPicture(const DIBSurface& picture);
 
-// Tests follow the frames a transition shows.
+// Test seam: the transition and media tool tests (transition_fixture.h,
+// media_tool_images_test.cpp) take each frame shown here, to check every step of a transition
+// and not only the picture it ends on.
 using FramePresentedObserver = void (*)(const DIBSurface& picture);
 void SetFramePresentedObserver(FramePresentedObserver observer);
 
