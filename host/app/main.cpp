@@ -12,6 +12,7 @@
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
+#include "host/app/engine_hooks_install.h"
 #include "host/app/startup.h"
 #include "platform/automation/scripted_input.h"
 #include "platform/sound/sound_device.h"
@@ -161,6 +162,7 @@ int RunGame(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zent::InstallEngineHooks();
     Options options = ParseOptions(argc, argv);
     char* start = ::getcwd(nullptr, 0);
     std::string startFolder = start ? start : ".";

@@ -244,10 +244,6 @@ void FinishOutsideLibraries() {
 
 void DetachMenu() { platform::AttachWindowMenu(false); }
 
-[[maybe_unused]] const bool kEndStepsInstalled = (InstallEndStep(EndStep::EndCallback, CallEndCallback),
-                                                  InstallEndStep(EndStep::FinishOutsideLibraries, FinishOutsideLibraries),
-                                                  InstallEndStep(EndStep::DetachMenu, DetachMenu), true);
-
 // Whoever destroyed the window, the end's remaining steps run now.
 [[noreturn]] void OnDestroy() {
     RunRemainingEndSteps();
@@ -336,6 +332,12 @@ intptr_t MainWndProc(const platform::Message& message) {
         case platform::kMciNotifyMessage: OnMciNotice(message.wParam); return 0;
         default: return 0;
     }
+}
+
+void InstallMainWindowEndSteps() {
+    InstallEndStep(EndStep::EndCallback, CallEndCallback);
+    InstallEndStep(EndStep::FinishOutsideLibraries, FinishOutsideLibraries);
+    InstallEndStep(EndStep::DetachMenu, DetachMenu);
 }
 
 }  // namespace zent

@@ -12,5 +12,7 @@ namespace zent {
 void ReadConfigFile();
 
 intptr_t MainWndProc(const platform::Message& message);
+// The end steps the main window owns: the script's end callback, the outside libraries, the menu.
+void InstallMainWindowEndSteps();
 
 }  // namespace zent

@@ -7,6 +7,7 @@
 #include "host/bridge/lua_api_interpolation.h"
 #include "host/bridge/lua_api_support.h"
 #include "host/bridge/lua_api_texture.h"
+#include "host/bridge/bridge_hooks.h"
 #include "host/storage/archives/archives.h"
 #include "host/core/dll_cache.h"
 #include "platform/system/dynamic_library.h"
@@ -211,14 +212,14 @@ void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }
 
 void ResumeHeldProgramEnd() { platform::ResumeHeldProgramEnd(); }
 
-// The engine below the bridge reaches the script's Lua through these.
-[[maybe_unused]] const bool kLuaCallsInstalled = (InstallLuaCalls({.command = CallLuaCommand,
-                                                                   .function = CallLuaFunction,
-                                                                   .functionWithInteger = CallLuaFunctionWithInteger,
-                                                                   .functionForBoolean = CallLuaFunctionForBoolean,
-                                                                   .doString = LuaDoString,
-                                                                   .runStartScriptOnce = RunLuaStartScriptOnce,
-                                                                   .readStartScript = ReadLuaStartScript}),
-                                                  true);
+void InstallBridgeHooks() {
+    InstallLuaCalls({.command = CallLuaCommand,
+                     .function = CallLuaFunction,
+                     .functionWithInteger = CallLuaFunctionWithInteger,
+                     .functionForBoolean = CallLuaFunctionForBoolean,
+                     .doString = LuaDoString,
+                     .runStartScriptOnce = RunLuaStartScriptOnce,
+                     .readStartScript = ReadLuaStartScript});
+}
 
 }  // namespace zent

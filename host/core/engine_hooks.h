@@ -24,8 +24,8 @@ enum class EndStep : uint8_t {
 };
 
 // The engine's lower layers reach the layers above them only through these operations, which
-// each higher layer installs for itself when the program starts (a static initialiser of the
-// file that implements it). Until then each does the least: nothing happens, nothing is found.
+// each higher layer installs for itself when the program starts (its Install...Hooks, called
+// from InstallEngineHooks). Until then each does the least: nothing happens, nothing is found.
 struct EngineHooks {
     std::array<void (*)(), static_cast<size_t>(EndStep::Count)> endSteps{};
     uint8_t endStepsTaken = 0;

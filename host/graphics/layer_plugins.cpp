@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/core/engine_hooks.h"
+#include "host/graphics/graphics_hooks.h"
 
 namespace zent {
 
@@ -29,10 +30,6 @@ void FinalizeLayerPlugins() {
         if (LayerFinalizeEntry finalize = std::exchange(slot.finalize, nullptr)) finalize();
 }
 
-namespace {
-
-[[maybe_unused]] const bool kEndStepInstalled = (InstallEndStep(EndStep::FinishLayerPlugins, FinalizeLayerPlugins), true);
-
-}  // namespace
+void InstallGraphicsHooks() { InstallEndStep(EndStep::FinishLayerPlugins, FinalizeLayerPlugins); }
 
 }  // namespace zent

@@ -1,5 +1,6 @@
 #include "host/interaction/button_input.h"
 #include "host/interaction/waits.h"
+#include "host/interaction/interaction_hooks.h"
 
 #include <optional>
 
@@ -215,14 +216,9 @@ void WaitClick() {
     wait.cursorKind = kNoClickCursor;
 }
 
-namespace {
-
-[[maybe_unused]] const bool kWaitsInstalled = [] {
+void InstallInteractionHooks() {
     Hooks().waitClick = WaitClick;
     Hooks().waitMilliseconds = WaitMilliseconds;
-    return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace zent

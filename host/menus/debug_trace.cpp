@@ -65,15 +65,14 @@ void TraceValueToWindowAndLog(const std::string& cp932Line) {
     if (DebugTrace().commandLog) AppendToDebugLog(cp932Line + "\r\n");
 }
 
-[[maybe_unused]] const bool kTraceInstalled = [] {
+}  // namespace
+
+void InstallDebugTrace() {
     TraceSwitch& trace = DebugTrace();
     trace.windowOpen = DebugWindowOpen;
     trace.command = TraceCommandToWindowAndLog;
     trace.value = TraceValueToWindowAndLog;
-    return true;
-}();
-
-}  // namespace
+}
 
 void RegisterDebugTraceCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
 

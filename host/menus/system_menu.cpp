@@ -1,7 +1,6 @@
 // What a right click opens, and the actions of the right-click menu that scripts and plug-ins
 // also run directly: the slot lists with their confirmations, reset, end, skip, the hidden
 // text window and the lookback view.
-#include "host/core/engine_hooks.h"
 #include "host/menus/system_menu.h"
 
 #include <vector>
@@ -291,11 +290,5 @@ int ExecSystemMenu(int32_t action) {
     RunAction(action, false);
     return 1;
 }
-
-namespace {
-
-[[maybe_unused]] const bool kSystemMenuInstalled = (Hooks().systemMenu = ExecSystemMenu, true);
-
-}  // namespace
 
 }  // namespace zent

@@ -1,7 +1,6 @@
 #include "host/saves/game_reset.h"
 
 #include "host/core/engine_state.h"
-#include "host/core/engine_hooks.h"
 #include "host/core/lua_calls.h"
 #include "host/storage/archives/archives.h"
 #include "host/graphics/picture_state.h"
@@ -86,11 +85,5 @@ void ResetGame() {
     ResetScript();
     RunLuaResetHooks();
 }
-
-namespace {
-
-[[maybe_unused]] const bool kResetInstalled = (Hooks().resetGame = ResetGame, true);
-
-}  // namespace
 
 }  // namespace zent

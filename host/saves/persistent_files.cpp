@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/engine_hooks.h"
 #include "host/core/fatal_error.h"
 #include "host/storage/global_variables.h"
 #include "host/storage/name_log_files.h"
@@ -130,12 +129,5 @@ void LoadSettingsFile() {
     platform::WaitForFileWrites();
     ReportIfDamaged(ReadSettingsFile(), kSettingsFileName);
 }
-
-namespace {
-
-[[maybe_unused]] const bool kSaveInstalled = (Hooks().savePersistentFiles = SavePersistentFilesDuringPlay,
-                                               InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables), true);
-
-}  // namespace
 
 }  // namespace zent

@@ -4,7 +4,6 @@
 #include <deque>
 #include <optional>
 
-#include "host/core/engine_hooks.h"
 #include "host/core/lua_calls.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/composition/screen.h"
@@ -277,11 +276,5 @@ void SaveGameForFatalError() {
     const std::string name = SaveSlotFileName(kErrorSaveSlot);
     if (platform::WriteFileAtomic(name, *bytes)) WriteCopiedBackground(name);
 }
-
-namespace {
-
-[[maybe_unused]] const bool kEndStepInstalled = (InstallEndStep(EndStep::SaveForError, SaveGameForFatalError), true);
-
-}  // namespace
 
 }  // namespace zent

@@ -11,6 +11,7 @@
 #include "host/sound/mp3_music.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"
+#include "host/sound/sound_hooks.h"
 
 namespace zent {
 namespace {
@@ -30,10 +31,12 @@ void StopSoundAtTheEnd() {
     CdClose();
 }
 
-[[maybe_unused]] const bool kEndStepsInstalled = (InstallEndStep(EndStep::StopSound, StopSoundAtTheEnd),
-                                                  InstallEndStep(EndStep::ShutDownSound, DSoundShutdown), true);
-
 }  // namespace
+
+void InstallSoundHooks() {
+    InstallEndStep(EndStep::StopSound, StopSoundAtTheEnd);
+    InstallEndStep(EndStep::ShutDownSound, DSoundShutdown);
+}
 
 // The looped music and CD audio always stop; `all` also takes the channels, music files and movies.
 // The music names go in every case: a save made after a reset must not bring the stopped music back.

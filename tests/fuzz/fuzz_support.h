@@ -1,6 +1,7 @@
 #pragma once
-// What the fuzz targets over the engine's files share: fatal errors reported to nobody, and a
-// scratch folder made the current one, where each input is written as the file it stands for.
+// What the fuzz targets over the engine's files share: the engine wired as the program wires it,
+// fatal errors reported to nobody, and a scratch folder made the current one, where each input
+// is written as the file it stands for.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/app/engine_hooks_install.h"
 #include "host/core/fatal_error.h"
 #include "host/core/script_text.h"
 #include "host/core/variables.h"
@@ -23,6 +25,7 @@ inline void IgnoreReport(std::string_view, std::string_view) {}
 // Entered once per run; the folder is left behind in /tmp for a look at the last input.
 inline void EnterScratchFolder() {
     char pattern[] = "/tmp/zent-fuzz-XXXXXX";
+    InstallEngineHooks();
     if (!::mkdtemp(pattern) || ::chdir(pattern) != 0) std::abort();
     SetFatalErrorObserver(IgnoreReport);
 }

@@ -9,6 +9,7 @@
 
 #include "host/core/engine_state.h"
 #include "host/core/fatal_error.h"
+#include "host/app/engine_hooks_install.h"
 #include "host/app/interpreter.h"
 #include "host/core/script_text.h"
 
@@ -43,6 +44,7 @@ void RunWithWatchdog() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zent::InstallEngineHooks();
     zent::SetFatalErrorObserver(IgnoreReport);
     platform::InitDisplay(true);
     zent::fuzz::RegisterCommandsForFuzzing();

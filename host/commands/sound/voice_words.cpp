@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/commands/commands_hooks.h"
 #include "host/core/engine_hooks.h"
 #include "host/core/fatal_error.h"
 #include "host/sound/dwave.h"
@@ -37,7 +38,8 @@ bool PlayVoiceWord(std::string_view word) {
     return true;
 }
 
-[[maybe_unused]] const bool kVoiceWordsInstalled = (Hooks().fallbackWord = PlayVoiceWord, true);
-
 }  // namespace
+
+void InstallCommandsHooks() { Hooks().fallbackWord = PlayVoiceWord; }
+
 }  // namespace zent

@@ -1,0 +1,17 @@
+#include "host/saves/saves_hooks.h"
+
+#include "host/core/engine_hooks.h"
+#include "host/saves/game_reset.h"
+#include "host/saves/persistent_files.h"
+#include "host/saves/save_game.h"
+
+namespace zent {
+
+void InstallSavesHooks() {
+    Hooks().resetGame = ResetGame;
+    Hooks().savePersistentFiles = SavePersistentFilesDuringPlay;
+    InstallEndStep(EndStep::SaveForError, SaveGameForFatalError);
+    InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables);
+}
+
+}  // namespace zent

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zent {
+
+// Every sound stops, and the mixer shuts down, at the program's end.
+void InstallSoundHooks();
+
+}  // namespace zent
