@@ -204,17 +204,20 @@ public:
     // Lines writing into `out`, one set for each thread.
     GaussLines Lines(const WorkImage& out) const { return GaussLines(target_, out, weights_, radius_); }
 
-    // Row y of the clip from the target's rows into the lines' output.
+    // Row y of the clip from the target's rows into the lines' output; false where locked
+    // pixels were left out.
     template <class Rows>
-    void Blur(int32_t y, Rows& rows, GaussLines& lines) const {
+    bool Blur(int32_t y, Rows& rows, GaussLines& lines) const {
         const ClipRect& clip = target_.clip;
         const float* row = rows.Row(y);
+        int64_t written = 0;
         auto blur = [&](int32_t first, int32_t last, const Taps& taps) {
             const float* centre = rows.Column(row, first);
             lines.Blur(y, first, last, taps, [&](int32_t k) { return centre + k * tapSpacing_; });
         };
         auto blurCut = [&](int32_t x) { blur(x, x, cutTaps_[x - clip.firstColumn]); };
         ForEachOpenRun(target_, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
+            written += last - first + 1;
             const int32_t lineFirst = std::max(first, full_.first);
             const int32_t lineLast = std::min(last, full_.last);
             if (lineFirst > lineLast) {
@@ -225,6 +228,7 @@ public:
             blur(lineFirst, lineLast, fullTaps_);
             for (int32_t x = lineLast + 1; x <= last; ++x) blurCut(x);
         });
+        return written == int64_t{clip.lastColumn} - clip.firstColumn + 1;
     }
 
 private:
@@ -320,6 +324,17 @@ int64_t FusedRingRows(const FilterTarget& target, int32_t radius, int32_t step) 
     return std::min<int64_t>(2 * int64_t{radius} * step + 1, target.cell.height);
 }
 
+// A locked pixel reads in the row pass's output as it stands in the target.
+void CopyLockedPixels(const FilterTarget& target, int32_t y, uint8_t* clipRow) {
+    const ClipRect& clip = target.clip;
+    for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
+        const std::ptrdiff_t offset = PixelOffset(x, y, target.stride);
+        if (IsAreaLocked(target.areaMask, offset)) {
+            std::memcpy(clipRow + PixelOffset(x - clip.firstColumn, 0, 0), target.pixels + offset, 3);
+        }
+    }
+}
+
 // Both passes going down the picture together: a row's row-pass output is made when the
 // column pass first asks for it, a few rows ahead of the row it writes, and read back from
 // the ring while still in cache. Row j is made before the column pass writes target row j
@@ -334,8 +349,7 @@ void BlurFused(const FilterTarget& target, const float* weights, int32_t radius,
     auto rowPassOutput = [&](int32_t y) -> const uint8_t* {
         const uint8_t* pixels = target.pixels + PixelOffset(clip.firstColumn, y, target.stride);
         if (y < clip.firstRow || y > clip.lastRow) return pixels;
-        if (target.areaMask != nullptr) std::memcpy(madeRow.data(), pixels, madeRow.size());
-        rowBlur.Blur(y, targetRows, rowLines);
+        if (!rowBlur.Blur(y, targetRows, rowLines)) CopyLockedPixels(target, y, madeRow.data());
         return madeRow.data();
     };
     FloatRows ring(rowPassOutput, clip.firstColumn, clip.lastColumn, 1,
