@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "layer/effects/kernels/vector_lines.h"
@@ -98,6 +99,14 @@ Taps TapsOf(const float* centreWeights, OffsetRange range) {
 // count: the rows one pixel samples lie step apart, so they take neighbouring slots and never
 // push each other out while there are at least as many slots as taps. A row is read in when
 // asked for and not already held.
+// Each row starts on a cache line, so that a column pass reads whole lines for each tap.
+constexpr std::size_t kLineBytes = 64;
+constexpr int32_t kLineFloats = kLineBytes / sizeof(float);
+constexpr int32_t RoundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; }
+struct AlignedDelete {
+    void operator()(float* floats) const { ::operator delete[](floats, std::align_val_t{kLineBytes}); }
+};
+
 template <class RowBytes>
 class FloatRows {
 public:
@@ -105,13 +114,15 @@ public:
         : rowBytes_(std::move(rowBytes)),
           firstColumn_(firstColumn),
           rowFloats_((lastColumn - firstColumn + 1) * 3),
+          slotFloats_(RoundUp(rowFloats_, kLineFloats)),
           step_(step),
-          floats_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(rowFloats_) * slotCount)),
+          floats_(static_cast<float*>(::operator new[](
+              static_cast<std::size_t>(slotFloats_) * slotCount * sizeof(float), std::align_val_t{kLineBytes}))),
           heldRows_(static_cast<std::size_t>(slotCount), -1) {}
 
     const float* Row(int32_t y) {
         const std::size_t slot = static_cast<std::size_t>(y / step_) % heldRows_.size();
-        float* floats = floats_.get() + slot * rowFloats_;
+        float* floats = floats_.get() + slot * slotFloats_;
         if (heldRows_[slot] != y) {
             FloatsFromBytesRun(rowBytes_(y), floats, rowFloats_);
             heldRows_[slot] = y;
@@ -127,8 +138,9 @@ private:
     RowBytes rowBytes_;
     int32_t firstColumn_;
     int32_t rowFloats_;
+    int32_t slotFloats_;
     int32_t step_;
-    std::unique_ptr<float[]> floats_;
+    std::unique_ptr<float[], AlignedDelete> floats_;
     std::vector<int32_t> heldRows_;
 };
 
