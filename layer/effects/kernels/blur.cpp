@@ -93,13 +93,7 @@ Taps TapsOf(const float* centreWeights, OffsetRange range) {
     return {range, 1.0f / weightSum};
 }
 
-// Rows as floats, columns firstColumn .. lastColumn, for the weighted lines: each byte is
-// turned into a float once rather than once for every tap that reads it. rowBytes(y) hands
-// over row y's bytes from column firstColumn on. Row y is kept in slot (y / step) mod the slot
-// count: the rows one pixel samples lie step apart, so they take neighbouring slots and never
-// push each other out while there are at least as many slots as taps. A row is read in when
-// asked for and not already held.
-// Each row starts on a cache line, so that a column pass reads whole lines for each tap.
+// Rows of floats start on a cache line, so that a column pass reads whole lines for each tap.
 constexpr std::size_t kLineBytes = 64;
 constexpr int32_t kLineFloats = kLineBytes / sizeof(float);
 constexpr int32_t RoundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; }
@@ -107,6 +101,12 @@ struct AlignedDelete {
     void operator()(float* floats) const { ::operator delete[](floats, std::align_val_t{kLineBytes}); }
 };
 
+// Rows as floats, columns firstColumn .. lastColumn, for the weighted lines: each byte is
+// turned into a float once rather than once for every tap that reads it. rowBytes(y) hands
+// over row y's bytes from column firstColumn on. Row y is kept in slot (y / step) mod the slot
+// count: the rows one pixel samples lie step apart, so they take neighbouring slots and never
+// push each other out while there are at least as many slots as taps. A row is read in when
+// asked for and not already held.
 template <class RowBytes>
 class FloatRows {
 public:
@@ -275,7 +275,7 @@ public:
         for (int32_t k = taps.range.first; k <= taps.range.last; ++k) tapRows_.push_back(rows.Row(y + k * step_));
         ForEachOpenRun(target_, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
             lines_.Blur(y, first, last, taps,
-                       [&](int32_t k) { return rows.Column(tapRows_[k - taps.range.first], first); });
+                        [&](int32_t k) { return rows.Column(tapRows_[k - taps.range.first], first); });
         });
     }
 
@@ -374,8 +374,8 @@ void BlurFused(const FilterTarget& target, const float* weights, int32_t radius,
 // another thread's column pass is overwriting.
 bool FusedBlurSuits(const FilterTarget& target, int32_t radius, int32_t step) {
     const ClipRect& clip = target.clip;
-    const bool oneThread =
-        KernelThreadCount() == 1 || (int64_t{clip.lastRow} - clip.firstRow + 1) * ClipRowBytes(clip) < kParallelWorkBytes;
+    const int64_t bytes = (int64_t{clip.lastRow} - clip.firstRow + 1) * ClipRowBytes(clip);
+    const bool oneThread = KernelThreadCount() == 1 || bytes < kParallelWorkBytes;
     return oneThread && FusedRingRows(target, radius, step) <= kMostFusedRingRows;
 }
 
@@ -436,10 +436,11 @@ void GaussBlurKernel(const FilterTarget& target, const float* weights, int32_t r
     // The column pass reads the copy only in the clip's columns, but in every row of the cell.
     const ClipRect& clip = target.clip;
     const int64_t rowBytes = ClipRowBytes(clip);
-    std::vector<uint8_t> copy(static_cast<std::size_t>(rowBytes) * target.cell.height);
-    RowCopyKernel(copy.data(), static_cast<int32_t>(rowBytes), clip.firstColumn, target.stride, target.cell.height,
+    const auto copy =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(rowBytes) * target.cell.height);
+    RowCopyKernel(copy.get(), static_cast<int32_t>(rowBytes), clip.firstColumn, target.stride, target.cell.height,
                   static_cast<int32_t>(rowBytes), target.pixels);
-    const WorkImage cellCopy{copy.data(), static_cast<int32_t>(rowBytes), clip.firstColumn};
+    const WorkImage cellCopy{copy.get(), static_cast<int32_t>(rowBytes), clip.firstColumn};
     BlurRows(target, cellCopy, weights, radius, step);
     BlurColumns(target, cellCopy, weights, radius, step);
 }
