@@ -201,11 +201,7 @@ void BM_GaussBlurKernel(benchmark::State& state) {
   std::vector<uint8_t> copy = pixels;
   const std::vector<uint8_t> clearMask(pixels.size(), 0);
   const std::vector<float> weights = GaussWeights(4);
-  const WorkImage cellCopy{copy.data(), size.Stride(), 0};
-  auto kernel = [&] {
-    GaussHorizontalKernel(ScreenTarget(pixels, clearMask.data(), size), cellCopy, weights.data(), 4, 1);
-    GaussVerticalKernel(ScreenTarget(pixels, clearMask.data(), size), cellCopy, weights.data(), 4, 1);
-  };
+  auto kernel = [&] { GaussBlurKernel(ScreenTarget(pixels, clearMask.data(), size), weights.data(), 4, 1); };
   MeasureAgainstPlain(state, kernel, [&] { PlainGaussBlur(pixels, copy, weights, size); }, size.Pixels());
 #ifdef ZENT_BENCH_OPENCV
   ReportRatioToOpenCv(state, kernel, pixels, size);

@@ -52,18 +52,17 @@ LineTaps MotionTaps(const MoveArguments& move, int32_t limit) {
     return taps;
 }
 
-using BlurPass = void (*)(const kernels::FilterTarget&, const kernels::WorkImage&, const float*, int32_t, int32_t);
+// The radius, step and weights of a separable blur from the effect's arguments.
+struct SeparableBlur {
+    int32_t radius;
+    int32_t step;
+    std::vector<float> weights;
+};
 
-// Along the rows into the copy, then along the columns back into the pixels.
-void RunSeparableBlur(EffectRun& run, BlurPass rows, BlurPass columns) {
+SeparableBlur ReadSeparableBlur(const EffectRun& run) {
     const RadiusStep fields = ReadRadiusStep(run.args, {4, 1});
     const int32_t radius = std::min(fields.radius, kProfileReach);
-    const int32_t step = LimitToTargetSize(fields.step, run);
-    const std::vector<float> weights = kernels::GaussWeights(radius);
-    const FilterSource copy = TakeFilterSource(run);
-    const kernels::FilterTarget target = FilterUpToAreaRight(run);
-    rows(target, copy.image, weights.data(), radius, step);
-    columns(target, copy.image, weights.data(), radius, step);
+    return {radius, LimitToTargetSize(fields.step, run), kernels::GaussWeights(radius)};
 }
 
 struct GlowSize {
@@ -206,10 +205,18 @@ void RunKernel(EffectRun& run) {
     kernels::MatrixKernel(run.Filter(), copy.image, matrix.data(), fields.radius, LimitToTargetSize(fields.step, run));
 }
 
-void RunGauss(EffectRun& run) { RunSeparableBlur(run, kernels::GaussHorizontalKernel, kernels::GaussVerticalKernel); }
+void RunGauss(EffectRun& run) {
+    const SeparableBlur blur = ReadSeparableBlur(run);
+    kernels::GaussBlurKernel(FilterUpToAreaRight(run), blur.weights.data(), blur.radius, blur.step);
+}
 
+// Along the rows into the copy, then along the columns back into the pixels.
 void RunRealGauss(EffectRun& run) {
-    RunSeparableBlur(run, kernels::RealGaussHorizontalKernel, kernels::RealGaussVerticalKernel);
+    const SeparableBlur blur = ReadSeparableBlur(run);
+    const FilterSource copy = TakeFilterSource(run);
+    const kernels::FilterTarget target = FilterUpToAreaRight(run);
+    kernels::RealGaussHorizontalKernel(target, copy.image, blur.weights.data(), blur.radius, blur.step);
+    kernels::RealGaussVerticalKernel(target, copy.image, blur.weights.data(), blur.radius, blur.step);
 }
 
 // Blurs a reduced copy with bright pixels weighing more, enlarges it again and mixes it over

@@ -149,13 +149,15 @@ std::ostream& operator<<(std::ostream& out, const GaussCase& c) {
              << " s " << c.strength << " lock " << c.lockEvery << " seed " << c.seed;
 }
 
-// The picture and the copy after both passes, by the kernels or by the plain loop.
+// The picture and the copy after both passes, by the plain loop, by the kernels one pass after
+// the other, or by the kernel running both at once (which leaves the copy alone).
 struct GaussResult {
   std::vector<uint8_t> picture;
   std::vector<uint8_t> copy;
 };
+enum class GaussRun { kPlainLoop, kTwoPasses, kBothAtOnce };
 
-GaussResult RunGaussCase(const GaussCase& c, bool plain) {
+GaussResult RunGaussCase(const GaussCase& c, GaussRun how) {
   TestImage image(c.cellWidth * c.cells * (c.hasMask ? 2 : 1), c.height);
   image.FillRandom(c.seed);
   if (c.lockEvery > 0) {
@@ -181,22 +183,29 @@ GaussResult RunGaussCase(const GaussCase& c, bool plain) {
     copy = {storage.data(), image.stride, 0};
   }
   const std::vector<float> weights = GaussWeights(c.radius);
-  if (plain) {
-    PlainGaussPass(target, copy, weights.data(), c.radius, c.step, true);
-    PlainGaussPass(target, copy, weights.data(), c.radius, c.step, false);
-  } else {
-    GaussHorizontalKernel(target, copy, weights.data(), c.radius, c.step);
-    GaussVerticalKernel(target, copy, weights.data(), c.radius, c.step);
+  switch (how) {
+    case GaussRun::kPlainLoop:
+      PlainGaussPass(target, copy, weights.data(), c.radius, c.step, true);
+      PlainGaussPass(target, copy, weights.data(), c.radius, c.step, false);
+      break;
+    case GaussRun::kTwoPasses:
+      GaussHorizontalKernel(target, copy, weights.data(), c.radius, c.step);
+      GaussVerticalKernel(target, copy, weights.data(), c.radius, c.step);
+      break;
+    case GaussRun::kBothAtOnce:
+      GaussBlurKernel(target, weights.data(), c.radius, c.step);
+      break;
   }
   return {image.bytes, storage};
 }
 
 void ExpectKernelGivesThePlainBytes(const GaussCase& c, int32_t threads) {
-  const GaussResult expected = RunGaussCase(c, true);
+  const GaussResult expected = RunGaussCase(c, GaussRun::kPlainLoop);
   testing::ThreadCountScope scope(threads);
-  const GaussResult run = RunGaussCase(c, false);
+  const GaussResult run = RunGaussCase(c, GaussRun::kTwoPasses);
   EXPECT_EQ(run.picture, expected.picture) << c << " threads " << threads;
   EXPECT_EQ(run.copy, expected.copy) << c << " threads " << threads;
+  EXPECT_EQ(RunGaussCase(c, GaussRun::kBothAtOnce).picture, expected.picture) << c << " at once, threads " << threads;
 }
 
 TEST(GaussBlur, LinesAndCutEdgesGiveThePlainPixelByPixelBytes) {
@@ -218,6 +227,37 @@ TEST(GaussBlur, LinesAndCutEdgesGiveThePlainPixelByPixelBytes) {
   };
   for (const GaussCase& c : cases) {
     for (const int threads : {1, 4}) ExpectKernelGivesThePlainBytes(c, threads);
+  }
+}
+
+// The kernel running both passes at once against the two passes, on one thread (where it goes
+// down the picture with a ring of row-pass rows) and on four (where it runs them one after the
+// other on its own copy): the ring's ends, pictures lower than the ring, taps reaching past
+// the whole picture, rows outside the clip and locked pixels read through the ring.
+TEST(GaussBlur, BothPassesAtOnceGiveTheTwoPassesBytes) {
+  const GaussCase cases[] = {
+      {1600, 120, 1, 0, false, true, 4, 1, {0, 1599, 0, 119}, 0.8f, 0, 1},      // a wide picture, many ring turns
+      {61, 40, 1, 0, false, true, 7, 1, {0, 60, 0, 39}, 1.0f, 0, 2},            // the widest taps
+      {61, 40, 1, 0, false, true, 4, 2, {3, 50, 5, 33}, 1.0f, 7, 3},            // rows outside the clip, locks
+      {61, 40, 1, 0, false, false, 3, 3, {0, 60, 2, 37}, 0.6f, 0, 4},           // taps three rows apart
+      {50, 5, 1, 0, false, true, 4, 1, {0, 49, 0, 4}, 1.0f, 0, 5},              // lower than the ring
+      {50, 3, 1, 0, false, true, 7, 2, {0, 49, 1, 1}, 1.0f, 3, 6},              // one row of three blurred
+      {6, 4, 1, 0, false, true, 7, 1, {0, 5, 0, 3}, 1.0f, 0, 7},                // taps past the whole picture
+      {1, 50, 1, 0, false, true, 4, 1, {0, 0, 0, 49}, 1.0f, 0, 8},              // one column
+      {2, 1, 1, 0, false, true, 4, 1, {0, 1, 0, 0}, 1.0f, 0, 9},                // one row
+      {40, 30, 3, 1, true, true, 5, 1, {0, 39, 0, 29}, 0.9f, 11, 10},           // a middle sprite cell with masks
+      {40, 30, 3, 2, false, false, 5, 2, {4, 35, 3, 25}, 0.6f, 13, 11},         // the last cell, layer copy
+      {120, 200, 1, 0, false, true, 4, 1, {0, 119, 0, 199}, 0.5f, 2, 12},       // every other pixel locked
+      {70, 45, 1, 0, false, true, 2, 60, {0, 69, 0, 44}, 1.0f, 0, 13},          // a step past the picture
+      {70, 300, 1, 0, false, true, 7, 5, {0, 69, 0, 299}, 1.7f, 5, 14},         // a ring too long: two passes
+      {300, 230, 1, 0, false, true, 0, 1, {0, 299, 0, 229}, 1.0f, 0, 15},       // radius 0
+  };
+  for (const GaussCase& c : cases) {
+    for (const int threads : {1, 4}) {
+      testing::ThreadCountScope scope(threads);
+      EXPECT_EQ(RunGaussCase(c, GaussRun::kBothAtOnce).picture, RunGaussCase(c, GaussRun::kTwoPasses).picture)
+          << c << " threads " << threads;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "layer/effects/kernels/vector_lines.h"
 
@@ -91,26 +93,38 @@ Taps TapsOf(const float* centreWeights, OffsetRange range) {
     return {range, 1.0f / weightSum};
 }
 
-// Rows of a source image as floats, columns firstColumn .. lastColumn, for the weighted lines:
-// each byte is turned into a float once rather than once for every tap that reads it. Row y
-// is kept in slot (y / step) mod the slot count: the rows one pixel samples lie step apart,
-// so they take neighbouring slots and never push each other out while there are at least as
-// many slots as taps. A row is read in when asked for and not already held.
+// Rows of floats start on a cache line, so that a column pass reads whole lines for each tap.
+constexpr std::size_t kLineBytes = 64;
+constexpr int32_t kLineFloats = kLineBytes / sizeof(float);
+constexpr int32_t RoundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; }
+struct AlignedDelete {
+    void operator()(float* floats) const { ::operator delete[](floats, std::align_val_t{kLineBytes}); }
+};
+
+// Rows as floats, columns firstColumn .. lastColumn, for the weighted lines: each byte is
+// turned into a float once rather than once for every tap that reads it. rowBytes(y) hands
+// over row y's bytes from column firstColumn on. Row y is kept in slot (y / step) mod the slot
+// count: the rows one pixel samples lie step apart, so they take neighbouring slots and never
+// push each other out while there are at least as many slots as taps. A row is read in when
+// asked for and not already held.
+template <class RowBytes>
 class FloatRows {
 public:
-    FloatRows(const WorkImage& source, int32_t firstColumn, int32_t lastColumn, int32_t step, int32_t slotCount)
-        : source_(source),
+    FloatRows(RowBytes rowBytes, int32_t firstColumn, int32_t lastColumn, int32_t step, int32_t slotCount)
+        : rowBytes_(std::move(rowBytes)),
           firstColumn_(firstColumn),
           rowFloats_((lastColumn - firstColumn + 1) * 3),
+          slotFloats_(RoundUp(rowFloats_, kLineFloats)),
           step_(step),
-          floats_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(rowFloats_) * slotCount)),
+          floats_(static_cast<float*>(::operator new[](
+              static_cast<std::size_t>(slotFloats_) * slotCount * sizeof(float), std::align_val_t{kLineBytes}))),
           heldRows_(static_cast<std::size_t>(slotCount), -1) {}
 
     const float* Row(int32_t y) {
         const std::size_t slot = static_cast<std::size_t>(y / step_) % heldRows_.size();
-        float* floats = floats_.get() + slot * rowFloats_;
+        float* floats = floats_.get() + slot * slotFloats_;
         if (heldRows_[slot] != y) {
-            FloatsFromBytesRun(source_.At(firstColumn_, y), floats, rowFloats_);
+            FloatsFromBytesRun(rowBytes_(y), floats, rowFloats_);
             heldRows_[slot] = y;
         }
         return floats;
@@ -121,13 +135,19 @@ public:
     }
 
 private:
-    WorkImage source_;
+    RowBytes rowBytes_;
     int32_t firstColumn_;
     int32_t rowFloats_;
+    int32_t slotFloats_;
     int32_t step_;
-    std::unique_ptr<float[]> floats_;
+    std::unique_ptr<float[], AlignedDelete> floats_;
     std::vector<int32_t> heldRows_;
 };
+
+// The rows of an image as they stand, from column firstColumn on.
+auto ImageRows(const WorkImage& image, int32_t firstColumn) {
+    return [image, firstColumn](int32_t y) -> const uint8_t* { return image.At(firstColumn, y); };
+}
 
 // Writes the weighted lines of one pass: samples from the float rows, mixed against the
 // target's own pixel, into `out`.
@@ -161,81 +181,202 @@ private:
     std::vector<const float*> samples_;
 };
 
-// "gauss" along rows: target -> cell copy. Runs of pixels whose taps all lie inside the cell
+// "gauss" along rows, one row at a time: runs of pixels whose taps all lie inside the cell
 // share one line; pixels near the cell's sides, whose taps are cut, go one by one, their taps
 // worked out once for all rows.
+class RowBlur {
+public:
+    RowBlur(const FilterTarget& target, const float* weights, int32_t radius, int32_t step)
+        : target_(target),
+          weights_(weights),
+          radius_(radius),
+          tapSpacing_(static_cast<std::ptrdiff_t>(step) * 3),
+          full_(FullTapSpan(target.clip.firstColumn, target.clip.lastColumn, target.cell.cellLeft,
+                            target.cell.cellRight, radius, step)),
+          fullTaps_(TapsOf(weights + radius, {-radius, radius})),
+          cutTaps_(static_cast<std::size_t>(target.clip.lastColumn - target.clip.firstColumn + 1)) {
+        const ClipRect& clip = target.clip;
+        const CellSpan& cell = target.cell;
+        const int64_t reach = int64_t{radius} * step;
+        sampledFirst_ = static_cast<int32_t>(std::max<int64_t>(cell.cellLeft, clip.firstColumn - reach));
+        sampledLast_ = static_cast<int32_t>(std::min<int64_t>(cell.cellRight, clip.lastColumn + reach));
+        for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
+            if (x < full_.first || x > full_.last) {
+                cutTaps_[x - clip.firstColumn] = TapsOf(weights + radius, ColumnOffsets(target, x, radius, step));
+            }
+        }
+    }
+
+    // The target's rows as floats, one row held at a time, for Blur.
+    auto TargetRows() const {
+        const WorkImage pixels{target_.pixels, target_.stride, 0};
+        return FloatRows(ImageRows(pixels, sampledFirst_), sampledFirst_, sampledLast_, 1, 1);
+    }
+
+    // Lines writing into `out`, one set for each thread.
+    GaussLines Lines(const WorkImage& out) const { return GaussLines(target_, out, weights_, radius_); }
+
+    // Row y of the clip from the target's rows into the lines' output; false where locked
+    // pixels were left out.
+    template <class Rows>
+    bool Blur(int32_t y, Rows& rows, GaussLines& lines) const {
+        const ClipRect& clip = target_.clip;
+        const float* row = rows.Row(y);
+        int64_t written = 0;
+        auto blur = [&](int32_t first, int32_t last, const Taps& taps) {
+            const float* centre = rows.Column(row, first);
+            lines.Blur(y, first, last, taps, [&](int32_t k) { return centre + k * tapSpacing_; });
+        };
+        auto blurCut = [&](int32_t x) { blur(x, x, cutTaps_[x - clip.firstColumn]); };
+        ForEachOpenRun(target_, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
+            written += last - first + 1;
+            const int32_t lineFirst = std::max(first, full_.first);
+            const int32_t lineLast = std::min(last, full_.last);
+            if (lineFirst > lineLast) {
+                for (int32_t x = first; x <= last; ++x) blurCut(x);
+                return;
+            }
+            for (int32_t x = first; x < lineFirst; ++x) blurCut(x);
+            blur(lineFirst, lineLast, fullTaps_);
+            for (int32_t x = lineLast + 1; x <= last; ++x) blurCut(x);
+        });
+        return written == int64_t{clip.lastColumn} - clip.firstColumn + 1;
+    }
+
+private:
+    const FilterTarget& target_;
+    const float* weights_;
+    int32_t radius_;
+    std::ptrdiff_t tapSpacing_;
+    Span full_;
+    Taps fullTaps_;
+    std::vector<Taps> cutTaps_;
+    int32_t sampledFirst_ = 0;
+    int32_t sampledLast_ = 0;
+};
+
+// "gauss" along columns, one row at a time, from rows of row-pass output into the target. All
+// pixels of a row take the same taps, so each run of unlocked pixels is one line, cut rows near
+// the top and bottom included.
+class ColumnBlur {
+public:
+    ColumnBlur(const FilterTarget& target, const float* weights, int32_t radius, int32_t step)
+        : target_(target),
+          weights_(weights),
+          radius_(radius),
+          step_(step),
+          lines_(target, {target.pixels, target.stride, 0}, weights, radius) {}
+
+    template <class Rows>
+    void Blur(int32_t y, Rows& rows) {
+        const ClipRect& clip = target_.clip;
+        const Taps taps = TapsOf(weights_ + radius_, RowOffsets(target_, y, radius_, step_));
+        tapRows_.clear();
+        for (int32_t k = taps.range.first; k <= taps.range.last; ++k) tapRows_.push_back(rows.Row(y + k * step_));
+        ForEachOpenRun(target_, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
+            lines_.Blur(y, first, last, taps,
+                        [&](int32_t k) { return rows.Column(tapRows_[k - taps.range.first], first); });
+        });
+    }
+
+private:
+    const FilterTarget& target_;
+    const float* weights_;
+    int32_t radius_;
+    int32_t step_;
+    GaussLines lines_;
+    std::vector<const float*> tapRows_;
+};
+
+int64_t ClipRowBytes(const ClipRect& clip) { return (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3; }
+
+// How many rows, step apart, the taps of one pixel cover at most.
+int32_t TapRowCount(const FilterTarget& target, int32_t radius, int32_t step) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>((int64_t{target.cell.height} - 1) / step + 1, 1, 2 * int64_t{radius} + 1));
+}
+
+// "gauss" along rows: target -> cell copy.
 void BlurRows(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
               int32_t step) {
     const ClipRect& clip = target.clip;
-    const CellSpan& cell = target.cell;
-    const int64_t reach = int64_t{radius} * step;
-    const int32_t sampledFirst = static_cast<int32_t>(std::max<int64_t>(cell.cellLeft, clip.firstColumn - reach));
-    const int32_t sampledLast = static_cast<int32_t>(std::min<int64_t>(cell.cellRight, clip.lastColumn + reach));
-    const Span full = FullTapSpan(clip.firstColumn, clip.lastColumn, cell.cellLeft, cell.cellRight, radius, step);
-    const Taps fullTaps = TapsOf(weights + radius, {-radius, radius});
-    std::vector<Taps> cutTaps(static_cast<std::size_t>(clip.lastColumn - clip.firstColumn + 1));
-    for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
-        if (x < full.first || x > full.last) {
-            cutTaps[x - clip.firstColumn] = TapsOf(weights + radius, ColumnOffsets(target, x, radius, step));
-        }
-    }
-    const std::ptrdiff_t tapSpacing = static_cast<std::ptrdiff_t>(step) * 3;
-    const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
-    const WorkImage pixels{target.pixels, target.stride, 0};
-    ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t firstRow, int32_t lastRow) {
-        FloatRows rows(pixels, sampledFirst, sampledLast, 1, 1);
-        GaussLines lines(target, cellCopy, weights, radius);
-        for (int32_t y = firstRow; y <= lastRow; ++y) {
-            const float* row = rows.Row(y);
-            auto blur = [&](int32_t first, int32_t last, const Taps& taps) {
-                const float* centre = rows.Column(row, first);
-                lines.Blur(y, first, last, taps, [&](int32_t k) { return centre + k * tapSpacing; });
-            };
-            auto blurCut = [&](int32_t x) { blur(x, x, cutTaps[x - clip.firstColumn]); };
-            ForEachOpenRun(target, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
-                const int32_t lineFirst = std::max(first, full.first);
-                const int32_t lineLast = std::min(last, full.last);
-                if (lineFirst > lineLast) {
-                    for (int32_t x = first; x <= last; ++x) blurCut(x);
-                    return;
-                }
-                for (int32_t x = first; x < lineFirst; ++x) blurCut(x);
-                blur(lineFirst, lineLast, fullTaps);
-                for (int32_t x = lineLast + 1; x <= last; ++x) blurCut(x);
-            });
-        }
+    RowBlur rowBlur(target, weights, radius, step);
+    ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, ClipRowBytes(clip), [&](int32_t firstRow, int32_t lastRow) {
+        auto rows = rowBlur.TargetRows();
+        GaussLines lines = rowBlur.Lines(cellCopy);
+        for (int32_t y = firstRow; y <= lastRow; ++y) rowBlur.Blur(y, rows, lines);
     });
 }
 
-// "gauss" along columns: cell copy -> target. All pixels of a row take the same taps, so each
-// run of unlocked pixels is one line, cut rows near the top and bottom included.
+// "gauss" along columns: cell copy -> target.
 void BlurColumns(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
                  int32_t step) {
     const ClipRect& clip = target.clip;
-    const int64_t tapRows =
-        std::clamp<int64_t>((int64_t{target.cell.height} - 1) / step + 1, 1, 2 * int64_t{radius} + 1);
-    const int64_t rowBytes = (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3;
-    const WorkImage pixels{target.pixels, target.stride, 0};
-    ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, rowBytes, [&](int32_t firstRow, int32_t lastRow) {
-        FloatRows rows(cellCopy, clip.firstColumn, clip.lastColumn, step, static_cast<int32_t>(tapRows));
-        GaussLines lines(target, pixels, weights, radius);
-        std::vector<const float*> tapRowsOfY;
-        auto blurRow = [&](int32_t y) {
-            const Taps taps = TapsOf(weights + radius, RowOffsets(target, y, radius, step));
-            tapRowsOfY.clear();
-            for (int32_t k = taps.range.first; k <= taps.range.last; ++k) tapRowsOfY.push_back(rows.Row(y + k * step));
-            ForEachOpenRun(target, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
-                lines.Blur(y, first, last, taps,
-                           [&](int32_t k) { return rows.Column(tapRowsOfY[k - taps.range.first], first); });
-            });
-        };
+    ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, ClipRowBytes(clip), [&](int32_t firstRow, int32_t lastRow) {
+        FloatRows rows(ImageRows(cellCopy, clip.firstColumn), clip.firstColumn, clip.lastColumn, step,
+                       TapRowCount(target, radius, step));
+        ColumnBlur columnBlur(target, weights, radius, step);
         // Rows step apart share their taps but for one: taken in that order, each row of the
         // copy is read in once.
         const int32_t classes = static_cast<int32_t>(std::min<int64_t>(step, int64_t{lastRow} - firstRow + 1));
         for (int32_t c = 0; c < classes; ++c) {
-            for (int64_t y = int64_t{firstRow} + c; y <= lastRow; y += step) blurRow(static_cast<int32_t>(y));
+            for (int64_t y = int64_t{firstRow} + c; y <= lastRow; y += step) {
+                columnBlur.Blur(static_cast<int32_t>(y), rows);
+            }
         }
     });
+}
+
+// The rows the fused blur keeps of the row pass's output: every row the taps of one pixel
+// span, step rows between taps included, so that going down the picture row by row none is
+// pushed out while still wanted. Past this many the two passes run one after the other.
+constexpr int64_t kMostFusedRingRows = 64;
+
+int64_t FusedRingRows(const FilterTarget& target, int32_t radius, int32_t step) {
+    return std::min<int64_t>(2 * int64_t{radius} * step + 1, target.cell.height);
+}
+
+// A locked pixel reads in the row pass's output as it stands in the target.
+void CopyLockedPixels(const FilterTarget& target, int32_t y, uint8_t* clipRow) {
+    const ClipRect& clip = target.clip;
+    for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
+        const std::ptrdiff_t offset = PixelOffset(x, y, target.stride);
+        if (IsAreaLocked(target.areaMask, offset)) {
+            std::memcpy(clipRow + PixelOffset(x - clip.firstColumn, 0, 0), target.pixels + offset, 3);
+        }
+    }
+}
+
+// Both passes going down the picture together: a row's row-pass output is made when the
+// column pass first asks for it, a few rows ahead of the row it writes, and read back from
+// the ring while still in cache. Row j is made before the column pass writes target row j
+// (its own tap asks for it), so it sees the untouched pixels as the row pass alone would;
+// rows outside the clip and locked pixels read through as they are, as from a copy.
+void BlurFused(const FilterTarget& target, const float* weights, int32_t radius, int32_t step) {
+    const ClipRect& clip = target.clip;
+    RowBlur rowBlur(target, weights, radius, step);
+    auto targetRows = rowBlur.TargetRows();
+    std::vector<uint8_t> madeRow(static_cast<std::size_t>(ClipRowBytes(clip)));
+    GaussLines rowLines = rowBlur.Lines({madeRow.data(), 0, clip.firstColumn});
+    auto rowPassOutput = [&](int32_t y) -> const uint8_t* {
+        const uint8_t* pixels = target.pixels + PixelOffset(clip.firstColumn, y, target.stride);
+        if (y < clip.firstRow || y > clip.lastRow) return pixels;
+        if (!rowBlur.Blur(y, targetRows, rowLines)) CopyLockedPixels(target, y, madeRow.data());
+        return madeRow.data();
+    };
+    FloatRows ring(rowPassOutput, clip.firstColumn, clip.lastColumn, 1,
+                   static_cast<int32_t>(FusedRingRows(target, radius, step)));
+    ColumnBlur columnBlur(target, weights, radius, step);
+    for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) columnBlur.Blur(y, ring);
+}
+
+// Fused only on one thread: threads sharing the rows out would each make row-pass rows
+// another thread's column pass is overwriting.
+bool FusedBlurSuits(const FilterTarget& target, int32_t radius, int32_t step) {
+    const ClipRect& clip = target.clip;
+    const int64_t bytes = (int64_t{clip.lastRow} - clip.firstRow + 1) * ClipRowBytes(clip);
+    const bool oneThread = KernelThreadCount() == 1 || bytes < kParallelWorkBytes;
+    return oneThread && FusedRingRows(target, radius, step) <= kMostFusedRingRows;
 }
 
 }  // namespace
@@ -283,6 +424,24 @@ void GaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy
 void GaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
                          int32_t step) {
     if (radius < 0 || step < 1 || target.clip.IsEmpty()) return;
+    BlurColumns(target, cellCopy, weights, radius, step);
+}
+
+void GaussBlurKernel(const FilterTarget& target, const float* weights, int32_t radius, int32_t step) {
+    if (radius < 0 || step < 1 || target.clip.IsEmpty()) return;
+    if (FusedBlurSuits(target, radius, step)) {
+        BlurFused(target, weights, radius, step);
+        return;
+    }
+    // The column pass reads the copy only in the clip's columns, but in every row of the cell.
+    const ClipRect& clip = target.clip;
+    const int64_t rowBytes = ClipRowBytes(clip);
+    const auto copy =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(rowBytes) * target.cell.height);
+    RowCopyKernel(copy.get(), static_cast<int32_t>(rowBytes), clip.firstColumn, target.stride, target.cell.height,
+                  static_cast<int32_t>(rowBytes), target.pixels);
+    const WorkImage cellCopy{copy.get(), static_cast<int32_t>(rowBytes), clip.firstColumn};
+    BlurRows(target, cellCopy, weights, radius, step);
     BlurColumns(target, cellCopy, weights, radius, step);
 }
 

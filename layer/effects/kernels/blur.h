@@ -27,6 +27,11 @@ void GaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy
 void GaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
                          int32_t step);
 
+// Both "gauss" passes, with the same bytes in the target as the two above run on a copy of
+// it: on one thread the passes go down the picture together, which keeps the row pass's
+// output in cache until the column pass has read it.
+void GaussBlurKernel(const FilterTarget& target, const float* weights, int32_t radius, int32_t step);
+
 // "realgauss": the same passes with each sample weighted by its brightness, in double.
 void RealGaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights,
                                int32_t radius, int32_t step);

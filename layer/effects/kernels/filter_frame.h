@@ -73,9 +73,13 @@ inline int32_t NextLockedColumn(const uint8_t* maskRow, int32_t x, int32_t last)
     constexpr int32_t kGroup = 8;
     for (; x <= last; ++x) {
         while (last - x + 1 >= kGroup) {
-            uint64_t words[3];
-            std::memcpy(words, maskRow + PixelOffset(x, 0, 0), sizeof(words));
-            if ((words[0] | words[1] | words[2]) != 0) break;
+            // Three words read one by one stay in registers; an array of them went through memory.
+            const uint8_t* group = maskRow + PixelOffset(x, 0, 0);
+            uint64_t first, second, third;
+            std::memcpy(&first, group, sizeof(first));
+            std::memcpy(&second, group + 8, sizeof(second));
+            std::memcpy(&third, group + 16, sizeof(third));
+            if ((first | second | third) != 0) break;
             x += kGroup;
         }
         if (x > last || maskRow[PixelOffset(x, 0, 0)] != 0) return x;
