@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: no input files\n");
         return 2;
     }
+    const std::filesystem::path start = std::filesystem::current_path();
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     for (const std::filesystem::path& file : files) {
         std::fprintf(stderr, "replay: %s\n", file.c_str());
@@ -51,5 +52,13 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
     std::fprintf(stderr, "replay: %zu inputs ran\n", files.size());
+    // The targets keep their scratch folder for a look at a failing input; a replay that passed
+    // has nothing to look at, and a test suite run again and again must not fill /tmp with them.
+    const std::filesystem::path scratch = std::filesystem::current_path();
+    if (scratch != start && scratch.filename().string().starts_with("zent-fuzz-")) {
+        std::filesystem::current_path(start);
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
     return 0;
 }
