@@ -106,8 +106,10 @@ void SavePersistentFilesDuringPlay() {
     const uint32_t now = platform::TickCount();
     const bool first = !writes.lastPlayWrite;
     const uint32_t since = first ? 0 : now - *writes.lastPlayWrite;
-    // A disk still busy with the last batch is not waited for: the next long wait asks again.
-    if ((!first && since < kPlayWriteIntervalMs) || platform::FileWritesPending()) return;
+    if (!first && since < kPlayWriteIntervalMs) return;
+    // The last batch has had a minute to land, so this rarely waits; what is compared is then
+    // what the disk holds, however fast the writer ran, and the virtual clock's runs repeat.
+    platform::WaitForFileWrites();
     std::vector<PersistentFile> changed = ChangedFiles();
     if (changed.empty() || (!first && since < PlayWriteIntervalMs(changed))) return;
     HandToWriter(changed);

@@ -10,7 +10,8 @@ namespace platform {
 void WriteFileLater(std::string name, std::string bytes);
 // Returns once every write asked for has landed or failed.
 void WaitForFileWrites();
-// Whether a write asked for has not yet landed or failed.
+// Whether a write asked for has not yet landed or failed. Test seam: the writer test
+// (FilesTest.FilesWrittenLaterLandInTheOrderGiven) asks it after a wait; the engine waits instead.
 bool FileWritesPending();
 
 }  // namespace platform

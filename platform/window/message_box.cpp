@@ -71,6 +71,9 @@ public:
     BoxOnItsOwnThread(const BoxOnItsOwnThread&) = delete;
     BoxOnItsOwnThread& operator=(const BoxOnItsOwnThread&) = delete;
 
+    // Real time by nature: the box waits for a person at the desktop, through a process of its
+    // own, and the engine runs nothing meanwhile. Scripted answers never come here, so runs
+    // under the virtual clock repeat; that clock only keeps pace so a time limit is reached.
     static constexpr std::chrono::milliseconds kLookEvery{10};
 
     // Waits up to `ms` for the box to close.
