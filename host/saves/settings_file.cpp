@@ -12,7 +12,6 @@
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "host/sound/sound_settings.h"
-#include "platform/system/files.h"
 #include "platform/window/window.h"
 
 namespace zent {
@@ -131,8 +130,6 @@ std::string SettingsFileBytes() {
     TransferSettings(stream, record);
     return std::string(stream.Bytes());
 }
-
-bool WriteSettingsFile() { return platform::WriteFileAtomic(kSettingsFileName, SettingsFileBytes()); }
 
 void ReadSaveFolderSetting() {
     FileLoad load;

@@ -38,8 +38,6 @@ SettingsRecord CurrentSettings();
 void PostMenuMarks(const SettingsRecord& record);
 // The bytes of "envdata" for the current settings.
 std::string SettingsFileBytes();
-// "envdata" in the current folder; false when it could not be written.
-bool WriteSettingsFile();
 // The save folder alone, before the script is loaded.
 void ReadSaveFolderSetting();
 // Every setting, after the definition block; the menu marks follow through window-menu

@@ -4,7 +4,6 @@
 
 #include "host/storage/save_folder.h"
 #include "host/core/variables.h"
-#include "platform/system/files.h"
 
 namespace zent {
 namespace {
@@ -54,7 +53,5 @@ std::string GlobalVariableBytes() {
     TransferGlobalVariables(stream);
     return std::string(stream.Bytes());
 }
-
-bool SaveGlobalVariableFile() { return platform::WriteFileAtomic(GlobalVariableFileName(), GlobalVariableBytes()); }
 
 }  // namespace zent

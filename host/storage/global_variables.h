@@ -21,7 +21,5 @@ void TransferGlobalVariables(SaveStream& stream);
 FileLoad LoadGlobalVariables();
 // The file's bytes for the globals as they stand.
 std::string GlobalVariableBytes();
-// Writes the globals (through a temporary file); false when the file could not be written.
-bool SaveGlobalVariableFile();
 
 }  // namespace zent

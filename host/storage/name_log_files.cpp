@@ -86,8 +86,6 @@ std::string NameLogBytes(const NameLog& log) {
     return out;
 }
 
-bool SaveNameLog(const NameLog& log) { return platform::WriteFileAtomic(log.fileName, NameLogBytes(log)); }
-
 void PlaceNameLogsIn(std::string_view folder) {
     const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "\\";
     NameLogs().files.fileName = prefix + "Zentflog.dat";

@@ -13,8 +13,6 @@ namespace zent {
 FileLoad LoadNameLog(NameLog& log);
 // The file's bytes for the log's entries.
 std::string NameLogBytes(const NameLog& log);
-// False when the file could not be written.
-bool SaveNameLog(const NameLog& log);
 // The log files go to the save folder that `savedir` names.
 void PlaceNameLogsIn(std::string_view folder);
 

@@ -28,9 +28,4 @@ std::optional<std::string> ReadFlagBytes() {
     return std::string(reinterpret_cast<const char*>(flags.data()), flags.size());
 }
 
-bool SaveReadFlags() {
-    const std::optional<std::string> bytes = ReadFlagBytes();
-    return !bytes || platform::WriteFileAtomic(ReadFlagFileName(), *bytes);
-}
-
 }  // namespace zent

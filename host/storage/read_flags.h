@@ -13,7 +13,5 @@ std::string ReadFlagFileName();
 void LoadReadFlags();
 // The file's bytes: the bitmap, or nothing when there is none.
 std::optional<std::string> ReadFlagBytes();
-// Writes the bitmap when there is one; false when the file could not be written.
-bool SaveReadFlags();
 
 }  // namespace zent

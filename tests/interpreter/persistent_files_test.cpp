@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "host/graphics/surfaces/image_loader.h"
@@ -17,10 +18,20 @@
 #include "host/storage/save_folder.h"
 #include "host/saves/settings_file.h"
 #include "host/sound/sound_settings.h"
+#include "platform/system/files.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {
 namespace {
+
+// Each file written alone, as the engine's end writes it among the others.
+bool SaveGlobalVariableFile() { return platform::WriteFileAtomic(GlobalVariableFileName(), GlobalVariableBytes()); }
+bool SaveNameLog(const NameLog& log) { return platform::WriteFileAtomic(log.fileName, NameLogBytes(log)); }
+bool WriteSettingsFile() { return platform::WriteFileAtomic(kSettingsFileName, SettingsFileBytes()); }
+bool SaveReadFlags() {
+    const std::optional<std::string> bytes = ReadFlagBytes();
+    return !bytes || platform::WriteFileAtomic(ReadFlagFileName(), *bytes);
+}
 
 using namespace std::string_literals;
 
