@@ -1,5 +1,7 @@
 // Transitions whose progress follows the clock: the cross-fade and the two rule images.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -61,40 +63,36 @@ uint32_t ProgressStep(uint32_t frameStart, uint64_t scaledElapsed, uint32_t unit
     return 1;
 }
 
-// Whether any of the four levels packed in `group` is at most the threshold. Levels are 0 ..
-// 255 or kPixelDone: with each lane's top bit set first, taking threshold + 1 off a level
-// below it clears that bit and borrows from no other lane.
-bool AnyLevelReached(uint64_t group, int threshold) {
-    constexpr uint64_t kTopBits = 0x8000800080008000;
-    const uint64_t thresholds = static_cast<uint64_t>(threshold + 1) * 0x0001000100010001;
-    return (((group | kTopBits) - thresholds) & kTopBits) != kTopBits;
+// The pixels of an area in the order of their rule levels, each level's run found through
+// `first`: a frame copies just the pixels its threshold has newly reached, without looking at
+// the others. Each pixel is its row and column in the area, packed in 16 bits each (a screen
+// is at most 8192 pixels on a side).
+struct PixelsByLevel {
+    std::vector<uint32_t> pixels;
+    std::array<uint32_t, kFullLevel + 2> first{};  // level L's pixels: first[L] .. first[L + 1]
+};
+
+PixelsByLevel SortByLevel(const std::vector<uint16_t>& levels, const ScreenRect& area) {
+    PixelsByLevel sorted;
+    for (uint16_t level : levels) ++sorted.first[level + 1u];
+    for (size_t level = 1; level < sorted.first.size(); ++level) sorted.first[level] += sorted.first[level - 1];
+    std::array<uint32_t, kFullLevel + 1> next{};
+    std::copy_n(sorted.first.begin(), next.size(), next.begin());
+    sorted.pixels.resize(levels.size());
+    const uint32_t width = static_cast<uint32_t>(AreaWidth(area));
+    for (uint32_t i = 0; i < levels.size(); ++i) sorted.pixels[next[levels[i]]++] = (i / width) << 16 | i % width;
+    return sorted;
 }
 
-// Each frame takes only the few pixels whose level the threshold has just reached: most
-// groups of four are passed over with one test, which keeps the frame near the cost of
-// reading the levels.
-void ApplyHardRule(std::vector<uint16_t>& levels, const ScreenRect& area, int threshold) {
+// Copies the pixels whose level lies in `from` .. `to` from the new picture onto the screen.
+void ApplyHardRule(const PixelsByLevel& sorted, const ScreenRect& area, int from, int to) {
     ScreenSurfaces& s = Screens();
-    size_t i = 0;
-    const int width = AreaWidth(area);
-    for (int y = area.top; y <= area.bottom; ++y) {
-        uint8_t* out = WritableRow(s.screen, y) + 3 * area.left;
-        const uint8_t* in = RowPixels(s.newPicture, y) + 3 * area.left;
-        uint16_t* rowLevels = levels.data() + i;
-        for (int x = 0; x < width; x += 4) {
-            const int groupEnd = std::min(x + 4, width);
-            if (groupEnd - x == 4) {
-                uint64_t group;
-                std::memcpy(&group, rowLevels + x, sizeof group);
-                if (!AnyLevelReached(group, threshold)) continue;
-            }
-            for (int k = x; k < groupEnd; ++k) {
-                if (rowLevels[k] > threshold) continue;
-                std::copy_n(in + 3 * k, 3, out + 3 * k);
-                rowLevels[k] = kPixelDone;
-            }
-        }
-        i += static_cast<size_t>(width);
+    const uint32_t* pixel = sorted.pixels.data() + sorted.first[static_cast<size_t>(from)];
+    const uint32_t* end = sorted.pixels.data() + sorted.first[static_cast<size_t>(to) + 1];
+    for (; pixel != end; ++pixel) {
+        const int y = area.top + static_cast<int>(*pixel >> 16);
+        const size_t x = 3 * static_cast<size_t>(area.left + static_cast<int>(*pixel & 0xFFFF));
+        std::copy_n(RowPixels(s.newPicture, y) + x, 3, WritableRow(s.screen, y) + x);
     }
 }
 
@@ -146,9 +144,12 @@ void RunHardRule(std::string_view image, const ScreenRect& area, uint32_t ms) {
     if (unit == 0) return;  // too short to show a single level: the final copy ends it
     std::vector<uint16_t> levels = RuleLevels(image, area);
     if (levels.empty()) return;
-    for (int threshold = 1; threshold <= kHardRuleLast;) {
+    const PixelsByLevel sorted = SortByLevel(levels, area);
+    levels = {};
+    for (int reached = -1, threshold = 1; threshold <= kHardRuleLast;) {
         const uint32_t start = platform::TickCount();
-        ApplyHardRule(levels, area, threshold);
+        ApplyHardRule(sorted, area, reached + 1, threshold);
+        reached = threshold;
         PresentPicture(Screens().screen);
         if (TransitionFrameEnds()) return;
         threshold += static_cast<int>(ProgressStep(start, (platform::TickCount() - start) / unit, unit));
