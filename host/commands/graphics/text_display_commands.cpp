@@ -2,11 +2,11 @@
 // clearing the window, plain screen updates.
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
-#include "host/graphics/effect_args.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/put_text.h"
 #include "host/graphics/text/text_buttons.h"
