@@ -10,7 +10,7 @@
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/glyph_raster.h"
-#include "host/graphics/text/put_text.h"
+#include "host/interaction/put_text.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
 #include "host/core/app_context.h"

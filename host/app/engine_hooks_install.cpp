@@ -4,7 +4,6 @@
 #include "host/bridge/bridge_hooks.h"
 #include "host/commands/commands_hooks.h"
 #include "host/graphics/graphics_hooks.h"
-#include "host/interaction/interaction_hooks.h"
 #include "host/menus/menus_hooks.h"
 #include "host/saves/saves_hooks.h"
 #include "host/sound/sound_hooks.h"
@@ -14,7 +13,6 @@ namespace zent {
 void InstallEngineHooks() {
     InstallGraphicsHooks();
     InstallSoundHooks();
-    InstallInteractionHooks();
     InstallSavesHooks();
     InstallMenusHooks();
     InstallCommandsHooks();

@@ -7,7 +7,7 @@
 #include "host/bridge/lua_bridge.h"
 #include "host/graphics/text/text_measure.h"
 #include "host/graphics/text/text_subroutine.h"
-#include "host/graphics/text_output.h"
+#include "host/interaction/text_output.h"
 #include "host/menus/program_dialogs.h"
 #include "host/interaction/traps.h"
 #include "host/interaction/waits.h"

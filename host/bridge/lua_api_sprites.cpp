@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/bridge/lua_api_support.h"
-#include "host/graphics/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"

@@ -13,7 +13,7 @@
 
 #include "host/bridge/texture_layer.h"
 #include "host/storage/archives/archives.h"
-#include "host/graphics/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"

@@ -36,14 +36,11 @@ struct EngineHooks {
     // Globals, read flags, settings and name logs written out at a long wait (those changed,
     // at most once a minute).
     void (*savePersistentFiles)() = [] {};
-    // The waits of the text output.
-    void (*waitClick)() = [] {};
-    void (*waitMilliseconds)(uint32_t ms, bool clickable) = [](uint32_t, bool) {};
     // The system menu a right click or ESC opens from a wait, or one of its actions.
     int (*systemMenu)(int32_t action) = [](int32_t) { return 0; };
 };
 
-// Asked on every wait step of the text output, so the accessor is inline.
+// Asked from the waits' passes and by the dispatcher, so the accessor is inline.
 namespace detail {
 extern EngineHooks gEngineHooks;
 }  // namespace detail

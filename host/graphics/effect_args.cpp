@@ -4,8 +4,6 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/core/command_arguments.h"
-#include "host/core/readers.h"
 
 namespace zent {
 namespace {
@@ -19,12 +17,6 @@ public:
     TransitionRunningScope& operator=(const TransitionRunningScope&) = delete;
 };
 
-// A number outside the table is an effect the script cannot have defined.
-DefinedEffect EffectOfSlot(int32_t number) {
-    if (number < 0 || number >= kEffectSlotCount) return DefinedEffect{};
-    return DefinedEffects().slots[static_cast<size_t>(number)];
-}
-
 }  // namespace
 
 EffectSlots::EffectSlots() { slots[kEffectInstant].type = kEffectInstant; }
@@ -34,24 +26,18 @@ EffectSlots& DefinedEffects() {
     return table;
 }
 
-int ApplyEffectArg() {
+DefinedEffect EffectOfSlot(int32_t number) {
+    if (number < 0 || number >= kEffectSlotCount) return DefinedEffect{};
+    return DefinedEffects().slots[static_cast<size_t>(number)];
+}
+
+void ShowWithEffect(const DefinedEffect& effect) {
     TransitionRunningScope running;
-    const int32_t number = ReadIntExpr();
-    DefinedEffect effect;
-    if (StepOverListComma()) {
-        effect.type = number;
-        effect.duration = ReadIntExpr();
-        if (StepOverListComma()) effect.image = ReadStrExpr();
-    } else {
-        if (number == kEffectNone) return 0;
-        effect = EffectOfSlot(number);
-    }
     {
         const ScreenFollowsRedraw follow(ShowsAtOnce(effect.image, effect.type));
         ComposeScreen(nullptr);
     }
     RunTransition(effect.image, effect.type, effect.duration, nullptr);
-    return 0;
 }
 
 }  // namespace zent

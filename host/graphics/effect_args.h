@@ -23,9 +23,11 @@ struct EffectSlots {
 
 EffectSlots& DefinedEffects();
 
-// Reads the effect argument at the read position: "number" names a defined effect, while
-// "type,duration[,image]" gives one directly. Composes the whole screen and brings it on with
-// that transition; the number 0 alone leaves the screen as it is.
-int ApplyEffectArg();
+// The effect a number names; a number outside the table is an effect the script cannot have
+// defined.
+DefinedEffect EffectOfSlot(int32_t number);
+
+// Composes the whole screen and brings it on with the effect's transition.
+void ShowWithEffect(const DefinedEffect& effect);
 
 }  // namespace zent

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/core/fatal_error.h"

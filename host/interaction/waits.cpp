@@ -1,6 +1,5 @@
 #include "host/interaction/button_input.h"
 #include "host/interaction/waits.h"
-#include "host/interaction/interaction_hooks.h"
 
 #include <optional>
 
@@ -214,11 +213,6 @@ void WaitClick() {
         PlayClickSound(kind);
     RemoveClickCursor();
     wait.cursorKind = kNoClickCursor;
-}
-
-void InstallInteractionHooks() {
-    Hooks().waitClick = WaitClick;
-    Hooks().waitMilliseconds = WaitMilliseconds;
 }
 
 }  // namespace zent

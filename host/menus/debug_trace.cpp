@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "host/menus/program_dialogs.h"
-#include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
-#include "host/core/readers.h"
 #include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
@@ -30,15 +28,6 @@ std::string_view ScriptLineAround(int32_t position) {
 // The log is appended to, line by line, as a trace is: a torn last line is all a crash can
 // cost, so it does not go through a temporary file like the player's data.
 void AppendToDebugLog(std::string_view text) { platform::AppendToFile(kDebugLogName, text); }
-
-int CommandDebugLog() {
-    DebugTrace().commandLog = ReadIntExpr() != 0;
-    return 0;
-}
-
-constexpr CommandRow kCommonRows[] = {
-    {"debuglog", CommandDebugLog},
-};
 
 }  // namespace
 
@@ -73,7 +62,5 @@ void InstallDebugTrace() {
     trace.command = TraceCommandToWindowAndLog;
     trace.value = TraceValueToWindowAndLog;
 }
-
-void RegisterDebugTraceCommands() { RegisterCommands(CommandGroup::Common, kCommonRows); }
 
 }  // namespace zent

@@ -6,10 +6,8 @@
 #include <string_view>
 
 #include "host/menus/program_dialogs.h"
-#include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
 #include "host/menus/menu_keywords.h"
-#include "host/core/readers.h"
 #include "platform/system/sjis_text.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/system/codepage.h"
@@ -102,11 +100,10 @@ platform::Menu* FirstSubmenu(platform::Menu& level) {
     return nullptr;
 }
 
-// The optional ", n" of `insertmenu`: n steps down through the first popup of each level.
-platform::Menu& TargetMenu() {
+// `depth` steps down through the first popup of each level.
+platform::Menu& TargetMenu(int32_t depth) {
     platform::Menu* level = &platform::WindowMenu();
-    if (!StepOverListComma()) return *level;
-    for (int32_t depth = ReadIntExpr(); depth > 0; --depth) {
+    for (; depth > 0; --depth) {
         platform::Menu* below = FirstSubmenu(*level);
         if (!below) break;  // a depth past the popups there are adds to the deepest one
         level = below;
@@ -158,14 +155,14 @@ int CommandResetMenu() {
     return 0;
 }
 
+void RequireResetMenu() {
+    if (!WindowMenuSettings().menuReset) Fail("resetmenuを使わないとメニューをカスタムできません。");
+}
+
 // Every item goes in at the top, so a script lists a menu's items from the bottom up.
-int CustomizeMenu() {
+void CustomizeMenu(const std::string& text, const std::string& keyword, int32_t depth) {
     WindowMenuState& state = WindowMenuSettings();
-    if (!state.menuReset) Fail("resetmenuを使わないとメニューをカスタムできません。");
-    const std::string text = ReadStrExpr();
-    ExpectComma();
-    const std::string keyword = ReadToken();
-    platform::Menu& level = TargetMenu();
+    platform::Menu& level = TargetMenu(depth);
     if (keyword == "textspeed") state.textSpeedItem = true;
     if (const int command = FindMenuKeyword(keyword); command >= 0) {
         level.InsertItem(0, text, static_cast<uint32_t>(command));
@@ -176,7 +173,6 @@ int CustomizeMenu() {
     } else {
         Fail("メニューカスタマイズ指定が間違っています。");
     }
-    return 0;
 }
 
 int CommandDeleteMenu() {
@@ -185,18 +181,14 @@ int CommandDeleteMenu() {
     return 0;
 }
 
-int CommandKillMenu() {
-    const int32_t position = ReadIntExpr();
+void KillMenuItem(int32_t position) {
     if (position >= 0) platform::WindowMenu().RemoveAt(static_cast<size_t>(position));
-    return 0;
 }
 
-int CommandVersionText() {
+void SetVersionText(const std::string& versionLine, const std::string& creditLine) {
     WindowMenuState& state = WindowMenuSettings();
-    state.versionLine = ReadStrExpr();
-    ExpectComma();
-    state.creditLine = ReadStrExpr();
-    return 0;
+    state.versionLine = versionLine;
+    state.creditLine = creditLine;
 }
 
 int CommandEnglishDialog() {

@@ -44,13 +44,18 @@ void SetMenuMark(uint16_t command, bool checked);
 // The face a font command id stands for; empty for an id without a font.
 std::string FontFaceOfCommand(int32_t command);
 
-// The definition commands that shape the menu: `resetmenu`, `insertmenu`, `deletemenu`,
-// `killmenu`, and the texts of `versionstr` and `englishdialog`.
+// The definition commands that shape the menu: `resetmenu`, `deletemenu` and the texts of
+// `englishdialog`.
 int CommandResetMenu();
-int CustomizeMenu();
 int CommandDeleteMenu();
-int CommandKillMenu();
-int CommandVersionText();
 int CommandEnglishDialog();
+// What `insertmenu`, `killmenu` and `versionstr` do with their arguments. A menu is customised
+// only after `resetmenu`, which is checked before the arguments are read; `text` goes in as
+// the item, font popup or submenu the keyword names, at the top of the menu `depth` levels
+// down through the first popup of each.
+void RequireResetMenu();
+void CustomizeMenu(const std::string& text, const std::string& keyword, int32_t depth);
+void KillMenuItem(int32_t position);
+void SetVersionText(const std::string& versionLine, const std::string& creditLine);
 
 }  // namespace zent

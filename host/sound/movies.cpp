@@ -12,8 +12,6 @@
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/core/input_state.h"
 #include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/media_files.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/sound_channels.h"
@@ -178,46 +176,6 @@ void BeginMovie(bool async, bool loop) {
 
 // --- `movie` ---------------------------------------------------------------------------------
 
-struct MovieRequest {
-    std::string fileName;
-    MovieRect rect;
-    bool click = false;
-    bool loop = false;
-    bool async = false;
-};
-
-[[noreturn]] void BadMovieParameter() {
-    FatalScriptError(SJ("エラー"), SJ("movie命令に与えるパラメータが間違っています。"));
-}
-
-MovieRect ReadMovieRect() {
-    MovieRect rect;
-    for (int32_t* field : {&rect.x, &rect.y, &rect.width, &rect.height}) {
-        ExpectComma();
-        *field = ReadIntExpr();
-    }
-    return rect;
-}
-
-MovieRequest ReadMovieRequest() {
-    MovieRequest request{ReadStrExpr(), WholeScreenRect()};
-    while (SkipBlanks() == ',') {
-        ExpectComma();
-        const std::string option = ReadToken();
-        if (option == "position" || option == "pos") request.rect = ReadMovieRect();
-        else if (option == "click") request.click = true;
-        else if (option == "loop") request.loop = true;
-        else if (option == "async") request.async = true;
-        else BadMovieParameter();
-    }
-    return request;
-}
-
-void StopMovieCommand() {
-    if (ReadToken() != "stop") FatalScriptError(SJ("エラー"), SJ("movie命令への指定が間違っています。"));
-    ReleaseMovie();
-}
-
 // Until the end (again and again with `loop`), a click with `click`, or the program's end.
 void WaitForMovieCommand(const MovieRequest& request) {
     MoviePlayer& player = Movies().movie;
@@ -238,18 +196,10 @@ int MpegPlay(const std::string& fileName, bool clickToStop) {
     return 1;
 }
 
-int MovieCommand() {
-    const char next = SkipBlanks();
-    if (next == 's' || next == 'S') {
-        if (Playback().movieActive) StopMovieCommand();
-        else ReadToken();
-        return 1;
-    }
-    const MovieRequest request = ReadMovieRequest();
-    if (!StartGraphMovie(request.fileName, request.rect)) return 0;
+void PlayMovie(const MovieRequest& request) {
+    if (!StartGraphMovie(request.fileName, request.position.value_or(WholeScreenRect()))) return;
     BeginMovie(request.async, request.loop);
     if (!request.async) WaitForMovieCommand(request);
-    return 1;
 }
 
 int AviPlay(const std::string& fileName, bool clickToStop) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zent {
@@ -19,9 +20,18 @@ struct MovieRect {
 // reason in the plug-in return value: 1 left click, 0 right click, -1 played out. 1 when the
 // movie was shown, 0 when the file has no pictures.
 int MpegPlay(const std::string& fileName, bool clickToStop);
-// `movie`: reads its own arguments ("stop", or a file and the options pos, click, loop, async).
-// 0 after a syntax error or a file without pictures, else 1.
-int MovieCommand();
+// What `movie` asks for: a file, its rectangle (nothing: the whole screen) and its options.
+struct MovieRequest {
+    std::string fileName;
+    std::optional<MovieRect> position;
+    bool click = false;
+    bool loop = false;
+    bool async = false;
+};
+// Starts the movie; unless it plays on by itself (`async`), waits for its end (again and again
+// with `loop`), a click with `click`, or the program's end. A file without pictures plays
+// nothing.
+void PlayMovie(const MovieRequest& request);
 // The video-device movie: at 0 0 640 480 on a 640-wide screen, else 0 0 800 600, to its end.
 int AviPlay(const std::string& fileName, bool clickToStop);
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/core/engine_state.h"
-#include "host/graphics/text_output.h"
+#include "host/interaction/text_output.h"
 #include "tests/interpreter/command_fixture.h"
 
 namespace zent::test {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/core/dispatcher.h"
 #include "host/core/plugin_results.h"
+#include "host/core/readers.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/core/script_text.h"
@@ -98,10 +100,16 @@ protected:
         if (!platform::MainWindowExists())
             platform::CreateMainWindow(ScreenWidth(), ScreenHeight(), [](const platform::Message&) -> intptr_t { return 0; });
         ASSERT_TRUE(WriteMediaFile(Folder() + "/op.avi", "avi", ToneTrack{"pcm_s16le", 400}, FourColours()));
+        RegisterAllCommands();
     }
     void TearDown() override {
         StopMovies();
         SoundFixture::TearDown();
+    }
+    // The command that starts at `position`, run as the interpreter runs it.
+    static void RunCommandAt(size_t position) {
+        Script().position = static_cast<int32_t>(position);
+        DispatchCommand(ReadToken(), false);
     }
 };
 
@@ -119,8 +127,7 @@ TEST_F(MoviesTest, AMoviePlaysToItsEndOnTheEngineClock) {
 
 TEST_F(MoviesTest, AnAsynchronousMovieRunsWithTheTickAndStops) {
     LoadText("movie \"op.avi\", pos, 4, 2, 16, 12, async, loop\nmovie stop\n");
-    Script().position = 6;
-    EXPECT_EQ(MovieCommand(), 1);
+    RunCommandAt(0);
     EXPECT_TRUE(Playback().movieActive);
     EXPECT_TRUE(Playback().movieAsync);
     EXPECT_TRUE(Playback().movieLoop);
@@ -129,15 +136,13 @@ TEST_F(MoviesTest, AnAsynchronousMovieRunsWithTheTickAndStops) {
     EXPECT_TRUE(MovieReachedEnd());
     RewindMovie();
     EXPECT_FALSE(MovieReachedEnd());
-    Script().position = static_cast<int32_t>(std::string(Script().text.data()).find("movie stop") + 6);
-    EXPECT_EQ(MovieCommand(), 1);
+    RunCommandAt(std::string(Script().text.data()).find("movie stop"));
     EXPECT_FALSE(Playback().movieActive);
 }
 
 TEST_F(MoviesTest, AWrongOptionIsAnError) {
     LoadText("movie \"op.avi\", big\n");
-    Script().position = 6;
-    const FatalReport report = ExpectFatal([] { MovieCommand(); });
+    const FatalReport report = ExpectFatal([] { RunCommandAt(0); });
     EXPECT_TRUE(report.text.starts_with("movie命令に与えるパラメータが間違っています。")) << report.text;
 }
 

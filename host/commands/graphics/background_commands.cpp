@@ -2,7 +2,8 @@
 #include <span>
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"

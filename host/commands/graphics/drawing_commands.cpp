@@ -2,7 +2,8 @@
 // hand-made screens; the next composition draws over it.
 #include <algorithm>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"

@@ -1,7 +1,8 @@
 // The 256 rotatable, scalable sprites (Sprite2).
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"

@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"

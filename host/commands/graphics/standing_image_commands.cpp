@@ -1,7 +1,8 @@
 // The three standing (character) images: loading, their alpha, removal and drawing order.
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/core/app_context.h"

@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/string_sprite.h"

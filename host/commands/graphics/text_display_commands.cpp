@@ -2,17 +2,17 @@
 // clearing the window, plain screen updates.
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
-#include "host/graphics/effect_args.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/graphics/text/put_text.h"
+#include "host/graphics/text/line_breaks.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/graphics/text_output.h"
+#include "host/interaction/text_output.h"
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/text_button_look.h"

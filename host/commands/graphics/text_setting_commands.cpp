@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/storage/archives/archives.h"
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_subroutine.h"

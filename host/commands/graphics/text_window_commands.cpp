@@ -1,7 +1,7 @@
 // Setting the text window up: its box, font, background, speed and line breaking.
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"

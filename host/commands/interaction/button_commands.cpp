@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_buttons.h"

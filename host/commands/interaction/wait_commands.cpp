@@ -8,7 +8,8 @@
 
 #include "host/graphics/layer_plugins.h"
 #include "host/core/plugin_results.h"
-#include "host/graphics/picture_arguments.h"
+#include "host/commands/picture_arguments.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"

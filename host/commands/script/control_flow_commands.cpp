@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/core/engine_state.h"
-#include "host/graphics/text_output.h"
+#include "host/interaction/text_output.h"
 #include "host/core/call_stack.h"
 #include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"

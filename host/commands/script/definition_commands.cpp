@@ -1,5 +1,6 @@
 // The definition block's commands: switches, defaults, archives, aliases, user commands, Lua
-// bindings and limits, each set once before `game` starts the game.
+// bindings and limits, each set once before `game` starts the game; and `debuglog`, which the
+// game may also turn on and off.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -24,7 +25,6 @@
 #include "host/interaction/waits.h"
 #include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
-#include "host/menus/debug_trace.h"
 #include "host/commands/script/definition_commands.h"
 #include "host/core/dispatcher.h"
 #include "host/core/dll_cache.h"
@@ -38,6 +38,7 @@
 #include "host/saves/save_game.h"
 #include "host/storage/save_folder.h"
 #include "host/core/script_text.h"
+#include "host/core/trace_switch.h"
 #include "host/saves/settings_file.h"
 #include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
@@ -122,6 +123,11 @@ int CommandKidokuSkip() {
 
 int CommandCreateDebugWindow() {
     OpenDebugWindow();
+    return 0;
+}
+
+int CommandDebugLog() {
+    DebugTrace().commandLog = ReadIntExpr() != 0;
     return 0;
 }
 
@@ -702,11 +708,15 @@ constexpr CommandRow kDefineRows[] = {
     {"game", CommandGame},
 };
 
+constexpr CommandRow kCommonRows[] = {
+    {"debuglog", CommandDebugLog},
+};
+
 }  // namespace
 
 void RegisterDefinitionCommands() {
     RegisterCommands(CommandGroup::Define, kDefineRows);
-    RegisterDebugTraceCommands();
+    RegisterCommands(CommandGroup::Common, kCommonRows);
 }
 
 void ClearDefinitionBindings() {

@@ -246,6 +246,31 @@ int SendWindowMenuCommand() {
     return 0;
 }
 
+// --- Definition commands of the window menu ---
+
+int CommandInsertMenu() {
+    RequireResetMenu();
+    const std::string text = ReadStrExpr();
+    ExpectComma();
+    const std::string keyword = ReadToken();
+    const int32_t depth = StepOverListComma() ? ReadIntExpr() : 0;
+    CustomizeMenu(text, keyword, depth);
+    return 0;
+}
+
+int CommandKillMenu() {
+    KillMenuItem(ReadIntExpr());
+    return 0;
+}
+
+int CommandVersionText() {
+    const std::string versionLine = ReadStrExpr();
+    ExpectComma();
+    const std::string creditLine = ReadStrExpr();
+    SetVersionText(versionLine, creditLine);
+    return 0;
+}
+
 // --- Definition commands of the save menus ---
 
 int CommandSaveNumber() {
@@ -319,7 +344,7 @@ constexpr CommandRow kGameRows[] = {
 
 constexpr CommandRow kDefineRows[] = {
     {"resetmenu", CommandResetMenu},
-    {"insertmenu", CustomizeMenu},
+    {"insertmenu", CommandInsertMenu},
     {"deletemenu", CommandDeleteMenu},
     {"killmenu", CommandKillMenu},
     {"versionstr", CommandVersionText},

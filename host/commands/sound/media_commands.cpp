@@ -8,6 +8,7 @@
 #include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
 #include "host/core/readers.h"
 #include "host/core/variables.h"
 #include "host/sound/cd_audio.h"
@@ -15,6 +16,7 @@
 #include "host/sound/movies.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/sound_services.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {
@@ -140,8 +142,46 @@ int CommandMpegPlay2() {
     return 0;
 }
 
+[[noreturn]] void BadMovieParameter() {
+    FatalScriptError(SJ("エラー"), SJ("movie命令に与えるパラメータが間違っています。"));
+}
+
+MovieRect ReadMovieRect() {
+    MovieRect rect;
+    for (int32_t* field : {&rect.x, &rect.y, &rect.width, &rect.height}) {
+        ExpectComma();
+        *field = ReadIntExpr();
+    }
+    return rect;
+}
+
+MovieRequest ReadMovieRequest() {
+    MovieRequest request;
+    request.fileName = ReadStrExpr();
+    while (SkipBlanks() == ',') {
+        ExpectComma();
+        const std::string option = ReadToken();
+        if (option == "position" || option == "pos") request.position = ReadMovieRect();
+        else if (option == "click") request.click = true;
+        else if (option == "loop") request.loop = true;
+        else if (option == "async") request.async = true;
+        else BadMovieParameter();
+    }
+    return request;
+}
+
+// "stop" ends the movie that plays on; while none plays, the word is read and not looked at.
+void ReadMovieStop() {
+    const std::string word = ReadToken();
+    if (!Playback().movieActive) return;
+    if (word != "stop") FatalScriptError(SJ("エラー"), SJ("movie命令への指定が間違っています。"));
+    ReleaseMovie();
+}
+
 int CommandMovie() {
-    MovieCommand();
+    const char next = SkipBlanks();
+    if (next == 's' || next == 'S') ReadMovieStop();
+    else PlayMovie(ReadMovieRequest());
     ShowScreenSurface();
     Clicks().leftClick = 0;
     return 0;

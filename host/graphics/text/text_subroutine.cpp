@@ -1,6 +1,6 @@
 #include "host/graphics/text/text_subroutine.h"
 
-#include "host/graphics/text/put_text.h"
+#include "host/graphics/text/line_breaks.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
 #include "host/core/history_log.h"

@@ -6,26 +6,12 @@
 
 namespace zent {
 
-// Argument pieces and screen steps that the background, sprite and drawing commands share.
-
-constexpr int kAllSlots = -1;        // `csp -1`, `csp2 -1`
-constexpr int kTextWindowSlot = -1;  // `spreload -1`, `sp_rgb_gradation -1`
-
-// Sprite and Sprite2 numbers are checked before they index a table: a number outside it is
-// the range error naming the number.
-int ReadSpriteNumber();
-int ReadSprite2Number();
-// The same, also taking -1 (kAllSlots or kTextWindowSlot by the command).
-int ReadSpriteNumberOrMinusOne();
-int ReadSprite2NumberOrMinusOne();
+// Screen steps that the background, sprite and drawing commands share.
 
 bool SpriteInUse(int n);   // its tag text is not empty
 bool Sprite2InUse(int n);
 bool IsLayerTag(std::string_view tag);  // "*n": drawn by layer plug-in n
 
-// The one-letter position argument of `ld`, `tal` and `cl`, lower-cased; any character is
-// taken, and nothing at the end of the statement.
-char ReadPositionLetter();
 // The standing image of the letter l, c or r; -1 for any other letter.
 int StandingIndexOf(char letter);
 
@@ -46,8 +32,5 @@ void TakeTextWindowDown();
 void TakeTextWindowDownUnlessKept();
 // The same with the erase setting forced on for this one step (`textoff`, `setwindow`).
 void ForceTextWindowDown();
-
-// ", effect..." at the end of a command: the screen is composed and brought on with it.
-int ShowWithEffectArgument();
 
 }  // namespace zent

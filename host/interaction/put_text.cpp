@@ -1,4 +1,4 @@
-#include "host/graphics/text/put_text.h"
+#include "host/interaction/put_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/inline_assignments.h"
 #include "host/graphics/text/kinsoku.h"
+#include "host/graphics/text/line_breaks.h"
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/text/text_cells.h"
@@ -19,8 +20,8 @@
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/transitions.h"
+#include "host/interaction/waits.h"
 #include "host/core/input_state.h"
-#include "host/core/engine_hooks.h"
 #include "host/core/menu_state.h"
 #include "host/graphics/animation_step.h"
 #include "host/graphics/text/click_wait.h"
@@ -40,7 +41,6 @@
 namespace zent {
 namespace {
 
-constexpr char kFullWidthSpace[] = "\x81\x40";
 constexpr size_t kColourDigits = 6;
 
 enum class WaitKind { Click, Page };
@@ -182,7 +182,7 @@ void WaitForClick(TextRun& run, WaitKind kind) {
     wait.cursorKind = kind == WaitKind::Click ? kLineEndCursor : kPageEndCursor;
     wait.cursorX = place.relative ? run.x + place.x : place.x;
     wait.cursorY = place.relative ? run.y + place.y : place.y;
-    Hooks().waitClick();
+    WaitClick();
     run.font = WindowFont(w);  // the menu of the wait may have chosen another face
 }
 
@@ -222,7 +222,7 @@ void TextWait(TextRun& run, WaitKind kind, std::optional<int32_t> returnPosition
 
 void TimedWait(TextRun& run, uint32_t ms, bool clickable) {
     if (run.AtOnce()) ShowWhatWasDrawn(run);
-    Hooks().waitMilliseconds(ms, clickable);
+    WaitMilliseconds(ms, clickable);
     if (TextAborted()) run.ended = true;
 }
 
@@ -592,31 +592,6 @@ void PutTextLine(std::string_view text) {
     PlaceAtCursor(run);
     while (!run.ended) Step(run);
     if (run.AtOnce()) ShowWhatWasDrawn(run);
-}
-
-int32_t TextLineFeed() {
-    AppendHistoryChar('\n');
-    TextLineBreak();
-    return 1;
-}
-
-void TextLineBreak() {
-    TextWindow& w = TextWin();
-    ++w.line;
-    w.column = 0;
-    if (w.line >= LinesPerPage(w, w.verticalNow)) Fatal("エラー", "文字が枠をはみ出してしまいました。");
-}
-
-void TextIndentLine() {
-    TextWindow& w = TextWin();
-    if (w.indent <= 0) return;
-    AppendHistoryChar('\n');
-    const int32_t steps = std::min(w.indent, CellsPerLine(w, w.verticalNow));  // scripts may give any count
-    for (int32_t i = 0; i < steps; ++i) {
-        ++w.column;
-        AppendHistoryChar(kFullWidthSpace[0]);
-        AppendHistoryChar(kFullWidthSpace[1]);
-    }
 }
 
 }  // namespace zent

@@ -1,10 +1,10 @@
-#include "host/graphics/text_output.h"
+#include "host/interaction/text_output.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/graphics/composition/screen.h"
-#include "host/graphics/text/put_text.h"
+#include "host/interaction/put_text.h"
 #include "platform/system/codepage.h"
 
 namespace zent {

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace zent {
-
-// The text output's click and timed waits.
-void InstallInteractionHooks();
-
-}  // namespace zent
