@@ -7,6 +7,7 @@ void RegisterProgramCommands();
 void RegisterControlFlowCommands();
 void RegisterVariableCommands();
 void RegisterFileCommands();
+void RegisterCsvCommands();
 void RegisterBackgroundCommands();
 void RegisterStandingImageCommands();
 void RegisterSpriteCommands();

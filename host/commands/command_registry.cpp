@@ -8,6 +8,7 @@ void RegisterAllCommands() {
     RegisterControlFlowCommands();
     RegisterVariableCommands();
     RegisterFileCommands();
+    RegisterCsvCommands();
     RegisterBackgroundCommands();
     RegisterStandingImageCommands();
     RegisterSpriteCommands();

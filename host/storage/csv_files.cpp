@@ -2,7 +2,6 @@
 #include "host/storage/csv_files.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "host/storage/archives/archives.h"
@@ -10,7 +9,6 @@
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
 #include "platform/system/sjis_text.h"
-#include "host/core/variables.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/system/streamed_file.h"
@@ -48,13 +46,7 @@ DataFile& Csv() {
     return file;
 }
 
-DataFile& OpenDataFile() {
-    DataFile& f = Csv();
-    if (f.name.empty()) FatalScriptError(SJ("エラー"), SJ("csvファイルを開いていません。"));
-    return f;
-}
-
-// Any other mode text keeps the mode of the previous csvopen.
+// Any other mode text keeps the mode of the previous open.
 void ApplyMode(DataFile& f, const std::string& mode) {
     if (mode == "r" || mode == "rc" || mode == "w" || mode == "wc") {
         f.writing = mode[0] == 'w';
@@ -103,82 +95,39 @@ int32_t ReadNumberField(DataFile& f) {
     return LeadingInteger(digits);
 }
 
+}  // namespace
+
+bool DataFileIsOpen() { return !Csv().name.empty(); }
+
+bool OpenDataFile(const std::string& name, const std::string& mode) {
+    DataFile& f = Csv();
+    f.name = name;
+    ApplyMode(f, mode);
+    if (!OpenForMode(f)) return false;
+    f.atRowStart = f.writing;
+    return true;
+}
+
+std::string ReadDataTextField() { return ReadTextField(Csv()); }
+
+int32_t ReadDataNumberField() { return ReadNumberField(Csv()); }
+
+bool DataFileAtEnd() { return Csv().reader && std::feof(Csv().reader); }
+
+void StartDataRow() {
+    DataFile& f = Csv();
+    if (!f.atRowStart) WriteDataPiece("\r\n");
+    f.atRowStart = false;
+}
+
 // Engine texts end at their first zero byte, in the file as everywhere else.
-void WritePiece(DataFile& f, std::string_view piece) {
+void WriteDataPiece(std::string_view piece) {
+    DataFile& f = Csv();
     std::string bytes(piece.substr(0, piece.find('\0')));
     if (f.scrambled)
         for (char& c : bytes) c = static_cast<char>(c ^ kScrambleKey);
     f.writer.Write(bytes);
 }
-
-bool StartsIntValue(char c) { return c == '%' || c == '+' || c == '-' || (c >= '0' && c <= '9'); }
-
-std::string ReadCsvValue() {
-    char c = SkipBlanks();
-    if (StartsIntValue(c)) return std::to_string(ReadIntExpr());
-    if (c == '"' || c == '$') return ReadStrExpr();
-    std::string word = ReadToken();
-    if (const std::string* text = FindStringAlias(word)) return *text;
-    if (const int32_t* number = FindNumericAlias(word)) return std::to_string(*number);
-    FatalScriptError(SJ("エラー"), SJ("csvwriteの指定が間違っています。"));
-}
-
-int CommandCsvOpen() {
-    DataFile& f = Csv();
-    if (!f.name.empty()) FatalScriptError(SJ("エラー"), SJ("CSVファイルを二つ同時に開こうとしました。"));
-    f.name = ReadStrExpr();
-    ExpectComma();
-    ApplyMode(f, ReadStrExpr());
-    if (!OpenForMode(f)) FatalScriptError(SJ("エラー"), SJ("csvファイルが開けません。"));
-    f.atRowStart = f.writing;
-    return 0;
-}
-
-int CommandCsvClose() {
-    Csv().Close();
-    return 0;
-}
-
-int CommandCsvRead() {
-    DataFile& f = OpenDataFile();
-    do {
-        std::optional<VariableRef> target = TryReadVariableRef();
-        if (!target) FatalScriptError(SJ("エラー"), SJ("csvreadの指定が間違っています。"));
-        if (target->kind == VariableKind::String) StoreString(target->number, ReadTextField(f));
-        else NumberVariable(target->number) = ReadNumberField(f);
-    } while (StepOverListComma());
-    ClampVariables(0);
-    return 0;
-}
-
-// With no data file open there is nothing to be at the end of: the same error as for reading.
-int CommandCsvEof() {
-    int number = ReadNumberDestination("csveofの第一引数は数字変数です。");
-    DataFile& f = OpenDataFile();
-    StoreNumber(number, f.reader && std::feof(f.reader) ? 1 : 0);
-    return 0;
-}
-
-int CommandCsvWrite() {
-    DataFile& f = OpenDataFile();
-    if (!f.atRowStart) WritePiece(f, "\r\n");
-    f.atRowStart = false;
-    WritePiece(f, ReadCsvValue());
-    while (StepOverListComma()) {
-        WritePiece(f, ",");
-        WritePiece(f, ReadCsvValue());
-    }
-    return 0;
-}
-
-constexpr CommandRow kCsvRows[] = {
-    {"csvopen", CommandCsvOpen},   {"csvclose", CommandCsvClose}, {"csvread", CommandCsvRead},
-    {"csveof", CommandCsvEof},     {"csvwrite", CommandCsvWrite},
-};
-
-}  // namespace
-
-std::span<const CommandRow> CsvCommandRows() { return kCsvRows; }
 
 void CloseDataFile() { Csv().Close(); }
 

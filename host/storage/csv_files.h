@@ -1,13 +1,25 @@
 #pragma once
-#include <span>
-
-#include "host/core/dispatcher.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace zent {
 
-// The data-file commands (csvopen, csvclose, csvread, csveof, csvwrite) of the common group.
-std::span<const CommandRow> CsvCommandRows();
-// A game reset closes the data file a script left open (removing its archive copy).
+// The one comma-separated data file a script may have open, plain or with every byte XOR 0x5B.
+bool DataFileIsOpen();
+// Takes `name` as the data file and opens it by `mode`: "r" or "w", scrambled with a "c"
+// behind; any other mode text keeps the mode of the previous open. A file read that is not in
+// the game folder comes from the archives. False when it cannot be opened; the name is still
+// taken until the file is closed.
+bool OpenDataFile(const std::string& name, const std::string& mode);
+// The next field up to a comma, a line end or the end of the file.
+std::string ReadDataTextField();
+int32_t ReadDataNumberField();
+bool DataFileAtEnd();
+// Ends the row written so far, unless the file was just opened for writing.
+void StartDataRow();
+void WriteDataPiece(std::string_view piece);
+// Also on a game reset: the data file a script left open is closed (removing its archive copy).
 void CloseDataFile();
 
 }  // namespace zent

@@ -13,7 +13,6 @@
 #include "host/core/call_stack.h"
 #include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
-#include "host/storage/csv_files.h"
 #include "host/core/destinations.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
@@ -329,7 +328,6 @@ constexpr CommandRow kCommonRows[] = {
 
 void RegisterFileCommands() {
     RegisterCommands(CommandGroup::Common, kCommonRows);
-    RegisterCommands(CommandGroup::Common, CsvCommandRows());
 }
 
 }  // namespace zent
