@@ -6,7 +6,7 @@
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/string_sprite.h"
-#include "tests/graphics/text_window_fixture.h"
+#include "tests/interaction/text_window_fixture.h"
 
 namespace zent::test::textwin {
 namespace {

@@ -49,6 +49,7 @@ protected:
     }
 
     void TearDown() override {
+        Reset();  // the sprites a case showed would stay on the next program's screens
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
         ScriptFixture::TearDown();

@@ -148,6 +148,7 @@ protected:
         SetFatalErrorObserver(nullptr);
         platform::KillTimer(kPollTimer);
         Composition() = CompositionState{};
+        ResetHistoryLog();  // the lookback tests start from an empty history
     }
 
     // A white window (the picture under it stays) with 16-pixel letters on an 18 x 20 grid.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/graphics/text/text_line.h"
-#include "tests/graphics/text_window_fixture.h"
+#include "tests/interaction/text_window_fixture.h"
 
 namespace zent::test::textwin {
 namespace {

@@ -6,7 +6,7 @@
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_layout.h"
 #include "host/core/variables.h"
-#include "tests/graphics/text_window_fixture.h"
+#include "tests/interaction/text_window_fixture.h"
 
 namespace zent::test::textwin {
 namespace {
