@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "audio/sound_buffers.h"
@@ -10,6 +11,17 @@ namespace {
 constexpr uint32_t kSegmentsAhead = CStreamSoundBuffer::kSegments - 1;
 // The worker looks for room this often: a small fraction of the ~2.8 s written ahead.
 constexpr uint32_t kRefillPeriodMs = 16;
+
+// A loop much shorter than a segment would cost a seek and a read, a system call each, for
+// every pass: once the segment holds one whole pass, the passes that fit after it are copies.
+uint32_t RepeatWholePasses(std::vector<uint8_t>& segment, uint32_t passStart, uint32_t end) {
+    const uint32_t pass = end - passStart;
+    while (pass > 0 && segment.size() - end >= pass) {
+        std::copy_n(segment.begin() + passStart, pass, segment.begin() + end);
+        end += pass;
+    }
+    return end;
+}
 }  // namespace
 
 uint32_t StreamSegmentBytes(const WaveFormat& format) {
@@ -102,13 +114,18 @@ uint32_t CStreamSoundBuffer::RefillSegment() {
     std::lock_guard guard(lock_);
     std::vector<uint8_t> segment(segmentBytes_);
     uint32_t sum = 0;
+    std::optional<uint32_t> passStart;  // where the last pass from the loop's start began
     while (sum < segmentBytes_) {
         uint64_t limit = totalLength_;
         if (looping_) {
             if (readPosition_ == loopEnd_ || reader_->IsEnd()) {
+                // The reader stays at the loop's end, where the copies leave the position too.
+                if (passStart && readPosition_ == loopEnd_) sum = RepeatWholePasses(segment, *passStart, sum);
+                if (sum == segmentBytes_) break;
                 // A loop that does not run forward plays its data once, then silence.
                 if (loopStart_ >= loopEnd_ || !reader_->Seek(static_cast<uint32_t>(loopStart_ / format_.blockAlign))) break;
                 readPosition_ = loopStart_;
+                passStart = sum;
             }
             limit = loopEnd_;
         } else if (reader_->IsEnd()) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <regex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fennick/commands.h"
@@ -31,10 +33,19 @@ struct Groups {
     bool Flag(size_t n) const { return Group(n) == "1"; }
 };
 
+// Each pattern is compiled once, the first time a command needs it: compiling takes far
+// longer than the search.
+const std::regex& Compiled(const char* pattern) {
+    static std::unordered_map<std::string, std::regex> compiled;
+    const auto [at, added] = compiled.try_emplace(pattern);
+    if (added) at->second = std::regex(pattern);
+    return at->second;
+}
+
 // Nothing when the pattern does not occur in the command text.
 std::optional<Groups> Search(const Command& c, const char* pattern) {
     Groups g;
-    if (!std::regex_search(c.text.data(), c.text.data() + c.text.size(), g.match, std::regex(pattern)))
+    if (!std::regex_search(c.text.data(), c.text.data() + c.text.size(), g.match, Compiled(pattern)))
         return std::nullopt;
     return g;
 }

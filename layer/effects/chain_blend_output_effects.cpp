@@ -359,7 +359,7 @@ CopySize ReadCopySize(const std::smatch& fields, int widthGroup, const EffectRun
     const int64_t height = fields[widthGroup + 2].length() == 0 ? static_cast<int64_t>(run.height) * width / run.width
                                                                 : SizeField(fields, widthGroup + 2, run.height);
     const CopySize size{width, CheckedSide(height)};
-    CheckPictureArea(size.width, size.height);
+    CheckPictureSize(size.width, size.height);
     return size;
 }
 
@@ -546,7 +546,7 @@ void RunFont(EffectRun& run) {
     const int32_t width = DecimalField(fields, 3, 0);
     const int32_t height = DecimalField(fields, 4, 0);
     if (width < 1 || height < 1) return;  // nothing to draw into
-    CheckPictureArea(CheckedSide(width), CheckedSide(height));
+    CheckPictureSize(CheckedSide(width), CheckedSide(height));
     std::vector<uint8_t> glyphs(static_cast<std::size_t>(width) * 4 * height + 1, 0);
     const std::string params = fields[5].str();
     DrawGlyphText(glyphs.data(), width, height, params.c_str());

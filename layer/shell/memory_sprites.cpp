@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "include/zent/dib_info.h"
 #include "layer/effects/kernels/kernel_conventions.h"
 #include "layer/shell/lua_arguments.h"
 #include "layer/shell/morrow_exports.h"
@@ -156,12 +157,12 @@ std::size_t NameHash::operator()(std::string_view name) const {
 MemorySpriteMap& MemorySprites() { return Maps().sprites; }
 PaletteMap& Palettes() { return Maps().palettes; }
 
-void CheckPictureArea(int64_t width, int64_t height) {
-    if (width * height > kLargestPicturePixels) throw std::length_error("image size");
+void CheckPictureSize(int64_t width, int64_t height) {
+    if (width > ZENT_LARGEST_PICTURE_SIDE || height > ZENT_LARGEST_PICTURE_SIDE) throw std::length_error("image size");
 }
 
 void AllocateMemorySpritePixels(MemorySprite& sprite) {
-    CheckPictureArea(sprite.PixelWidth(), sprite.height);
+    CheckPictureSize(int64_t{sprite.cellWidth} * sprite.cellCount, sprite.height);
     sprite.pixels.assign(static_cast<std::size_t>(sprite.stride) * std::max(sprite.height, 0) + 1, 0);
 }
 

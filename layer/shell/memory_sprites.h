@@ -46,15 +46,15 @@ MemorySpriteMap& MemorySprites();
 PaletteMap& Palettes();
 
 // The pictures the plug-in makes at a script's asking (memory copies, written pictures, host
-// sprites it has the host make afresh, the text buffer of `font`) hold at most as many pixels
-// as the host's largest bitmap, mask columns included: beyond that a command fails as one with
-// a malformed size does, before it takes the memory or asks the host for it.
-constexpr int64_t kLargestPicturePixels = int64_t{32768} * 16384;
-// Throws std::length_error for a picture of more pixels than that.
-void CheckPictureArea(int64_t width, int64_t height);
+// sprites it has the host make afresh, the text buffer of `font`) are no wider and no higher
+// than the host's largest picture: beyond that a command fails as one with a malformed size
+// does, before it takes the memory or asks the host for it. Throws std::length_error for a
+// picture with a longer side; `width` leaves out the mask columns, except for a blank picture
+// the host makes from an image tag, whose whole width the host holds to that limit.
+void CheckPictureSize(int64_t width, int64_t height);
 
 // Allocates the pixel block of stride x height + 1 bytes for the sprite's size; throws as
-// CheckPictureArea does for a sprite larger than the largest picture.
+// CheckPictureSize does for a sprite larger than the largest picture.
 void AllocateMemorySpritePixels(MemorySprite& sprite);
 
 // The entries of one folder (no recursion) as full paths in code page 932, in the order the

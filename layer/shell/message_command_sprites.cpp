@@ -78,7 +78,7 @@ std::optional<SpriteImage> RecreateHostSprite(int32_t sprite, int32_t cellCount,
                                               bool withMask, bool hide, ScreenPlace place) {
     if (sprite == kDirectCallTarget || cellWidth < 1 || height < 1) return std::nullopt;
     const int32_t width = CheckedSide(static_cast<int64_t>(cellWidth) * cellCount * (withMask ? 2 : 1));
-    CheckPictureArea(width, height);
+    CheckPictureSize(width, height);
     RunLuaNow(RecreateSpriteText(sprite, cellCount, width, height, withMask));
     if (hide) RunLuaNow(HideSpriteText(sprite));
     RunLuaNow(MoveSpriteText(sprite, place.x, place.y, place.alpha));
@@ -340,7 +340,7 @@ OutputPicture PictureOf(const SpriteImage& image) {
 
 OutputPicture Resized(const OutputPicture& picture, int32_t width, int32_t height) {
     if (width == picture.width && height == picture.height) return picture;
-    CheckPictureArea(width, height);
+    CheckPictureSize(width, height);
     OutputPicture resized;
     resized.width = width;
     resized.height = height;

@@ -22,6 +22,8 @@ constexpr int kMostFramesAtOnce = 4;
 struct GuiState {
     bool started = false;
     bool inFrame = false;
+    ImFontAtlas* fonts = nullptr;  // built once, shared by every context the layer makes
+    bool contextUsed = false;      // a frame has run since the context was made
     std::vector<Element*> elements;
     std::vector<std::function<void()>> deferred;
     ImVector<ImWchar> glyphRanges;
@@ -57,7 +59,7 @@ void CollectCp932Glyphs(ImVector<ImWchar>& ranges) {
     builder.BuildRanges(&ranges);
 }
 
-void LoadFont(ImGuiIO& io) {
+void LoadFont(ImFontAtlas& fonts) {
     CollectCp932Glyphs(Gui().glyphRanges);
     for (const char* family : kFontFamilies) {
         std::optional<InstalledFont> font = FindInstalledFont(family, false, false);
@@ -66,13 +68,13 @@ void LoadFont(ImGuiIO& io) {
         config.FontNo = font->index;
         config.OversampleH = 1;
         config.PixelSnapH = true;
-        if (io.Fonts->AddFontFromFileTTF(font->file.c_str(), kTextPixels, &config, Gui().glyphRanges.Data)) break;
+        if (fonts.AddFontFromFileTTF(font->file.c_str(), kTextPixels, &config, Gui().glyphRanges.Data)) break;
     }
-    if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
+    if (fonts.Fonts.empty()) fonts.AddFontDefault();
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    fonts.GetTexDataAsRGBA32(&pixels, &width, &height);
 }
 
 // Closer to the system's own dialogs than ImGui's dark default.
@@ -98,19 +100,27 @@ void DrawOverlay(SDL_Renderer* renderer) {
     if (!Gui().elements.empty()) DrawLastFrame(renderer);
 }
 
-void Start() {
-    GuiState& g = Gui();
-    if (g.started) return;
-    g.started = true;
-    ImGui::CreateContext();
+// A context as the layer sets every one up; the font was built once before.
+void CreateLayerContext() {
+    ImGui::CreateContext(Gui().fonts);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the layer's is written into the game folder
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     ConfigureInput(io);
-    LoadFont(io);
     ApplyStyle();
+}
+
+void Start() {
+    GuiState& g = Gui();
+    if (g.started) return;
+    g.started = true;
+    // Like the context, it lives until the process ends: a widget closing on the way out
+    // still builds a frame.
+    g.fonts = IM_NEW(ImFontAtlas);
+    LoadFont(*g.fonts);
+    CreateLayerContext();
     g.lastFrameTick = TickCount();
     WindowHooks hooks;
     hooks.filterMessage = FilterMessage;
@@ -213,6 +223,7 @@ bool BuildFrame() {
     io.DeltaTime = std::max(1u, now - g.lastFrameTick) / 1000.0f;
     g.lastFrameTick = now;
     g.inFrame = true;
+    g.contextUsed = true;
     ImGui::NewFrame();
     g.captureMouse = io.WantCaptureMouse;
     g.captureKeyboard = io.WantCaptureKeyboard;
@@ -267,6 +278,14 @@ void RunFrame() {
         if (g.extraFrames > 0) --g.extraFrames;
         else if (!changed) return;
     }
+}
+
+void ForgetClosedWindows() {
+    GuiState& g = Gui();
+    if (!g.contextUsed || g.inFrame || !g.elements.empty()) return;
+    ImGui::DestroyContext();
+    CreateLayerContext();
+    g.contextUsed = false;
 }
 
 void RequestFrames(int count) { Gui().extraFrames = std::max(Gui().extraFrames, count); }

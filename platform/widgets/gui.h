@@ -57,6 +57,10 @@ void Unregister(Element* element);
 // Builds every element, draws the result over the game picture when it changed, then runs
 // the actions the elements deferred.
 void RunFrame();
+// Test seam: ImGui keeps a record for every window name it has seen, and every element has a
+// name of its own; while no element is open, this starts ImGui afresh as the layer first did
+// (the font stays built), so that what a fuzz input opened goes with it.
+void ForgetClosedWindows();
 // Asks for a few more frames after this one: a focus request takes effect a frame later, and
 // the input that follows must find the field ready.
 void RequestFrames(int count);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "audio/resource_manager.h"
 #include "audio/sound_buffers.h"
 #include "tests/audio/audio_fixture.h"
@@ -60,6 +62,50 @@ TEST_F(StreamTest, ALoopThatDoesNotRunForwardPlaysSilenceUntilStopped) {
     EXPECT_TRUE(manager->IsPlaying("s"));
     ASSERT_TRUE(manager->Stop("s", 0));
     EXPECT_FALSE(manager->IsPlaying("s"));
+}
+
+// 8-bit mono frames, each byte its frame number, looping over four of them; counts its seeks.
+class ShortLoopReader final : public CAudio_WaveReader {
+public:
+    ShortLoopReader() {
+        loopStart_ = 100;
+        loopEnd_ = 104;
+    }
+    bool Open(SourcePtr) override { return true; }
+    bool Read(void* buffer, uint32_t bytes, uint32_t* got) override {
+        bytes = std::min(bytes, kFrames - position_);
+        for (uint32_t i = 0; i < bytes; ++i) static_cast<uint8_t*>(buffer)[i] = static_cast<uint8_t>(position_ + i);
+        position_ += bytes;
+        if (got) *got = bytes;
+        return bytes > 0;
+    }
+    bool Seek(uint32_t frame) override {
+        ++seeks;
+        position_ = std::min(frame, kFrames);
+        return frame <= kFrames;
+    }
+    bool IsEnd() const override { return position_ == kFrames; }
+    WaveFormat GetFormat() const override { return {1, 1, 22050, 22050, 1, 8}; }
+    uint32_t GetLength() const override { return kFrames; }
+
+    int seeks = 0;
+
+private:
+    static constexpr uint32_t kFrames = 22050;
+    uint32_t position_ = 0;
+};
+
+// Starting to play writes fifteen segments of 4134 bytes ahead: a seek for each pass through
+// the loop would be over 15,000 of them, each a system call on a file.
+TEST_F(StreamTest, AShortLoopIsSoughtOncePerSegmentNotOncePerPass) {
+    ShortLoopReader reader;
+    CDirectSound device;
+    ASSERT_TRUE(device.Create());
+    CStreamSoundBuffer stream;
+    ASSERT_TRUE(stream.Create(device, reader));
+    ASSERT_TRUE(stream.Play(true, true));
+    EXPECT_LE(reader.seeks, 1 + 2 * 15);
+    stream.Stop();
 }
 
 }  // namespace

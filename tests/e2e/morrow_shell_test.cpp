@@ -91,11 +91,11 @@ RunOptions MemoryBounded() {
     return options;
 }
 
-// A picture of 60000 x 60000 is larger than the host's largest bitmap: each command refuses it
-// before it takes the memory (10 to 14 GB) or asks the host for a sprite of that size, says so
-// as it says of an oversized memory sprite, and the game goes on. A layer effect (the screen's
-// state 1, drawn through sprite 9) reports in a box, a sprite command through the game's own
-// `alert`.
+// A picture of 60000 x 60000 is larger than the host's largest bitmap, and one of 20000 pixels
+// on one side is wider or higher: each command refuses it before it takes the memory (10 to 14
+// GB for the former) or asks the host for a sprite of that size, says so as it says of an
+// oversized memory sprite, and the game goes on. A layer effect (the screen's state 1, drawn
+// through sprite 9) reports in a box, a sprite command through the game's own `alert`.
 TEST(MorrowShellE2E, PicturesLargerThanTheLargestBitmapAreRefusedAndTheGameGoesOn) {
     const struct {
         const char* message;
@@ -106,6 +106,12 @@ TEST(MorrowShellE2E, PicturesLargerThanTheLargestBitmapAreRefusedAndTheGameGoesO
         {"[5]font@0,0,60000,60000,x", ": image size\n"},
         {"save@20,60000,60000", ": image size\n"},
         {"[5]save@!20,60000,60000", "--------------------\nsave(100)!20,60000,60000\n"},
+        {"output@big,20000,100", ": image size\n"},
+        {"font@0,0,100,20000,x", ": image size\n"},
+        {"[5]font@0,0,20000,100,x", ": image size\n"},
+        {"save@20,20000,100", ": image size\n"},
+        {"save@20,100,20000", ": image size\n"},
+        {"[5]save@!20,100,20000", "--------------------\nsave(100)!20,100,20000\n"},
     };
     for (const auto& c : cases) {
         GameFolder game;

@@ -16,6 +16,7 @@
 #include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
 #include "platform/system/program_exit.h"
+#include "platform/widgets/gui.h"
 #include "platform/window/top_windows.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -46,6 +47,7 @@ void ReleaseInputState() {
     s = fennick::UtilityPluginState{};
     fennick::ListTables() = fennick::UtilityListTables{};
     platform::ClearScriptedInput();
+    platform::gui::ForgetClosedWindows();
 }
 
 void BindFakeHost() {

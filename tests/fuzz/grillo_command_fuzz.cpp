@@ -9,6 +9,7 @@
 #include "grillo/grillo_commands.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/system/clock.h"
+#include "platform/widgets/gui.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -18,6 +19,13 @@ void Run(std::string command) {
     int returnValue = 0;
     char returnText[ZENT_RETURN_TEXT_SIZE] = {};
     grillo::RunCommand(command.data(), &returnValue, returnText);
+}
+
+// What an input made goes with it: memory still held when it ends makes libFuzzer look for
+// leaks through the whole heap, which costs more than the input.
+void ReleaseInput() {
+    grillo::ReleaseState();
+    platform::gui::ForgetClosedWindows();
 }
 
 }  // namespace
@@ -31,11 +39,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Run("make,0,f,16,0,0,100,100");
     while (platform::ProcessOneMessage()) {
     }
+    ReleaseInput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    grillo::ReleaseState();
     std::string_view lines(reinterpret_cast<const char*>(data), size);
     while (!lines.empty()) {
         const size_t end = lines.find('\n');
@@ -44,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     while (platform::ProcessOneMessage()) {
     }
+    ReleaseInput();
     return 0;
 }

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "host/graphics/surfaces/bmp_headers.h"
+#include "include/zent/dib_info.h"
 
 namespace zent {
 
 // Pictures from files, archives and plug-ins may be at most this wide and high; the mask
-// layout of transparency mode 1 doubles the width of the surface that holds one.
-constexpr int kMaxImageSide = 16384;
+// layout of transparency mode 1 doubles the width of the surface that holds one. Plug-ins
+// hold their pictures to the same limit.
+constexpr int kMaxImageSide = ZENT_LARGEST_PICTURE_SIDE;
 constexpr int kMaxSurfaceWidth = 2 * kMaxImageSide;
 constexpr size_t kSurfaceNameSize = 512;
 
