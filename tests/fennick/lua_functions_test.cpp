@@ -17,6 +17,7 @@
 #include "platform/system/codepage.h"
 #include "tests/fennick/fennick_fixture.h"
 #include "tests/support/scripted_lines.h"
+#include "tests/support/temp_paths.h"
 
 namespace fennick_test {
 namespace {
@@ -93,13 +94,14 @@ std::vector<LuaValue> Texts(std::initializer_list<const char*> texts) {
 TEST_F(LuaFunctions, UnboundWithoutTheBridgeNothingRunsAndTheNextCallTriesAgain) {
     // A game folder that ships no Lua bridge.
     const std::filesystem::path before = std::filesystem::current_path();
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "fennick_no_bridge";
+    const std::filesystem::path empty = zent::test::ProcessTempPath("no-bridge");
     std::filesystem::create_directories(empty);
     std::filesystem::current_path(empty);
     State().bound = false;
     EXPECT_TRUE(Call(fennick::LuaGetRate).empty());
     EXPECT_FALSE(State().bound);
     std::filesystem::current_path(before);
+    std::filesystem::remove(empty);
 }
 
 TEST_F(LuaFunctions, SpexistIsTrueOnlyWhenEverySpriteIsLoaded) {

@@ -10,6 +10,7 @@
 #include "platform/system/program_exit.h"
 #include "platform/system/random.h"
 #include "platform/window/messages.h"
+#include "tests/support/temp_paths.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(Clock, ALongLoadEndsAtTheLimitOrOnAnEndSignal) {
 }
 
 TEST(ScriptedInput, ReadsTheInputFormatAndRejectsMistakes) {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "zent-input-test.txt";
+    std::filesystem::path file = zent::test::ProcessTempPath("input-test.txt");
     const std::pair<const char*, bool> cases[] = {
         {"# comment\n0 click 10 20\n5 rclick\n7 move 1 2\n9 wheel up\n10 key RETURN\n11 key ctrl 500\n"
          "12 shot first\n13 answer no\n",

@@ -11,6 +11,7 @@
 #include "platform/widgets/text_field.h"
 #include "platform/window/window.h"
 #include "tests/support/scripted_lines.h"
+#include "tests/support/temp_paths.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ TEST_F(WidgetsTest, TheDialogAndMenuLinesOfTheInputFileAreChecked) {
         {"10 set 706 #3080c0", true}, {"10 set 706 #3080", false}, {"10 set 706 #3080cg", false},
         {"10 set 1006 5x", false},
     };
-    const std::string path = ::testing::TempDir() + "lines.input";
+    const std::string path = zent::test::ProcessTempPath("lines.input").string();
     for (const auto& c : cases) {
         platform::ClearScriptedInput();
         std::ofstream(path) << c.line << '\n';

@@ -19,6 +19,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_hooks.h"
 #include "tests/platform/server_pixels.h"
+#include "tests/support/temp_paths.h"
 
 namespace {
 
@@ -81,10 +82,11 @@ std::vector<uint8_t> WindowPixels() {
 
 // Through the file `shot` writes.
 std::vector<uint8_t> ShotPixels() {
-    const std::string path = ::testing::TempDir() + "presented.png";
+    const std::string path = zent::test::ProcessTempPath("presented.png").string();
     if (!platform::SaveWindowPicture(path)) return {};
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    std::filesystem::remove(path);
     if (!pixels || width != Current().width || height != Current().height) {
         stbi_image_free(pixels);
         return {};
