@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench/frame_scene.h"
+#include "host/core/app_context.h"
 #include "host/graphics/composition/blend_rows.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "bench/large_script.h"
+#include "host/core/script_text.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/core/script_text.h"
 #include "platform/system/files.h"
 
 namespace {

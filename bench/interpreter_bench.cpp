@@ -2,17 +2,17 @@
 // loop that changes the scene with more and more sprites loaded, and the speed of loading a
 // large script and building its label table.
 #include <benchmark/benchmark.h>
-#include <lua.hpp>
 #include <time.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "host/app/interpreter.h"
 #include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
-#include "host/app/interpreter.h"
 #include "host/core/script_text.h"
 #include "host/core/variables.h"
 #include "platform/system/program_exit.h"

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/glyph_raster.h"
-#include "host/interaction/put_text.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/app_context.h"
-#include "platform/system/sjis_text.h"
+#include "host/interaction/put_text.h"
 #include "platform/gdi/fonts.h"
 #include "platform/system/clock.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/window.h"
 
 namespace {

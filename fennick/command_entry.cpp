@@ -5,10 +5,10 @@
 
 #include "fennick/commands.h"
 #include "fennick/plugin_state.h"
-#include "platform/system/codepage.h"
-#include "platform/system/sjis_text.h"
 #include "include/zent/plugin_entries.h"
+#include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
+#include "platform/system/sjis_text.h"
 #include "platform/widgets/dialog.h"
 
 namespace fennick {

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/system/ascii_text.h"
 #include "glyph/failure.h"
+#include "platform/system/ascii_text.h"
 
 namespace glyph {
 namespace {

@@ -1,19 +1,18 @@
 // The engine's entry: one running copy, the game folder, the automation flags, the window.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
-#include <unistd.h>
 #include <optional>
 #include <string>
+#include <system_error>
 
+#include "host/app/engine_hooks_install.h"
+#include "host/app/startup.h"
 #include "host/core/app_context.h"
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
-#include "host/app/engine_hooks_install.h"
-#include "host/app/startup.h"
 #include "platform/automation/scripted_input.h"
 #include "platform/sound/sound_device.h"
 #include "platform/system/background_writes.h"
@@ -23,6 +22,7 @@
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_exit.h"
 #include "platform/system/random.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
 #include "include/zent/host_exports.h"
 
 namespace zent {

@@ -3,23 +3,23 @@
 #include <string>
 #include <string_view>
 
-#include "host/graphics/layer_plugins.h"
-#include "host/interaction/button_input.h"
-#include "host/core/input_state.h"
-#include "host/interaction/key_names.h"
-#include "host/menus/system_menu.h"
 #include "host/core/app_context.h"
 #include "host/core/dispatcher.h"
+#include "host/core/engine_state.h"
 #include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
 #include "host/core/interpreter_state.h"
+#include "host/core/menu_commands.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
-#include "host/core/engine_state.h"
-#include "host/core/menu_commands.h"
-#include "host/saves/game_reset.h"
+#include "host/graphics/layer_plugins.h"
+#include "host/interaction/button_input.h"
+#include "host/interaction/key_names.h"
+#include "host/menus/system_menu.h"
 #include "host/menus/window_menu.h"
+#include "host/saves/game_reset.h"
 #include "include/zent/host_exports.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/window.h"
 
 namespace zent {

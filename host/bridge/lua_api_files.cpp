@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "host/storage/archives/archives.h"
 #include "host/core/dll_cache.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/ogg_player.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

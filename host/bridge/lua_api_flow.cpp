@@ -1,15 +1,15 @@
 // Lua functions that move the read position, run single commands and system actions, and
 // wait for the player.
-#include "host/graphics/layer_plugins.h"
 #include "host/bridge/lua_api_support.h"
-#include "host/interaction/waits.h"
 #include "host/core/call_stack.h"
-#include "host/core/fatal_error.h"
-#include "host/saves/save_game.h"
-#include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/engine_state.h"
+#include "host/core/fatal_error.h"
+#include "host/core/script_text.h"
+#include "host/graphics/layer_plugins.h"
+#include "host/interaction/waits.h"
+#include "host/saves/save_game.h"
 #include "include/zent/host_exports.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

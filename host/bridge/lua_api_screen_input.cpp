@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "host/bridge/lua_api_support.h"
+#include "host/core/app_context.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/interaction/button_input.h"
-#include "host/core/input_state.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/core/interpreter_state.h"
 #include "include/zent/host_exports.h"
 #include "platform/system/clock.h"
 #include "platform/window/cursors.h"

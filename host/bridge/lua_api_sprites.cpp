@@ -4,14 +4,14 @@
 #include <string>
 
 #include "host/bridge/lua_api_support.h"
-#include "host/graphics/picture_steps.h"
+#include "host/core/app_context.h"
+#include "host/core/fatal_error.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
-#include "host/core/fatal_error.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "host/bridge/texture_layer.h"
-#include "host/storage/archives/archives.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/picture_state.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/image_decoders.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/graphics/transitions/transitions.h"
 #include "host/core/app_context.h"
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_state.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/image_decoders.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/transitions/transitions.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -1,8 +1,8 @@
 // Lua functions that read and write the script's numeric and string variables.
 #include "host/bridge/lua_api_support.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

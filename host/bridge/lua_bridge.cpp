@@ -3,13 +3,13 @@
 #include <array>
 #include <span>
 
+#include "host/bridge/bridge_hooks.h"
 #include "host/bridge/lua_api_files.h"
 #include "host/bridge/lua_api_interpolation.h"
 #include "host/bridge/lua_api_support.h"
 #include "host/bridge/lua_api_texture.h"
-#include "host/bridge/bridge_hooks.h"
-#include "host/storage/archives/archives.h"
 #include "host/core/dll_cache.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"
 #include "platform/system/program_exit.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/graphics/composition/screen.h"
 #include "host/core/app_context.h"
 #include "host/core/dll_cache.h"
+#include "host/graphics/composition/screen.h"
 #include "include/zent/host_exports.h"
 #include "platform/system/dynamic_library.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "include/zent/texture_clip.h"
 #include "host/graphics/surfaces/dib_surface.h"
+#include "include/zent/texture_clip.h"
 #include "include/zent/ztdx.h"
 
 namespace zent {

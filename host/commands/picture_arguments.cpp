@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/transitions/effect_settings.h"
 #include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/transitions/effect_settings.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

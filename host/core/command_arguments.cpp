@@ -5,9 +5,9 @@
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "include/zent/host_exports.h"
-#include "platform/window/window.h"
 #include "platform/system/dynamic_library.h"
+#include "platform/window/window.h"
 
 namespace zent {
 namespace {

@@ -4,16 +4,16 @@
 #include <string_view>
 
 #include "host/core/command_arguments.h"
-#include "platform/system/ascii_text.h"
-#include "host/core/trace_switch.h"
 #include "host/core/decoded_pieces.h"
 #include "host/core/fatal_error.h"
 #include "host/core/name_logs.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
+#include "host/core/trace_switch.h"
 #include "host/core/variables.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "host/core/engine_hooks.h"
-#include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/engine_state.h"
+#include "host/core/script_text.h"
 #include "platform/system/files.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_exit.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 

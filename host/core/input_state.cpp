@@ -1,9 +1,9 @@
 #include "host/core/input_state.h"
 
-#include "host/core/interpreter_state.h"
 #include "host/core/dispatcher.h"
-#include "host/core/script_text.h"
+#include "host/core/interpreter_state.h"
 #include "host/core/menu_commands.h"
+#include "host/core/script_text.h"
 #include "host/core/variables.h"
 #include "platform/window/messages.h"
 

@@ -1,8 +1,8 @@
 #include "host/core/save_stream.h"
 
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 

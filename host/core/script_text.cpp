@@ -1,23 +1,23 @@
 #include "host/core/script_text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
-#include "host/core/lua_calls.h"
 #include "host/core/app_context.h"
 #include "host/core/fatal_error.h"
 #include "host/core/interpreter_state.h"
+#include "host/core/lua_calls.h"
 #include "host/core/name_logs.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/system/large_pages.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/window.h"
 
 namespace zent {

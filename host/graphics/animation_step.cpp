@@ -5,18 +5,18 @@
 #include <optional>
 #include <string_view>
 
-#include "host/graphics/layer_plugins.h"
-#include "host/core/lua_calls.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/sprite_tables.h"
-#include "host/graphics/transitions/transitions.h"
 #include "host/core/app_context.h"
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
+#include "host/core/lua_calls.h"
 #include "host/core/scene_marks.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/layer_plugins.h"
+#include "host/graphics/surfaces/sprite_tables.h"
+#include "host/graphics/transitions/transitions.h"
 #include "platform/system/clock.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

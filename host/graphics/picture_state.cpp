@@ -3,10 +3,10 @@
 #include "host/core/app_context.h"
 #include "host/core/readers.h"
 #include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/overlays.h"
+#include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/composition/overlays.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 
 namespace zent {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/graphics/text/text_drawing.h"
 #include "host/core/app_context.h"
+#include "host/graphics/text/text_drawing.h"
 
 namespace zent {
 

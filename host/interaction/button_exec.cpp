@@ -3,15 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "host/core/engine_hooks.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_input.h"
 #include "host/interaction/button_table.h"
 #include "host/interaction/button_waits.h"
-#include "host/core/input_state.h"
 #include "host/interaction/key_names.h"
 #include "host/interaction/waits.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/engine_hooks.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"

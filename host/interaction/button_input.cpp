@@ -1,8 +1,8 @@
 #include "host/interaction/button_input.h"
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/core/app_context.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 

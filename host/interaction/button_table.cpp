@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/sprite_tables.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/sprite_tables.h"
 #include "host/sound/sound_services.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

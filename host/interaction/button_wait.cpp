@@ -1,5 +1,9 @@
 #include <algorithm>
 
+#include "host/core/engine_hooks.h"
+#include "host/core/history_log.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_buttons.h"
@@ -9,12 +13,8 @@
 #include "host/interaction/button_table.h"
 #include "host/interaction/button_wait_run.h"
 #include "host/interaction/button_waits.h"
-#include "host/core/input_state.h"
 #include "host/interaction/text_button_look.h"
 #include "host/interaction/waits.h"
-#include "host/core/history_log.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/engine_hooks.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/volumes.h"
 #include "platform/system/clock.h"

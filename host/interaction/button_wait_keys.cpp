@@ -3,11 +3,11 @@
 #include <span>
 #include <string>
 
+#include "host/core/history_log.h"
+#include "host/core/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_wait_run.h"
 #include "host/interaction/button_waits.h"
-#include "host/core/input_state.h"
-#include "host/core/history_log.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"

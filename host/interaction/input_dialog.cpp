@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/core/input_state.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 #include "platform/widgets/dialog.h"
 #include "platform/widgets/text_field.h"
 #include "platform/window/message_box.h"

@@ -1,11 +1,15 @@
-#include "host/interaction/button_input.h"
 #include "host/interaction/lookback.h"
+#include "host/interaction/button_input.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
+#include "host/core/app_context.h"
+#include "host/core/history_log.h"
+#include "host/core/input_state.h"
+#include "host/core/menu_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
@@ -17,12 +21,8 @@
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/button_list.h"
-#include "host/core/input_state.h"
 #include "host/interaction/lookback_layout.h"
-#include "host/core/menu_state.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "host/core/command_arguments.h"
 #include "host/graphics/text/kinsoku.h"
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_layout.h"
-#include "host/core/command_arguments.h"
 #include "platform/system/codepage.h"
 
 namespace zent {

@@ -4,6 +4,12 @@
 #include <limits>
 #include <optional>
 
+#include "host/core/app_context.h"
+#include "host/core/call_stack.h"
+#include "host/core/engine_hooks.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/menu_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_line.h"
 #include "host/graphics/text/text_window.h"
@@ -12,14 +18,8 @@
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/button_input.h"
 #include "host/interaction/button_list.h"
-#include "host/core/input_state.h"
 #include "host/interaction/lookback.h"
-#include "host/core/engine_hooks.h"
-#include "host/core/menu_state.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/interpreter_state.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"

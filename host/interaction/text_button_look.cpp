@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/core/command_arguments.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/text/text_line.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/command_arguments.h"
 #include "platform/system/codepage.h"
 
 namespace zent {

@@ -1,10 +1,10 @@
 #include "host/interaction/traps.h"
 
-#include "host/graphics/transitions/effect_settings.h"
 #include "host/core/input_state.h"
-#include "host/interaction/waits.h"
 #include "host/core/interpreter_state.h"
 #include "host/core/script_text.h"
+#include "host/graphics/transitions/effect_settings.h"
+#include "host/interaction/waits.h"
 #include "platform/system/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"

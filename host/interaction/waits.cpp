@@ -1,16 +1,16 @@
-#include "host/interaction/button_input.h"
 #include "host/interaction/waits.h"
+#include "host/interaction/button_input.h"
 
 #include <optional>
 
+#include "host/core/dispatcher.h"
+#include "host/core/engine_hooks.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/core/input_state.h"
 #include "host/interaction/lookback.h"
-#include "host/core/dispatcher.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/engine_hooks.h"
 #include "host/sound/mci_wave.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"

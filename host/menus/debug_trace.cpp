@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "host/menus/program_dialogs.h"
 #include "host/core/fatal_error.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
+#include "host/menus/program_dialogs.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/text/display_settings.h"
-#include "host/graphics/text/text_window.h"
-#include "host/interaction/waits.h"
 #include "host/core/app_context.h"
 #include "host/core/command_arguments.h"
 #include "host/core/trace_switch.h"
+#include "host/graphics/text/display_settings.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/waits.h"
 #include "host/saves/game_reset.h"
-#include "platform/system/codepage.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
+#include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 #include "platform/widgets/dialog.h"
 #include "platform/window/message_box.h"
 

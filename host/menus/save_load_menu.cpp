@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+#include "host/core/app_context.h"
+#include "host/core/command_arguments.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
@@ -17,17 +21,13 @@
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/button_input.h"
-#include "host/core/input_state.h"
 #include "host/interaction/selection_menu.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/core/command_arguments.h"
-#include "host/core/interpreter_state.h"
+#include "host/sound/sound_services.h"
 #include "host/storage/save_folder.h"
+#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
-#include "host/sound/sound_services.h"
-#include "platform/system/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/menus/program_dialogs.h"
 #include "host/core/fatal_error.h"
 #include "host/menus/menu_keywords.h"
-#include "platform/system/sjis_text.h"
+#include "host/menus/program_dialogs.h"
 #include "platform/gdi/installed_fonts.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 #include "platform/widgets/menu_bar.h"
 #include "platform/window/window.h"
 

@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/graphics/picture_state.h"
+#include "host/core/app_context.h"
+#include "host/core/call_stack.h"
+#include "host/core/history_log.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/menu_state.h"
+#include "host/core/variables.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
+#include "host/graphics/picture_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
 #include "host/graphics/transitions/effect_settings.h"
-#include "host/core/menu_state.h"
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
 #include "host/saves/game_state_record.h"
-#include "host/core/history_log.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/variables.h"
 #include "host/sound/sound_services.h"
 
 namespace zent {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/composition/overlays.h"
 #include "host/core/save_stream.h"
+#include "host/graphics/composition/overlays.h"
 
 namespace zent {
 

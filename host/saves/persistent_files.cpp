@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "host/core/fatal_error.h"
+#include "host/saves/settings_file.h"
 #include "host/storage/global_variables.h"
 #include "host/storage/name_log_files.h"
 #include "host/storage/read_flags.h"
 #include "host/storage/save_folder.h"
-#include "host/saves/settings_file.h"
 #include "platform/system/background_writes.h"
 #include "platform/system/clock.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 
 namespace zent {

@@ -4,20 +4,20 @@
 #include <deque>
 #include <optional>
 
-#include "host/core/lua_calls.h"
-#include "host/graphics/picture_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/bmp_io.h"
 #include "host/core/app_context.h"
 #include "host/core/call_stack.h"
 #include "host/core/fatal_error.h"
 #include "host/core/history_log.h"
-#include "host/storage/save_folder.h"
+#include "host/core/lua_calls.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_state.h"
+#include "host/graphics/surfaces/bmp_io.h"
 #include "host/sound/sound_services.h"
+#include "host/storage/save_folder.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/message_box.h"
 
 namespace zent {

@@ -2,16 +2,16 @@
 
 #include <optional>
 
-#include "host/graphics/text/text_window.h"
-#include "host/interaction/waits.h"
 #include "host/core/app_context.h"
 #include "host/core/command_arguments.h"
 #include "host/core/interpreter_state.h"
 #include "host/core/menu_commands.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/waits.h"
+#include "host/sound/sound_settings.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
-#include "host/sound/sound_settings.h"
 #include "platform/window/window.h"
 
 namespace zent {

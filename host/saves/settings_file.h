@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/storage/global_variables.h"
 #include "host/core/save_stream.h"
+#include "host/storage/global_variables.h"
 
 namespace zent {
 

@@ -1,13 +1,13 @@
 #include "host/sound/media_files.h"
 
-#include "platform/system/ascii_text.h"
-#include "host/storage/archives/archives.h"
-#include "host/graphics/surfaces/image_loader.h"
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "host/sound/sound_settings.h"
+#include "host/storage/archives/archives.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

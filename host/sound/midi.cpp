@@ -1,7 +1,7 @@
 #include "host/sound/midi.h"
 
-#include "platform/media/mci.h"
 #include "host/sound/media_files.h"
+#include "platform/media/mci.h"
 
 namespace zent {
 namespace {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
 #include "host/core/plugin_results.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/picture_ops.h"
-#include "host/core/input_state.h"
-#include "host/core/fatal_error.h"
 #include "host/sound/media_files.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/sound_channels.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/core/input_state.h"
 #include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "host/storage/archives/archives.h"
 #include "host/core/dll_cache.h"
 #include "host/sound/sound_services.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"
 

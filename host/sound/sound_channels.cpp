@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_settings.h"
 #include "host/sound/wave_file.h"
 #include "platform/system/files.h"
 #include "platform/system/riff_file.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -3,13 +3,13 @@
 #include <mutex>
 
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "host/sound/dwave.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "host/storage/archives/archives.h"
 #include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 #include "platform/system/streamed_file.h"
 
 namespace zent {

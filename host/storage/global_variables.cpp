@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "host/storage/save_folder.h"
 #include "host/core/variables.h"
+#include "host/storage/save_folder.h"
 
 namespace zent {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "host/core/interpreter_state.h"
-#include "host/storage/save_folder.h"
 #include "host/core/script_text.h"
+#include "host/storage/save_folder.h"
 #include "platform/system/files.h"
 
 namespace zent {

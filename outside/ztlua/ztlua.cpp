@@ -1,8 +1,8 @@
 // The ZL_ entries over LuaJIT: one interpreter per process, reached by name from the engine
 // and its plug-ins.
 #include <iconv.h>
-#include <lua.hpp>
 #include <sys/stat.h>
+#include <lua.hpp>
 
 #include <cmath>
 #include <cstdarg>

@@ -2,9 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 
 namespace platform {
 namespace {

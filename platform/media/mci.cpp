@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/system/ascii_text.h"
 #include "platform/media/pcm_device.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/graphics/surfaces/image_loader.h"
 #include "host/core/input_state.h"
 #include "host/core/interpreter_state.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "include/zent/host_exports.h"
 #include "platform/window/window.h"
 #include "tests/graphics/composition_fixtures.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "host/core/engine_state.h"
-#include "host/graphics/layer_plugins.h"
 #include "host/core/plugin_results.h"
+#include "host/graphics/layer_plugins.h"
 
 #include "tests/interpreter/command_fixture.h"
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "host/bridge/lua_api_files.h"
-#include "host/storage/archives/archives.h"
 #include "host/sound/ogg_player.h"
+#include "host/storage/archives/archives.h"
 #include "tests/bridge/lua_fixture.h"
 #include "tests/graphics/archive_writers.h"
 

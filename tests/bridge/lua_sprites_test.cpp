@@ -2,16 +2,16 @@
 #include <string>
 #include <utility>
 
+#include "host/app/interpreter.h"
+#include "host/app/startup.h"
+#include "host/core/app_context.h"
+#include "host/core/input_state.h"
 #include "host/core/lua_calls.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/core/input_state.h"
-#include "host/core/app_context.h"
-#include "host/app/interpreter.h"
-#include "host/app/startup.h"
+#include "platform/system/clock.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "platform/system/clock.h"
 #include "tests/bridge/lua_fixture.h"
 #include "tests/graphics/composition_fixtures.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/bridge/texture_layer.h"
-#include "host/storage/archives/archives.h"
-#include "host/graphics/picture_state.h"
-#include "host/graphics/composition/screen.h"
 #include "host/core/app_context.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_state.h"
+#include "host/storage/archives/archives.h"
 #include "tests/bridge/lua_fixture.h"
 #include "tests/graphics/archive_writers.h"
 #include "tests/graphics/composition_fixtures.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/zip_archive.h"
 #include "fennick/zip_command.h"
 #include "platform/system/files.h"
+#include "platform/system/zip_archive.h"
 
 namespace fennick_test {
 namespace {

@@ -11,8 +11,8 @@
 #include "audio/saved_state.h"
 #include "include/zent/plugin_entries.h"
 #include "platform/sound/sound_device.h"
-#include "platform/system/file_calls.h"
 #include "platform/system/clock.h"
+#include "platform/system/file_calls.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/sound/wave_fixtures.h"
 

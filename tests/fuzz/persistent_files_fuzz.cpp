@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/saves/settings_file.h"
 #include "host/storage/global_variables.h"
 #include "host/storage/name_log_files.h"
 #include "host/storage/read_flags.h"
 #include "host/storage/save_folder.h"
-#include "host/saves/settings_file.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"

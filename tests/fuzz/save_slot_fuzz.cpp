@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/core/dispatcher.h"
 #include "host/graphics/composition/screen.h"
 #include "host/saves/save_game.h"
-#include "host/core/dispatcher.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "host/core/engine_state.h"
-#include "host/core/fatal_error.h"
 #include "host/app/engine_hooks_install.h"
 #include "host/app/interpreter.h"
+#include "host/core/engine_state.h"
+#include "host/core/fatal_error.h"
 #include "host/core/script_text.h"
 
 #include "host/core/variables.h"

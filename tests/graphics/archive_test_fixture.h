@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/storage/archives/archives.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 #include "tests/graphics/archive_writers.h"
 
 namespace zent::test {

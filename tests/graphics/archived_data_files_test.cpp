@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "host/storage/archives/archives.h"
 #include "host/core/dispatcher.h"
 #include "host/core/readers.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/files.h"
 #include "tests/graphics/archive_writers.h"
 #include "tests/interpreter/script_fixture.h"

@@ -7,13 +7,13 @@
 #include <functional>
 #include <string>
 
-#include "host/graphics/layer_plugins.h"
+#include "host/core/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
 
 namespace zent::test {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/storage/archives/archives.h"
+#include "host/core/fatal_error.h"
 #include "host/graphics/surfaces/bmp_headers.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/core/fatal_error.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
 #include "tests/graphics/archive_writers.h"

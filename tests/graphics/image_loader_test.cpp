@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/graphics/surfaces/bmp_io.h"
 #include "host/core/name_logs.h"
+#include "host/graphics/surfaces/bmp_io.h"
 #include "platform/system/codepage.h"
 #include "tests/graphics/image_fixtures.h"
 

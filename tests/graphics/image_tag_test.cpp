@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/graphics/surfaces/dib_surface.h"
 #include "host/core/variables.h"
+#include "host/graphics/surfaces/dib_surface.h"
 #include "tests/graphics/image_fixtures.h"
 
 namespace zent {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "host/sound/avi_writer.h"
 #include "host/storage/archives/archive_state.h"
 #include "host/storage/archives/archives.h"
-#include "host/sound/avi_writer.h"
 #include "tests/graphics/archive_writers.h"
 #include "tests/interpreter/command_fixture.h"
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/tools/image_analysis.h"
 #include "host/graphics/tools/mask_conversion.h"
 #include "host/graphics/transitions/window_picture.h"
-#include "host/core/app_context.h"
 #include "platform/system/files.h"
 #include "platform/window/window.h"
 #include "tests/graphics/image_fixtures.h"

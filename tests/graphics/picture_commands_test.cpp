@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/picture_state.h"
+#include "host/core/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/effect_args.h"
+#include "host/graphics/picture_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/transitions/effect_settings.h"
-#include "host/core/app_context.h"
 #include "platform/system/clock.h"
 #include "tests/graphics/composition_fixtures.h"
 #include "tests/graphics/image_fixtures.h"

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics/picture_state.h"
+#include "host/core/app_context.h"
+#include "host/core/history_log.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_drawing.h"
@@ -16,8 +18,6 @@
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
 #include "platform/system/clock.h"
 #include "tests/graphics/archive_writers.h"
 #include "tests/graphics/composition_fixtures.h"

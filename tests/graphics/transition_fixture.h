@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "host/core/app_context.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/graphics/transitions/window_picture.h"
-#include "host/core/input_state.h"
-#include "host/core/app_context.h"
-#include "host/core/interpreter_state.h"
 #include "platform/system/clock.h"
 #include "tests/graphics/image_fixtures.h"
 

@@ -3,9 +3,9 @@
 #include <ostream>
 #include <string>
 
+#include "host/core/dll_cache.h"
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/core/dll_cache.h"
 #include "tests/graphics/transition_fixture.h"
 #include "tests/support/test_effect_plugin.h"
 

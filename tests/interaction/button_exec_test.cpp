@@ -1,8 +1,8 @@
 #include <functional>
 #include <string>
 
-#include "host/interaction/button_waits.h"
 #include "host/core/menu_commands.h"
+#include "host/interaction/button_waits.h"
 #include "tests/interaction/button_fixture.h"
 
 namespace zent::test {

@@ -4,25 +4,25 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <map>
+#include <string>
 
+#include "host/app/interpreter.h"
+#include "host/app/startup.h"
+#include "host/core/app_context.h"
+#include "host/core/dispatcher.h"
+#include "host/core/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/button_table.h"
-#include "host/core/input_state.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/app/interpreter.h"
-#include "host/app/startup.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
-#include "tests/support/timed_actions.h"
 #include "tests/interpreter/script_fixture.h"
+#include "tests/support/timed_actions.h"
 #include "tests/support/virtual_clock.h"
 
 namespace zent::test {

@@ -2,8 +2,8 @@
 #include <functional>
 #include <vector>
 
-#include "host/interaction/button_waits.h"
 #include "host/core/menu_commands.h"
+#include "host/interaction/button_waits.h"
 #include "platform/system/background_writes.h"
 #include "platform/system/clock.h"
 #include "tests/interaction/button_fixture.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/interaction/input_dialog.h"
 #include "host/core/input_state.h"
+#include "host/interaction/input_dialog.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"

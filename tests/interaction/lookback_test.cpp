@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "host/app/startup.h"
+#include "host/core/app_context.h"
+#include "host/core/history_log.h"
+#include "host/core/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/input_state.h"
 #include "host/interaction/lookback.h"
 #include "host/interaction/lookback_layout.h"
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
-#include "host/app/startup.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"

@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
 
+#include "host/app/interpreter.h"
+#include "host/app/startup.h"
+#include "host/core/app_context.h"
+#include "host/core/dispatcher.h"
+#include "host/core/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/input_state.h"
 #include "host/menus/system_menu.h"
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/app/interpreter.h"
-#include "host/app/startup.h"
 #include "platform/window/window.h"
 #include "tests/support/timed_actions.h"
 

@@ -5,8 +5,8 @@
 
 #include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_window.h"
-#include "host/menus/program_dialogs.h"
 #include "host/interaction/waits.h"
+#include "host/menus/program_dialogs.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
 #include "platform/system/codepage.h"

@@ -2,10 +2,10 @@
 
 #include <numeric>
 
+#include "host/core/variables.h"
 #include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_layout.h"
-#include "host/core/variables.h"
 #include "tests/interaction/text_window_fixture.h"
 
 namespace zent::test::textwin {

@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
 
+#include "host/core/app_context.h"
+#include "host/core/dispatcher.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
+#include "host/core/menu_commands.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/input_state.h"
-#include "host/menus/save_load_menu.h"
 #include "host/interaction/selection_menu.h"
+#include "host/menus/save_load_menu.h"
 #include "host/menus/system_menu.h"
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/core/interpreter_state.h"
 #include "host/storage/save_folder.h"
-#include "host/core/menu_commands.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"

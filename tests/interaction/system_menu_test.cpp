@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "host/core/app_context.h"
+#include "host/core/call_stack.h"
+#include "host/core/dispatcher.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/input_state.h"
 #include "host/interaction/selection_menu.h"
 #include "host/menus/system_menu.h"
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/dispatcher.h"
-#include "host/core/interpreter_state.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "host/graphics/layer_plugins.h"
+#include "host/app/interpreter.h"
+#include "host/core/input_state.h"
 #include "host/core/plugin_results.h"
 #include "host/graphics/composition/overlays.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/graphics/transitions/effect_settings.h"
-#include "host/core/input_state.h"
 #include "host/interaction/key_names.h"
 #include "host/interaction/traps.h"
-#include "host/app/interpreter.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "tests/interaction/menu_input.h"

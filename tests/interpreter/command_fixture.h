@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
-#include "host/core/engine_state.h"
+#include "host/app/interpreter.h"
 #include "host/core/call_stack.h"
 #include "host/core/dispatcher.h"
-#include "host/app/interpreter.h"
+#include "host/core/engine_state.h"
 #include "host/core/name_logs.h"
 #include "host/graphics/composition/screen.h"
 #include "platform/window/window.h"

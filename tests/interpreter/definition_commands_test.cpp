@@ -2,33 +2,33 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/graphics/layer_plugins.h"
+#include "host/commands/script/definition_commands.h"
+#include "host/core/dll_cache.h"
+#include "host/core/history_log.h"
+#include "host/core/input_state.h"
 #include "host/core/lua_calls.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/effect_args.h"
-#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/graphics/surfaces/bmp_io.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/input_state.h"
-#include "host/core/dll_cache.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/lookback.h"
-#include "host/menus/program_dialogs.h"
 #include "host/interaction/selection_menu.h"
-#include "host/menus/system_menu.h"
 #include "host/menus/debug_trace.h"
-#include "host/commands/script/definition_commands.h"
-#include "host/core/history_log.h"
 #include "host/menus/menu_keywords.h"
+#include "host/menus/program_dialogs.h"
+#include "host/menus/system_menu.h"
 #include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
-#include "host/storage/save_folder.h"
 #include "host/sound/sound_settings.h"
+#include "host/storage/save_folder.h"
 #include "tests/interpreter/command_fixture.h"
 
 namespace zent::test {

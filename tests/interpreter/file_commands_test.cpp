@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/plugin_results.h"
 #include "host/core/dispatcher.h"
+#include "host/core/plugin_results.h"
 #include "host/core/readers.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/calendar.h"

@@ -3,14 +3,14 @@
 #include <functional>
 #include <string>
 
-#include "host/graphics/text/text_window.h"
-#include "host/core/input_state.h"
-#include "host/interaction/waits.h"
+#include "host/app/interpreter.h"
+#include "host/app/startup.h"
 #include "host/core/app_context.h"
 #include "host/core/dispatcher.h"
-#include "host/app/interpreter.h"
+#include "host/core/input_state.h"
+#include "host/graphics/text/text_window.h"
+#include "host/interaction/waits.h"
 #include "host/menus/menu_keywords.h"
-#include "host/app/startup.h"
 #include "host/menus/window_menu.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

@@ -6,18 +6,18 @@
 #include <optional>
 #include <string>
 
+#include "host/core/app_context.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"
-#include "host/core/app_context.h"
-#include "host/storage/global_variables.h"
-#include "host/core/interpreter_state.h"
-#include "host/storage/name_log_files.h"
 #include "host/saves/persistent_files.h"
-#include "host/storage/read_flags.h"
-#include "host/storage/save_folder.h"
 #include "host/saves/settings_file.h"
 #include "host/sound/sound_settings.h"
+#include "host/storage/global_variables.h"
+#include "host/storage/name_log_files.h"
+#include "host/storage/read_flags.h"
+#include "host/storage/save_folder.h"
 #include "platform/system/files.h"
 #include "tests/interpreter/script_fixture.h"
 

@@ -5,8 +5,8 @@
 
 #include "layer/effects/chain.h"
 #include "layer/shell/message_command.h"
-#include "tests/morrow/effect_test_host.h"
 #include "tests/kernels/kernel_threads_environment.h"
+#include "tests/morrow/effect_test_host.h"
 
 namespace zent::morrow {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/sjis_text.h"
 #include "layer/shell/memory_sprites.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 #include "platform/window/window.h"
 #include "tests/morrow/morrow_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/system/sjis_text.h"
 #include "layer/shell/lua_glue.h"
+#include "platform/system/sjis_text.h"
 #include "tests/morrow/effect_test_host.h"
 
 namespace zent::morrow {

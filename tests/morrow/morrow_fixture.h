@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
 #include "layer/shell/morrow_exports.h"
 #include "layer/shell/plugin_bindings.h"
 #include "tests/bridge/lua_fixture.h"

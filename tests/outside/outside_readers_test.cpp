@@ -1,8 +1,8 @@
 // The outside libraries read the files a game names as the engine's own readers do: what is
 // not a regular file (a FIFO, a device behind a link) is refused at once, never read or waited on.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system/clock.h"
 #include "platform/system/background_writes.h"
+#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/end_signals.h"

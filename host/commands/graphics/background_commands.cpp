@@ -2,22 +2,22 @@
 #include <span>
 #include <string>
 
+#include "host/commands/command_families.h"
 #include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/picture_state.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/graphics/transitions/screen_effects.h"
 #include "host/core/app_context.h"
 #include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_state.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/transitions/screen_effects.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -2,17 +2,17 @@
 // hand-made screens; the next composition draws over it.
 #include <algorithm>
 
-#include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/picture_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/composition/sprite_blit.h"
-#include "host/graphics/text/text_drawing.h"
-#include "host/interaction/button_list.h"
-#include "host/core/app_context.h"
 #include "host/commands/command_families.h"
+#include "host/commands/picture_arguments.h"
+#include "host/core/app_context.h"
 #include "host/core/dispatcher.h"
 #include "host/core/readers.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/composition/sprite_blit.h"
+#include "host/graphics/picture_state.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/interaction/button_list.h"
 
 namespace zent {
 namespace {

@@ -3,20 +3,20 @@
 #include <span>
 #include <string>
 
-#include "host/storage/archives/archives.h"
+#include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
+#include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
+#include "host/core/readers.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/tools/image_analysis.h"
 #include "host/graphics/tools/mask_conversion.h"
 #include "host/graphics/transitions/picture_tools.h"
-#include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
+#include "host/sound/avi_writer.h"
+#include "host/storage/archives/archives.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
-#include "host/sound/avi_writer.h"
 
 namespace zent {
 namespace {

@@ -1,17 +1,17 @@
 // The 256 rotatable, scalable sprites (Sprite2).
 #include <string>
 
-#include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/composition/sprite_blit.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/commands/picture_arguments.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/composition/sprite_blit.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/image_loader.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -3,21 +3,21 @@
 #include <array>
 #include <string>
 
-#include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/graphics/text/text_drawing.h"
-#include "host/graphics/transitions/picture_tools.h"
-#include "host/core/command_arguments.h"
-#include "host/interaction/button_table.h"
 #include "host/commands/command_families.h"
+#include "host/commands/picture_arguments.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/transitions/picture_tools.h"
+#include "host/interaction/button_table.h"
 #include "platform/system/clock.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -1,14 +1,14 @@
 // The three standing (character) images: loading, their alpha, removal and drawing order.
 #include <string>
 
-#include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/core/app_context.h"
 #include "host/commands/command_families.h"
+#include "host/commands/picture_arguments.h"
+#include "host/core/app_context.h"
 #include "host/core/dispatcher.h"
 #include "host/core/readers.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/image_loader.h"
 
 namespace zent {
 namespace {

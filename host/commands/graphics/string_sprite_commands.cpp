@@ -2,16 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/command_families.h"
 #include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
+#include "host/core/command_arguments.h"
+#include "host/core/dispatcher.h"
+#include "host/core/readers.h"
 #include "host/graphics/composition/composition_state.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/string_sprite.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/readers.h"
 
 namespace zent {
 namespace {

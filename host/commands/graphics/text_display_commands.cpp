@@ -2,27 +2,27 @@
 // clearing the window, plain screen updates.
 #include <string>
 
+#include "host/commands/command_families.h"
 #include "host/commands/picture_arguments.h"
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/picture_state.h"
+#include "host/core/command_arguments.h"
+#include "host/core/dispatcher.h"
+#include "host/core/history_log.h"
+#include "host/core/readers.h"
+#include "host/core/variables.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_state.h"
+#include "host/graphics/picture_steps.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/line_breaks.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
-#include "host/interaction/text_output.h"
 #include "host/graphics/transitions/transitions.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/text_button_look.h"
+#include "host/interaction/text_output.h"
 #include "host/interaction/waits.h"
-#include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/history_log.h"
-#include "host/core/readers.h"
-#include "host/core/variables.h"
 
 namespace zent {
 namespace {

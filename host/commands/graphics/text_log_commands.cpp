@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "host/graphics/text/text_window.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/history_log.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "host/graphics/text/text_window.h"
 #include "platform/system/codepage.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -1,19 +1,19 @@
 // Setting the text window up: its box, font, background, speed and line breaking.
 #include <string>
 
-#include "host/graphics/picture_steps.h"
-#include "host/graphics/composition/composition_state.h"
-#include "host/graphics/composition/screen.h"
-#include "host/graphics/surfaces/image_loader.h"
-#include "host/graphics/text/text_drawing.h"
-#include "host/graphics/text/text_window.h"
-#include "host/graphics/transitions/transitions.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/history_log.h"
 #include "host/core/readers.h"
+#include "host/graphics/composition/composition_state.h"
+#include "host/graphics/composition/screen.h"
+#include "host/graphics/picture_steps.h"
+#include "host/graphics/surfaces/image_loader.h"
+#include "host/graphics/text/text_drawing.h"
+#include "host/graphics/text/text_window.h"
+#include "host/graphics/transitions/transitions.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 

@@ -3,7 +3,17 @@
 #include <optional>
 #include <string>
 
+#include "host/commands/command_families.h"
 #include "host/commands/picture_arguments.h"
+#include "host/core/call_stack.h"
+#include "host/core/command_arguments.h"
+#include "host/core/destinations.h"
+#include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
+#include "host/core/readers.h"
+#include "host/core/script_text.h"
+#include "host/core/variables.h"
 #include "host/graphics/picture_steps.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/surfaces/sprite_tables.h"
@@ -12,17 +22,7 @@
 #include "host/interaction/button_list.h"
 #include "host/interaction/button_table.h"
 #include "host/interaction/button_waits.h"
-#include "host/core/input_state.h"
-#include "host/core/call_stack.h"
-#include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
-#include "host/core/destinations.h"
-#include "host/core/dispatcher.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
 #include "platform/system/sjis_text.h"
-#include "host/core/variables.h"
 #include "platform/window/messages.h"
 
 namespace zent {

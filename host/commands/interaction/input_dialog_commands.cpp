@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
-#include "host/interaction/input_dialog.h"
-#include "host/core/input_state.h"
-#include "host/interaction/waits.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "host/interaction/input_dialog.h"
+#include "host/interaction/waits.h"
 #include "platform/system/clock.h"
+#include "platform/system/sjis_text.h"
 #include "platform/widgets/text_field.h"
 #include "platform/window/message_box.h"
 #include "platform/window/messages.h"

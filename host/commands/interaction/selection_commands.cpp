@@ -5,24 +5,24 @@
 #include <utility>
 #include <vector>
 
+#include "host/commands/command_families.h"
+#include "host/core/call_stack.h"
+#include "host/core/command_arguments.h"
+#include "host/core/dispatcher.h"
+#include "host/core/fatal_error.h"
+#include "host/core/history_log.h"
+#include "host/core/readers.h"
+#include "host/core/script_text.h"
+#include "host/core/variables.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/button_input.h"
 #include "host/interaction/button_list.h"
 #include "host/interaction/selection_menu.h"
 #include "host/menus/system_menu.h"
-#include "host/core/call_stack.h"
-#include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/fatal_error.h"
-#include "host/core/history_log.h"
-#include "host/core/readers.h"
-#include "host/saves/save_game.h"
-#include "host/core/script_text.h"
-#include "platform/system/sjis_text.h"
 #include "host/saves/game_reset.h"
-#include "host/core/variables.h"
+#include "host/saves/save_game.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

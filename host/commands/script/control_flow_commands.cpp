@@ -3,17 +3,17 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/engine_state.h"
-#include "host/interaction/text_output.h"
+#include "host/commands/command_families.h"
 #include "host/core/call_stack.h"
 #include "host/core/command_arguments.h"
-#include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
+#include "host/core/engine_state.h"
 #include "host/core/fatal_error.h"
 #include "host/core/name_logs.h"
 #include "host/core/readers.h"
-#include "host/saves/save_game.h"
 #include "host/core/script_text.h"
+#include "host/interaction/text_output.h"
+#include "host/saves/save_game.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 

@@ -3,16 +3,16 @@
 
 #include <string>
 
-#include "host/core/plugin_results.h"
-#include "host/graphics/composition/screen.h"
 #include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
+#include "host/core/plugin_results.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/composition/screen.h"
 #include "include/zent/host_exports.h"
 #include "include/zent/plugin_entries.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "host/core/lua_calls.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
+#include "host/core/lua_calls.h"
 #include "host/core/readers.h"
 #include "host/core/script_text.h"
-#include "platform/system/codepage.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "platform/system/codepage.h"
 #include "platform/system/random.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

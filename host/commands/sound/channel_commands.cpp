@@ -3,10 +3,10 @@
 #include <span>
 #include <string>
 
-#include "host/interaction/button_list.h"
 #include "host/commands/command_families.h"
 #include "host/core/dispatcher.h"
 #include "host/core/readers.h"
+#include "host/interaction/button_list.h"
 #include "host/sound/dwave.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/sound_channels.h"

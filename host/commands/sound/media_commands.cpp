@@ -3,14 +3,14 @@
 #include <span>
 #include <string>
 
-#include "host/graphics/composition/screen.h"
-#include "host/core/input_state.h"
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
 #include "host/core/readers.h"
 #include "host/core/variables.h"
+#include "host/graphics/composition/screen.h"
 #include "host/sound/cd_audio.h"
 #include "host/sound/midi.h"
 #include "host/sound/movies.h"

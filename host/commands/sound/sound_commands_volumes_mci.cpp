@@ -1,7 +1,7 @@
 #include <string>
 
-#include "host/core/command_arguments.h"
 #include "host/commands/command_families.h"
+#include "host/core/command_arguments.h"
 #include "host/core/dispatcher.h"
 #include "host/core/readers.h"
 #include "host/core/variables.h"

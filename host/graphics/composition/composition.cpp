@@ -2,15 +2,15 @@
 #include <optional>
 #include <string_view>
 
-#include "host/graphics/layer_plugins.h"
+#include "host/core/app_context.h"
+#include "host/core/dll_cache.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
+#include "host/graphics/layer_plugins.h"
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
-#include "host/core/dll_cache.h"
 
 namespace zent {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
 
 namespace zent {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/core/app_context.h"
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/text/glyph_raster.h"
-#include "host/core/app_context.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
 #include "host/graphics/surfaces/sprite_tables.h"
-#include "host/core/app_context.h"
 #include "platform/window/window.h"
 
 namespace zent {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/graphics/surfaces/alpha_table.h"
 #include "host/core/app_context.h"
+#include "host/graphics/surfaces/alpha_table.h"
 
 namespace zent {
 namespace {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "host/storage/archives/plane_image.h"
 #include "host/core/dll_cache.h"
 #include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
+#include "host/storage/archives/plane_image.h"
 #include "include/zent/image_plugin.h"
 #include "platform/gdi/jpeg_decoder.h"
 #include "platform/system/dynamic_library.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

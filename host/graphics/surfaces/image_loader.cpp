@@ -4,15 +4,15 @@
 #include <optional>
 #include <span>
 
-#include "platform/system/ascii_text.h"
-#include "host/storage/archives/archives.h"
-#include "host/graphics/surfaces/bmp_io.h"
-#include "host/graphics/surfaces/image_decoders.h"
 #include "host/core/fatal_error.h"
 #include "host/core/name_logs.h"
-#include "platform/system/sjis_text.h"
+#include "host/graphics/surfaces/bmp_io.h"
+#include "host/graphics/surfaces/image_decoders.h"
+#include "host/storage/archives/archives.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

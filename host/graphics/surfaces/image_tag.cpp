@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/system/ascii_text.h"
-#include "host/graphics/surfaces/dib_surface.h"
 #include "host/core/fatal_error.h"
 #include "host/core/readers.h"
-#include "platform/system/sjis_text.h"
 #include "host/core/variables.h"
+#include "host/graphics/surfaces/dib_surface.h"
+#include "platform/system/ascii_text.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "host/core/command_arguments.h"
 #include "host/core/fatal_error.h"
+#include "host/core/variables.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
-#include "host/core/variables.h"
 
 namespace zent {
 namespace {

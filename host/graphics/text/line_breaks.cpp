@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/graphics/text/text_layout.h"
-#include "host/graphics/text/text_window.h"
 #include "host/core/fatal_error.h"
 #include "host/core/history_log.h"
+#include "host/graphics/text/text_layout.h"
+#include "host/graphics/text/text_window.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

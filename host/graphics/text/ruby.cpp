@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "host/core/command_arguments.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
-#include "host/core/command_arguments.h"
 #include "platform/system/codepage.h"
 
 namespace zent {

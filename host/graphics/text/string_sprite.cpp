@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/fatal_error.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
 #include "host/graphics/surfaces/alpha_table.h"
@@ -16,9 +17,8 @@
 #include "host/graphics/text/text_cells.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_layout.h"
-#include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/clock.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/core/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/alpha_table.h"
@@ -9,7 +10,6 @@
 #include "host/graphics/text/string_sprite.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/transitions/transitions.h"
-#include "host/core/app_context.h"
 
 namespace zent {
 namespace {

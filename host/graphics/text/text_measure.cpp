@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/system/ascii_text.h"
+#include "host/core/command_arguments.h"
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
-#include "host/core/command_arguments.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/codepage.h"
 
 namespace zent {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "host/core/app_context.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_drawing.h"
-#include "host/core/app_context.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

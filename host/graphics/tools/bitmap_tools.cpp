@@ -4,12 +4,12 @@
 #include <span>
 #include <string>
 
+#include "host/core/fatal_error.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/graphics/surfaces/image_loader.h"
-#include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -1,11 +1,11 @@
 #include "host/graphics/tools/image_analysis.h"
 
+#include "host/core/fatal_error.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/transitions/window_picture.h"
-#include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

@@ -1,8 +1,8 @@
 #include "host/graphics/transitions/frame_steps.h"
 
-#include "host/graphics/transitions/effect_settings.h"
 #include "host/core/input_state.h"
 #include "host/graphics/animation_step.h"
+#include "host/graphics/transitions/effect_settings.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 

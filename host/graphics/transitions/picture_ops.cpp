@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/graphics/surfaces/alpha_table.h"
 #include "host/core/app_context.h"
+#include "host/graphics/surfaces/alpha_table.h"
 
 namespace zent {
 namespace {

@@ -7,8 +7,8 @@
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_drawing.h"
-#include "platform/system/sjis_text.h"
 #include "platform/gdi/fonts.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

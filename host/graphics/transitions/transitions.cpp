@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "host/core/dll_cache.h"
+#include "host/core/fatal_error.h"
+#include "host/core/input_state.h"
+#include "host/core/interpreter_state.h"
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/graphics/transitions/transition_kinds.h"
 #include "host/graphics/transitions/window_picture.h"
-#include "host/core/input_state.h"
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
-#include "host/core/interpreter_state.h"
-#include "platform/system/sjis_text.h"
 #include "include/zent/effect_plugin.h"
 #include "platform/system/clock.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

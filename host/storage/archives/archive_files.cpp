@@ -1,8 +1,8 @@
+#include "host/core/fatal_error.h"
 #include "host/storage/archives/archive_state.h"
 #include "host/storage/archives/archives.h"
-#include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 namespace {

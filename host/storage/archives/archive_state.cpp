@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "host/core/fatal_error.h"
 #include "host/storage/archives/archive_names.h"
 #include "host/storage/archives/archives.h"
-#include "host/core/fatal_error.h"
-#include "platform/system/sjis_text.h"
 #include "platform/system/files.h"
+#include "platform/system/sjis_text.h"
 
 namespace zent {
 

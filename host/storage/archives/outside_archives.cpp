@@ -1,8 +1,8 @@
+#include "host/core/dll_cache.h"
 #include "host/storage/archives/archive_names.h"
 #include "host/storage/archives/archive_state.h"
 #include "host/storage/archives/archives.h"
 #include "host/storage/archives/outside_archive_dll.h"
-#include "host/core/dll_cache.h"
 #include "platform/system/files.h"
 
 namespace zent {

@@ -1,7 +1,7 @@
+#include "host/core/fatal_error.h"
 #include "host/storage/archives/archive_names.h"
 #include "host/storage/archives/archive_state.h"
 #include "host/storage/archives/archives.h"
-#include "host/core/fatal_error.h"
 #include "platform/system/files.h"
 
 namespace zent {
