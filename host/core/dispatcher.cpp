@@ -10,6 +10,7 @@
 #include "host/core/engine_hooks.h"
 #include "host/core/fatal_error.h"
 #include "host/core/lua_calls.h"
+#include "host/core/readers.h"
 #include "host/core/scene_marks.h"
 #include "host/core/script_text.h"
 #include "host/core/trace_switch.h"
@@ -137,6 +138,33 @@ bool RunUserCommand(std::string_view word) {
     return true;
 }
 
+// The keyword a statement's memo names when nothing else may claim its word first: no reset
+// pending, no trace to write, neither Lua nor a defsub name to ask; null otherwise, and for a
+// word that names no keyword.
+const Keyword* PlainKeyword(const KeywordMemo& memo, std::string_view word, bool defineMode) {
+    const DispatcherState& state = Dispatcher();
+    if (memo.registration != Groups().registrations || state.resetRequested || TraceOn()) return nullptr;
+    if ((IsLuaBound() || !state.userCommands.empty()) && word[0] != '_') return nullptr;
+    const Keyword& common = memo.groups[static_cast<size_t>(CommandGroup::Common)];
+    const Keyword& own = memo.groups[static_cast<size_t>(defineMode ? CommandGroup::Define : CommandGroup::Game)];
+    const Keyword& keyword = common.handler ? common : own;
+    return keyword.handler ? &keyword : nullptr;
+}
+
+// A record for the statement at the read position, whose word is `word` and ends there; the
+// memo to fill, or null for a statement that is not recorded.
+KeywordMemo* Record(int32_t stepStart, int32_t statement, std::string_view word) {
+    RecordedStatement fresh;
+    if (!detail::gRecordedStatements.Keeps(stepStart) || word.size() > fresh.bytes.size()) return nullptr;
+    fresh.statement = statement;
+    fresh.wordEnd = Script().position;
+    fresh.length = static_cast<uint8_t>(word.size());
+    word.copy(fresh.bytes.data(), word.size());
+    RecordedStatement& recorded = detail::gRecordedStatements.Take(stepStart);
+    recorded = fresh;
+    return &recorded.keywords;
+}
+
 // A command that a plug-in dispatches while another runs names its own word, and the outer
 // command's word is named again when it is done.
 class CurrentWordScope {
@@ -156,6 +184,7 @@ private:
 
 namespace detail {
 DispatcherState gDispatcherState;
+DecodedPieces<RecordedStatement, 4096> gRecordedStatements;
 }  // namespace detail
 
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
@@ -191,6 +220,23 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     NoteSceneChange();
     if (!Hooks().fallbackWord(builtin)) UnknownCommand(builtin);
     return 0;
+}
+
+void RunCommandStatement(int32_t stepStart, bool defineMode) {
+    const int32_t statement = Script().position;
+    const std::string word = ReadToken();
+    DispatchCommand(word, defineMode, Record(stepStart, statement, word));
+}
+
+void RunRecordedCommand(RecordedStatement& recorded, bool defineMode) {
+    Script().position = recorded.wordEnd;
+    const std::string_view word = recorded.Word();
+    if (const Keyword* keyword = PlainKeyword(recorded.keywords, word, defineMode)) {
+        const CurrentWordScope scope(word);
+        RunKeyword(*keyword);
+        return;
+    }
+    DispatchCommand(word, defineMode, &recorded.keywords);
 }
 
 }  // namespace zent

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/decoded_pieces.h"
+
 namespace zent {
 
 // A command handler reads its own arguments at the read position.
@@ -48,6 +50,27 @@ struct KeywordMemo {
 // while its command runs.
 int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo = nullptr);
 
+// A command statement run before, kept by the position its step began at, so that a loop
+// steps over the separators before it, reads its word and looks the word up once. The word's
+// bytes are held in the record itself: the dispatcher names the word while its command runs,
+// and a record taken again meanwhile must not free what it points at. Longer words (a rare
+// subroutine or voice name) are read every time.
+struct RecordedStatement {
+    int32_t statement = 0;  // where the statement begins, behind the separators of its step
+    int32_t wordEnd = 0;    // behind the word and its blanks
+    uint8_t length = 0;
+    std::array<char, 31> bytes{};
+    KeywordMemo keywords;
+
+    std::string_view Word() const { return {bytes.data(), length}; }
+};
+
+// Reads the command word at the read position and runs it, recording the statement for the
+// step that began at `stepStart`; an error leaves the record as it was.
+void RunCommandStatement(int32_t stepStart, bool defineMode);
+// Runs the command of a recorded statement, whose step is at its statement.
+void RunRecordedCommand(RecordedStatement& recorded, bool defineMode);
+
 struct DispatcherState {
     bool resetRequested = false;
     bool returnRequested = false;  // a handler asks the interpreter loop to return
@@ -62,5 +85,14 @@ namespace detail {
 extern DispatcherState gDispatcherState;
 }  // namespace detail
 inline DispatcherState& Dispatcher() { return detail::gDispatcherState; }
+
+// Asked before every step, so the lookup is inline.
+namespace detail {
+extern DecodedPieces<RecordedStatement, 4096> gRecordedStatements;
+}  // namespace detail
+// The command statement the step at `stepStart` found in today's text before, or null.
+inline RecordedStatement* FindRecordedStatement(int32_t stepStart) {
+    return detail::gRecordedStatements.Find(stepStart);
+}
 
 }  // namespace zent

@@ -411,11 +411,20 @@ int32_t CurrentValue(const ExprToken& token) {
     return Variables().numbers[static_cast<size_t>(token.variable)];
 }
 
-// Apart from the lone operand, so that the frequent path saves no registers for it.
+// Apart from the frequent shapes, so that their path saves no registers for it.
 [[gnu::noinline]] int32_t EvaluatePostfix(const DecodedIntExpr& decoded) {
     std::array<int32_t, kMaxDecodedTokens> stack;
     const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
     return Evaluate({decoded.postfix.data(), decoded.count}, stack, currentValue);
+}
+
+// A lone operand and a single operation, the most frequent expressions, are taken without the
+// stack: a valid postfix of three tokens is two operands and their operator.
+int32_t DecodedValue(const DecodedIntExpr& decoded) {
+    const ExprToken* postfix = decoded.postfix.data();
+    if (decoded.count == 1) return CurrentValue(postfix[0]);
+    if (decoded.count == 3) return Apply(postfix[2].kind, CurrentValue(postfix[0]), CurrentValue(postfix[1]));
+    return EvaluatePostfix(decoded);
 }
 
 // The value of the expression at `start` from its decoded form, with the read position behind
@@ -428,7 +437,7 @@ bool EvaluateDecoded(int32_t start, int32_t& value) {
     if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
     if (!VariablesInRange(*decoded)) return false;
     Script().position = decoded->end;
-    value = decoded->count == 1 ? CurrentValue(decoded->postfix[0]) : EvaluatePostfix(*decoded);
+    value = DecodedValue(*decoded);
     return true;
 }
 
