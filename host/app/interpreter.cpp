@@ -202,10 +202,10 @@ void ServeStepRequests() {
 }
 
 // A command statement run before: what its first pass found between the separators and the
-// command is the same, as the text is (a letter begins no tag and no text line).
+// command is the same, as the text is: a letter begins a statement, no tag and no text line.
 bool StepRecorded(ScriptCursor& s, RecordedStatement& recorded, bool defineMode) {
     NoteReadingUpTo(s, Interpreter(), recorded.statement);
-    TakeDueSavePoint(defineMode);
+    if (recorded.lineStart) TakeLineSavePoint(defineMode);
     RunRecordedCommand(recorded, defineMode);
     PauseForStepExecution();
     return ContinuesAfterCommand(s, defineMode);

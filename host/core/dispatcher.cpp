@@ -158,6 +158,7 @@ KeywordMemo* Record(int32_t stepStart, int32_t statement, std::string_view word)
     if (!detail::gRecordedStatements.Keeps(stepStart) || word.size() > fresh.bytes.size()) return nullptr;
     fresh.statement = statement;
     fresh.wordEnd = Script().position;
+    fresh.lineStart = BeginsLine(statement);
     fresh.length = static_cast<uint8_t>(word.size());
     word.copy(fresh.bytes.data(), word.size());
     RecordedStatement& recorded = detail::gRecordedStatements.Take(stepStart);

@@ -58,6 +58,7 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo = 
 struct RecordedStatement {
     int32_t statement = 0;  // where the statement begins, behind the separators of its step
     int32_t wordEnd = 0;    // behind the word and its blanks
+    bool lineStart = false;  // the statement begins its line
     uint8_t length = 0;
     std::array<char, 31> bytes{};
     KeywordMemo keywords;
