@@ -85,7 +85,6 @@ private:
 
 struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
-    uint32_t registrations = 0;  // counted on every change of the tables
 };
 
 // At namespace scope so that the lookup of every statement pays no first-use check; the
@@ -99,14 +98,15 @@ KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<s
 // The memo, filled again when a command was registered since it was filled.
 const KeywordMemo& Refreshed(KeywordMemo& memo, std::string_view word) {
     const KeywordGroups& groups = Groups();
-    if (memo.registration == groups.registrations) return memo;
+    const uint32_t registrations = Dispatcher().keywordRegistrations;
+    if (memo.registration == registrations) return memo;
     for (size_t i = 0; i < groups.tables.size(); ++i) memo.groups[i] = groups.tables[i].Find(word);
-    memo.registration = groups.registrations;
+    memo.registration = registrations;
     return memo;
 }
 
 Keyword LookUp(CommandGroup group, std::string_view word, const KeywordMemo* memo) {
-    if (!memo || memo->registration != Groups().registrations) return TableOf(group).Find(word);
+    if (!memo || memo->registration != Dispatcher().keywordRegistrations) return TableOf(group).Find(word);
     return memo->groups[static_cast<size_t>(group)];
 }
 
@@ -118,15 +118,6 @@ Keyword FindKeyword(std::string_view word, bool defineMode, const KeywordMemo* m
     return LookUp(defineMode ? CommandGroup::Define : CommandGroup::Game, word, memo);
 }
 
-int RunKeyword(const Keyword& keyword) {
-    const bool scene = keyword.reach == CommandReach::Scene;
-    // Before too: a handler may take a save point itself after changing the scene.
-    if (scene) NoteSceneChange();
-    const int result = keyword.handler();
-    if (scene) NoteSceneChange();
-    return result;
-}
-
 [[noreturn]] void UnknownCommand(std::string_view word) {
     FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
 }
@@ -136,19 +127,6 @@ bool RunUserCommand(std::string_view word) {
     if (names.empty() || std::find(names.begin(), names.end(), word) == names.end()) return false;
     CallSubroutine(Script().position, word, "defsub文のせいでスタックが溢れました。");
     return true;
-}
-
-// The keyword a statement's memo names when nothing else may claim its word first: no reset
-// pending, no trace to write, neither Lua nor a defsub name to ask; null otherwise, and for a
-// word that names no keyword.
-const Keyword* PlainKeyword(const KeywordMemo& memo, std::string_view word, bool defineMode) {
-    const DispatcherState& state = Dispatcher();
-    if (memo.registration != Groups().registrations || state.resetRequested || TraceOn()) return nullptr;
-    if ((IsLuaBound() || !state.userCommands.empty()) && word[0] != '_') return nullptr;
-    const Keyword& common = memo.groups[static_cast<size_t>(CommandGroup::Common)];
-    const Keyword& own = memo.groups[static_cast<size_t>(defineMode ? CommandGroup::Define : CommandGroup::Game)];
-    const Keyword& keyword = common.handler ? common : own;
-    return keyword.handler ? &keyword : nullptr;
 }
 
 // A record for the statement at the read position, whose word is `word` and ends there; the
@@ -166,21 +144,6 @@ KeywordMemo* Record(int32_t stepStart, int32_t statement, std::string_view word)
     return &recorded.keywords;
 }
 
-// A command that a plug-in dispatches while another runs names its own word, and the outer
-// command's word is named again when it is done.
-class CurrentWordScope {
-public:
-    explicit CurrentWordScope(std::string_view word) : outer_(Dispatcher().currentWord) {
-        Dispatcher().currentWord = word;
-    }
-    ~CurrentWordScope() { Dispatcher().currentWord = outer_; }
-    CurrentWordScope(const CurrentWordScope&) = delete;
-    CurrentWordScope& operator=(const CurrentWordScope&) = delete;
-
-private:
-    std::string_view outer_;
-};
-
 }  // namespace
 
 namespace detail {
@@ -191,7 +154,7 @@ DecodedPieces<RecordedStatement, 4096> gRecordedStatements;
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
     KeywordTable& table = TableOf(group);
     for (const CommandRow& row : rows) table.Set(row.keyword, {row.handler, reach});
-    ++Groups().registrations;
+    ++Dispatcher().keywordRegistrations;
 }
 
 std::vector<std::string> RegisteredKeywords(CommandGroup group) { return TableOf(group).Words(); }
@@ -204,7 +167,7 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
         return 0;
     }
     if (TraceOn()) TraceCommand(word);
-    const CurrentWordScope scope(word);
+    const detail::CurrentWordScope scope(word);
     const bool builtinOnly = !word.empty() && word[0] == '_';
     const std::string_view builtin = word.substr(builtinOnly ? 1 : 0);
     if (!builtinOnly) {
@@ -216,7 +179,7 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     }
     // Nothing has run since the word was read, so the memo is still the statement's.
     const Keyword keyword = FindKeyword(builtin, defineMode, memo ? &Refreshed(*memo, builtin) : nullptr);
-    if (keyword.handler) return RunKeyword(keyword);
+    if (keyword.handler) return detail::RunKeyword(keyword);
     if (defineMode) UnknownCommand(builtin);
     NoteSceneChange();
     if (!Hooks().fallbackWord(builtin)) UnknownCommand(builtin);
@@ -227,17 +190,6 @@ void RunCommandStatement(int32_t stepStart, bool defineMode) {
     const int32_t statement = Script().position;
     const std::string word = ReadToken();
     DispatchCommand(word, defineMode, Record(stepStart, statement, word));
-}
-
-void RunRecordedCommand(RecordedStatement& recorded, bool defineMode) {
-    Script().position = recorded.wordEnd;
-    const std::string_view word = recorded.Word();
-    if (const Keyword* keyword = PlainKeyword(recorded.keywords, word, defineMode)) {
-        const CurrentWordScope scope(word);
-        RunKeyword(*keyword);
-        return;
-    }
-    DispatchCommand(word, defineMode, &recorded.keywords);
 }
 
 }  // namespace zent

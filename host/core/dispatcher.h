@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "host/core/decoded_pieces.h"
+#include "host/core/lua_calls.h"
+#include "host/core/scene_marks.h"
+#include "host/core/trace_switch.h"
 
 namespace zent {
 
@@ -69,8 +72,6 @@ struct RecordedStatement {
 // Reads the command word at the read position and runs it, recording the statement for the
 // step that began at `stepStart`; an error leaves the record as it was.
 void RunCommandStatement(int32_t stepStart, bool defineMode);
-// Runs the command of a recorded statement, whose step is at its statement.
-void RunRecordedCommand(RecordedStatement& recorded, bool defineMode);
 
 struct DispatcherState {
     bool resetRequested = false;
@@ -79,6 +80,7 @@ struct DispatcherState {
     // statement's decoded slot or the caller, keeps it that long).
     std::string_view currentWord;
     std::vector<std::string> userCommands;  // defsub names in order of definition
+    uint32_t keywordRegistrations = 0;      // counted on every registration, see KeywordMemo
 };
 
 // Read on every statement, so the accessor is inline.
@@ -94,6 +96,59 @@ extern DecodedPieces<RecordedStatement, 4096> gRecordedStatements;
 // The command statement the step at `stepStart` found in today's text before, or null.
 inline RecordedStatement* FindRecordedStatement(int32_t stepStart) {
     return detail::gRecordedStatements.Find(stepStart);
+}
+
+// A recorded statement's command runs inline in the step that found it: the loop of a script
+// spends most of its time here.
+namespace detail {
+// The keyword a statement's memo names when nothing else may claim its word first: no reset
+// pending, no trace to write, neither Lua nor a defsub name to ask; null otherwise, and for a
+// word that names no keyword.
+inline const Keyword* PlainKeyword(const KeywordMemo& memo, std::string_view word, bool defineMode) {
+    const DispatcherState& state = Dispatcher();
+    if (memo.registration != state.keywordRegistrations || state.resetRequested || TraceOn()) return nullptr;
+    if ((IsLuaBound() || !state.userCommands.empty()) && word[0] != '_') return nullptr;
+    const Keyword& common = memo.groups[static_cast<size_t>(CommandGroup::Common)];
+    const Keyword& own = memo.groups[static_cast<size_t>(defineMode ? CommandGroup::Define : CommandGroup::Game)];
+    const Keyword& keyword = common.handler ? common : own;
+    return keyword.handler ? &keyword : nullptr;
+}
+
+// A command that a plug-in dispatches while another runs names its own word, and the outer
+// command's word is named again when it is done.
+class CurrentWordScope {
+public:
+    explicit CurrentWordScope(std::string_view word) : outer_(Dispatcher().currentWord) {
+        Dispatcher().currentWord = word;
+    }
+    ~CurrentWordScope() { Dispatcher().currentWord = outer_; }
+    CurrentWordScope(const CurrentWordScope&) = delete;
+    CurrentWordScope& operator=(const CurrentWordScope&) = delete;
+
+private:
+    std::string_view outer_;
+};
+
+inline int RunKeyword(const Keyword& keyword) {
+    const bool scene = keyword.reach == CommandReach::Scene;
+    // Before too: a handler may take a save point itself after changing the scene.
+    if (scene) NoteSceneChange();
+    const int result = keyword.handler();
+    if (scene) NoteSceneChange();
+    return result;
+}
+}  // namespace detail
+
+// Runs the command of a recorded statement, whose step is at its statement.
+inline void RunRecordedCommand(RecordedStatement& recorded, bool defineMode) {
+    Script().position = recorded.wordEnd;
+    const std::string_view word = recorded.Word();
+    if (const Keyword* keyword = detail::PlainKeyword(recorded.keywords, word, defineMode)) {
+        const detail::CurrentWordScope scope(word);
+        detail::RunKeyword(*keyword);
+        return;
+    }
+    DispatchCommand(word, defineMode, &recorded.keywords);
 }
 
 }  // namespace zent
