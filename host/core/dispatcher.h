@@ -69,15 +69,15 @@ struct RecordedStatement {
     std::string_view Word() const { return {bytes.data(), length}; }
 };
 
-// Reads the command word at the read position and runs it, recording the statement for the
-// step that began at `stepStart`; an error leaves the record as it was.
+// Reads the command word at the read position and runs it, recorded first for the step that
+// began at `stepStart`: an error in the command raises the same error on every pass.
 void RunCommandStatement(int32_t stepStart, bool defineMode);
 
 struct DispatcherState {
     bool resetRequested = false;
     bool returnRequested = false;  // a handler asks the interpreter loop to return
     // The word being dispatched, for messages while its command runs (its owner, the
-    // statement's decoded slot or the caller, keeps it that long).
+    // statement's record or the caller, keeps it that long).
     std::string_view currentWord;
     std::vector<std::string> userCommands;  // defsub names in order of definition
     uint32_t keywordRegistrations = 0;      // counted on every registration, see KeywordMemo
