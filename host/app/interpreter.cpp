@@ -201,11 +201,34 @@ void ServeStepRequests() {
     ServeTraps();
 }
 
+// The rest of a step behind the save point of the statement at `statement`, which begins with
+// `c`. A save point's Lua callback may move the read position: the step goes on from there,
+// and only a command found where the step found it is recorded.
+bool StepBehindSavePoint(ScriptCursor& s, char c, int32_t stepStart, int32_t statement, bool defineMode) {
+    InterpreterState& state = Interpreter();
+    if (IsTagStart(s)) {
+        NoteSceneChange();
+        HandleTag(s);
+        return true;
+    }
+    if (c == '>' && state.text.halfWidthText) ++s.position;
+    else if (IsCommandStart(c)) {
+        RunCommandStatement(stepStart, statement, defineMode);
+        PauseForStepExecution();
+        return ContinuesAfterCommand(s, defineMode);
+    }
+    NoteSceneChange();
+    if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
+    return true;
+}
+
 // A command statement run before: what its first pass found between the separators and the
 // command is the same, as the text is: a letter begins a statement, no tag and no text line.
-bool StepRecorded(ScriptCursor& s, RecordedStatement& recorded, bool defineMode) {
+bool StepRecorded(ScriptCursor& s, RecordedStatement& recorded, int32_t stepStart, bool defineMode) {
     NoteReadingUpTo(s, Interpreter(), recorded.statement);
     if (recorded.lineStart) TakeLineSavePoint(defineMode);
+    if (s.position != recorded.statement)
+        return StepBehindSavePoint(s, s.At(recorded.statement), stepStart, recorded.statement, defineMode);
     RunRecordedCommand(recorded, defineMode);
     PauseForStepExecution();
     return ContinuesAfterCommand(s, defineMode);
@@ -215,10 +238,9 @@ bool StepRecorded(ScriptCursor& s, RecordedStatement& recorded, bool defineMode)
 bool Step(bool defineMode) {
     ScriptCursor& s = Script();
     ServeStepRequests();
-    if (RecordedStatement* recorded = FindRecordedStatement(s.position)) return StepRecorded(s, *recorded, defineMode);
-    InterpreterState& state = Interpreter();
     const int32_t stepStart = s.position;
-    const char c = ReadUpToStatement(s, state);
+    if (RecordedStatement* recorded = FindRecordedStatement(stepStart)) return StepRecorded(s, *recorded, stepStart, defineMode);
+    const char c = ReadUpToStatement(s, Interpreter());
     switch (c) {
         case '\0': ReachedEndOfText(); return false;
         case '*': RecordLabel(ReadLabel()); return true;  // the log keeps names in its own case form
@@ -227,21 +249,9 @@ bool Step(bool defineMode) {
             return true;
         default: break;
     }
+    const int32_t statement = s.position;
     TakeDueSavePoint(defineMode);  // only where a statement begins
-    if (IsTagStart(s)) {
-        NoteSceneChange();
-        HandleTag(s);
-        return true;
-    }
-    if (c == '>' && state.text.halfWidthText) ++s.position;
-    else if (IsCommandStart(c)) {
-        RunCommandStatement(stepStart, defineMode);
-        PauseForStepExecution();
-        return ContinuesAfterCommand(s, defineMode);
-    }
-    NoteSceneChange();
-    if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
-    return true;
+    return StepBehindSavePoint(s, c, stepStart, statement, defineMode);
 }
 
 }  // namespace

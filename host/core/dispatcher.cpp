@@ -186,10 +186,10 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     return 0;
 }
 
-void RunCommandStatement(int32_t stepStart, bool defineMode) {
-    const int32_t statement = Script().position;
+void RunCommandStatement(int32_t stepStart, int32_t statement, bool defineMode) {
+    const bool found = Script().position == statement;
     const std::string word = ReadToken();
-    DispatchCommand(word, defineMode, Record(stepStart, statement, word));
+    DispatchCommand(word, defineMode, found ? Record(stepStart, statement, word) : nullptr);
 }
 
 }  // namespace zent

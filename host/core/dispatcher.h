@@ -69,9 +69,10 @@ struct RecordedStatement {
     std::string_view Word() const { return {bytes.data(), length}; }
 };
 
-// Reads the command word at the read position and runs it, recorded first for the step that
-// began at `stepStart`: an error in the command raises the same error on every pass.
-void RunCommandStatement(int32_t stepStart, bool defineMode);
+// Reads the command word at the read position and runs it. Where the step that began at
+// `stepStart` found it, at `statement`, it is recorded first: an error in the command raises
+// the same error on every pass.
+void RunCommandStatement(int32_t stepStart, int32_t statement, bool defineMode);
 
 struct DispatcherState {
     bool resetRequested = false;
