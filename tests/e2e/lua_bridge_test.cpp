@@ -83,9 +83,9 @@ TEST(LuaBridge, ASavePointCallbackThatJumpsMovesTheStepOnEveryPass) {
                      "*away\n"
                      "mov %3, 7 : luastr \"print(ZTGetIntValue(1), ZTGetIntValue(2), ZTGetIntValue(3))\"\n"
                      "end\n");
-    RunResult r = RunEngine(game);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Printed(r), "2\t1\t7\n");
+    const RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Printed(run), "2\t1\t7\n") << "the jump of the second pass was lost";
 }
 
 TEST(LuaBridge, Text0TakesTheRawLine) {
