@@ -1,12 +1,10 @@
 #include "host/app/interpreter.h"
 
-#include <array>
 #include <string>
 
 #include "host/app/startup.h"
 #include "host/bridge/lua_bridge.h"
 #include "host/core/call_stack.h"
-#include "host/core/decoded_pieces.h"
 #include "host/core/dispatcher.h"
 #include "host/core/fatal_error.h"
 #include "host/core/history_log.h"
@@ -29,36 +27,6 @@
 
 namespace zent {
 namespace {
-
-// The command word of each statement read before, with the position behind the word and its
-// blanks and what the word names, so that a loop reads and looks up each word once. The word's
-// bytes are held in the slot itself: the dispatcher names the word while its command runs,
-// and a slot taken again meanwhile must not free what it points at. Longer words (a rare
-// subroutine or voice name) are read every time.
-struct DecodedWord {
-    int32_t end = 0;
-    uint8_t length = 0;
-    std::array<char, 31> bytes{};
-    KeywordMemo keywords;
-
-    std::string_view Word() const { return {bytes.data(), length}; }
-};
-
-// At namespace scope so that every statement pays no first-use check.
-DecodedPieces<DecodedWord, 4096> gDecodedWords;
-
-// Keeps the word read at `start` for the next time; the memo to fill, or null for a word that
-// is not kept.
-KeywordMemo* KeepCommandWord(int32_t start, std::string_view word) {
-    DecodedWord fresh;
-    if (!gDecodedWords.Keeps(start) || word.size() > fresh.bytes.size()) return nullptr;
-    fresh.end = Script().position;
-    fresh.length = static_cast<uint8_t>(word.size());
-    word.copy(fresh.bytes.data(), word.size());
-    DecodedWord& decoded = gDecodedWords.Take(start);
-    decoded = fresh;
-    return &decoded.keywords;
-}
 
 bool IsCommandStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
@@ -136,20 +104,6 @@ void AppendNumber(std::string& out, int32_t value) {
     out += Interpreter().text.halfWidthText ? std::to_string(value) : FullWidthNumber(value);
 }
 
-// The word is read from the text only the first time; an error leaves the slot as it was.
-void RunCommand(bool defineMode) {
-    ScriptCursor& s = Script();
-    const int32_t start = s.position;
-    if (DecodedWord* decoded = gDecodedWords.Find(start)) {
-        s.position = decoded->end;
-        DispatchCommand(decoded->Word(), defineMode, &decoded->keywords);
-    } else {
-        const std::string word = ReadToken();
-        DispatchCommand(word, defineMode, KeepCommandWord(start, word));
-    }
-    PauseForStepExecution();
-}
-
 // The text line path; returns false when the line was handed to the text subroutine instead.
 bool HandleTextLine(bool defineMode) {
     ScriptCursor& s = Script();
@@ -213,9 +167,30 @@ char ReadUpToStatement(ScriptCursor& s, InterpreterState& state) {
     }
 }
 
-// One step at the read position; false when the loop must return.
-bool Step(bool defineMode) {
-    ScriptCursor& s = Script();
+// A step to a recorded statement notes every position up to it as read, as reading them does;
+// without read flags and read-only skipping that changes nothing.
+void NoteReadingUpTo(ScriptCursor& s, InterpreterState& state, int32_t statement) {
+    if (state.readSkip || !state.readFlags.empty()) {
+        for (; s.position < statement; ++s.position) NoteReading(s, state);
+        NoteReading(s, state);
+    }
+    s.position = statement;
+    s.statementStart = statement;
+}
+
+// After a command: false when the loop must return.
+bool ContinuesAfterCommand(const ScriptCursor& s, bool defineMode) {
+    DispatcherState& dispatcher = Dispatcher();
+    if (defineMode && s.leaveDefinition) return false;
+    if (dispatcher.returnRequested) {
+        dispatcher.returnRequested = false;
+        return false;
+    }
+    return true;
+}
+
+// The checks at the top of every step, before anything is read.
+void ServeStepRequests() {
     DispatcherState& dispatcher = Dispatcher();
     platform::ServiceEndSignal();  // a script that never waits still ends on a signal
     if (dispatcher.resetRequested) {
@@ -224,8 +199,48 @@ bool Step(bool defineMode) {
     }
     RunResetChosenFromMenu();  // chosen during a text wait, which ended the text
     ServeTraps();
+}
+
+// The rest of a step behind the save point of the statement at `statement`, which begins with
+// `c`. A save point's Lua callback may move the read position: the step goes on from there,
+// and only a command found where the step found it is recorded.
+bool StepBehindSavePoint(ScriptCursor& s, char c, int32_t stepStart, int32_t statement, bool defineMode) {
     InterpreterState& state = Interpreter();
-    const char c = ReadUpToStatement(s, state);
+    if (IsTagStart(s)) {
+        NoteSceneChange();
+        HandleTag(s);
+        return true;
+    }
+    if (c == '>' && state.text.halfWidthText) ++s.position;
+    else if (IsCommandStart(c)) {
+        RunCommandStatement(stepStart, statement, defineMode);
+        PauseForStepExecution();
+        return ContinuesAfterCommand(s, defineMode);
+    }
+    NoteSceneChange();
+    if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
+    return true;
+}
+
+// A command statement run before: what its first pass found between the separators and the
+// command is the same, as the text is: a letter begins a statement, no tag and no text line.
+bool StepRecorded(ScriptCursor& s, RecordedStatement& recorded, int32_t stepStart, bool defineMode) {
+    NoteReadingUpTo(s, Interpreter(), recorded.statement);
+    if (recorded.lineStart) TakeLineSavePoint(defineMode);
+    if (s.position != recorded.statement)
+        return StepBehindSavePoint(s, s.At(recorded.statement), stepStart, recorded.statement, defineMode);
+    RunRecordedCommand(recorded, defineMode);
+    PauseForStepExecution();
+    return ContinuesAfterCommand(s, defineMode);
+}
+
+// One step at the read position; false when the loop must return.
+bool Step(bool defineMode) {
+    ScriptCursor& s = Script();
+    ServeStepRequests();
+    const int32_t stepStart = s.position;
+    if (RecordedStatement* recorded = FindRecordedStatement(stepStart)) return StepRecorded(s, *recorded, stepStart, defineMode);
+    const char c = ReadUpToStatement(s, Interpreter());
     switch (c) {
         case '\0': ReachedEndOfText(); return false;
         case '*': RecordLabel(ReadLabel()); return true;  // the log keeps names in its own case form
@@ -234,25 +249,9 @@ bool Step(bool defineMode) {
             return true;
         default: break;
     }
+    const int32_t statement = s.position;
     TakeDueSavePoint(defineMode);  // only where a statement begins
-    if (IsTagStart(s)) {
-        NoteSceneChange();
-        HandleTag(s);
-        return true;
-    }
-    if (c == '>' && state.text.halfWidthText) ++s.position;
-    else if (IsCommandStart(c)) {
-        RunCommand(defineMode);
-        if (defineMode && s.leaveDefinition) return false;
-        if (dispatcher.returnRequested) {
-            dispatcher.returnRequested = false;
-            return false;
-        }
-        return true;
-    }
-    NoteSceneChange();
-    if (HandleTextLine(defineMode) && state.text.resetAfterText) ResetGame();
-    return true;
+    return StepBehindSavePoint(s, c, stepStart, statement, defineMode);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/core/engine_hooks.h"
 #include "host/core/fatal_error.h"
 #include "host/core/lua_calls.h"
+#include "host/core/readers.h"
 #include "host/core/scene_marks.h"
 #include "host/core/script_text.h"
 #include "host/core/trace_switch.h"
@@ -84,7 +85,6 @@ private:
 
 struct KeywordGroups {
     std::array<KeywordTable, 3> tables;
-    uint32_t registrations = 0;  // counted on every change of the tables
 };
 
 // At namespace scope so that the lookup of every statement pays no first-use check; the
@@ -98,14 +98,15 @@ KeywordTable& TableOf(CommandGroup group) { return Groups().tables[static_cast<s
 // The memo, filled again when a command was registered since it was filled.
 const KeywordMemo& Refreshed(KeywordMemo& memo, std::string_view word) {
     const KeywordGroups& groups = Groups();
-    if (memo.registration == groups.registrations) return memo;
+    const uint32_t registrations = Dispatcher().keywordRegistrations;
+    if (memo.registration == registrations) return memo;
     for (size_t i = 0; i < groups.tables.size(); ++i) memo.groups[i] = groups.tables[i].Find(word);
-    memo.registration = groups.registrations;
+    memo.registration = registrations;
     return memo;
 }
 
 Keyword LookUp(CommandGroup group, std::string_view word, const KeywordMemo* memo) {
-    if (!memo || memo->registration != Groups().registrations) return TableOf(group).Find(word);
+    if (!memo || memo->registration != Dispatcher().keywordRegistrations) return TableOf(group).Find(word);
     return memo->groups[static_cast<size_t>(group)];
 }
 
@@ -115,15 +116,6 @@ Keyword FindKeyword(std::string_view word, bool defineMode, const KeywordMemo* m
     const Keyword common = LookUp(CommandGroup::Common, word, memo);
     if (common.handler) return common;
     return LookUp(defineMode ? CommandGroup::Define : CommandGroup::Game, word, memo);
-}
-
-int RunKeyword(const Keyword& keyword) {
-    const bool scene = keyword.reach == CommandReach::Scene;
-    // Before too: a handler may take a save point itself after changing the scene.
-    if (scene) NoteSceneChange();
-    const int result = keyword.handler();
-    if (scene) NoteSceneChange();
-    return result;
 }
 
 [[noreturn]] void UnknownCommand(std::string_view word) {
@@ -137,31 +129,32 @@ bool RunUserCommand(std::string_view word) {
     return true;
 }
 
-// A command that a plug-in dispatches while another runs names its own word, and the outer
-// command's word is named again when it is done.
-class CurrentWordScope {
-public:
-    explicit CurrentWordScope(std::string_view word) : outer_(Dispatcher().currentWord) {
-        Dispatcher().currentWord = word;
-    }
-    ~CurrentWordScope() { Dispatcher().currentWord = outer_; }
-    CurrentWordScope(const CurrentWordScope&) = delete;
-    CurrentWordScope& operator=(const CurrentWordScope&) = delete;
-
-private:
-    std::string_view outer_;
-};
+// A record for the statement at the read position, whose word is `word` and ends there; the
+// memo to fill, or null for a statement that is not recorded.
+KeywordMemo* Record(int32_t stepStart, int32_t statement, std::string_view word) {
+    RecordedStatement fresh;
+    if (!detail::gRecordedStatements.Keeps(stepStart) || word.size() > fresh.bytes.size()) return nullptr;
+    fresh.statement = statement;
+    fresh.wordEnd = Script().position;
+    fresh.lineStart = BeginsLine(statement);
+    fresh.length = static_cast<uint8_t>(word.size());
+    word.copy(fresh.bytes.data(), word.size());
+    RecordedStatement& recorded = detail::gRecordedStatements.Take(stepStart);
+    recorded = fresh;
+    return &recorded.keywords;
+}
 
 }  // namespace
 
 namespace detail {
 DispatcherState gDispatcherState;
+DecodedPieces<RecordedStatement, 4096> gRecordedStatements;
 }  // namespace detail
 
 void RegisterCommands(CommandGroup group, std::span<const CommandRow> rows, CommandReach reach) {
     KeywordTable& table = TableOf(group);
     for (const CommandRow& row : rows) table.Set(row.keyword, {row.handler, reach});
-    ++Groups().registrations;
+    ++Dispatcher().keywordRegistrations;
 }
 
 std::vector<std::string> RegisteredKeywords(CommandGroup group) { return TableOf(group).Words(); }
@@ -174,7 +167,7 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
         return 0;
     }
     if (TraceOn()) TraceCommand(word);
-    const CurrentWordScope scope(word);
+    const detail::CurrentWordScope scope(word);
     const bool builtinOnly = !word.empty() && word[0] == '_';
     const std::string_view builtin = word.substr(builtinOnly ? 1 : 0);
     if (!builtinOnly) {
@@ -186,11 +179,17 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     }
     // Nothing has run since the word was read, so the memo is still the statement's.
     const Keyword keyword = FindKeyword(builtin, defineMode, memo ? &Refreshed(*memo, builtin) : nullptr);
-    if (keyword.handler) return RunKeyword(keyword);
+    if (keyword.handler) return detail::RunKeyword(keyword);
     if (defineMode) UnknownCommand(builtin);
     NoteSceneChange();
     if (!Hooks().fallbackWord(builtin)) UnknownCommand(builtin);
     return 0;
+}
+
+void RunCommandStatement(int32_t stepStart, int32_t statement, bool defineMode) {
+    const bool found = Script().position == statement;
+    const std::string word = ReadToken();
+    DispatchCommand(word, defineMode, found ? Record(stepStart, statement, word) : nullptr);
 }
 
 }  // namespace zent

@@ -345,7 +345,8 @@ void ToPostfix(std::span<const ExprToken> tokens, std::vector<ExprToken>& postfi
 }
 
 // 32-bit wrap-around as the engine always had; INT_MIN / -1 wraps instead of trapping.
-int32_t Apply(TokenKind kind, int32_t left, int32_t right) {
+// Inline in every evaluation, which mostly applies one operator.
+[[gnu::always_inline]] inline int32_t Apply(TokenKind kind, int32_t left, int32_t right) {
     uint32_t a = static_cast<uint32_t>(left);
     uint32_t b = static_cast<uint32_t>(right);
     switch (kind) {
@@ -411,25 +412,41 @@ int32_t CurrentValue(const ExprToken& token) {
     return Variables().numbers[static_cast<size_t>(token.variable)];
 }
 
-// Apart from the lone operand, so that the frequent path saves no registers for it.
+// Apart from the frequent shapes, so that their path saves no registers for it.
 [[gnu::noinline]] int32_t EvaluatePostfix(const DecodedIntExpr& decoded) {
     std::array<int32_t, kMaxDecodedTokens> stack;
     const auto currentValue = [](const ExprToken& token) { return CurrentValue(token); };
     return Evaluate({decoded.postfix.data(), decoded.count}, stack, currentValue);
 }
 
-// The value of the expression at `start` from its decoded form, with the read position behind
-// it, or false when the text must be read: nothing decoded, variable reads to trace, or an
-// operand that reading raises an error for. Only the arithmetic's own errors come after the
+// A lone operand and a single operation, the most frequent expressions, are taken without the
+// stack: a valid postfix of three tokens is two operands and their operator. Inline on both
+// paths that take decoded forms.
+bool IsShort(const DecodedIntExpr& decoded) { return decoded.count == 1 || decoded.count == 3; }
+[[gnu::always_inline]] inline int32_t ShortValue(const DecodedIntExpr& decoded) {
+    const ExprToken* postfix = decoded.postfix.data();
+    if (decoded.count == 1) return CurrentValue(postfix[0]);
+    return Apply(postfix[2].kind, CurrentValue(postfix[0]), CurrentValue(postfix[1]));
+}
+
+// Whether the decoded form stands for reading the text, which would trace the variable reads or
+// raise an error for an operand: the nesting error, or a variable out of range, whose error only
+// reading the text raises where it always was. Only the arithmetic's own errors come after the
 // read position has moved, as they do when the text is read.
-bool EvaluateDecoded(int32_t start, int32_t& value) {
-    ExpressionWork& work = Work();
-    const DecodedIntExpr* decoded = work.expressions.Find(start);
-    if (!decoded || work.nesting >= kMaxNesting - 1 || (decoded->readsVariables && TraceOn())) return false;
-    if (!VariablesInRange(*decoded)) return false;
-    Script().position = decoded->end;
-    value = decoded->count == 1 ? CurrentValue(decoded->postfix[0]) : EvaluatePostfix(*decoded);
-    return true;
+[[gnu::always_inline]] inline bool Takes(const DecodedIntExpr& decoded) {
+    return Work().nesting < kMaxNesting - 1 && !(decoded.readsVariables && TraceOn()) && VariablesInRange(decoded);
+}
+
+// A short form while nothing is traced and the debug window was never made, asked without a
+// call, so that the frequent path saves no registers.
+bool TakesShortAtOnce(const DecodedIntExpr& decoded) {
+    const TraceSwitch& trace = DebugTrace();
+    return IsShort(decoded) && !trace.commandLog && !trace.windowMade && Takes(decoded);
+}
+
+int32_t NoteLastValue(int32_t value) {
+    Variables().lastExpressionValue = value;
+    return value;
 }
 
 [[gnu::noinline]] int32_t ReadAndKeepTerm(int32_t start) {
@@ -454,6 +471,14 @@ bool EvaluateDecoded(int32_t start, int32_t& value) {
     KeepDecoded(start, work.postfix);
     work.values.resize(work.postfix.size());
     return Evaluate(work.postfix, work.values, [](const ExprToken& token) { return token.value; });
+}
+
+// The expression at `start` from the text, or from a decoded form that needs the stack or the
+// debug window's answer.
+[[gnu::noinline]] int32_t ReadIntExprAt(int32_t start, const DecodedIntExpr* decoded) {
+    if (!decoded || !Takes(*decoded)) return NoteLastValue(ReadAndDecode(start));
+    Script().position = decoded->end;
+    return NoteLastValue(IsShort(*decoded) ? ShortValue(*decoded) : EvaluatePostfix(*decoded));
 }
 
 // --- String operands ---
@@ -577,10 +602,10 @@ int32_t ReadIntTerm() {
 
 int32_t ReadIntExpr() {
     const int32_t start = Script().position;
-    int32_t value = 0;
-    if (!EvaluateDecoded(start, value)) value = ReadAndDecode(start);
-    Variables().lastExpressionValue = value;
-    return value;
+    const DecodedIntExpr* decoded = Work().expressions.Find(start);
+    if (!decoded || !TakesShortAtOnce(*decoded)) return ReadIntExprAt(start, decoded);
+    Script().position = decoded->end;
+    return NoteLastValue(ShortValue(*decoded));
 }
 
 std::string ReadStrExpr() {

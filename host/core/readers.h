@@ -18,6 +18,8 @@ inline char SkipBlanks() {
     ScriptCursor& s = Script();
     const char* text = s.Data();
     int32_t position = s.position;
+    // Anything above the space is no blank: most reads stop here, with nothing to write back.
+    if (static_cast<unsigned char>(text[position]) > ' ') return text[position];
     while (text[position] == ' ' || text[position] == '\t') ++position;
     s.position = position;
     return text[position];

@@ -48,6 +48,9 @@ inline ScriptCursor& Script() { return detail::gScriptCursor; }
 // Whatever was decoded from the text before is read again: called by every change of the text.
 inline void ForgetDecodedStatements() { ++Script().edition; }
 
+// A position at the start of the text or behind a line feed.
+inline bool BeginsLine(int32_t position) { return position == 0 || Script().At(position - 1) == '\n'; }
+
 struct LabelEntry {
     int32_t position;
     std::string name;  // lower case, without '*'

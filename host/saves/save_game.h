@@ -92,14 +92,16 @@ inline bool BeginsStatement(char c) {
         default: return true;
     }
 }
+// The save point of a statement that begins a line, where save points are taken.
+inline void TakeLineSavePoint(bool defineMode) {
+    const SaveGameState& saves = SaveGames();
+    if (!defineMode && saves.automaticSavePoints && saves.savePointsOn) MarkLineSavePoint();
+}
 // The interpreter's share, at each step: a save point at the first statement of every line.
 // Asked on every step, so it is inline.
 inline void TakeDueSavePoint(bool defineMode) {
-    const SaveGameState& saves = SaveGames();
     const ScriptCursor& s = Script();
-    const bool lineStart = s.position == 0 || s.At(s.position - 1) == '\n';
-    if (lineStart && !defineMode && saves.automaticSavePoints && saves.savePointsOn && BeginsStatement(s.Current()))
-        MarkLineSavePoint();
+    if (BeginsLine(s.position) && BeginsStatement(s.Current())) TakeLineSavePoint(defineMode);
 }
 // The fatal error reporter's emergency save: slot kErrorSaveSlot from the last whole save
 // point, only while `errorsave` is on; it never raises another fatal error.

@@ -64,6 +64,30 @@ TEST(LuaBridge, TagTextAndResetEventsReachTheirLuaFunctions) {
     EXPECT_EQ(Printed(r), "reset\ntag[声 ゆき]\ntext[今日は２５度]\ntag[]\ntext[二行目]\n");
 }
 
+// A save point's callback that jumps elsewhere moves the step there, on a loop's later pass as
+// on its first: the fourth save point, at the second pass's `add`, runs the line of *away.
+TEST(LuaBridge, ASavePointCallbackThatJumpsMovesTheStepOnEveryPass) {
+    LuaGame game;
+    game.WriteScript("system.lua",
+                     "local calls = 0\n"
+                     "function ZTCALL_savepoint()\n"
+                     "  calls = calls + 1\n"
+                     "  if calls == 4 then ZTGoto('*away') end\n"
+                     "end\n");
+    game.WriteScript("0.txt",
+                     "*define\nluacall savepoint\ngame\n*start\n"
+                     "for %1 = 1 to 3\n"
+                     "add %2, 1\n"
+                     "next\n"
+                     "end\n"
+                     "*away\n"
+                     "mov %3, 7 : luastr \"print(ZTGetIntValue(1), ZTGetIntValue(2), ZTGetIntValue(3))\"\n"
+                     "end\n");
+    const RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Printed(run), "2\t1\t7\n") << "the jump of the second pass was lost";
+}
+
 TEST(LuaBridge, Text0TakesTheRawLine) {
     LuaGame game;
     game.WriteScript("system.lua", "function ZTCALL_text0(t) print('raw[' .. t .. ']') end\n");

@@ -176,6 +176,64 @@ TEST_F(ControlFlowTest, AStatementFindsACommandRegisteredAfterItWasRead) {
     EXPECT_EQ(gProbeCalls, 1);
 }
 
+// A step is kept with the separators behind it: a text installed after another, whose
+// statement behind the same step lies further on or is no statement, runs as it reads.
+TEST_F(ControlFlowTest, AStepFindsTheStatementOfTheTextInstalledNow) {
+    const std::pair<const char*, int32_t> texts[] = {{"for %1 = 1 to 3\n  add %2, 7\nnext\n", 21},
+                                                     {"for %1 = 1 to 3\n:: add %2, 7\nnext\n", 21},
+                                                     {"for %1 = 1 to 3\n;add %2, 7\nnext\n", 0}};
+    for (const auto& [text, sum] : texts) {
+        Run("for %1 = 1 to 3\nadd %2, 5\nnext\n");
+        ASSERT_EQ(N(2), 15);
+        Run(text);
+        EXPECT_EQ(N(2), sum) << text;
+    }
+}
+
+// A statement read before asks what may claim its word as the first pass did: once a defsub
+// names the word it calls the subroutine, and the word behind '_' stays the command.
+TEST_F(ControlFlowTest, AStatementReadBeforeCallsTheSubroutineADefSubGaveItsWord) {
+    LoadText("*define\n"
+             "for %1 = 1 to 3\n"
+             "add %2, 1\n"
+             "if %1 = 1 defsub add\n"
+             "next\n"
+             "game\n"
+             "*add\n"
+             "getparam %4, %5\n"
+             "_add %3, %5\n"
+             "return\n");
+    ExecuteScript(true);
+    EXPECT_EQ(N(2), 1);
+    EXPECT_EQ(N(3), 2);
+}
+
+struct PassCase {
+    const char* statements;
+    int32_t sum;
+};
+
+class EveryPassTest : public ControlFlowTest, public ::testing::WithParamInterface<PassCase> {};
+
+// Arguments with no decoded form (computed variable numbers, array elements, aliases, bracketed
+// and long expressions, strings) are read on every pass: each of the three passes adds to %9
+// what its statements find then.
+TEST_P(EveryPassTest, ReadsTheArgumentsAgain) {
+    LoadText("*define\nnumalias two, 2\ndim ?1[3]\ngame\n*start\nfor %1 = 1 to 3\n" + std::string(GetParam().statements) +
+             "\nnext\nteststop\n");
+    ExecuteScript(true);
+    JumpToLabel("start");
+    ExecuteScript(false);
+    EXPECT_EQ(N(9), GetParam().sum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, EveryPassTest,
+                         ::testing::Values(PassCase{"mov %0, %1 + 10 : mov %%0, %1 * 2 : add %9, %%0", 12},
+                                           PassCase{"mov ?1[%1], %1 * 3 : add %9, ?1[%1]", 18},
+                                           PassCase{"add %9, two * %1", 12}, PassCase{"add %9, [%1 * 2]", 12},
+                                           PassCase{"add %9, %1 + %1 + %1 + %1 + %1", 30},
+                                           PassCase{"mov $1, $1 + \"ab\" : len %9, $1", 6}));
+
 TEST_F(ControlFlowTest, NestedLoopsRunTheProductOfTheirCounts) {
     Run("for %1 = 1 to 3\n"
         "for %2 = 1 to 4\n"
