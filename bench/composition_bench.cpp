@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/frame_scene.h"
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/blend_rows.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"

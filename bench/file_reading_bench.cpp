@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/large_script.h"
-#include "host/core/script_text.h"
+#include "host/core/script/script_text.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"

@@ -12,9 +12,9 @@
 
 #include "host/app/interpreter.h"
 #include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
 #include "platform/system/program_exit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/glyph_raster.h"

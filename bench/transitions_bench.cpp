@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/transitions/effect_settings.h"

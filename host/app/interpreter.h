@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
 
 namespace zent {
 

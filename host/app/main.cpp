@@ -10,9 +10,9 @@
 
 #include "host/app/engine_hooks_install.h"
 #include "host/app/startup.h"
-#include "host/core/app_context.h"
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
 #include "platform/automation/scripted_input.h"
 #include "platform/sound/sound_device.h"
 #include "platform/system/background_writes.h"

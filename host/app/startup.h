@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/core/engine_state.h"
-#include "host/core/menu_commands.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/state/menu_commands.h"
 #include "platform/window/window.h"
 
 namespace zent {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/dll_cache.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/script/script_text.h"
 #include "host/sound/ogg_player.h"
 #include "host/storage/archives/archives.h"
 #include "platform/system/files.h"

@@ -1,10 +1,10 @@
 // Lua functions that move the read position, run single commands and system actions, and
 // wait for the player.
 #include "host/bridge/lua_api_support.h"
-#include "host/core/call_stack.h"
-#include "host/core/engine_state.h"
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/script_text.h"
 #include "host/graphics/layer_plugins.h"
 #include "host/interaction/waits.h"
 #include "host/saves/save_game.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "host/bridge/lua_api_support.h"
-#include "host/core/app_context.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/interaction/button_input.h"
 #include "host/interaction/waits.h"

@@ -1,9 +1,9 @@
 // Lua functions that read a command's arguments from the script line at the read position,
 // so that a Lua-defined command reads its line as a built-in one does.
 #include "host/bridge/lua_api_support.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

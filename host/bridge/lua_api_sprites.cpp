@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/bridge/lua_api_support.h"
-#include "host/core/app_context.h"
-#include "host/core/fatal_error.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"

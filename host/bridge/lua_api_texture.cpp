@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/bridge/texture_layer.h"
-#include "host/core/app_context.h"
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/picture_state.h"

@@ -1,7 +1,7 @@
 // Lua functions that read and write the script's numeric and string variables.
 #include "host/bridge/lua_api_support.h"
-#include "host/core/fatal_error.h"
-#include "host/core/variables.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/variables.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

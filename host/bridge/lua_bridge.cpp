@@ -8,7 +8,7 @@
 #include "host/bridge/lua_api_interpolation.h"
 #include "host/bridge/lua_api_support.h"
 #include "host/bridge/lua_api_texture.h"
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
 #include "host/storage/archives/archives.h"
 #include "platform/system/dynamic_library.h"
 #include "platform/system/files.h"

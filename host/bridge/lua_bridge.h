@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/lua_calls.h"
+#include "host/core/dispatch/lua_calls.h"
 #include "include/zent/ztlua.h"
 
 namespace zent {

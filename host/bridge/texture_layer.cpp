@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/core/app_context.h"
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "include/zent/host_exports.h"
 #include "platform/system/dynamic_library.h"

@@ -1,5 +1,5 @@
 #include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
+#include "host/core/dispatch/dispatcher.h"
 
 namespace zent {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "host/core/command_arguments.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "platform/system/sjis_text.h"

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "host/core/app_context.h"
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
-#include "host/core/lua_calls.h"
-#include "host/core/scene_marks.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/dispatch/scene_marks.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/layer_plugins.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/core/engine_hooks.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/graphics/graphics_hooks.h"
 
 namespace zent {

@@ -1,7 +1,7 @@
 #include "host/graphics/picture_state.h"
 
-#include "host/core/app_context.h"
-#include "host/core/readers.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/readers.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"

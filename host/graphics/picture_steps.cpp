@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/text/text_drawing.h"
 
 namespace zent {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/engine_hooks.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_input.h"
 #include "host/interaction/button_table.h"

@@ -1,6 +1,6 @@
 #include "host/interaction/button_input.h"
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/transitions.h"
 #include "platform/system/clock.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/core/fatal_error.h"
-#include "host/core/input_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_table.h"
 #include "platform/system/sjis_text.h"

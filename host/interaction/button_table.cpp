@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/picture_steps.h"
 #include "host/graphics/surfaces/sprite_tables.h"

@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "host/core/engine_hooks.h"
-#include "host/core/history_log.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/state/history_log.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/graphics/text/text_buttons.h"

@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
-#include "host/core/history_log.h"
-#include "host/core/input_state.h"
+#include "host/core/state/history_log.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_wait_run.h"
 #include "host/interaction/button_waits.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/input_state.h"
+#include "host/core/state/input_state.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 #include "platform/widgets/dialog.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
-#include "host/core/input_state.h"
-#include "host/core/menu_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/history_log.h"
+#include "host/core/state/input_state.h"
+#include "host/core/state/menu_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/command_arguments.h"
+#include "host/core/script/command_arguments.h"
 #include "host/graphics/text/kinsoku.h"
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_layout.h"

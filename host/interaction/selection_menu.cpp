@@ -4,12 +4,12 @@
 #include <limits>
 #include <optional>
 
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/engine_hooks.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/menu_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/state/input_state.h"
+#include "host/core/state/menu_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_line.h"
 #include "host/graphics/text/text_window.h"

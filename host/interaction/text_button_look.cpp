@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/core/command_arguments.h"
+#include "host/core/script/command_arguments.h"
 #include "host/graphics/text/text_buttons.h"
 #include "host/graphics/text/text_line.h"
 #include "host/graphics/text/text_window.h"

@@ -1,8 +1,8 @@
 #include "host/interaction/traps.h"
 
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/script/script_text.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "host/interaction/waits.h"
 #include "platform/system/clock.h"

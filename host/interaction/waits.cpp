@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "host/core/dispatcher.h"
-#include "host/core/engine_hooks.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/image_loader.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/core/menu_state.h"
+#include "host/core/state/menu_state.h"
 #include "host/graphics/animation_step.h"
 #include "host/graphics/text/click_wait.h"
 

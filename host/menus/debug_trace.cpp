@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
 #include "host/menus/program_dialogs.h"
 #include "platform/system/files.h"
 #include "platform/system/sjis_text.h"

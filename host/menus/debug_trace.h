@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/trace_switch.h"
+#include "host/core/dispatch/trace_switch.h"
 
 namespace zent {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/core/menu_commands.h"
+#include "host/core/state/menu_commands.h"
 
 namespace zent {
 

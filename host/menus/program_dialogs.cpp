@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/app_context.h"
-#include "host/core/command_arguments.h"
-#include "host/core/trace_switch.h"
+#include "host/core/dispatch/trace_switch.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/command_arguments.h"
 #include "host/graphics/text/display_settings.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"

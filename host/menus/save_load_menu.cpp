@@ -9,10 +9,10 @@
 #include <limits>
 #include <vector>
 
-#include "host/core/app_context.h"
-#include "host/core/command_arguments.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "host/core/menu_state.h"
+#include "host/core/state/menu_state.h"
 #include "platform/system/calendar.h"
 
 namespace zent {

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/dispatcher.h"
-#include "host/core/engine_state.h"
-#include "host/core/fatal_error.h"
-#include "host/core/input_state.h"
-#include "host/core/menu_commands.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/script_text.h"
+#include "host/core/state/input_state.h"
+#include "host/core/state/menu_commands.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"

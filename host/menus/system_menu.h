@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/core/menu_state.h"
+#include "host/core/state/menu_state.h"
 
 namespace zent {
 

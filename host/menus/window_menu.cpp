@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/menus/menu_keywords.h"
 #include "host/menus/program_dialogs.h"
 #include "platform/gdi/installed_fonts.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/menu_commands.h"
+#include "host/core/state/menu_commands.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

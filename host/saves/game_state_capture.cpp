@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/history_log.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/menu_state.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/history_log.h"
+#include "host/core/state/menu_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "host/core/call_stack.h"
+#include "host/core/script/call_stack.h"
 
 namespace zent {
 namespace {

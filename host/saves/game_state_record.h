@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/save_stream.h"
+#include "host/core/state/save_stream.h"
 #include "host/graphics/composition/overlays.h"
 
 namespace zent {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/saves/settings_file.h"
 #include "host/storage/global_variables.h"
 #include "host/storage/name_log_files.h"

@@ -4,13 +4,13 @@
 #include <deque>
 #include <optional>
 
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/fatal_error.h"
-#include "host/core/history_log.h"
-#include "host/core/lua_calls.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/history_log.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/surfaces/bmp_io.h"

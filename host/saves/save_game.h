@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/call_stack.h"
-#include "host/core/lua_calls.h"
-#include "host/core/save_stream.h"
-#include "host/core/scene_marks.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/dispatch/scene_marks.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/save_stream.h"
 #include "host/saves/game_state_record.h"
 
 namespace zent {

@@ -1,6 +1,6 @@
 #include "host/saves/saves_hooks.h"
 
-#include "host/core/engine_hooks.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/saves/game_reset.h"
 #include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"

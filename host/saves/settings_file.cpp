@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "host/core/app_context.h"
-#include "host/core/command_arguments.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/menu_commands.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/state/menu_commands.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"
 #include "host/sound/sound_settings.h"

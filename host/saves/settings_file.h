@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/save_stream.h"
+#include "host/core/state/save_stream.h"
 #include "host/storage/global_variables.h"
 
 namespace zent {

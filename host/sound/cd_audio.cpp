@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "host/core/engine_state.h"
-#include "host/core/fatal_error.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/engine/fatal_error.h"
 #include "platform/system/sjis_text.h"
 
 #include "host/sound/sound_channels.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/sound/media_files.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_channels.h"

@@ -1,7 +1,7 @@
 #include "host/sound/mci_wave.h"
 
-#include "host/core/app_context.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
 #include "host/sound/media_files.h"
 #include "host/sound/sound_settings.h"
 #include "platform/media/mci.h"

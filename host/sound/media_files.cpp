@@ -1,7 +1,7 @@
 #include "host/sound/media_files.h"
 
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/sound/sound_settings.h"
 #include "host/storage/archives/archives.h"

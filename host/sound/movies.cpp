@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/core/fatal_error.h"
-#include "host/core/input_state.h"
-#include "host/core/plugin_results.h"
+#include "host/core/dispatch/plugin_results.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/sound/media_files.h"

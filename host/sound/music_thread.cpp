@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/core/fatal_error.h"
-#include "host/core/input_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
 #include "host/sound/sound_services.h"
 #include "host/storage/archives/archives.h"
 #include "platform/system/dynamic_library.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/sound/music_thread.h"
 #include "host/sound/ogg_player.h"
 #include "host/sound/sound_settings.h"

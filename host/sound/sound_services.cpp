@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "host/core/app_context.h"
-#include "host/core/engine_hooks.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/sound/cd_audio.h"
 #include "host/sound/dwave.h"
 #include "host/sound/midi.h"

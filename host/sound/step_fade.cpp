@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/state/input_state.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"
 

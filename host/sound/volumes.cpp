@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/sound/dwave.h"
 #include "host/sound/mp3_music.h"
 #include "host/sound/ogg_player.h"

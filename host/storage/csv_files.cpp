@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "host/core/command_arguments.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
 #include "host/storage/archives/archives.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/core/variables.h"
+#include "host/core/script/variables.h"
 #include "host/storage/save_folder.h"
 
 namespace zent {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "host/core/save_stream.h"
+#include "host/core/state/save_stream.h"
 
 namespace zent {
 

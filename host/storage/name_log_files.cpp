@@ -3,8 +3,8 @@
 #include <charconv>
 #include <optional>
 
-#include "host/core/command_arguments.h"
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/name_logs.h"
+#include "host/core/state/name_logs.h"
 #include "host/storage/global_variables.h"
 
 namespace zent {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "host/core/interpreter_state.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/script/script_text.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/files.h"
 

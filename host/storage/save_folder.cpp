@@ -1,6 +1,6 @@
 #include "host/storage/save_folder.h"
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 
 namespace zent {
 

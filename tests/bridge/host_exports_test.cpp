@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "include/zent/host_exports.h"
 #include "platform/window/window.h"

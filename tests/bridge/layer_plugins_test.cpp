@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/core/engine_state.h"
-#include "host/core/plugin_results.h"
+#include "host/core/dispatch/plugin_results.h"
+#include "host/core/engine/engine_state.h"
 #include "host/graphics/layer_plugins.h"
 
 #include "tests/interpreter/command_fixture.h"

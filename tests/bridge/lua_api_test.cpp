@@ -1,8 +1,8 @@
 #include <string>
 
 #include "host/app/interpreter.h"
-#include "host/core/call_stack.h"
-#include "host/core/input_state.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/state/input_state.h"
 #include "tests/bridge/lua_fixture.h"
 
 namespace zent::test {

@@ -4,9 +4,9 @@
 
 #include "host/app/interpreter.h"
 #include "host/app/startup.h"
-#include "host/core/app_context.h"
-#include "host/core/input_state.h"
-#include "host/core/lua_calls.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "platform/system/clock.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/bridge/texture_layer.h"
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/picture_state.h"
 #include "host/storage/archives/archives.h"

@@ -11,7 +11,7 @@
 #include "audio/command_language.h"
 #include "fennick/command_entry.h"
 #include "grillo/grillo_commands.h"
-#include "host/core/dispatcher.h"
+#include "host/core/dispatch/dispatcher.h"
 #include "layer/effects/effect_keywords.h"
 #include "layer/shell/message_command_pass.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/app/startup.h"
-#include "host/core/engine_state.h"
+#include "host/core/engine/engine_state.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

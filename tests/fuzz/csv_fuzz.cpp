@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/core/dispatcher.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "host/app/engine_hooks_install.h"
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
 
 namespace zent::fuzz {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "host/bridge/lua_bridge.h"
-#include "host/core/app_context.h"
-#include "host/core/call_stack.h"
-#include "host/core/fatal_error.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/call_stack.h"
 #include "host/graphics/composition/screen.h"
 #include "host/saves/game_reset.h"
 #include "platform/system/clock.h"

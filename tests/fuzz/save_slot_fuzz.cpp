@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/core/dispatcher.h"
+#include "host/core/dispatch/dispatcher.h"
 #include "host/graphics/composition/screen.h"
 #include "host/saves/save_game.h"
 #include "host/storage/save_folder.h"

@@ -2,7 +2,7 @@
 // What the fuzz targets that run script commands share: every command family registered, with
 // the commands that start programs or touch files outside the run refused by ending the run.
 #include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
+#include "host/core/dispatch/dispatcher.h"
 #include "platform/system/program_exit.h"
 
 namespace zent::fuzz {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"

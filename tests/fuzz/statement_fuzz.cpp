@@ -9,11 +9,11 @@
 
 #include "host/app/engine_hooks_install.h"
 #include "host/app/interpreter.h"
-#include "host/core/engine_state.h"
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
 
-#include "host/core/variables.h"
+#include "host/core/script/variables.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/script_fuzz_support.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "host/core/dispatcher.h"
-#include "host/core/readers.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/script/readers.h"
 #include "host/storage/archives/archives.h"
 #include "platform/system/files.h"
 #include "tests/graphics/archive_writers.h"

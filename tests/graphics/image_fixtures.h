@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/surfaces/bmp_headers.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "host/graphics/surfaces/image_loader.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/name_logs.h"
+#include "host/core/state/name_logs.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "platform/system/codepage.h"
 #include "tests/graphics/image_fixtures.h"

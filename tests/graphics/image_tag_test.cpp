@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/variables.h"
+#include "host/core/script/variables.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "tests/graphics/image_fixtures.h"
 

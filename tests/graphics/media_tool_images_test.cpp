@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/tools/bitmap_tools.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/effect_args.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/history_log.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/picture_state.h"

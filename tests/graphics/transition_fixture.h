@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/app_context.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/effect_settings.h"

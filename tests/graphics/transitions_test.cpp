@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/transitions/transitions.h"
 #include "tests/graphics/transition_fixture.h"

@@ -1,7 +1,7 @@
 #include <functional>
 #include <string>
 
-#include "host/core/menu_commands.h"
+#include "host/core/state/menu_commands.h"
 #include "host/interaction/button_waits.h"
 #include "tests/interaction/button_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/core/menu_commands.h"
+#include "host/core/state/menu_commands.h"
 #include "host/interaction/button_waits.h"
 #include "platform/system/background_writes.h"
 #include "platform/system/clock.h"

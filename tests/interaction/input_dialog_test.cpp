@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/input_state.h"
+#include "host/core/state/input_state.h"
 #include "host/interaction/input_dialog.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/app/startup.h"
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
-#include "host/core/input_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/history_log.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/sprite_tables.h"

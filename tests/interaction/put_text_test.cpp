@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "host/core/variables.h"
+#include "host/core/script/variables.h"
 #include "host/graphics/text/glyph_raster.h"
 #include "host/graphics/text/ruby.h"
 #include "host/graphics/text/text_layout.h"

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/menu_commands.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
+#include "host/core/state/menu_commands.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"

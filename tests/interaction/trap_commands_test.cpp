@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/app/interpreter.h"
-#include "host/core/input_state.h"
-#include "host/core/plugin_results.h"
+#include "host/core/dispatch/plugin_results.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/layer_plugins.h"
 #include "host/graphics/transitions/effect_settings.h"

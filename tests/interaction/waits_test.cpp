@@ -8,9 +8,9 @@
 
 #include "host/app/interpreter.h"
 #include "host/app/startup.h"
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/core/input_state.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/layer_plugins.h"

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "host/app/interpreter.h"
-#include "host/core/call_stack.h"
-#include "host/core/dispatcher.h"
-#include "host/core/engine_state.h"
-#include "host/core/name_logs.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/state/name_logs.h"
 #include "host/graphics/composition/screen.h"
 #include "platform/window/window.h"
 

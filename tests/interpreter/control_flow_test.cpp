@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/engine_state.h"
+#include "host/core/engine/engine_state.h"
 #include "host/interaction/text_output.h"
 #include "tests/interpreter/command_fixture.h"
 

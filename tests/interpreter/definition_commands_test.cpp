@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/commands/script/definition_commands.h"
-#include "host/core/dll_cache.h"
-#include "host/core/history_log.h"
-#include "host/core/input_state.h"
-#include "host/core/lua_calls.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/state/history_log.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/effect_args.h"
 #include "host/graphics/layer_plugins.h"

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/name_logs.h"
-#include "host/core/readers.h"
+#include "host/core/script/readers.h"
+#include "host/core/state/name_logs.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/dispatcher.h"
-#include "host/core/plugin_results.h"
-#include "host/core/readers.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/dispatch/plugin_results.h"
+#include "host/core/script/readers.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/calendar.h"
 #include "platform/system/files.h"

@@ -1,4 +1,4 @@
-#include "host/core/history_log.h"
+#include "host/core/state/history_log.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "host/app/interpreter.h"
 #include "host/app/startup.h"
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/core/input_state.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"
 #include "host/menus/menu_keywords.h"

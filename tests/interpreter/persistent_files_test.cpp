@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "host/core/app_context.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_window.h"
 #include "host/interaction/waits.h"

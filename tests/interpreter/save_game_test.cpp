@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "host/core/app_context.h"
-#include "host/core/history_log.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/history_log.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"

@@ -1,4 +1,4 @@
-#include "host/core/save_stream.h"
+#include "host/core/state/save_stream.h"
 
 #include <gtest/gtest.h>
 

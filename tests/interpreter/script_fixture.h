@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/app_context.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/script_text.h"
 #include "tests/interpreter/script_fixture.h"
 
 namespace zent::test {

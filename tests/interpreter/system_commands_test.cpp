@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/app/startup.h"
-#include "host/core/app_context.h"
-#include "host/core/input_state.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/text/text_window.h"

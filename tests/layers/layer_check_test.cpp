@@ -52,9 +52,9 @@ constexpr std::array kCases = {
                 "platform/system includes platform/automation, a layer above it"},
     IncludeCase{"platform/gdi/fonts.cpp", "platform/sound/mixer.h",
                 "platform/gdi includes platform/sound, a folder of the same layer (the two would close a cycle)"},
-    IncludeCase{"platform/system/files.cpp", "host/core/app_context.h",
+    IncludeCase{"platform/system/files.cpp", "host/core/engine/app_context.h",
                 "platform/system includes host/core, a layer above it"},
-    IncludeCase{"layer/shell/entry.cpp", "host/core/fatal_error.h",
+    IncludeCase{"layer/shell/entry.cpp", "host/core/engine/fatal_error.h",
                 "a plug-in or outside library includes the engine (host/)"},
     IncludeCase{"outside/ztdx/texture.cpp", "host/bridge/texture_layer.h",
                 "a plug-in or outside library includes the engine (host/)"},
@@ -70,7 +70,7 @@ constexpr std::array kCases = {
                 "it names a folder the layering does not know"},
     IncludeCase{"platform/system/files.cpp", "platform/nowhere/thing.h",
                 "it names a folder the layering does not know"},
-    IncludeCase{"host/app/main_window.cpp", "host/core/engine_hooks.h", ""},
+    IncludeCase{"host/app/main_window.cpp", "host/core/engine/engine_hooks.h", ""},
     IncludeCase{"layer/effects/chain.cpp", "layer/shell/entry.h", ""},
     IncludeCase{"outside/ztogg2/ztogg2.cpp", "outside/ztogg2/ogg_channels.h", ""},
     IncludeCase{"host/graphics/text/put_text.cpp", "host/graphics/surfaces/dib_surface.h", ""},
@@ -140,10 +140,10 @@ TEST_F(ScratchTree, TheRealTreeFailsOnceAnUpwardIncludeIsPlanted) {
     std::string out = RunLayerCheck(root_, exitCode);
     EXPECT_EQ(exitCode, 0) << out;
 
-    std::ofstream(root_ / "host/core/dispatcher.cpp", std::ios::app) << "#include \"host/menus/debug_trace.h\"\n";
+    std::ofstream(root_ / "host/core/dispatch/dispatcher.cpp", std::ios::app) << "#include \"host/menus/debug_trace.h\"\n";
     out = RunLayerCheck(root_, exitCode);
     EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(out.find("host/core/dispatcher.cpp:"), std::string::npos) << out;
+    EXPECT_NE(out.find("host/core/dispatch/dispatcher.cpp:"), std::string::npos) << out;
     EXPECT_NE(out.find("includes \"host/menus/debug_trace.h\": host/core includes host/menus, a layer above it"),
               std::string::npos)
         << out;

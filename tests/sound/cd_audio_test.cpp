@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "host/core/engine_state.h"
+#include "host/core/engine/engine_state.h"
 #include "host/sound/cd_audio.h"
 #include "tests/sound/sound_fixture.h"
 

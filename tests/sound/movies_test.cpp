@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/core/dispatcher.h"
-#include "host/core/plugin_results.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/dispatch/plugin_results.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/sound/movies.h"

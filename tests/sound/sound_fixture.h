@@ -1,8 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"

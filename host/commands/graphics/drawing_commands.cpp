@@ -4,9 +4,9 @@
 
 #include "host/commands/command_families.h"
 #include "host/commands/picture_arguments.h"
-#include "host/core/app_context.h"
-#include "host/core/dispatcher.h"
-#include "host/core/readers.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/script/readers.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/picture_state.h"

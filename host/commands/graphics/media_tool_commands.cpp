@@ -4,10 +4,10 @@
 #include <string>
 
 #include "host/commands/command_families.h"
-#include "host/core/command_arguments.h"
-#include "host/core/dispatcher.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/tools/image_analysis.h"

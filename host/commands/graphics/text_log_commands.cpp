@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "host/commands/command_families.h"
-#include "host/core/command_arguments.h"
-#include "host/core/dispatcher.h"
-#include "host/core/fatal_error.h"
-#include "host/core/history_log.h"
-#include "host/core/readers.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/history_log.h"
 #include "host/graphics/text/text_window.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"

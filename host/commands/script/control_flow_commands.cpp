@@ -4,20 +4,20 @@
 #include <string_view>
 
 #include "host/commands/command_families.h"
-#include "host/core/call_stack.h"
-#include "host/core/command_arguments.h"
-#include "host/core/dispatcher.h"
-#include "host/core/engine_state.h"
-#include "host/core/fatal_error.h"
-#include "host/core/name_logs.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
+#include "host/core/state/name_logs.h"
 #include "host/interaction/text_output.h"
 #include "host/saves/save_game.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 
-#include "host/core/variables.h"
+#include "host/core/script/variables.h"
 
 namespace zent {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "host/commands/command_families.h"
-#include "host/core/command_arguments.h"
-#include "host/core/dispatcher.h"
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/variables.h"
 #include "host/storage/csv_files.h"
 #include "platform/system/sjis_text.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
-#include "host/core/plugin_results.h"
-#include "host/core/readers.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/dispatch/plugin_results.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/readers.h"
 #include "host/graphics/composition/screen.h"
 #include "include/zent/host_exports.h"
 #include "include/zent/plugin_entries.h"

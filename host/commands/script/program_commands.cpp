@@ -1,7 +1,7 @@
 // Commands that end the program or restart it.
 #include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/engine_state.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/engine_state.h"
 #include "host/graphics/layer_plugins.h"
 #include "host/sound/sound_services.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/commands/command_families.h"
-#include "host/core/dispatcher.h"
-#include "host/core/readers.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/script/readers.h"
 #include "host/interaction/button_list.h"
 #include "host/sound/dwave.h"
 #include "host/sound/music_thread.h"

@@ -1,10 +1,10 @@
 #include <string>
 
 #include "host/commands/command_families.h"
-#include "host/core/command_arguments.h"
-#include "host/core/dispatcher.h"
-#include "host/core/readers.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/variables.h"
 #include "host/sound/cd_audio.h"
 #include "host/sound/midi.h"
 #include "host/sound/sound_channels.h"

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "host/commands/commands_hooks.h"
-#include "host/core/engine_hooks.h"
-#include "host/core/fatal_error.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/sound/dwave.h"
 #include "host/sound/sound_channels.h"
 #include "host/sound/sound_services.h"

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string_view>
 
-#include "host/core/app_context.h"
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/overlays.h"
 #include "host/graphics/composition/screen.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/surfaces/alpha_table.h"
 #include "host/graphics/text/glyph_raster.h"
 #include "platform/system/sjis_text.h"

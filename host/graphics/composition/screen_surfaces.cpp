@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/composition/text_layer.h"
 #include "host/graphics/surfaces/sprite_tables.h"

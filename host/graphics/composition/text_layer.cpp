@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/surfaces/alpha_table.h"
 
 namespace zent {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/storage/archives/plane_image.h"
 #include "include/zent/image_plugin.h"
 #include "platform/gdi/jpeg_decoder.h"

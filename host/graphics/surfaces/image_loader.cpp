@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "host/core/fatal_error.h"
-#include "host/core/name_logs.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/state/name_logs.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/storage/archives/archives.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/variables.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/variables.h"
 #include "host/graphics/surfaces/dib_surface.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/sjis_text.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "platform/gdi/fonts.h"
 
 namespace zent {

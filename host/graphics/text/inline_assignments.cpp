@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/core/command_arguments.h"
-#include "host/core/fatal_error.h"
-#include "host/core/variables.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/variables.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/core/fatal_error.h"
-#include "host/core/history_log.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/state/history_log.h"
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
 #include "platform/system/sjis_text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/command_arguments.h"
+#include "host/core/script/command_arguments.h"
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/text/text_drawing.h"
 #include "platform/system/codepage.h"

@@ -1,6 +1,6 @@
 #include "host/graphics/text/text_cells.h"
 
-#include "host/core/command_arguments.h"
+#include "host/core/script/command_arguments.h"
 #include "platform/system/codepage.h"
 
 namespace zent {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/composition/composition_state.h"
 #include "host/graphics/composition/sprite_blit.h"
 #include "host/graphics/surfaces/alpha_table.h"

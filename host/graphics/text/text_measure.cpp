@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/command_arguments.h"
+#include "host/core/script/command_arguments.h"
 #include "host/graphics/text/text_layout.h"
 #include "host/graphics/text/text_window.h"
 #include "platform/system/ascii_text.h"

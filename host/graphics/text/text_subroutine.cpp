@@ -1,6 +1,6 @@
 #include "host/graphics/text/text_subroutine.h"
 
-#include "host/core/history_log.h"
+#include "host/core/state/history_log.h"
 #include "host/graphics/text/line_breaks.h"
 #include "host/graphics/text/text_drawing.h"
 #include "host/graphics/text/text_window.h"

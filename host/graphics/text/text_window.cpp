@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/text/text_drawing.h"
 #include "platform/system/sjis_text.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/surfaces/bmp_io.h"
 #include "host/graphics/surfaces/image_decoders.h"
 #include "host/graphics/surfaces/image_loader.h"

@@ -1,6 +1,6 @@
 #include "host/graphics/tools/image_analysis.h"
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/graphics/surfaces/image_loader.h"
 #include "host/graphics/tools/bitmap_tools.h"
 #include "host/graphics/transitions/window_picture.h"

@@ -1,6 +1,6 @@
 #include "host/graphics/transitions/frame_steps.h"
 
-#include "host/core/input_state.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/animation_step.h"
 #include "host/graphics/transitions/effect_settings.h"
 #include "platform/system/clock.h"

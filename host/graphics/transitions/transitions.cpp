@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "host/core/dll_cache.h"
-#include "host/core/fatal_error.h"
-#include "host/core/input_state.h"
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/dll_cache.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/state/input_state.h"
 #include "host/graphics/transitions/picture_ops.h"
 #include "host/graphics/transitions/transition_kinds.h"
 #include "host/graphics/transitions/window_picture.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/storage/archives/archive_names.h"
 #include "host/storage/archives/archives.h"
 #include "platform/system/files.h"

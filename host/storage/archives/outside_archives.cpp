@@ -1,4 +1,4 @@
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
 #include "host/storage/archives/archive_names.h"
 #include "host/storage/archives/archive_state.h"
 #include "host/storage/archives/archives.h"

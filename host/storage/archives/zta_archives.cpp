@@ -1,6 +1,6 @@
 #include <climits>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "host/storage/archives/archive_names.h"
 #include "host/storage/archives/archive_state.h"
 #include "host/storage/archives/archives.h"

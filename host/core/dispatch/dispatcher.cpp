@@ -1,4 +1,4 @@
-#include "host/core/dispatcher.h"
+#include "host/core/dispatch/dispatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/call_stack.h"
-#include "host/core/engine_hooks.h"
-#include "host/core/fatal_error.h"
-#include "host/core/lua_calls.h"
-#include "host/core/readers.h"
-#include "host/core/scene_marks.h"
-#include "host/core/script_text.h"
-#include "host/core/trace_switch.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/dispatch/scene_marks.h"
+#include "host/core/dispatch/trace_switch.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/call_stack.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -1,4 +1,4 @@
-#include "host/core/script_text.h"
+#include "host/core/script/script_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,13 +6,13 @@
 #include <functional>
 #include <string_view>
 
-#include "host/core/app_context.h"
-#include "host/core/fatal_error.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/lua_calls.h"
-#include "host/core/name_logs.h"
-#include "host/core/readers.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/engine/app_context.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/name_logs.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"

@@ -1,6 +1,6 @@
-#include "host/core/engine_state.h"
+#include "host/core/engine/engine_state.h"
 
-#include "host/core/engine_hooks.h"
+#include "host/core/engine/engine_hooks.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 

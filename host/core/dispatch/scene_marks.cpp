@@ -1,4 +1,4 @@
-#include "host/core/scene_marks.h"
+#include "host/core/dispatch/scene_marks.h"
 
 namespace zent {
 

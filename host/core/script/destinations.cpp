@@ -1,8 +1,8 @@
-#include "host/core/destinations.h"
+#include "host/core/script/destinations.h"
 
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -1,4 +1,4 @@
-#include "host/core/dll_cache.h"
+#include "host/core/dispatch/dll_cache.h"
 
 #include <array>
 #include <optional>

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
 
 namespace zent {
 

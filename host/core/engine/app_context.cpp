@@ -1,4 +1,4 @@
-#include "host/core/app_context.h"
+#include "host/core/engine/app_context.h"
 
 namespace zent {
 

@@ -1,4 +1,4 @@
-#include "host/core/engine_hooks.h"
+#include "host/core/engine/engine_hooks.h"
 
 namespace zent {
 

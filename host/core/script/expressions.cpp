@@ -3,14 +3,14 @@
 #include <span>
 #include <string_view>
 
-#include "host/core/command_arguments.h"
-#include "host/core/decoded_pieces.h"
-#include "host/core/fatal_error.h"
-#include "host/core/name_logs.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
-#include "host/core/trace_switch.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/trace_switch.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
+#include "host/core/script/decoded_pieces.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/name_logs.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"

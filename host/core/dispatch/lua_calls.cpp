@@ -1,4 +1,4 @@
-#include "host/core/lua_calls.h"
+#include "host/core/dispatch/lua_calls.h"
 
 namespace zent {
 

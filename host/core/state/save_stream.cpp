@@ -1,6 +1,6 @@
-#include "host/core/save_stream.h"
+#include "host/core/state/save_stream.h"
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "platform/system/files.h"
 #include "platform/system/sjis_text.h"
 

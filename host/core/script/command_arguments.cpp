@@ -1,11 +1,11 @@
-#include "host/core/command_arguments.h"
+#include "host/core/script/command_arguments.h"
 
 #include <limits>
 
-#include "host/core/fatal_error.h"
-#include "host/core/readers.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/readers.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 

@@ -1,4 +1,4 @@
-#include "host/core/plugin_results.h"
+#include "host/core/dispatch/plugin_results.h"
 
 namespace zent {
 

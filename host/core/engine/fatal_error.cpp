@@ -1,13 +1,13 @@
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
-#include "host/core/engine_hooks.h"
-#include "host/core/engine_state.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/engine/engine_state.h"
+#include "host/core/script/script_text.h"
 #include "platform/system/files.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_exit.h"

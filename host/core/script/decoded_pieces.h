@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/core/script_text.h"
+#include "host/core/script/script_text.h"
 
 namespace zent {
 

@@ -1,4 +1,4 @@
-#include "host/core/menu_state.h"
+#include "host/core/state/menu_state.h"
 
 namespace zent {
 

@@ -1,4 +1,4 @@
-#include "host/core/menu_commands.h"
+#include "host/core/state/menu_commands.h"
 
 namespace zent {
 

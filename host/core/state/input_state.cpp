@@ -1,10 +1,10 @@
-#include "host/core/input_state.h"
+#include "host/core/state/input_state.h"
 
-#include "host/core/dispatcher.h"
-#include "host/core/interpreter_state.h"
-#include "host/core/menu_commands.h"
-#include "host/core/script_text.h"
-#include "host/core/variables.h"
+#include "host/core/dispatch/dispatcher.h"
+#include "host/core/dispatch/interpreter_state.h"
+#include "host/core/script/script_text.h"
+#include "host/core/script/variables.h"
+#include "host/core/state/menu_commands.h"
 #include "platform/window/messages.h"
 
 namespace zent {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/script_text.h"
+#include "host/core/script/script_text.h"
 
 namespace zent {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core/decoded_pieces.h"
-#include "host/core/lua_calls.h"
-#include "host/core/scene_marks.h"
-#include "host/core/trace_switch.h"
+#include "host/core/dispatch/lua_calls.h"
+#include "host/core/dispatch/scene_marks.h"
+#include "host/core/dispatch/trace_switch.h"
+#include "host/core/script/decoded_pieces.h"
 
 namespace zent {
 

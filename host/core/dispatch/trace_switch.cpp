@@ -1,4 +1,4 @@
-#include "host/core/trace_switch.h"
+#include "host/core/dispatch/trace_switch.h"
 
 namespace zent {
 

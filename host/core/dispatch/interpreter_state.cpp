@@ -1,4 +1,4 @@
-#include "host/core/interpreter_state.h"
+#include "host/core/dispatch/interpreter_state.h"
 
 namespace zent {
 

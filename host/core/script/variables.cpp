@@ -1,8 +1,8 @@
-#include "host/core/variables.h"
+#include "host/core/script/variables.h"
 
 #include <algorithm>
 
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {

@@ -1,9 +1,9 @@
-#include "host/core/name_logs.h"
+#include "host/core/state/name_logs.h"
 
 #include <algorithm>
 
-#include "host/core/command_arguments.h"
-#include "host/core/fatal_error.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/command_arguments.h"
 #include "platform/system/codepage.h"
 #include "platform/system/sjis_text.h"
 

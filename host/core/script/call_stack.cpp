@@ -1,7 +1,7 @@
-#include "host/core/call_stack.h"
+#include "host/core/script/call_stack.h"
 
-#include "host/core/fatal_error.h"
-#include "host/core/script_text.h"
+#include "host/core/engine/fatal_error.h"
+#include "host/core/script/script_text.h"
 #include "platform/system/sjis_text.h"
 
 namespace zent {
