@@ -222,6 +222,20 @@ void GuardFileFunctions(lua_State* L) {
     lua_pop(L, 4);
 }
 
+// Compiled code never runs the count hook. While the engine must be able to stop a script,
+// the script's `jit.on()` leaves the compiler off; it stays callable, as scripts call it freely.
+int KeepCompilerOff(lua_State*) { return 0; }
+
+void HoldCompilerOff(lua_State* L) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_getglobal(L, "jit");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, KeepCompilerOff);
+        lua_setfield(L, -2, "on");
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 ZTLUA_EXPORT void Initialize() {
@@ -237,7 +251,7 @@ ZTLUA_EXPORT void ZL_setinterrupt(ZlInterruptCheck mustStop) {
     Interpreter& lua = Lua();
     lua.mustStop = mustStop;
     if (!lua.state || !mustStop) return;
-    luaJIT_setmode(lua.state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    HoldCompilerOff(lua.state);
     lua_sethook(lua.state, LookForStop, LUA_MASKCOUNT, kInstructionsBetweenLooks);
 }
 

@@ -107,6 +107,8 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         {"SIGTERM in a Lua loop", SIGTERM, "luastr \"" kLuaReady "while true do end\"\n"},
         {"SIGINT in a Lua loop that catches errors", SIGINT,
          "luastr \"" kLuaReady "while true do pcall(function() while true do end end) end\"\n"},
+        {"SIGTERM in a Lua loop that turned the compiler on", SIGTERM,
+         "luastr \"" kLuaReady "jit.on() while true do end\"\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
