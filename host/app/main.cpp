@@ -20,6 +20,7 @@
 #include "platform/system/end_signals.h"
 #include "platform/system/files.h"
 #include "platform/system/instance_lock.h"
+#include "platform/system/process.h"
 #include "platform/system/program_exit.h"
 #include "platform/system/random.h"
 #include "platform/system/sjis_text.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zent: cannot open the display (try --headless)\n");
         return kStartFailedExitCode;
     }
+    platform::DetachStandardInput();
     platform::InstallEndSignals();
     int code = 0;
     try {

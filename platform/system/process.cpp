@@ -1,5 +1,6 @@
 #include "platform/system/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -177,6 +178,17 @@ void SetExitMessagePost(ExitMessagePost post) {
     ProcessState& p = Processes();
     std::lock_guard guard(p.lock);
     p.post = post;
+}
+
+void DetachStandardInput() {
+    const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (empty < 0) return;
+    if (empty == STDIN_FILENO) {
+        ::fcntl(empty, F_SETFD, 0);  // standard input was closed: the device takes its place
+        return;
+    }
+    ::dup2(empty, STDIN_FILENO);
+    ::close(empty);
 }
 
 }  // namespace platform

@@ -25,4 +25,9 @@ void SleepWatchingStartedPrograms(uint32_t ms);
 using ExitMessagePost = void (*)(uint32_t message);
 void SetExitMessagePost(ExitMessagePost post);
 
+// A game has no console: standard input becomes the empty device, so that what reads it (a
+// Lua script's io.read, a program the game starts) finds its end at once instead of waiting
+// on a terminal or a pipe, where no end signal reaches it.
+void DetachStandardInput();
+
 }  // namespace platform

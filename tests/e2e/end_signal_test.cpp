@@ -24,10 +24,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The engine's standard input: a pipe this program holds open and never writes to, as a
+// terminal nobody types in.
+int SilentInput() {
+    static const int readEnd = [] {
+        int ends[2] = {-1, -1};
+        return ::pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;  // the write end stays open, unwritten
+    }();
+    return readEnd;
+}
+
 // The engine started in the background on the game, with its own lock folder, no time limit
-// that could end it first, and its message boxes in the game's ".stderr". With a real window
-// it runs on a virtual X display, and the process to signal is the engine itself, not the
-// display's starter: it writes its process id into the game's ".pid" first.
+// that could end it first, its message boxes in the game's ".stderr" and a silent pipe for its
+// standard input. With a real window it runs on a virtual X display, and the process to
+// signal is the engine itself, not the display's starter: it writes its process id into the
+// game's ".pid" first.
 pid_t StartEngine(const GameFolder& game, bool realWindow = false) {
     const std::string lock = "XDG_RUNTIME_DIR=" + game.Path();
     std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock", game.Path()};
@@ -47,6 +58,7 @@ pid_t StartEngine(const GameFolder& game, bool realWindow = false) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (SilentInput() >= 0) posix_spawn_file_actions_adddup2(&files, SilentInput(), STDIN_FILENO);
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
@@ -109,6 +121,7 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
          "luastr \"" kLuaReady "while true do pcall(function() while true do end end) end\"\n"},
         {"SIGTERM in a Lua loop that turned the compiler on", SIGTERM,
          "luastr \"" kLuaReady "jit.on() while true do end\"\n"},
+        {"SIGTERM after Lua read standard input", SIGTERM, "luastr \"" kLuaReady "io.read() while true do end\"\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
