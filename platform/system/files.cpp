@@ -375,24 +375,35 @@ FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::stri
         ::close(fd);
         return FileAppend::TooLarge;
     }
+    out.reserve(out.size() + static_cast<size_t>(size) + roomAfter);
+    std::optional<size_t> got;
+    try {
+        got = AppendFilled(out, static_cast<size_t>(size), [&](char* into) {
+            return ReadOpenFile(fd, 0, into, static_cast<size_t>(size), betweenPieces);
+        });
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return got ? FileAppend::Appended : FileAppend::Missing;
+}
+
+std::optional<size_t> AppendFilled(std::string& out, size_t count,
+                                   const std::function<std::optional<size_t>(char* into)>& fill) {
     const size_t before = out.size();
-    out.reserve(before + static_cast<size_t>(size) + roomAfter);
     std::optional<size_t> got;
     std::exception_ptr end;
-    out.resize_and_overwrite(before + static_cast<size_t>(size), [&](char* text, size_t) {
-        // The program's end, asked for between pieces, may not leave resize_and_overwrite (the
-        // string would be undefined): it goes on once the string holds what was read and the
-        // file is closed.
+    out.resize_and_overwrite(before + count, [&](char* text, size_t) {
         try {
-            got = ReadOpenFile(fd, 0, text + before, static_cast<size_t>(size), betweenPieces);
+            got = fill(text + before);
         } catch (...) {
             end = std::current_exception();
         }
         return before + got.value_or(0);
     });
-    ::close(fd);
     if (end) std::rethrow_exception(end);
-    return got ? FileAppend::Appended : FileAppend::Missing;
+    return got;
 }
 
 FileRead ReadRegularFile(std::string_view name, uint64_t maxBytes) {

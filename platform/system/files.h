@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,13 @@ enum class FileAppend {
 // load can still be ended.
 FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter = 0,
                              void (*betweenPieces)() = nullptr);
+
+// Grows `out` by `count` bytes that `fill` writes from the pointer it is given, and keeps as
+// many as `fill` says it wrote (none when it failed: nothing). An exception from `fill` (the
+// program's end, asked for between pieces of a long read) may not leave the string's own fill,
+// which would leave the string undefined: it goes on once the string holds what was written.
+std::optional<size_t> AppendFilled(std::string& out, size_t count,
+                                   const std::function<std::optional<size_t>(char* into)>& fill);
 
 // What ReadRegularFile found.
 struct FileRead {

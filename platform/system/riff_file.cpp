@@ -24,18 +24,15 @@ RiffRead Refused(RiffFault fault) { return {{}, fault}; }
 // The first `size` bytes of the file into room made for them.
 RiffRead ReadFront(const OpenedFile& file, uint64_t size) {
     RiffRead read;
-    bool failed = false;
+    std::optional<size_t> got;
     try {
-        read.bytes.resize_and_overwrite(static_cast<size_t>(size), [&](char* into, size_t room) {
-            const std::optional<size_t> got =
-                file.ReadAt(0, reinterpret_cast<uint8_t*>(into), room, EndIfAskedDuringLongWork);
-            failed = !got;
-            return got.value_or(0);
+        got = AppendFilled(read.bytes, static_cast<size_t>(size), [&](char* into) {
+            return file.ReadAt(0, reinterpret_cast<uint8_t*>(into), static_cast<size_t>(size), EndIfAskedDuringLongWork);
         });
     } catch (const std::bad_alloc&) {
         return Refused(RiffFault::OutOfMemory);
     }
-    if (failed) return Refused(RiffFault::Missing);
+    if (!got) return Refused(RiffFault::Missing);
     return read;
 }
 
