@@ -21,6 +21,22 @@ int CheckedSlot(int32_t n, int count, bool allowMinusOne, const char* utf8Format
 constexpr char kSpriteRange[] = "スプライト番号%dは0～999です。";
 constexpr char kSprite2Range[] = "スプライト２番号%dは0～255です。";
 
+// The effect argument at the read position: "number" names a defined effect, while
+// "type,duration[,image]" gives one directly. Nothing for the number 0 alone, which leaves
+// the screen as it is.
+std::optional<DefinedEffect> ReadEffectArgument() {
+    const int32_t number = ReadIntExpr();
+    if (!StepOverListComma()) {
+        if (number == kEffectNone) return std::nullopt;
+        return EffectOfSlot(number);
+    }
+    DefinedEffect effect;
+    effect.type = number;
+    effect.duration = ReadIntExpr();
+    if (StepOverListComma()) effect.image = ReadStrExpr();
+    return effect;
+}
+
 }  // namespace
 
 int ReadSpriteNumber() { return CheckedSlot(ReadIntExpr(), kSpriteCount, false, kSpriteRange); }
@@ -34,19 +50,6 @@ char ReadPositionLetter() {
     if (IsStatementEnd(c)) return '\0';
     ++s.position;
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-std::optional<DefinedEffect> ReadEffectArgument() {
-    const int32_t number = ReadIntExpr();
-    if (!StepOverListComma()) {
-        if (number == kEffectNone) return std::nullopt;
-        return EffectOfSlot(number);
-    }
-    DefinedEffect effect;
-    effect.type = number;
-    effect.duration = ReadIntExpr();
-    if (StepOverListComma()) effect.image = ReadStrExpr();
-    return effect;
 }
 
 int ApplyEffectArg() {

@@ -22,10 +22,6 @@ int ReadSprite2NumberOrMinusOne();
 // taken, and nothing at the end of the statement.
 char ReadPositionLetter();
 
-// The effect argument at the read position: "number" names a defined effect, while
-// "type,duration[,image]" gives one directly. Nothing for the number 0 alone, which leaves
-// the screen as it is.
-std::optional<DefinedEffect> ReadEffectArgument();
 // The effect argument read, then the whole screen composed and brought on with it; 0.
 int ApplyEffectArg();
 // ", effect..." at the end of a command: the same behind the comma.

@@ -111,7 +111,7 @@ SettingsRecord CurrentSettings() {
     r.soundOn = sound.soundOn;
     r.textSpeed = window.speedIndex;
     r.clickPage = window.clickPerPage;
-    r.fontFace = platform::SjisPrefix(std::string(CurrentFace(window)), kNameFieldSize - 1);
+    r.fontFace = platform::SjisPrefix(CurrentFace(window), kNameFieldSize - 1);
     r.cdAudioOn = sound.cdAudioOn;
     r.cdDrive = platform::SjisPrefix(sound.cdDrive, kCdDriveFieldSize - 1);
     r.voiceVolume = sound.volumes.voice;

@@ -24,8 +24,6 @@ void StopSoundAtTheEnd() {
     playback.musicFadeOutMs = 0;
     StopAllSound(true);
     App().mciBusy = 0;
-    SendMciCommand("stop zentwave");
-    SendMciCommand("close zentwave");
     WaveStop();
     for (int channel = 0; channel < kSoundChannelCount; ++channel) SoundChannelStop(channel);
     CdClose();

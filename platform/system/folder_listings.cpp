@@ -1,4 +1,5 @@
 #include "platform/system/folder_listings.h"
+#include "platform/system/ascii_text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -57,14 +58,6 @@ FolderListings& Listings() {
     return listings;
 }
 
-std::string FoldedAsciiCase(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return folded;
-}
-
-
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // Read after `folderStatus` was taken: a change in between moves the time past the one kept.
@@ -78,7 +71,7 @@ std::optional<Listing> ReadListing(const std::string& folder, const struct stat&
     listing.settled = Nanoseconds(now) - Nanoseconds(folderStatus.st_mtim) > StampTickNs(folderStatus.st_mtim);
     while (dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        auto [at, added] = listing.entryByFoldedName.try_emplace(FoldedAsciiCase(name), name);
+        auto [at, added] = listing.entryByFoldedName.try_emplace(zent::AsciiLower(name), name);
         if (!added && name < at->second) at->second = name;
     }
     ::closedir(dir);
@@ -111,7 +104,7 @@ Listing* CurrentListing(FolderListings& listings, const std::string& folder, boo
 }
 
 std::optional<std::string> FindIn(const Listing& listing, const std::string& component) {
-    auto match = listing.entryByFoldedName.find(FoldedAsciiCase(component));
+    auto match = listing.entryByFoldedName.find(zent::AsciiLower(component));
     if (match == listing.entryByFoldedName.end()) return std::nullopt;
     return match->second;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -42,12 +43,14 @@ const std::vector<Place>& Places() {
 // outside library is a unit of its own; a plug-in's folders make one unit.
 constexpr std::array<std::string_view, 6> kPluginFolders = {"layer", "fennick", "audio", "grillo", "glyph",
                                                             "outside"};
+// The engine's own folders, which the layering ranks; with the plug-ins', the code it judges.
+constexpr std::array<std::string_view, 3> kEngineFolders = {"include", "platform", "host"};
+// Folders of the tree whose includes are not judged, though their headers are the tree's own.
+constexpr std::array<std::string_view, 4> kUnjudgedFolders = {"tools", "tests", "bench", "demo"};
 
-// Every folder at the top of the tree: an include that starts with one of these names is one of
-// the tree's own headers.
-constexpr std::array<std::string_view, 13> kTreeFolders = {"include", "platform", "host",  "layer", "fennick",
-                                                           "audio",   "grillo",   "glyph", "outside", "tools",
-                                                           "tests",   "bench",    "demo"};
+bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 bool IsUnder(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
@@ -65,7 +68,7 @@ std::optional<Place> PlaceOf(std::string_view path) {
 std::optional<std::string> PluginOf(std::string_view path) {
     const std::string_view top = FirstFolder(path);
     if (path.size() == top.size() ||
-        std::find(kPluginFolders.begin(), kPluginFolders.end(), top) == kPluginFolders.end())
+        !IsOneOf(top, kPluginFolders))
         return std::nullopt;
     if (top != "outside") return std::string(top);
     const std::string_view rest = path.substr(top.size() + 1);
@@ -73,9 +76,11 @@ std::optional<std::string> PluginOf(std::string_view path) {
     return std::string(top) + "/" + std::string(FirstFolder(rest));
 }
 
+// An include that starts with a folder at the top of the tree is one of the tree's own headers.
 bool IsTreeHeader(std::string_view target) {
-    return std::find(kTreeFolders.begin(), kTreeFolders.end(), FirstFolder(target)) != kTreeFolders.end() &&
-           target.find('/') != std::string_view::npos;
+    const std::string_view top = FirstFolder(target);
+    return target.find('/') != std::string_view::npos &&
+           (IsOneOf(top, kEngineFolders) || IsOneOf(top, kPluginFolders) || IsOneOf(top, kUnjudgedFolders));
 }
 
 bool IsKnownFolder(std::string_view path) { return PlaceOf(path) || PluginOf(path); }
@@ -142,12 +147,14 @@ void CheckFile(const std::filesystem::path& root, const std::filesystem::path& p
 
 std::vector<Violation> CheckTree(const std::filesystem::path& root) {
     std::vector<Violation> found;
-    for (std::string_view top : {"include", "platform", "host", "layer", "fennick", "audio", "grillo", "glyph",
-                                 "outside"}) {
-        const std::filesystem::path folder = root / top;
-        if (!std::filesystem::is_directory(folder)) continue;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            if (entry.is_regular_file() && IsSourceFile(entry.path())) CheckFile(root, entry.path(), found);
+    using Folders = std::span<const std::string_view>;
+    for (Folders folders : {Folders(kEngineFolders), Folders(kPluginFolders)}) {
+        for (std::string_view top : folders) {
+            const std::filesystem::path folder = root / top;
+            if (!std::filesystem::is_directory(folder)) continue;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                if (entry.is_regular_file() && IsSourceFile(entry.path())) CheckFile(root, entry.path(), found);
+        }
     }
     std::sort(found.begin(), found.end(),
               [](const Violation& a, const Violation& b) { return std::tie(a.file, a.line) < std::tie(b.file, b.line); });

@@ -3,8 +3,8 @@
 namespace zent {
 
 namespace detail {
-// Constant-initialised: the higher layers install themselves from static initialisers, which
-// may run before any other initialiser of this file.
+// Constant-initialised, so that the hooks hold their defaults before any code runs; the higher
+// layers install theirs through InstallEngineHooks at start-up.
 constinit EngineHooks gEngineHooks;
 }  // namespace detail
 

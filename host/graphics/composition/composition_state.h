@@ -85,7 +85,6 @@ public:
     using Text = std::array<char, kTagTextSize>;
 
     const Text& operator[](size_t n) const { return texts_[n]; }
-    static constexpr size_t size() { return kEntries; }
 
     void Set(size_t n, std::string_view text) {
         CopyTextBounded(texts_[n], text);

@@ -20,8 +20,9 @@ std::vector<float> TiltWeights(int32_t radius);
 
 void BoxBlurKernel(const FilterTarget& target, const WorkImage& cellCopy, int32_t radius);
 
-// "gauss": target -> cell copy, then cell copy -> target; each pass mixes by the strength
-// against the untouched target pixel. A step below 1 is refused.
+// Test seam: the two "gauss" passes one at a time, target -> cell copy, then cell copy ->
+// target, each mixing by the strength against the untouched target pixel (a step below 1 is
+// refused): the reference GaussBlurKernel is held to byte for byte.
 void GaussHorizontalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
                            int32_t step);
 void GaussVerticalKernel(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
