@@ -1,6 +1,7 @@
 #include "host/saves/persistent_files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ struct PersistentFile {
 
 struct PersistentFileWrites {
     std::optional<uint32_t> lastPlayWrite;  // the engine's clock at the last write during play
+    // The clock from which a long wait compares the files with the disk again; none: at once.
+    // Comparing serialises every file and reads it back, so it is not done at every long wait.
+    std::optional<uint32_t> nextPlayCheck;
 };
 
 PersistentFileWrites& Writes() {
@@ -80,12 +84,16 @@ void HandToWriter(std::vector<PersistentFile>& files) {
     for (PersistentFile& file : files) platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
 }
 
-// How long after the last write during play a batch of these files may be written.
-uint64_t PlayWriteIntervalMs(const std::vector<PersistentFile>& files) {
+// How long after the last write during play a batch of these files may be written; within
+// half the clock's range, so that the time it gives can be told from a past one.
+uint32_t PlayWriteIntervalMs(const std::vector<PersistentFile>& files) {
     uint64_t bytes = 0;
     for (const PersistentFile& file : files) bytes += file.bytes.size();
-    return std::max<uint64_t>(kPlayWriteIntervalMs, bytes * kPlayWriteIntervalMs / kPlayWriteBytesPerMinute);
+    const uint64_t interval = std::max<uint64_t>(kPlayWriteIntervalMs, bytes * kPlayWriteIntervalMs / kPlayWriteBytesPerMinute);
+    return static_cast<uint32_t>(std::min<uint64_t>(interval, INT32_MAX));
 }
+
+bool ClockReached(uint32_t now, uint32_t time) { return static_cast<int32_t>(now - time) >= 0; }
 
 }  // namespace
 
@@ -104,14 +112,20 @@ void SaveGlobalVariables() {
 void SavePersistentFilesDuringPlay() {
     PersistentFileWrites& writes = Writes();
     const uint32_t now = platform::TickCount();
-    const bool first = !writes.lastPlayWrite;
-    const uint32_t since = first ? 0 : now - *writes.lastPlayWrite;
-    if (!first && since < kPlayWriteIntervalMs) return;
+    if (writes.nextPlayCheck && !ClockReached(now, *writes.nextPlayCheck)) return;
     // The last batch has had a minute to land, so this rarely waits; what is compared is then
     // what the disk holds, however fast the writer ran, and the virtual clock's runs repeat.
     platform::WaitForFileWrites();
     std::vector<PersistentFile> changed = ChangedFiles();
-    if (changed.empty() || (!first && since < PlayWriteIntervalMs(changed))) return;
+    writes.nextPlayCheck = now + kPlayWriteIntervalMs;
+    if (changed.empty()) return;
+    if (writes.lastPlayWrite) {
+        const uint32_t due = *writes.lastPlayWrite + PlayWriteIntervalMs(changed);
+        if (!ClockReached(now, due)) {
+            writes.nextPlayCheck = due;
+            return;
+        }
+    }
     HandToWriter(changed);
     writes.lastPlayWrite = now;
 }

@@ -230,6 +230,36 @@ TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
     }
 }
 
+// A long wait that found nothing to write leaves the files alone for a minute: the comparison
+// with the disk is not made again at every wait. A file the game removes in that minute is
+// written again at the first long wait after it.
+TEST(PersistentFilesE2E, AWaitThatFoundNothingChangedComparesAgainAMinuteLater) {
+    struct Case {
+        const char* name;
+        const char* input;
+        unsigned timeLimitMs;
+        bool written;
+    };
+    // The waits' checks come a second into each wait: 1 s writes, 62.5 s finds nothing changed,
+    // the file is removed at 63 s.
+    const Case cases[] = {
+        {"a wait within the minute does not look", "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n", 70000,
+         false},
+        {"the first wait after it writes the file again",
+         "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n122000 click 10 10\n", 130000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\n", "mov %10, 1\nあ@\nい@\nう@\nfileremove \"gloval.sav\"\nえ@\nお@\n");
+        RunOptions options;
+        options.timeLimitMs = c.timeLimitMs;
+        RunResult run = RunEngineWithInput(game, c.input, options);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(game.Exists("gloval.sav"), c.written);
+    }
+}
+
 // A file the game removed with its own file command after a wait wrote it is written again at
 // the end: what the disk holds is asked, not remembered.
 TEST(PersistentFilesE2E, AFileTheGameRemovedIsWrittenAgainAtTheEnd) {

@@ -383,5 +383,35 @@ TEST(SaveSlotsE2E, ACleanRunRemovesTheWriteFilesOfKilledRuns) {
     for (const std::string& name : kept) EXPECT_TRUE(game.Exists(name)) << name;
 }
 
+// With `errorsave` on, a fatal error saves the game into slot 999, from which the player can go
+// on: whether it is met in the game's lines or in the ":end" callback while the game ends.
+TEST(SaveSlotsE2E, AFatalErrorSavesSlot999WhenErrorSaveIsOn) {
+    struct Case {
+        const char* where;
+        const char* define;  // after *define
+        const char* start;   // after *start
+        const char* message;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"in a line", "errorsave\n", "mov %1,5\nmov %99999,1\nend\n", "エラー: 変数番号が範囲外をさしています。", true},
+        {"in the end callback", "errorsave\nluacall end\n", "mov %1,5\nend\n",
+         "エラー: 終了時のコールバック関数がエラーを返しています。", true},
+        {"in the end callback, errorsave off", "luacall end\n", "mov %1,5\nend\n",
+         "エラー: 終了時のコールバック関数がエラーを返しています。", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        GameFolder game;
+        game.WriteBytes("ztlua.dll", "");
+        game.WriteScript("system.lua", "function ZTCALL_end() error('broken') end\n");
+        game.WriteScript("0.txt", std::string("*define\n") + c.define + "game\n*start\n" + c.start);
+        const RunResult run = RunEngine(game);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(game.Exists("save999.dat"), c.saved);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

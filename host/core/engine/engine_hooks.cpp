@@ -8,13 +8,28 @@ namespace detail {
 constinit EngineHooks gEngineHooks;
 }  // namespace detail
 
+namespace {
+void RunEndStep(EndStep step) {
+    if (void (*run)() = Hooks().endSteps[static_cast<size_t>(step)]) run();
+}
+}  // namespace
+
 void RunEndStepsThrough(EndStep last, bool fatalError) {
     EngineHooks& hooks = Hooks();
+    // A plain end passed the error save by; a fatal error met later in it (the ":end" callback
+    // failing while the window closes) still saves the game for the player to resume.
+    if (fatalError && hooks.errorSavePassed) {
+        hooks.errorSavePassed = false;
+        RunEndStep(EndStep::SaveForError);
+    }
     // Taken before it runs: a step that ends in a fatal error comes back here and must not run again.
     while (hooks.endStepsTaken <= static_cast<size_t>(last)) {
         const auto step = static_cast<EndStep>(hooks.endStepsTaken++);
-        if (step == EndStep::SaveForError && !fatalError) continue;
-        if (void (*run)() = hooks.endSteps[static_cast<size_t>(step)]) run();
+        if (step == EndStep::SaveForError && !fatalError) {
+            hooks.errorSavePassed = true;
+            continue;
+        }
+        RunEndStep(step);
     }
 }
 

@@ -29,6 +29,7 @@ enum class EndStep : uint8_t {
 struct EngineHooks {
     std::array<void (*)(), static_cast<size_t>(EndStep::Count)> endSteps{};
     uint8_t endStepsTaken = 0;
+    bool errorSavePassed = false;  // a plain end took the steps past SaveForError
     // A word no keyword, user command or Lua command took: the sound commands play the voice
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
