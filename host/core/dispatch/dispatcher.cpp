@@ -105,19 +105,6 @@ const KeywordMemo& Refreshed(KeywordMemo& memo, std::string_view word) {
     return memo;
 }
 
-Keyword LookUp(CommandGroup group, std::string_view word, const KeywordMemo* memo) {
-    if (!memo || memo->registration != Dispatcher().keywordRegistrations) return TableOf(group).Find(word);
-    return memo->groups[static_cast<size_t>(group)];
-}
-
-// The keyword the word names where the mode looks: the common group first, then the definition
-// block's or the game's.
-Keyword FindKeyword(std::string_view word, bool defineMode, const KeywordMemo* memo) {
-    const Keyword common = LookUp(CommandGroup::Common, word, memo);
-    if (common.handler) return common;
-    return LookUp(defineMode ? CommandGroup::Define : CommandGroup::Game, word, memo);
-}
-
 [[noreturn]] void UnknownCommand(std::string_view word) {
     FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
 }
@@ -178,7 +165,8 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
         if (RunUserCommand(word)) return 0;
     }
     // Nothing has run since the word was read, so the memo is still the statement's.
-    const Keyword keyword = FindKeyword(builtin, defineMode, memo ? &Refreshed(*memo, builtin) : nullptr);
+    KeywordMemo looked;
+    const Keyword keyword = detail::MemoKeyword(Refreshed(memo ? *memo : looked, builtin), defineMode);
     if (keyword.handler) return detail::RunKeyword(keyword);
     if (defineMode) UnknownCommand(builtin);
     NoteSceneChange();

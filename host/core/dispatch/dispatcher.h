@@ -102,6 +102,13 @@ inline RecordedStatement* FindRecordedStatement(int32_t stepStart) {
 // A recorded statement's command runs inline in the step that found it: the loop of a script
 // spends most of its time here.
 namespace detail {
+// The keyword a memo names where the mode looks: the common group first, then the definition
+// block's or the game's.
+inline const Keyword& MemoKeyword(const KeywordMemo& memo, bool defineMode) {
+    const Keyword& common = memo.groups[static_cast<size_t>(CommandGroup::Common)];
+    return common.handler ? common : memo.groups[static_cast<size_t>(defineMode ? CommandGroup::Define : CommandGroup::Game)];
+}
+
 // The keyword a statement's memo names when nothing else may claim its word first: no reset
 // pending, no trace to write, neither Lua nor a defsub name to ask; null otherwise, and for a
 // word that names no keyword.
@@ -109,9 +116,7 @@ inline const Keyword* PlainKeyword(const KeywordMemo& memo, std::string_view wor
     const DispatcherState& state = Dispatcher();
     if (memo.registration != state.keywordRegistrations || state.resetRequested || TraceOn()) return nullptr;
     if ((IsLuaBound() || !state.userCommands.empty()) && word[0] != '_') return nullptr;
-    const Keyword& common = memo.groups[static_cast<size_t>(CommandGroup::Common)];
-    const Keyword& own = memo.groups[static_cast<size_t>(defineMode ? CommandGroup::Define : CommandGroup::Game)];
-    const Keyword& keyword = common.handler ? common : own;
+    const Keyword& keyword = MemoKeyword(memo, defineMode);
     return keyword.handler ? &keyword : nullptr;
 }
 
