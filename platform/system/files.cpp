@@ -122,37 +122,42 @@ bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Each regular file that this user owns in the folder open as `folderFd` and whose name is
-// `wanted`, by its name there (links are not followed): a game folder of thousands of files
-// is looked at by name alone.
-void ForEachOwnFileIn(int folderFd, const std::function<bool(const std::string&)>& wanted,
-                      const std::function<void(const std::string&)>& visit) {
+using NameFilter = std::function<bool(const std::string&)>;
+
+// The names in the folder open as `folderFd` that `wanted` takes, read from the folder itself.
+std::vector<std::string> NamesReadFrom(int folderFd, const NameFilter& wanted) {
+    std::vector<std::string> names;
     const int listed = ::dup(folderFd);  // the listing closes the descriptor it is given
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!dir) {
         if (listed >= 0) ::close(listed);
-        return;
+        return names;
     }
     ::rewinddir(dir);  // the descriptor may have been read before
-    const uid_t self = ::getuid();
     while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!wanted(name)) continue;
-        struct stat st;
-        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == self) {
-            visit(name);
-        }
+        std::string name = entry->d_name;
+        if (wanted(name)) names.push_back(std::move(name));
     }
     ::closedir(dir);
+    return names;
 }
 
-// Each regular file of `folder` that this user owns and whose name is `wanted`.
-void ForEachOwnFile(const std::string& folder, const std::function<bool(const std::string&)>& wanted,
+// Whether `name` in the folder open as `folderFd` is a regular file this user owns; a link is
+// not followed.
+bool IsOwnFile(int folderFd, const std::string& name) {
+    struct stat st;
+    return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == ::getuid();
+}
+
+// Each regular file of `folder` that this user owns and whose name is `wanted`: a game folder
+// of thousands of files is looked at by name alone.
+void ForEachOwnFile(const std::string& folder, const NameFilter& wanted,
                     const std::function<void(const std::string&, const std::string&)>& visit) {
     const int fd = ::open(folder.c_str(), kFolderFlags);
     if (fd < 0) return;
-    ForEachOwnFileIn(fd, wanted, [&](const std::string& name) { visit(name, folder + "/" + name); });
+    for (const std::string& name : NamesReadFrom(fd, wanted))
+        if (IsOwnFile(fd, name)) visit(name, folder + "/" + name);
     ::close(fd);
 }
 
@@ -160,24 +165,28 @@ void ForEachOwnFile(const std::string& folder, const std::function<bool(const st
 // is a killed run's whose id came round again; once it writes, it may be this run's own.
 enum class OwnId { OfAGoneRun, OfThisRun };
 
-// The files of the folder open as `folderFd` whose name gives a process that is no longer
-// running (or this one, as `ownId` says).
-void RemoveFilesOfGoneRunsIn(int folderFd, std::optional<pid_t> (*ownerOf)(std::string_view), OwnId ownId) {
-    const pid_t self = ::getpid();
-    const auto gone = [&](const std::string& name) {
+using OwnerOf = std::optional<pid_t> (*)(std::string_view);
+
+// Names that give a process that is no longer running (or this one, as `ownId` says).
+NameFilter NamesOfGoneRuns(OwnerOf ownerOf, OwnId ownId) {
+    return [ownerOf, ownId, self = ::getpid()](const std::string& name) {
         const std::optional<pid_t> owner = ownerOf(name);
         return owner && (*owner == self ? ownId == OwnId::OfAGoneRun : !ProcessRuns(*owner));
     };
+}
+
+void RemoveOwnFiles(int folderFd, const std::vector<std::string>& names) {
     bool removed = false;
-    ForEachOwnFileIn(folderFd, gone,
-                     [&](const std::string& name) { removed |= CurrentFileCalls().unlinkAt(folderFd, name.c_str(), 0) == 0; });
+    for (const std::string& name : names)
+        if (IsOwnFile(folderFd, name)) removed |= CurrentFileCalls().unlinkAt(folderFd, name.c_str(), 0) == 0;
     if (removed) ForgetFolderListing(".", folderFd);
 }
 
-void RemoveFilesOfGoneRuns(const std::string& folder, std::optional<pid_t> (*ownerOf)(std::string_view)) {
+// The files a gone run left in `folder`, found among the names its lookups' listing holds.
+void RemoveFilesOfGoneRuns(const std::string& folder, OwnerOf ownerOf) {
     const int fd = ::open(folder.c_str(), kFolderFlags);
     if (fd < 0) return;
-    RemoveFilesOfGoneRunsIn(fd, ownerOf, OwnId::OfAGoneRun);
+    RemoveOwnFiles(fd, ListedNames(folder, NamesOfGoneRuns(ownerOf, OwnId::OfAGoneRun)));
     ::close(fd);
 }
 
@@ -513,7 +522,9 @@ void RemoveLeftoverWriteFiles(std::string_view folder) {
     RemoveFilesOfGoneRuns(folder.empty() ? std::string(".") : Resolve(folder).path, WriteFileOwner);
 }
 
-void RemoveEndedRunsWriteFiles(int folderFd) { RemoveFilesOfGoneRunsIn(folderFd, WriteFileOwner, OwnId::OfThisRun); }
+void RemoveEndedRunsWriteFiles(int folderFd) {
+    RemoveOwnFiles(folderFd, NamesReadFrom(folderFd, NamesOfGoneRuns(WriteFileOwner, OwnId::OfThisRun)));
+}
 
 bool RemoveFile(std::string_view name) {
     std::optional<std::string> path = FindPath(name);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -22,6 +23,9 @@ int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'00
 // stamp with a fraction of a second comes from a clock that ticks at least every jiffy; a
 // whole-second one may come from one that ticks every two seconds (a FAT volume).
 int64_t StampTickNs(const timespec& stamp) { return stamp.tv_nsec != 0 ? 20'000'000 : 2'000'000'000; }
+
+// About what an entry of a few letters takes in a folder's blocks.
+constexpr size_t kFolderBytesPerEntry = 32;
 
 // More folders than a game looks in; one more drops the one unused the longest.
 constexpr size_t kMostFolders = 64;
@@ -43,6 +47,7 @@ struct Listing {
     bool settled = false;  // read over a tick after the folder's last change
     uint64_t lastUse = 0;
     std::unordered_map<std::string, std::string> entryByFoldedName;  // ASCII lower case -> entry
+    std::vector<std::string> shadowedNames;  // entries whose lower case an earlier name in byte order has
 };
 
 struct FolderListings {
@@ -69,10 +74,14 @@ std::optional<Listing> ReadListing(const std::string& folder, const struct stat&
     Listing listing;
     listing.modified = folderStatus.st_mtim;
     listing.settled = Nanoseconds(now) - Nanoseconds(folderStatus.st_mtim) > StampTickNs(folderStatus.st_mtim);
+    // A folder's size on disk grows with its entries; sized from it, the table is seldom rebuilt.
+    listing.entryByFoldedName.reserve(static_cast<size_t>(folderStatus.st_size) / kFolderBytesPerEntry);
     while (dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
+        std::string name = entry->d_name;
         auto [at, added] = listing.entryByFoldedName.try_emplace(zent::AsciiLower(name), name);
-        if (!added && name < at->second) at->second = name;
+        if (added) continue;
+        if (name < at->second) std::swap(name, at->second);
+        listing.shadowedNames.push_back(std::move(name));
     }
     ::closedir(dir);
     return listing;
@@ -126,6 +135,19 @@ std::optional<std::string> CaseBlindEntry(const std::string& folder, const std::
     if (!match || EntryExists(folder, *match)) return match;
     listing = CurrentListing(listings, folder, true);
     return listing ? FindIn(*listing, component) : std::nullopt;
+}
+
+std::vector<std::string> ListedNames(const std::string& folder, const std::function<bool(const std::string&)>& wanted) {
+    FolderListings& listings = Listings();
+    std::lock_guard guard(listings.lock);
+    std::vector<std::string> names;
+    const Listing* listing = CurrentListing(listings, folder, false);
+    if (!listing) return names;
+    for (const auto& [folded, name] : listing->entryByFoldedName)
+        if (wanted(name)) names.push_back(name);
+    for (const std::string& name : listing->shadowedNames)
+        if (wanted(name)) names.push_back(name);
+    return names;
 }
 
 void ForgetFolderListing(const std::string& folder, int relativeTo) {

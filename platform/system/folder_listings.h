@@ -1,8 +1,10 @@
 #pragma once
 #include <fcntl.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -15,6 +17,10 @@ namespace platform {
 // `component` but for ASCII case; the first such in byte order when there are several, so the
 // choice does not depend on directory order.
 std::optional<std::string> CaseBlindEntry(const std::string& folder, const std::string& component);
+
+// The names of `folder`'s entries that `wanted` takes, in no set order, from the listing the
+// lookups read: a sweep of a folder of thousands of files at start does not read it again.
+std::vector<std::string> ListedNames(const std::string& folder, const std::function<bool(const std::string&)>& wanted);
 
 // The engine made, renamed or removed an entry of `folder` (relative to `relativeTo`).
 void ForgetFolderListing(const std::string& folder, int relativeTo = AT_FDCWD);

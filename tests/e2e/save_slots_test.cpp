@@ -372,7 +372,9 @@ TEST(SaveSlotsE2E, ACleanRunRemovesTheWriteFilesOfKilledRuns) {
     game.WriteScript("0.txt", "*define\nsavedir \"sv\"\ngame\n*start\nend\n");
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getpid());
-    const char* const leftovers[] = {"save1.dat.tmp", "gloval.sav.tmp", "sv/save2.dat.tmp", "sv/kidoku.dat.tmp"};
+    // Two that differ only in letter case, which the folder's case-blind listing holds as one name.
+    const char* const leftovers[] = {"save1.dat.tmp", "SAVE1.DAT.tmp", "gloval.sav.tmp", "sv/save2.dat.tmp",
+                                     "sv/kidoku.dat.tmp"};
     for (const char* name : leftovers) game.WriteBytes(name + ended, "half");
     const std::string kept[] = {"notes.tmp", "save1.dat.tmpx" + ended, ".tmp" + ended, "save3.dat.tmp" + running,
                                 "sv/save1.dat.tmp"};
