@@ -250,7 +250,22 @@ int OpenRegularPath(const char* path, struct stat* status, int flags = O_RDONLY)
     return fd;
 }
 
+// The name as the system reads it. Most names a game gives are exact, and such a name opened
+// at once spares a look at each of its folders first; whatever it names exactly is what the
+// case-blind lookup would choose.
+std::string ExactPath(std::string_view name) {
+    std::string utf8 = Cp932ToUtf8(name);
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    return utf8;
+}
+
 int OpenRegularFile(std::string_view name, struct stat* status, int access = O_RDONLY) {
+    if (name.empty()) return -1;
+    errno = 0;
+    const int fd = OpenRegularPath(ExactPath(name).c_str(), status, access);
+    // Only a name missing as written may stand in another letter case; anything else the exact
+    // name met (a refusal, not a regular file) the lookup would meet again.
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
     const std::optional<std::string> path = FindPath(name);
     return path ? OpenRegularPath(path->c_str(), status, access) : -1;
 }
