@@ -5,8 +5,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/system/codepage.h"
@@ -93,6 +96,24 @@ bool IsLinkOrFolder(int folderFd, const std::string& leaf) {
     return ::fstatat(folderFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
+// An unpacking killed half-way leaves its entry's temporary file, as large as the entry, for
+// ever: each folder an unpacking writes into is rid of those of ended runs, once a run.
+struct SweptFolders {
+    std::mutex lock;
+    std::set<std::pair<uint64_t, uint64_t>> folders;  // device and inode of each
+};
+
+void RemoveLeftoversOnce(int folderFd) {
+    static SweptFolders swept;
+    struct stat st;
+    if (::fstat(folderFd, &st) != 0) return;
+    {
+        std::lock_guard guard(swept.lock);
+        if (!swept.folders.emplace(st.st_dev, st.st_ino).second) return;
+    }
+    RemoveEndedRunsWriteFiles(folderFd);
+}
+
 }  // namespace
 
 std::vector<size_t> SeparatorPositions(std::string_view cp932) {
@@ -173,14 +194,6 @@ bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
     // disk leaves no part of itself behind, and the file it would have replaced stays.
     ReplacementFile out;
     return out.Create(folder.fd, leaf) && CopyEntryToFile(entry.get(), out) && out.Commit(false);
-}
-
-// An unpacking killed half-way leaves its entry's temporary file, as large as the entry, for
-// ever: each folder an unpacking writes into is rid of those of ended runs, once.
-void ZipArchive::RemoveLeftoversOnce(int folderFd) {
-    struct stat st;
-    if (::fstat(folderFd, &st) != 0 || !sweptFolders_.emplace(st.st_dev, st.st_ino).second) return;
-    RemoveEndedRunsWriteFiles(folderFd);
 }
 
 bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {

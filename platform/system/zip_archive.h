@@ -3,7 +3,6 @@
 // and whole archives unpacked into a folder. Names are code page 932 bytes as scripts give them.
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,12 +34,10 @@ public:
 private:
     ZipArchive(zip* archive, int level) : archive_(archive), level_(level) {}
     bool ExtractIndex(long long index, std::string_view targetFile);
-    void RemoveLeftoversOnce(int folderFd);
     friend bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
 
     zip* archive_;
     int level_;
-    std::set<std::pair<uint64_t, uint64_t>> sweptFolders_;  // device and inode of each
 };
 
 // Every entry under the folder, its folders recreated. Folders, symbolic links and names that
