@@ -1,13 +1,11 @@
-// The interpreter's loops against the same loops in LuaJIT's interpreter (compiler off), a
-// loop that changes the scene with more and more sprites loaded, and the speed of loading a
-// large script and building its label table.
+// The interpreter's loops against the same loops in LuaJIT's interpreter (compiler off), and a
+// loop that changes the scene with more and more sprites loaded. (Loading a large script with
+// its labels is measured by the file-reading bench, against a count of its label lines.)
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <lua.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host/app/interpreter.h"
@@ -143,40 +141,8 @@ void BM_SceneLoopWithSprites(benchmark::State& state) {
     state.counters["us_per_turn"] = best * 1e6 / kSceneTurns;
 }
 
-// A generated script of about 20 MB: labels every few lines, commands and text between.
-std::string GeneratedScript() {
-    std::string text = "*define\ngame\n*start\n";
-    for (int i = 0; text.size() < 20u * 1024 * 1024; ++i) {
-        text += "*label" + std::to_string(i) + "\n";
-        text += "mov %1," + std::to_string(i) + ":add %2,%1\n";
-        text += "text line number " + std::to_string(i) + " of the generated script\n";
-        text += "; a comment line\n";
-    }
-    return text;
-}
-
-void BM_LoadScriptAndLabels(benchmark::State& state) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "zent-bench-script";
-    std::filesystem::create_directories(folder);
-    std::string text = GeneratedScript();
-    std::ofstream(folder / "0.txt", std::ios::binary) << text;
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    zent::Limits().maxLabels = 1 << 20;
-    for (auto _ : state) {
-        zent::Limits().maxLabels = 1 << 20;
-        zent::LoadScript();
-        zent::Labels().maxCount = 1 << 20;
-        zent::BuildLabelTable();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
-}
-
 BENCHMARK(BM_NumericLoopAgainstLuaJitOff)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringLoopAgainstLuaJitOff)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneLoopWithSprites)->Arg(0)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadScriptAndLabels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
