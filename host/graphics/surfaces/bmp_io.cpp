@@ -249,8 +249,18 @@ bool ReadBMPMemory(DIBDescriptor& desc, std::span<const uint8_t> file) {
     return true;
 }
 
+// A file this small is read whole in one call: a second read costs more than copying its rows.
+constexpr uint64_t kReadWholeUpTo = 64 * 1024;
+
 bool ReadBMPOpenFile(DIBDescriptor& desc, const platform::OpenedFile& file) {
     ReleaseDIB(desc);
+    if (file.Size() <= kReadWholeUpTo) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+        const std::optional<size_t> read = file.ReadAt(0, bytes.data(), bytes.size());
+        if (!read) return false;
+        bytes.resize(*read);
+        return ReadBMPMemory(desc, bytes);
+    }
     std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(file.Size(), kLargestBmpHead)));
     const std::optional<size_t> headRead = file.ReadAt(0, head.data(), head.size());
     if (!headRead) return false;
