@@ -255,15 +255,16 @@ int64_t FusedRingRows(const FilterTarget& target, int32_t radius, int32_t step) 
     return std::min<int64_t>(2 * int64_t{radius} * step + 1, target.cell.height);
 }
 
-// Rows of the ring start on a cache line, so that the column pass reads whole lines for each tap.
+// Rows of the ring start on a cache line, so that the column pass's vector loads never straddle two.
 constexpr std::size_t kLineBytes = 64;
 struct AlignedDelete {
     void operator()(uint8_t* bytes) const { ::operator delete[](bytes, std::align_val_t{kLineBytes}); }
 };
 
 // The row pass's output rows as the fused blur's column pass asks for them, row y kept in slot
-// y mod the slot count: makeRow(y, slot) makes row y, mostly into the slot, and hands over
-// where its bytes are. A row is made when asked for and not already held.
+// y mod the slot count. makeRow(y, slot) makes row y into the slot and hands the slot back, or
+// hands back where the row already lies if the row pass leaves it as it is. A row is made when
+// asked for and not already held.
 template <class MakeRow>
 class RowRing {
 public:

@@ -18,7 +18,7 @@ namespace zent::kernels {
 // fused) x scale.
 struct WeightedLine {
     const uint8_t* const* taps = nullptr;  // each tap's samples, from the line's first byte on
-    const float* weights = nullptr;      // each tap's weight
+    const float* weights = nullptr;        // each tap's weight
     int32_t tapCount = 0;
     float scale = 1.0f;  // 1 / the sum of the weights
     const uint8_t* before = nullptr;
