@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -31,16 +32,16 @@ constexpr float kStrengths[] = {1.0f, 0.8f,  0.37f, 0.0f, -0.5f,
 TEST(VectorLines, WeightedLineMatchesThePlainLoopByteForByte) {
   if (!VectorLinesAvailable()) GTEST_SKIP() << "no AVX2 and FMA on this processor";
   const std::vector<float> weights = GaussWeights(7);
-  const std::vector<uint8_t> sampleBytes = Noise(4096, 11);
-  const std::vector<float> samples(sampleBytes.begin(), sampleBytes.end());
   const std::vector<uint8_t> before = Noise(300, 12);
   // Counts on both sides of the 128- and 64-byte blocks and the 8-byte steps.
   for (const int32_t tapCount : {0, 1, 4, 9, 15}) {
     for (const std::ptrdiff_t spacing : {3, 6, 101}) {
-      std::vector<const float*> taps;
-      for (int32_t t = 0; t < tapCount; ++t) taps.push_back(samples.data() + 50 + t * spacing);
       for (const float s : kStrengths) {
         for (const int32_t count : {0, 5, 8, 31, 32, 45, 63, 64, 65, 100, 127, 128, 129, 135, 200, 264, 300}) {
+          // The last tap's samples end the buffer, so that a load past the line's end is caught.
+          const std::vector<uint8_t> samples = Noise(50 + std::max(tapCount - 1, 0) * spacing + count, 11);
+          std::vector<const uint8_t*> taps;
+          for (int32_t t = 0; t < tapCount; ++t) taps.push_back(samples.data() + 50 + t * spacing);
           WeightedLine line;
           line.taps = taps.data();
           line.weights = weights.data() + 15 - tapCount;  // sums whose weights differ tap by tap
@@ -64,20 +65,6 @@ TEST(VectorLines, WeightedLineMatchesThePlainLoopByteForByte) {
         }
       }
     }
-  }
-}
-
-TEST(VectorLines, FloatsFromBytesHoldEveryByteExactly) {
-  if (!VectorLinesAvailable()) GTEST_SKIP() << "no AVX2 and FMA on this processor";
-  std::vector<uint8_t> bytes(256 + 5);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-  for (const int32_t count : {0, 3, 8, 261}) {
-    std::vector<float> plain(bytes.size() + 1, -1.0f);
-    std::vector<float> vector(bytes.size() + 1, -1.0f);
-    FloatsFromBytesPlain(bytes.data(), plain.data(), count);
-    FloatsFromBytesVector(bytes.data(), vector.data(), count);
-    ASSERT_EQ(plain, vector) << count;
-    for (int32_t i = 0; i < count; ++i) ASSERT_EQ(vector[i], static_cast<float>(bytes[i])) << i;
   }
 }
 

@@ -93,68 +93,16 @@ Taps TapsOf(const float* centreWeights, OffsetRange range) {
     return {range, 1.0f / weightSum};
 }
 
-// Rows of floats start on a cache line, so that a column pass reads whole lines for each tap.
-constexpr std::size_t kLineBytes = 64;
-constexpr int32_t kLineFloats = kLineBytes / sizeof(float);
-constexpr int32_t RoundUp(int32_t n, int32_t unit) { return (n + unit - 1) / unit * unit; }
-struct AlignedDelete {
-    void operator()(float* floats) const { ::operator delete[](floats, std::align_val_t{kLineBytes}); }
-};
-
-// Rows as floats, columns firstColumn .. lastColumn, for the weighted lines: each byte is
-// turned into a float once rather than once for every tap that reads it. rowBytes(y) hands
-// over row y's bytes from column firstColumn on. Row y is kept in slot (y / step) mod the slot
-// count: the rows one pixel samples lie step apart, so they take neighbouring slots and never
-// push each other out while there are at least as many slots as taps. A row is read in when
-// asked for and not already held.
-template <class RowBytes>
-class FloatRows {
-public:
-    FloatRows(RowBytes rowBytes, int32_t firstColumn, int32_t lastColumn, int32_t step, int32_t slotCount)
-        : rowBytes_(std::move(rowBytes)),
-          firstColumn_(firstColumn),
-          rowFloats_((lastColumn - firstColumn + 1) * 3),
-          slotFloats_(RoundUp(rowFloats_, kLineFloats)),
-          step_(step),
-          floats_(static_cast<float*>(::operator new[](
-              static_cast<std::size_t>(slotFloats_) * slotCount * sizeof(float), std::align_val_t{kLineBytes}))),
-          heldRows_(static_cast<std::size_t>(slotCount), -1) {}
-
-    const float* Row(int32_t y) {
-        const std::size_t slot = static_cast<std::size_t>(y / step_) % heldRows_.size();
-        float* floats = floats_.get() + slot * slotFloats_;
-        if (heldRows_[slot] != y) {
-            FloatsFromBytesRun(rowBytes_(y), floats, rowFloats_);
-            heldRows_[slot] = y;
-        }
-        return floats;
-    }
-    // Where column x starts in a row Row handed out.
-    const float* Column(const float* row, int32_t x) const {
-        return row + static_cast<std::ptrdiff_t>(x - firstColumn_) * 3;
-    }
-
-private:
-    RowBytes rowBytes_;
-    int32_t firstColumn_;
-    int32_t rowFloats_;
-    int32_t slotFloats_;
-    int32_t step_;
-    std::unique_ptr<float[], AlignedDelete> floats_;
-    std::vector<int32_t> heldRows_;
-};
-
-// The rows of an image as they stand, from column firstColumn on.
-auto ImageRows(const WorkImage& image, int32_t firstColumn) {
-    return [image, firstColumn](int32_t y) -> const uint8_t* { return image.At(firstColumn, y); };
-}
-
-// Writes the weighted lines of one pass: samples from the float rows, mixed against the
-// target's own pixel, into `out`.
+// Writes the weighted lines of one pass: samples from rows of bytes, mixed against the
+// target's own pixel, into `out`. The lines read the bytes where they lie and turn each into
+// a float as they take it: rows kept as floats would take four times the cache, and on wide
+// pictures the rows one column pass reads would no longer all fit in the first level.
 class GaussLines {
 public:
     GaussLines(const FilterTarget& target, const WorkImage& out, const float* weights, int32_t radius)
         : target_(target), out_(out), centreWeights_(weights + radius) {}
+
+    void WriteTo(const WorkImage& out) { out_ = out; }
 
     // Pixels first .. last of row y, which all take the same taps; tapAt(k) gives tap k's
     // samples for pixel `first`.
@@ -178,12 +126,12 @@ private:
     const FilterTarget& target_;
     WorkImage out_;
     const float* centreWeights_;
-    std::vector<const float*> samples_;
+    std::vector<const uint8_t*> samples_;
 };
 
-// "gauss" along rows, one row at a time: runs of pixels whose taps all lie inside the cell
-// share one line; pixels near the cell's sides, whose taps are cut, go one by one, their taps
-// worked out once for all rows.
+// "gauss" along rows, one row at a time, from the target's rows as they stand: runs of pixels
+// whose taps all lie inside the cell share one line; pixels near the cell's sides, whose taps
+// are cut, go one by one, their taps worked out once for all rows.
 class RowBlur {
 public:
     RowBlur(const FilterTarget& target, const float* weights, int32_t radius, int32_t step)
@@ -196,10 +144,6 @@ public:
           fullTaps_(TapsOf(weights + radius, {-radius, radius})),
           cutTaps_(static_cast<std::size_t>(target.clip.lastColumn - target.clip.firstColumn + 1)) {
         const ClipRect& clip = target.clip;
-        const CellSpan& cell = target.cell;
-        const int64_t reach = int64_t{radius} * step;
-        sampledFirst_ = static_cast<int32_t>(std::max<int64_t>(cell.cellLeft, clip.firstColumn - reach));
-        sampledLast_ = static_cast<int32_t>(std::min<int64_t>(cell.cellRight, clip.lastColumn + reach));
         for (int32_t x = clip.firstColumn; x <= clip.lastColumn; ++x) {
             if (x < full_.first || x > full_.last) {
                 cutTaps_[x - clip.firstColumn] = TapsOf(weights + radius, ColumnOffsets(target, x, radius, step));
@@ -207,24 +151,15 @@ public:
         }
     }
 
-    // The target's rows as floats, one row held at a time, for Blur.
-    auto TargetRows() const {
-        const WorkImage pixels{target_.pixels, target_.stride, 0};
-        return FloatRows(ImageRows(pixels, sampledFirst_), sampledFirst_, sampledLast_, 1, 1);
-    }
-
     // Lines writing into `out`, one set for each thread.
     GaussLines Lines(const WorkImage& out) const { return GaussLines(target_, out, weights_, radius_); }
 
-    // Row y of the clip from the target's rows into the lines' output; false where locked
-    // pixels were left out.
-    template <class Rows>
-    bool Blur(int32_t y, Rows& rows, GaussLines& lines) const {
+    // Row y of the clip into the lines' output; false where locked pixels were left out.
+    bool Blur(int32_t y, GaussLines& lines) const {
         const ClipRect& clip = target_.clip;
-        const float* row = rows.Row(y);
         int64_t written = 0;
         auto blur = [&](int32_t first, int32_t last, const Taps& taps) {
-            const float* centre = rows.Column(row, first);
+            const uint8_t* centre = target_.pixels + PixelOffset(first, y, target_.stride);
             lines.Blur(y, first, last, taps, [&](int32_t k) { return centre + k * tapSpacing_; });
         };
         auto blurCut = [&](int32_t x) { blur(x, x, cutTaps_[x - clip.firstColumn]); };
@@ -251,13 +186,12 @@ private:
     Span full_;
     Taps fullTaps_;
     std::vector<Taps> cutTaps_;
-    int32_t sampledFirst_ = 0;
-    int32_t sampledLast_ = 0;
 };
 
 // "gauss" along columns, one row at a time, from rows of row-pass output into the target. All
 // pixels of a row take the same taps, so each run of unlocked pixels is one line, cut rows near
-// the top and bottom included.
+// the top and bottom included. rowAt(y) hands over row y of the row pass's output from the
+// clip's first column on.
 class ColumnBlur {
 public:
     ColumnBlur(const FilterTarget& target, const float* weights, int32_t radius, int32_t step)
@@ -267,15 +201,15 @@ public:
           step_(step),
           lines_(target, {target.pixels, target.stride, 0}, weights, radius) {}
 
-    template <class Rows>
-    void Blur(int32_t y, Rows& rows) {
+    template <class RowAt>
+    void Blur(int32_t y, RowAt&& rowAt) {
         const ClipRect& clip = target_.clip;
         const Taps taps = TapsOf(weights_ + radius_, RowOffsets(target_, y, radius_, step_));
         tapRows_.clear();
-        for (int32_t k = taps.range.first; k <= taps.range.last; ++k) tapRows_.push_back(rows.Row(y + k * step_));
+        for (int32_t k = taps.range.first; k <= taps.range.last; ++k) tapRows_.push_back(rowAt(y + k * step_));
         ForEachOpenRun(target_, y, clip.firstColumn, clip.lastColumn, [&](int32_t first, int32_t last) {
-            lines_.Blur(y, first, last, taps,
-                        [&](int32_t k) { return rows.Column(tapRows_[k - taps.range.first], first); });
+            const std::ptrdiff_t offset = PixelOffset(first - clip.firstColumn, 0, 0);
+            lines_.Blur(y, first, last, taps, [&](int32_t k) { return tapRows_[k - taps.range.first] + offset; });
         });
     }
 
@@ -285,16 +219,10 @@ private:
     int32_t radius_;
     int32_t step_;
     GaussLines lines_;
-    std::vector<const float*> tapRows_;
+    std::vector<const uint8_t*> tapRows_;
 };
 
 int64_t ClipRowBytes(const ClipRect& clip) { return (int64_t{clip.lastColumn} - clip.firstColumn + 1) * 3; }
-
-// How many rows, step apart, the taps of one pixel cover at most.
-int32_t TapRowCount(const FilterTarget& target, int32_t radius, int32_t step) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>((int64_t{target.cell.height} - 1) / step + 1, 1, 2 * int64_t{radius} + 1));
-}
 
 // "gauss" along rows: target -> cell copy.
 void BlurRows(const FilterTarget& target, const WorkImage& cellCopy, const float* weights, int32_t radius,
@@ -302,9 +230,8 @@ void BlurRows(const FilterTarget& target, const WorkImage& cellCopy, const float
     const ClipRect& clip = target.clip;
     RowBlur rowBlur(target, weights, radius, step);
     ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, ClipRowBytes(clip), [&](int32_t firstRow, int32_t lastRow) {
-        auto rows = rowBlur.TargetRows();
         GaussLines lines = rowBlur.Lines(cellCopy);
-        for (int32_t y = firstRow; y <= lastRow; ++y) rowBlur.Blur(y, rows, lines);
+        for (int32_t y = firstRow; y <= lastRow; ++y) rowBlur.Blur(y, lines);
     });
 }
 
@@ -313,17 +240,9 @@ void BlurColumns(const FilterTarget& target, const WorkImage& cellCopy, const fl
                  int32_t step) {
     const ClipRect& clip = target.clip;
     ParallelBlocksWhenWorthIt(clip.firstRow, clip.lastRow, ClipRowBytes(clip), [&](int32_t firstRow, int32_t lastRow) {
-        FloatRows rows(ImageRows(cellCopy, clip.firstColumn), clip.firstColumn, clip.lastColumn, step,
-                       TapRowCount(target, radius, step));
         ColumnBlur columnBlur(target, weights, radius, step);
-        // Rows step apart share their taps but for one: taken in that order, each row of the
-        // copy is read in once.
-        const int32_t classes = static_cast<int32_t>(std::min<int64_t>(step, int64_t{lastRow} - firstRow + 1));
-        for (int32_t c = 0; c < classes; ++c) {
-            for (int64_t y = int64_t{firstRow} + c; y <= lastRow; y += step) {
-                columnBlur.Blur(static_cast<int32_t>(y), rows);
-            }
-        }
+        auto copyRow = [&](int32_t y) -> const uint8_t* { return cellCopy.At(clip.firstColumn, y); };
+        for (int32_t y = firstRow; y <= lastRow; ++y) columnBlur.Blur(y, copyRow);
     });
 }
 
@@ -335,6 +254,44 @@ constexpr int64_t kMostFusedRingRows = 64;
 int64_t FusedRingRows(const FilterTarget& target, int32_t radius, int32_t step) {
     return std::min<int64_t>(2 * int64_t{radius} * step + 1, target.cell.height);
 }
+
+// Rows of the ring start on a cache line, so that the column pass's vector loads never straddle two.
+constexpr std::size_t kLineBytes = 64;
+struct AlignedDelete {
+    void operator()(uint8_t* bytes) const { ::operator delete[](bytes, std::align_val_t{kLineBytes}); }
+};
+
+// The row pass's output rows as the fused blur's column pass asks for them, row y kept in slot
+// y mod the slot count. makeRow(y, slot) makes row y into the slot and hands the slot back, or
+// hands back where the row already lies if the row pass leaves it as it is. A row is made when
+// asked for and not already held.
+template <class MakeRow>
+class RowRing {
+public:
+    RowRing(MakeRow makeRow, int64_t rowBytes, int32_t slotCount)
+        : makeRow_(std::move(makeRow)),
+          slotBytes_((rowBytes + kLineBytes - 1) / kLineBytes * kLineBytes),
+          bytes_(static_cast<uint8_t*>(
+              ::operator new[](slotBytes_ * static_cast<std::size_t>(slotCount), std::align_val_t{kLineBytes}))),
+          heldRows_(static_cast<std::size_t>(slotCount), -1),
+          madeRows_(static_cast<std::size_t>(slotCount), nullptr) {}
+
+    const uint8_t* Row(int32_t y) {
+        const std::size_t slot = static_cast<std::size_t>(y) % heldRows_.size();
+        if (heldRows_[slot] != y) {
+            madeRows_[slot] = makeRow_(y, bytes_.get() + slot * slotBytes_);
+            heldRows_[slot] = y;
+        }
+        return madeRows_[slot];
+    }
+
+private:
+    MakeRow makeRow_;
+    std::size_t slotBytes_;
+    std::unique_ptr<uint8_t[], AlignedDelete> bytes_;
+    std::vector<int32_t> heldRows_;
+    std::vector<const uint8_t*> madeRows_;
+};
 
 // A locked pixel reads in the row pass's output as it stands in the target.
 void CopyLockedPixels(const FilterTarget& target, int32_t y, uint8_t* clipRow) {
@@ -355,19 +312,19 @@ void CopyLockedPixels(const FilterTarget& target, int32_t y, uint8_t* clipRow) {
 void BlurFused(const FilterTarget& target, const float* weights, int32_t radius, int32_t step) {
     const ClipRect& clip = target.clip;
     RowBlur rowBlur(target, weights, radius, step);
-    auto targetRows = rowBlur.TargetRows();
-    std::vector<uint8_t> madeRow(static_cast<std::size_t>(ClipRowBytes(clip)));
-    GaussLines rowLines = rowBlur.Lines({madeRow.data(), 0, clip.firstColumn});
-    auto rowPassOutput = [&](int32_t y) -> const uint8_t* {
+    GaussLines rowLines = rowBlur.Lines({});
+    auto rowPassOutput = [&](int32_t y, uint8_t* slot) -> const uint8_t* {
         const uint8_t* pixels = target.pixels + PixelOffset(clip.firstColumn, y, target.stride);
         if (y < clip.firstRow || y > clip.lastRow) return pixels;
-        if (!rowBlur.Blur(y, targetRows, rowLines)) CopyLockedPixels(target, y, madeRow.data());
-        return madeRow.data();
+        rowLines.WriteTo({slot, 0, clip.firstColumn});
+        if (!rowBlur.Blur(y, rowLines)) CopyLockedPixels(target, y, slot);
+        return slot;
     };
-    FloatRows ring(rowPassOutput, clip.firstColumn, clip.lastColumn, 1,
-                   static_cast<int32_t>(FusedRingRows(target, radius, step)));
+    RowRing ring(rowPassOutput, ClipRowBytes(clip), static_cast<int32_t>(FusedRingRows(target, radius, step)));
     ColumnBlur columnBlur(target, weights, radius, step);
-    for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) columnBlur.Blur(y, ring);
+    for (int32_t y = clip.firstRow; y <= clip.lastRow; ++y) {
+        columnBlur.Blur(y, [&ring](int32_t row) { return ring.Row(row); });
+    }
 }
 
 // Fused only on one thread: threads sharing the rows out would each make row-pass rows

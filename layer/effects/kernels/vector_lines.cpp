@@ -65,10 +65,14 @@ ZENT_VECTOR_BUILD inline __m256i FinishWeighted(const WeightedLine& line, int32_
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+ZENT_WIDE_BUILD inline __m512 LoadBytes16(const uint8_t* bytes) {
+    return _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+}
+
 // The same for bytes j .. j + 15 in the wide build.
 ZENT_WIDE_BUILD inline void StoreFinishedWeighted16(const WeightedLine& line, int32_t j, __m512 sum) {
     const __m512 s = _mm512_set1_ps(line.strength);
-    const __m512 v = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.before + j))));
+    const __m512 v = LoadBytes16(line.before + j);
     const __m512 kept = _mm512_fmadd_ps(_mm512_set1_ps(-line.strength), v, v);
     const __m512 mixed = _mm512_fmadd_ps(s, _mm512_mul_ps(sum, _mm512_set1_ps(line.scale)), kept);
     // As TruncToBytes: NaN, which min hands on, and all below 0 turn into 0 with the max.
@@ -82,7 +86,9 @@ ZENT_WIDE_BUILD inline void StoreFinishedWeighted16(const WeightedLine& line, in
 __attribute__((always_inline)) inline void WeightedBytes(const WeightedLine& line, int32_t from) {
     for (int32_t j = from; j < line.count; ++j) {
         float sum = 0.0f;
-        for (int32_t t = 0; t < line.tapCount; ++t) sum = std::fma(line.weights[t], line.taps[t][j], sum);
+        for (int32_t t = 0; t < line.tapCount; ++t) {
+            sum = std::fma(line.weights[t], static_cast<float>(line.taps[t][j]), sum);
+        }
         line.out[j] =
             TruncToByte(FilterStrengthMix(static_cast<float>(line.before[j]), sum * line.scale, line.strength));
     }
@@ -110,9 +116,9 @@ ZENT_VECTOR_BUILD __attribute__((always_inline)) inline void WeightedBytesVector
         for (int c = 0; c < kChains; ++c) sum[c] = _mm256_setzero_ps();
         for (int32_t t = 0; t < line.tapCount; ++t) {
             const __m256 w = _mm256_set1_ps(line.weights[t]);
-            const float* tap = line.taps[t] + j;
+            const uint8_t* tap = line.taps[t] + j;
 #pragma GCC unroll 8
-            for (int c = 0; c < kChains; ++c) sum[c] = _mm256_fmadd_ps(w, _mm256_loadu_ps(tap + c * kLanes), sum[c]);
+            for (int c = 0; c < kChains; ++c) sum[c] = _mm256_fmadd_ps(w, LoadBytes8(tap + c * kLanes), sum[c]);
         }
 #pragma GCC unroll 2
         for (int c = 0; c < kChains; c += 4) {
@@ -125,7 +131,7 @@ ZENT_VECTOR_BUILD __attribute__((always_inline)) inline void WeightedBytesVector
     for (; j + kLanes <= line.count; j += kLanes) {
         __m256 sum = _mm256_setzero_ps();
         for (int32_t t = 0; t < line.tapCount; ++t) {
-            sum = _mm256_fmadd_ps(_mm256_set1_ps(line.weights[t]), _mm256_loadu_ps(line.taps[t] + j), sum);
+            sum = _mm256_fmadd_ps(_mm256_set1_ps(line.weights[t]), LoadBytes8(line.taps[t] + j), sum);
         }
         StoreBytes8(line.out + j, FinishWeighted(line, j, sum));
     }
@@ -153,9 +159,9 @@ ZENT_WIDE_BUILD void WeightedLineWide(const WeightedLine& given) {
         for (int c = 0; c < kChains; ++c) sum[c] = _mm512_setzero_ps();
         for (int32_t t = 0; t < line.tapCount; ++t) {
             const __m512 w = _mm512_set1_ps(line.weights[t]);
-            const float* tap = line.taps[t] + j;
+            const uint8_t* tap = line.taps[t] + j;
 #pragma GCC unroll 8
-            for (int c = 0; c < kChains; ++c) sum[c] = _mm512_fmadd_ps(w, _mm512_loadu_ps(tap + c * kLanes), sum[c]);
+            for (int c = 0; c < kChains; ++c) sum[c] = _mm512_fmadd_ps(w, LoadBytes16(tap + c * kLanes), sum[c]);
         }
 #pragma GCC unroll 8
         for (int c = 0; c < kChains; ++c) StoreFinishedWeighted16(line, j + c * kLanes, sum[c]);
@@ -172,25 +178,6 @@ void WeightedLineRun(const WeightedLine& line) {
         WeightedLineVector(line);
     } else {
         WeightedLinePlain(line);
-    }
-}
-
-void FloatsFromBytesPlain(const uint8_t* bytes, float* floats, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) floats[i] = static_cast<float>(bytes[i]);
-}
-
-ZENT_VECTOR_BUILD void FloatsFromBytesVector(const uint8_t* bytes, float* floats, int32_t count) {
-    constexpr int kLanes = 8;
-    int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) _mm256_storeu_ps(floats + i, LoadBytes8(bytes + i));
-    FloatsFromBytesPlain(bytes + i, floats + i, count - i);
-}
-
-void FloatsFromBytesRun(const uint8_t* bytes, float* floats, int32_t count) {
-    if (VectorLinesAvailable()) {
-        FloatsFromBytesVector(bytes, floats, count);
-    } else {
-        FloatsFromBytesPlain(bytes, floats, count);
     }
 }
 

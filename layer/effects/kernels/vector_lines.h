@@ -13,12 +13,12 @@
 
 namespace zent::kernels {
 
-// One run of a separable weighted blur, byte by byte (channels never mix), over samples
-// already turned into floats: out[j] = filter mix of before[j] and (sum of weights[t] x
-// taps[t][j] over t = 0 .. tapCount - 1 in that order, fused) x scale.
+// One run of a separable weighted blur, byte by byte (channels never mix): out[j] = filter mix
+// of before[j] and (sum of weights[t] x taps[t][j] over t = 0 .. tapCount - 1 in that order,
+// fused) x scale.
 struct WeightedLine {
-    const float* const* taps = nullptr;  // each tap's samples, from the line's first byte on
-    const float* weights = nullptr;      // each tap's weight
+    const uint8_t* const* taps = nullptr;  // each tap's samples, from the line's first byte on
+    const float* weights = nullptr;        // each tap's weight
     int32_t tapCount = 0;
     float scale = 1.0f;  // 1 / the sum of the weights
     const uint8_t* before = nullptr;
@@ -31,11 +31,6 @@ void WeightedLinePlain(const WeightedLine& line);
 void WeightedLineVector(const WeightedLine& line);  // only where VectorLinesAvailable()
 void WeightedLineWide(const WeightedLine& line);    // only where WideLinesAvailable()
 void WeightedLineRun(const WeightedLine& line);     // the build that suits the processor
-
-// The weighted lines' samples: each byte as a float, which holds it exactly.
-void FloatsFromBytesPlain(const uint8_t* bytes, float* floats, int32_t count);
-void FloatsFromBytesVector(const uint8_t* bytes, float* floats, int32_t count);  // only where VectorLinesAvailable()
-void FloatsFromBytesRun(const uint8_t* bytes, float* floats, int32_t count);
 
 // Soft light as the lower layer b and the upper u combine it, before the strength mix.
 inline int32_t SoftLightChannel(int32_t b, int32_t u) {
