@@ -9,4 +9,11 @@ namespace platform {
 // where it is not taken.
 void AdviseLargePages(void* start, size_t bytes);
 
+// How much to ask for a buffer of `bytes` that AdviseLargePages will be given: a large buffer
+// is rounded up so that the block the allocator maps for it, which the system places on a
+// large page's boundary, is whole large pages, the last one included; otherwise its last
+// part, up to a large page, would take a page fault for every small page. Small buffers are
+// left as they are.
+size_t LargePageRoom(size_t bytes);
+
 }  // namespace platform

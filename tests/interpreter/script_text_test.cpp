@@ -50,7 +50,9 @@ TEST_F(LoadingTest, TextModeDropsOnlyTheCrOfCrLfAndStopsAtCtrlZ) {
 
 // A large file is read a piece at a time: a CR LF split between two pieces is still one line
 // end, a CR alone at a piece's end stays, and a Ctrl-Z far into the file ends it. Line ends
-// sit at every second or third byte, so one is split whatever size the pieces have.
+// sit at every second or third byte, so one is split whatever size the pieces have, and one
+// falls on every place of the blocks the line ends are found in. The index of line starts
+// made on the way matches a count over the text.
 TEST_F(LoadingTest, TextModeHoldsAcrossTheWholeOfALargeFile) {
     constexpr size_t kLarge = size_t{1} << 20;
     auto repeated = [](std::string lead, const std::string& unit) {
@@ -82,6 +84,15 @@ TEST_F(LoadingTest, TextModeHoldsAcrossTheWholeOfALargeFile) {
             << "first difference at "
             << std::mismatch(loaded.begin(), loaded.end(), wanted.begin(), wanted.end()).first - loaded.begin();
         EXPECT_EQ(Script().fileEnds[0], static_cast<int32_t>(text.size()));
+        std::vector<int32_t> lineStarts{0};
+        for (size_t at = 0; at < static_cast<size_t>(Script().length); ++at)
+            if (Script().At(static_cast<int32_t>(at)) == '\n') lineStarts.push_back(static_cast<int32_t>(at + 1));
+        ASSERT_TRUE(Script().lineStarts == lineStarts)
+            << "first difference at line "
+            << std::mismatch(Script().lineStarts.begin(), Script().lineStarts.end(), lineStarts.begin(),
+                             lineStarts.end())
+                       .first -
+                   Script().lineStarts.begin();
     }
 }
 

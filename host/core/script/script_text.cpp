@@ -10,6 +10,7 @@
 #include "host/core/dispatch/lua_calls.h"
 #include "host/core/engine/app_context.h"
 #include "host/core/engine/fatal_error.h"
+#include "host/core/script/line_ends.h"
 #include "host/core/script/readers.h"
 #include "host/core/script/variables.h"
 #include "host/core/state/name_logs.h"
@@ -135,14 +136,13 @@ public:
     bool Take(const char* piece, size_t size) {
         const void* ctrlZ = std::memchr(piece, '\x1A', size);
         const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - piece) : size;
-        for (size_t read = 0; read < end;) {
-            const void* found = std::memchr(piece + read, '\n', end - read);
-            const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - piece) : end;
-            joined_.text.append(piece + read, feed - read);
-            if (!found) break;
-            EndLine();
-            read = feed + 1;
-        }
+        std::string& text = joined_.text;
+        // The CR of a CR LF may have come at the end of the piece before.
+        if (end > 0 && piece[0] == '\n' && text.size() > fileStart_ && text.back() == '\r') text.pop_back();
+        const int32_t base = static_cast<int32_t>(text.size());
+        platform::AppendFilled(text, end, [&](char* into) -> std::optional<size_t> {
+            return CopySingleLineEnds(piece, end, into, base, joined_.lineStarts);
+        });
         return !ctrlZ;
     }
 
@@ -153,14 +153,6 @@ public:
     }
 
 private:
-    // The CR right before the line feed may have come at the end of the piece before.
-    void EndLine() {
-        std::string& text = joined_.text;
-        if (text.size() > fileStart_ && text.back() == '\r') text.back() = '\n';
-        else text += '\n';
-        joined_.lineStarts.push_back(static_cast<int32_t>(text.size()));
-    }
-
     JoinedText& joined_;
     size_t fileStart_;
 };
@@ -235,11 +227,13 @@ std::string TextFileName(int i) {
 // for which room is made at once.
 JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names, uint64_t setBytes, bool& anyText) {
     JoinedText joined{{}, {0}};
-    joined.text.reserve(static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
+    joined.text.reserve(platform::LargePageRoom(static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare));
     platform::AdviseLargePages(joined.text.data(), joined.text.capacity());
     // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
     // seldom moved while it grows; what stays unused is never touched.
-    joined.lineStarts.reserve(static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
+    joined.lineStarts.reserve(
+        platform::LargePageRoom((static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1) * sizeof(int32_t)) /
+        sizeof(int32_t));
     platform::AdviseLargePages(joined.lineStarts.data(), joined.lineStarts.capacity() * sizeof(int32_t));
     std::vector<char> piece(kTextPiece);
     anyText = false;
