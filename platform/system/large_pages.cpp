@@ -16,12 +16,10 @@ constexpr int kCollapseIntoLargePages = 25;
 }  // namespace
 
 size_t LargePageRoom(size_t bytes) {
-    if (bytes < kLargePage / 4) return bytes;
+    if (bytes < kLargePage / 8) return bytes;
     return (bytes + kAllocatorHeader + kLargePage - 1) / kLargePage * kLargePage - kAllocatorHeader;
 }
 
-// The allocator's header in front of a block and the rounding of its end lie in the block's
-// own mapping, so a large page they alone leave out of the buffer is still the buffer's.
 void AdviseLargePages(void* start, size_t bytes) {
     const uintptr_t from = reinterpret_cast<uintptr_t>(start);
     if (from < kAllocatorHeader) return;

@@ -36,7 +36,9 @@ constexpr long kDecimalCap = 1000000000;
 
 // Open addressing over the label table: a slot holds a name's hash and its entry's index, so
 // a lookup reads a few neighbouring slots and the one entry they point at instead of chasing
-// list nodes spread over the heap. Kept at most half full.
+// list nodes spread over the heap. Kept at most half full. The low half of the hash places a
+// slot, far fewer bits than it holds, so the rest of a hash would tell names apart no better
+// and would double the memory a large table fills.
 class LabelIndex {
 public:
     void Clear() {
@@ -46,7 +48,7 @@ public:
 
     int Find(std::string_view name) const {
         if (slots_.empty()) return -1;
-        const uint64_t hash = Hash(name);
+        const uint32_t hash = Hash(name);
         for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             const Slot& slot = slots_[i];
             if (slot.entry < 0) return -1;
@@ -63,11 +65,13 @@ public:
 
 private:
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         int32_t entry = -1;
     };
 
-    static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    static uint32_t Hash(std::string_view name) {
+        return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+    }
     size_t Mask() const { return slots_.size() - 1; }
 
     void Place(const Slot& slot) {
@@ -78,7 +82,10 @@ private:
 
     void Grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+        const size_t size = std::max<size_t>(64, 2 * old.size());
+        slots_ = {};
+        platform::ReserveInLargePages(slots_, size);
+        slots_.assign(size, Slot{});
         for (const Slot& slot : old)
             if (slot.entry >= 0) Place(slot);
     }
@@ -226,15 +233,12 @@ std::string TextFileName(int i) {
 // `names`: each numbered file's name, as TextFileName found it; `setBytes`: the set's size,
 // for which room is made at once.
 JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names, uint64_t setBytes, bool& anyText) {
-    JoinedText joined{{}, {0}};
-    joined.text.reserve(platform::LargePageRoom(static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare));
-    platform::AdviseLargePages(joined.text.data(), joined.text.capacity());
+    JoinedText joined;
+    platform::ReserveInLargePages(joined.text, static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
     // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
     // seldom moved while it grows; what stays unused is never touched.
-    joined.lineStarts.reserve(
-        platform::LargePageRoom((static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1) * sizeof(int32_t)) /
-        sizeof(int32_t));
-    platform::AdviseLargePages(joined.lineStarts.data(), joined.lineStarts.capacity() * sizeof(int32_t));
+    platform::ReserveInLargePages(joined.lineStarts, static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
+    joined.lineStarts.push_back(0);
     std::vector<char> piece(kTextPiece);
     anyText = false;
     s.containerName.clear();
@@ -370,6 +374,17 @@ void AllocateScriptTables() {
 
 // The line feed that ends the line holding `from`, or `end` when that comes first. `line`
 // follows the scan through the index of line starts, as the scan only moves forward.
+// Room for as many labels as the text has lines, up to the limit, taken before the scan: the
+// table is not moved while it fills, and what it leaves unused is never touched. A line can
+// hold more than one label, so this is only where the table starts.
+void ReserveLabelRoom(LabelTable& table, size_t lines) {
+    table.entries.clear();
+    const size_t most = std::min(static_cast<size_t>(std::max(table.maxCount, 0)), lines);
+    if (table.entries.capacity() >= most) return;
+    table.entries = {};
+    platform::ReserveInLargePages(table.entries, most);
+}
+
 int32_t LineEndFrom(const ScriptCursor& s, size_t& line, int32_t from, int32_t end) {
     while (line < s.lineStarts.size() && s.lineStarts[line] <= from) ++line;
     return line < s.lineStarts.size() ? std::min(s.lineStarts[line] - 1, end) : end;
@@ -486,7 +501,7 @@ int FindLabel(std::string_view lowerName) {
 void BuildLabelTable() {
     ScriptCursor& s = Script();
     LabelTable& table = Labels();
-    table.entries.clear();
+    ReserveLabelRoom(table, s.lineStarts.size());
     Index().Clear();
     // The scan ends at the first NUL, which may come before the text's end.
     const int32_t end = static_cast<int32_t>(std::strlen(s.Data()));
