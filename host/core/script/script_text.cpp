@@ -69,9 +69,7 @@ private:
         int32_t entry = -1;
     };
 
-    static uint32_t Hash(std::string_view name) {
-        return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
-    }
+    static uint32_t Hash(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>{}(name)); }
     size_t Mask() const { return slots_.size() - 1; }
 
     void Place(const Slot& slot) {
@@ -103,11 +101,12 @@ void DescrambleFrom(std::string& text, size_t from, unsigned char key) {
     for (size_t i = from; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ key);
 }
 
-// The text the script files make, and where its lines start when the joining found them on
-// the way (empty otherwise).
+// The text the script files make, and where its lines start, and those that may hold a label,
+// when the joining found them on the way (empty otherwise).
 struct JoinedText {
     std::string text;
     std::vector<int32_t> lineStarts;
+    std::vector<int32_t> labelLines;
 };
 
 void InstallText(ScriptCursor& s, JoinedText joined);
@@ -137,7 +136,11 @@ bool AppendScriptFile(std::string_view name, std::string& joined) {
 // fresh memory is written once and read by nothing here.
 class TextModeAppend {
 public:
-    explicit TextModeAppend(JoinedText& joined) : joined_(joined), fileStart_(joined.text.size()) {}
+    explicit TextModeAppend(JoinedText& joined)
+        : joined_(joined),
+          fileStart_(joined.text.size()),
+          lineStartsBefore_(joined.lineStarts.size()),
+          labelLinesBefore_(joined.labelLines.size()) {}
 
     // False once a Ctrl-Z ended the file: the rest of it is not text.
     bool Take(const char* piece, size_t size) {
@@ -148,20 +151,21 @@ public:
         if (end > 0 && piece[0] == '\n' && text.size() > fileStart_ && text.back() == '\r') text.pop_back();
         const int32_t base = static_cast<int32_t>(text.size());
         platform::AppendFilled(text, end, [&](char* into) -> std::optional<size_t> {
-            return CopySingleLineEnds(piece, end, into, base, joined_.lineStarts);
+            return CopySingleLineEnds(piece, end, into, base, {joined_.lineStarts, joined_.labelLines});
         });
         return !ctrlZ;
     }
 
     // A read that failed part way leaves nothing of the file behind.
-    void Undo(size_t lineStartsBefore) {
+    void Undo() {
         joined_.text.resize(fileStart_);
-        joined_.lineStarts.resize(lineStartsBefore);
+        joined_.lineStarts.resize(lineStartsBefore_);
+        joined_.labelLines.resize(labelLinesBefore_);
     }
 
 private:
     JoinedText& joined_;
-    size_t fileStart_;
+    size_t fileStart_, lineStartsBefore_, labelLinesBefore_;
 };
 
 constexpr size_t kTextPiece = size_t{256} << 10;
@@ -173,12 +177,11 @@ bool AppendTextFile(std::string_view name, JoinedText& joined, std::vector<char>
     if (!file) return false;
     if (file->Size() + joined.text.size() + 1 > static_cast<uint64_t>(kLargestScriptText)) RefuseOversizedScript();
     TextModeAppend append(joined);
-    const size_t lineStartsBefore = joined.lineStarts.size();
     for (uint64_t offset = 0; offset < file->Size();) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), file->Size() - offset));
         const std::optional<size_t> got = file->ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), want);
         if (!got) {
-            append.Undo(lineStartsBefore);
+            append.Undo();
             return false;
         }
         if (*got == 0 || !append.Take(piece.data(), *got)) break;
@@ -238,7 +241,12 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
     // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
     // seldom moved while it grows; what stays unused is never touched.
     platform::ReserveInLargePages(joined.lineStarts, static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
-    joined.lineStarts.push_back(0);
+    // Every file's first line may hold a label: the joining does not look at it.
+    auto startLine = [&joined](int32_t start) {
+        joined.lineStarts.push_back(start);
+        joined.labelLines.push_back(start);
+    };
+    startLine(0);
     std::vector<char> piece(kTextPiece);
     anyText = false;
     s.containerName.clear();
@@ -248,7 +256,7 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
         if (AppendTextFile(name, joined, piece)) anyText = anyText || joined.text.size() != before;
         s.fileEnds[i] = static_cast<int32_t>(joined.text.size());
         joined.text += '\n';
-        joined.lineStarts.push_back(static_cast<int32_t>(joined.text.size()));
+        startLine(static_cast<int32_t>(joined.text.size()));
     }
     return joined;
 }
@@ -273,11 +281,15 @@ std::vector<std::string> SetFileNames(bool zat, bool dat) {
 }
 
 void IndexLineStarts(ScriptCursor& s) {
-    s.lineStarts.assign(1, 0);
+    s.lineStarts.clear();
+    s.labelLines.clear();
     const char* begin = s.Data();
     const char* end = begin + s.length;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
-        s.lineStarts.push_back(static_cast<int32_t>(++p - begin));
+    for (const char* p = begin;; ++p) {
+        s.lineStarts.push_back(static_cast<int32_t>(p - begin));
+        if (MayBeginLabelLine(*p)) s.labelLines.push_back(static_cast<int32_t>(p - begin));
+        if (!(p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) break;
+    }
 }
 
 void InstallText(ScriptCursor& s, JoinedText joined) {
@@ -287,6 +299,7 @@ void InstallText(ScriptCursor& s, JoinedText joined) {
     joined.text.resize(joined.text.size() + 1 + kScriptAppendSpare, '\0');
     s.text = std::move(joined.text);
     s.lineStarts = std::move(joined.lineStarts);
+    s.labelLines = std::move(joined.labelLines);
     if (s.lineStarts.empty()) IndexLineStarts(s);
     ForgetDecodedStatements();
     s.position = 0;
@@ -372,8 +385,6 @@ void AllocateScriptTables() {
     Index().Clear();
 }
 
-// The line feed that ends the line holding `from`, or `end` when that comes first. `line`
-// follows the scan through the index of line starts, as the scan only moves forward.
 // Room for as many labels as the text has lines, up to the limit, taken before the scan: the
 // table is not moved while it fills, and what it leaves unused is never touched. A line can
 // hold more than one label, so this is only where the table starts.
@@ -383,11 +394,6 @@ void ReserveLabelRoom(LabelTable& table, size_t lines) {
     if (table.entries.capacity() >= most) return;
     table.entries = {};
     platform::ReserveInLargePages(table.entries, most);
-}
-
-int32_t LineEndFrom(const ScriptCursor& s, size_t& line, int32_t from, int32_t end) {
-    while (line < s.lineStarts.size() && s.lineStarts[line] <= from) ++line;
-    return line < s.lineStarts.size() ? std::min(s.lineStarts[line] - 1, end) : end;
 }
 
 // The line feeds in the text before `position` (0 <= position <= length).
@@ -408,7 +414,7 @@ void ApplyFirstLine(const ScriptCursor& s) {
 
 }  // namespace
 
-void InstallScriptText(std::string joined) { InstallText(Script(), {std::move(joined), {}}); }
+void InstallScriptText(std::string joined) { InstallText(Script(), {std::move(joined), {}, {}}); }
 
 namespace detail {
 ScriptCursor gScriptCursor;
@@ -485,7 +491,7 @@ void LoadScript() {
                 InstallText(s, {});
                 FatalScriptError(SJ("エラー"), SJ("スクリプトファイルが見つかりません。"));
             }
-            joined = {std::string(kLuaBootstrapScript), {}};
+            joined = {std::string(kLuaBootstrapScript), {}, {}};
             s.luaOnly = true;
         }
     }
@@ -503,19 +509,22 @@ void BuildLabelTable() {
     LabelTable& table = Labels();
     ReserveLabelRoom(table, s.lineStarts.size());
     Index().Clear();
-    // The scan ends at the first NUL, which may come before the text's end.
+    // The scan ends at the first NUL, which may come before the text's end. Past a line's
+    // first word that is not a label it goes on at the next line that may hold one.
     const int32_t end = static_cast<int32_t>(std::strlen(s.Data()));
-    size_t line = 0;
-    int32_t scan = 0;
-    while (true) {
-        char c = s.At(scan);
-        if (c == '\0') break;
-        if (c == ' ' || c == '\t' || c == '\n') {
+    size_t nextLine = 0;
+    auto lineFrom = [&](int32_t from) {
+        while (nextLine < s.labelLines.size() && s.labelLines[nextLine] < from) ++nextLine;
+        return nextLine < s.labelLines.size() ? std::min(s.labelLines[nextLine], end) : end;
+    };
+    for (int32_t scan = lineFrom(0); scan < end;) {
+        const char c = s.At(scan);
+        if (c == ' ' || c == '\t') {
             ++scan;
             continue;
         }
         if (c != '*') {
-            scan = LineEndFrom(s, line, scan, end);
+            scan = lineFrom(scan + 1);
             continue;
         }
         s.position = scan;
