@@ -34,9 +34,13 @@ std::string EngineCommand(const fs::path& game, const std::string& script = kEnd
 const std::string kLeastSdl = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + LEAST_SDL_PROGRAM + " >/dev/null 2>&1";
 
 // Times the engine's command as the benchmark's iterations, then prints the best processor
-// time of it and of the reference, named `reference`, and their ratios.
-void TimeAgainst(benchmark::State& state, const std::string& engine, const std::string& referenceCommand,
-                 const std::string& reference) {
+// time of it and of the reference, named `reference`, and their ratios; gives both.
+struct TimedPair {
+    bench::CommandTime ours, theirs;
+};
+
+TimedPair TimeAgainst(benchmark::State& state, const std::string& engine, const std::string& referenceCommand,
+                      const std::string& reference) {
     for (auto _ : state) state.SetIterationTime(bench::TimeCommand(engine).wall);
     const bench::CommandTime ours = bench::BestCommandTime(engine, 5);
     const bench::CommandTime theirs = bench::BestCommandTime(referenceCommand, 5);
@@ -44,6 +48,7 @@ void TimeAgainst(benchmark::State& state, const std::string& engine, const std::
     state.counters[reference + "_cpu_ms"] = 1000 * theirs.cpu;
     state.counters["cpu_ratio"] = ours.cpu / theirs.cpu;
     state.counters["wall_ratio"] = ours.wall / theirs.wall;
+    return {ours, theirs};
 }
 
 fs::path GameFolder(const std::string& name) {
@@ -83,13 +88,22 @@ void BM_EngineStartUpAmongFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStartUpAmongFiles)->Arg(1000)->Arg(16000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The whole script is loaded and its labels found before the game's first line runs.
+// The whole script is loaded and its labels found before the game's first line runs. Most
+// of a start-up is the engine's own whatever the script, so beside the whole processes the
+// script's share is printed: this start-up less that of a one-line game in the same run,
+// against grep's whole process.
 void BM_LargeScriptStartUp(benchmark::State& state) {
-    const fs::path game = GameFolder("zent-large-script-bench");
+    const fs::path game = GameFolder("zent-large-script-bench"), oneLine = GameFolder("zent-one-line-bench");
     const std::string engine =
         EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
-    TimeAgainst(state, engine, "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null", "grep_count");
+    const TimedPair large =
+        TimeAgainst(state, engine, "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null", "grep_count");
+    const double share = large.ours.cpu - bench::BestCommandTime(EngineCommand(oneLine), 5).cpu;
+    state.counters["one_line_cpu_ms"] = 1000 * (large.ours.cpu - share);
+    state.counters["script_share_cpu_ms"] = 1000 * share;
+    state.counters["share_to_grep_ratio"] = share / large.theirs.cpu;
     fs::remove_all(game);
+    fs::remove_all(oneLine);
 }
 BENCHMARK(BM_LargeScriptStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

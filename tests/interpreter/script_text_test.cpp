@@ -50,7 +50,9 @@ TEST_F(LoadingTest, TextModeDropsOnlyTheCrOfCrLfAndStopsAtCtrlZ) {
 
 // A large file is read a piece at a time: a CR LF split between two pieces is still one line
 // end, a CR alone at a piece's end stays, and a Ctrl-Z far into the file ends it. Line ends
-// sit at every second or third byte, so one is split whatever size the pieces have.
+// sit at every second or third byte, so one is split whatever size the pieces have, and one
+// falls on every place of the blocks the line ends are found in. The index of line starts
+// made on the way matches a count over the text.
 TEST_F(LoadingTest, TextModeHoldsAcrossTheWholeOfALargeFile) {
     constexpr size_t kLarge = size_t{1} << 20;
     auto repeated = [](std::string lead, const std::string& unit) {
@@ -82,6 +84,56 @@ TEST_F(LoadingTest, TextModeHoldsAcrossTheWholeOfALargeFile) {
             << "first difference at "
             << std::mismatch(loaded.begin(), loaded.end(), wanted.begin(), wanted.end()).first - loaded.begin();
         EXPECT_EQ(Script().fileEnds[0], static_cast<int32_t>(text.size()));
+        std::vector<int32_t> lineStarts{0};
+        for (size_t at = 0; at < static_cast<size_t>(Script().length); ++at)
+            if (Script().At(static_cast<int32_t>(at)) == '\n') lineStarts.push_back(static_cast<int32_t>(at + 1));
+        ASSERT_TRUE(Script().lineStarts == lineStarts)
+            << "first difference at line "
+            << std::mismatch(Script().lineStarts.begin(), Script().lineStarts.end(), lineStarts.begin(),
+                             lineStarts.end())
+                       .first -
+                   Script().lineStarts.begin();
+    }
+}
+
+// The labels of a file read in pieces and sixteen bytes at a time: blocks of 4096 bytes each
+// begin with a label, so one starts right where a piece ends whatever its size, and labels
+// behind blanks, words with a '*' after them, and lines of every length fill the blocks.
+TEST_F(LoadingTest, EveryLabelOfALargeFileIsFound) {
+    constexpr size_t kBlock = 4096;
+    const std::string kinds[] = {"*l", "  *l", "\t*l", "text *x", "mov %0,1:add %1,22", "", ";*c", " \t *l"};
+    std::string bytes;
+    for (int block = 0, line = 0; block < 100; ++block) {
+        bytes += "*p" + std::to_string(block) + "\r\n";
+        const size_t blockEnd = (static_cast<size_t>(block) + 1) * kBlock;
+        for (;; ++line) {
+            const std::string next = kinds[line % std::size(kinds)] + std::to_string(line) + "\r\n";
+            if (bytes.size() + next.size() + 2 > blockEnd) break;
+            bytes += next;
+        }
+        bytes += std::string(blockEnd - bytes.size() - 2, 'x') + "\r\n";
+    }
+    std::vector<std::pair<std::string, int32_t>> expected;  // each label and where it leads
+    std::string text;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find("\r\n", at);
+        const std::string line = bytes.substr(at, end - at);
+        text += line + "\n";
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '*')
+            expected.emplace_back(line.substr(first + 1), static_cast<int32_t>(text.size()));
+        at = end + 2;
+    }
+    WriteBytes("0.txt", bytes);
+    LoadScript();
+    ASSERT_EQ(LoadedText().substr(0, text.size()), text);
+    Labels().maxCount = static_cast<int>(expected.size());
+    BuildLabelTable();
+    EXPECT_EQ(Labels().entries.size(), expected.size());
+    for (const auto& [name, position] : expected) {
+        const int index = FindLabel(name);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(Labels().entries[static_cast<size_t>(index)].position, position) << name;
     }
 }
 
@@ -309,6 +361,15 @@ TEST_F(LabelTest, OnlyTheFirstNonBlankOfALineStartsALabel) {
     LoadText("*define\ntext *notalabel\n\t*real\n");
     EXPECT_EQ(FindLabel("notalabel"), -1);
     EXPECT_GE(FindLabel("real"), 0);
+}
+
+TEST_F(LabelTest, TheScanEndsAtTheFirstNul) {
+    for (const std::string& text : {std::string("*a\nx\0y\n*b\n", 10), std::string("*a\n\0*b\n", 7)}) {
+        InstallScriptText(text);
+        BuildLabelTable();
+        EXPECT_GE(FindLabel("a"), 0);
+        EXPECT_EQ(FindLabel("b"), -1);
+    }
 }
 
 TEST_F(LabelTest, DuplicateLabelIsFatal) {

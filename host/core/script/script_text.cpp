@@ -10,6 +10,7 @@
 #include "host/core/dispatch/lua_calls.h"
 #include "host/core/engine/app_context.h"
 #include "host/core/engine/fatal_error.h"
+#include "host/core/script/line_ends.h"
 #include "host/core/script/readers.h"
 #include "host/core/script/variables.h"
 #include "host/core/state/name_logs.h"
@@ -35,7 +36,9 @@ constexpr long kDecimalCap = 1000000000;
 
 // Open addressing over the label table: a slot holds a name's hash and its entry's index, so
 // a lookup reads a few neighbouring slots and the one entry they point at instead of chasing
-// list nodes spread over the heap. Kept at most half full.
+// list nodes spread over the heap. Kept at most half full. The low half of the hash places a
+// slot, far fewer bits than it holds, so the rest of a hash would tell names apart no better
+// and would double the memory a large table fills.
 class LabelIndex {
 public:
     void Clear() {
@@ -45,7 +48,7 @@ public:
 
     int Find(std::string_view name) const {
         if (slots_.empty()) return -1;
-        const uint64_t hash = Hash(name);
+        const uint32_t hash = Hash(name);
         for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             const Slot& slot = slots_[i];
             if (slot.entry < 0) return -1;
@@ -62,11 +65,11 @@ public:
 
 private:
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         int32_t entry = -1;
     };
 
-    static uint64_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    static uint32_t Hash(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>{}(name)); }
     size_t Mask() const { return slots_.size() - 1; }
 
     void Place(const Slot& slot) {
@@ -77,7 +80,10 @@ private:
 
     void Grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+        const size_t size = std::max<size_t>(64, 2 * old.size());
+        slots_ = {};
+        platform::ReserveInLargePages(slots_, size);
+        slots_.assign(size, Slot{});
         for (const Slot& slot : old)
             if (slot.entry >= 0) Place(slot);
     }
@@ -95,11 +101,12 @@ void DescrambleFrom(std::string& text, size_t from, unsigned char key) {
     for (size_t i = from; i < text.size(); ++i) text[i] = static_cast<char>(static_cast<unsigned char>(text[i]) ^ key);
 }
 
-// The text the script files make, and where its lines start when the joining found them on
-// the way (empty otherwise).
+// The text the script files make, and where its lines start, and those that may hold a label,
+// when the joining found them on the way (empty otherwise).
 struct JoinedText {
     std::string text;
     std::vector<int32_t> lineStarts;
+    std::vector<int32_t> labelLines;
 };
 
 void InstallText(ScriptCursor& s, JoinedText joined);
@@ -129,40 +136,36 @@ bool AppendScriptFile(std::string_view name, std::string& joined) {
 // fresh memory is written once and read by nothing here.
 class TextModeAppend {
 public:
-    explicit TextModeAppend(JoinedText& joined) : joined_(joined), fileStart_(joined.text.size()) {}
+    explicit TextModeAppend(JoinedText& joined)
+        : joined_(joined),
+          fileStart_(joined.text.size()),
+          lineStartsBefore_(joined.lineStarts.size()),
+          labelLinesBefore_(joined.labelLines.size()) {}
 
     // False once a Ctrl-Z ended the file: the rest of it is not text.
     bool Take(const char* piece, size_t size) {
         const void* ctrlZ = std::memchr(piece, '\x1A', size);
         const size_t end = ctrlZ ? static_cast<size_t>(static_cast<const char*>(ctrlZ) - piece) : size;
-        for (size_t read = 0; read < end;) {
-            const void* found = std::memchr(piece + read, '\n', end - read);
-            const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - piece) : end;
-            joined_.text.append(piece + read, feed - read);
-            if (!found) break;
-            EndLine();
-            read = feed + 1;
-        }
+        std::string& text = joined_.text;
+        // The CR of a CR LF may have come at the end of the piece before.
+        if (end > 0 && piece[0] == '\n' && text.size() > fileStart_ && text.back() == '\r') text.pop_back();
+        const int32_t base = static_cast<int32_t>(text.size());
+        platform::AppendFilled(text, end, [&](char* into) -> std::optional<size_t> {
+            return CopySingleLineEnds(piece, end, into, base, {joined_.lineStarts, joined_.labelLines});
+        });
         return !ctrlZ;
     }
 
     // A read that failed part way leaves nothing of the file behind.
-    void Undo(size_t lineStartsBefore) {
+    void Undo() {
         joined_.text.resize(fileStart_);
-        joined_.lineStarts.resize(lineStartsBefore);
+        joined_.lineStarts.resize(lineStartsBefore_);
+        joined_.labelLines.resize(labelLinesBefore_);
     }
 
 private:
-    // The CR right before the line feed may have come at the end of the piece before.
-    void EndLine() {
-        std::string& text = joined_.text;
-        if (text.size() > fileStart_ && text.back() == '\r') text.back() = '\n';
-        else text += '\n';
-        joined_.lineStarts.push_back(static_cast<int32_t>(text.size()));
-    }
-
     JoinedText& joined_;
-    size_t fileStart_;
+    size_t fileStart_, lineStartsBefore_, labelLinesBefore_;
 };
 
 constexpr size_t kTextPiece = size_t{256} << 10;
@@ -174,12 +177,11 @@ bool AppendTextFile(std::string_view name, JoinedText& joined, std::vector<char>
     if (!file) return false;
     if (file->Size() + joined.text.size() + 1 > static_cast<uint64_t>(kLargestScriptText)) RefuseOversizedScript();
     TextModeAppend append(joined);
-    const size_t lineStartsBefore = joined.lineStarts.size();
     for (uint64_t offset = 0; offset < file->Size();) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), file->Size() - offset));
         const std::optional<size_t> got = file->ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), want);
         if (!got) {
-            append.Undo(lineStartsBefore);
+            append.Undo();
             return false;
         }
         if (*got == 0 || !append.Take(piece.data(), *got)) break;
@@ -234,13 +236,17 @@ std::string TextFileName(int i) {
 // `names`: each numbered file's name, as TextFileName found it; `setBytes`: the set's size,
 // for which room is made at once.
 JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names, uint64_t setBytes, bool& anyText) {
-    JoinedText joined{{}, {0}};
-    joined.text.reserve(static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
-    platform::AdviseLargePages(joined.text.data(), joined.text.capacity());
+    JoinedText joined;
+    platform::ReserveInLargePages(joined.text, static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
     // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
     // seldom moved while it grows; what stays unused is never touched.
-    joined.lineStarts.reserve(static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
-    platform::AdviseLargePages(joined.lineStarts.data(), joined.lineStarts.capacity() * sizeof(int32_t));
+    platform::ReserveInLargePages(joined.lineStarts, static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
+    // Every file's first line may hold a label: the joining does not look at it.
+    auto startLine = [&joined](int32_t start) {
+        joined.lineStarts.push_back(start);
+        joined.labelLines.push_back(start);
+    };
+    startLine(0);
     std::vector<char> piece(kTextPiece);
     anyText = false;
     s.containerName.clear();
@@ -250,7 +256,7 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
         if (AppendTextFile(name, joined, piece)) anyText = anyText || joined.text.size() != before;
         s.fileEnds[i] = static_cast<int32_t>(joined.text.size());
         joined.text += '\n';
-        joined.lineStarts.push_back(static_cast<int32_t>(joined.text.size()));
+        startLine(static_cast<int32_t>(joined.text.size()));
     }
     return joined;
 }
@@ -275,11 +281,15 @@ std::vector<std::string> SetFileNames(bool zat, bool dat) {
 }
 
 void IndexLineStarts(ScriptCursor& s) {
-    s.lineStarts.assign(1, 0);
+    s.lineStarts.clear();
+    s.labelLines.clear();
     const char* begin = s.Data();
     const char* end = begin + s.length;
-    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));)
-        s.lineStarts.push_back(static_cast<int32_t>(++p - begin));
+    for (const char* p = begin;; ++p) {
+        s.lineStarts.push_back(static_cast<int32_t>(p - begin));
+        if (MayBeginLabelLine(*p)) s.labelLines.push_back(static_cast<int32_t>(p - begin));
+        if (!(p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) break;
+    }
 }
 
 void InstallText(ScriptCursor& s, JoinedText joined) {
@@ -289,6 +299,7 @@ void InstallText(ScriptCursor& s, JoinedText joined) {
     joined.text.resize(joined.text.size() + 1 + kScriptAppendSpare, '\0');
     s.text = std::move(joined.text);
     s.lineStarts = std::move(joined.lineStarts);
+    s.labelLines = std::move(joined.labelLines);
     if (s.lineStarts.empty()) IndexLineStarts(s);
     ForgetDecodedStatements();
     s.position = 0;
@@ -374,11 +385,15 @@ void AllocateScriptTables() {
     Index().Clear();
 }
 
-// The line feed that ends the line holding `from`, or `end` when that comes first. `line`
-// follows the scan through the index of line starts, as the scan only moves forward.
-int32_t LineEndFrom(const ScriptCursor& s, size_t& line, int32_t from, int32_t end) {
-    while (line < s.lineStarts.size() && s.lineStarts[line] <= from) ++line;
-    return line < s.lineStarts.size() ? std::min(s.lineStarts[line] - 1, end) : end;
+// Room for as many labels as the text has lines, up to the limit, taken before the scan: the
+// table is not moved while it fills, and what it leaves unused is never touched. A line can
+// hold more than one label, so this is only where the table starts.
+void ReserveLabelRoom(LabelTable& table, size_t lines) {
+    table.entries.clear();
+    const size_t most = std::min(static_cast<size_t>(std::max(table.maxCount, 0)), lines);
+    if (table.entries.capacity() >= most) return;
+    table.entries = {};
+    platform::ReserveInLargePages(table.entries, most);
 }
 
 // The line feeds in the text before `position` (0 <= position <= length).
@@ -399,7 +414,7 @@ void ApplyFirstLine(const ScriptCursor& s) {
 
 }  // namespace
 
-void InstallScriptText(std::string joined) { InstallText(Script(), {std::move(joined), {}}); }
+void InstallScriptText(std::string joined) { InstallText(Script(), {std::move(joined), {}, {}}); }
 
 namespace detail {
 ScriptCursor gScriptCursor;
@@ -476,7 +491,7 @@ void LoadScript() {
                 InstallText(s, {});
                 FatalScriptError(SJ("エラー"), SJ("スクリプトファイルが見つかりません。"));
             }
-            joined = {std::string(kLuaBootstrapScript), {}};
+            joined = {std::string(kLuaBootstrapScript), {}, {}};
             s.luaOnly = true;
         }
     }
@@ -492,21 +507,24 @@ int FindLabel(std::string_view lowerName) {
 void BuildLabelTable() {
     ScriptCursor& s = Script();
     LabelTable& table = Labels();
-    table.entries.clear();
+    ReserveLabelRoom(table, s.lineStarts.size());
     Index().Clear();
-    // The scan ends at the first NUL, which may come before the text's end.
+    // The scan ends at the first NUL, which may come before the text's end. Past a line's
+    // first word that is not a label it goes on at the next line that may hold one.
     const int32_t end = static_cast<int32_t>(std::strlen(s.Data()));
-    size_t line = 0;
-    int32_t scan = 0;
-    while (true) {
-        char c = s.At(scan);
-        if (c == '\0') break;
-        if (c == ' ' || c == '\t' || c == '\n') {
+    size_t nextLine = 0;
+    auto lineFrom = [&](int32_t from) {
+        while (nextLine < s.labelLines.size() && s.labelLines[nextLine] < from) ++nextLine;
+        return nextLine < s.labelLines.size() ? std::min(s.labelLines[nextLine], end) : end;
+    };
+    for (int32_t scan = lineFrom(0); scan < end;) {
+        const char c = s.At(scan);
+        if (c == ' ' || c == '\t') {
             ++scan;
             continue;
         }
         if (c != '*') {
-            scan = LineEndFrom(s, line, scan, end);
+            scan = lineFrom(scan + 1);
             continue;
         }
         s.position = scan;

@@ -31,6 +31,8 @@ struct ScriptCursor {
     // Where each line of the text starts, made with the text: no change of the text ever adds
     // or removes a line feed, so save points are placed without counting lines from the top.
     std::vector<int32_t> lineStarts;
+    // The starts of the lines that may hold a label (see MayBeginLabelLine), made with the text.
+    std::vector<int32_t> labelLines;
 
     bool FromTextFiles() const { return containerName.empty(); }
 

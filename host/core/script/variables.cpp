@@ -40,7 +40,8 @@ size_t RowMajorIndex(const ArrayVariable& array, std::span<const int32_t> subscr
 
 ArrayVariable& FindDeclaredArray(int number) {
     VariableStore& v = Variables();
-    if (!IsVariableNumber(number) || !v.arrays[static_cast<size_t>(number)].declared)
+    if (!IsVariableNumber(number) || static_cast<size_t>(number) >= v.arrays.size() ||
+        !v.arrays[static_cast<size_t>(number)].declared)
         RangeError("未宣言の配列変数を使いました。");
     return v.arrays[static_cast<size_t>(number)];
 }
@@ -74,7 +75,7 @@ void AllocateVariables(int count, int globalBorder) {
     v.lowerLimits.assign(slots, 0);
     v.upperLimits.assign(slots, kNoLimit);
     v.limitedVariables.clear();
-    v.arrays.assign(slots, ArrayVariable{});
+    v.arrays.clear();
     v.declaredArrays.clear();
     v.numericAliases.clear();
     v.stringAliases.clear();
@@ -154,6 +155,7 @@ void StoreString(int number, std::string value) {
 void DeclareArray(int number, const std::vector<int32_t>& maxima) {
     if (!IsVariableNumber(number)) RangeError("変数番号が範囲外をさしています。");
     VariableStore& v = Variables();
+    if (static_cast<size_t>(number) >= v.arrays.size()) v.arrays.resize(static_cast<size_t>(number) + 1);
     ArrayVariable& array = v.arrays[static_cast<size_t>(number)];
     if (array.declared) RangeError("配列変数の二重宣言です。");
     if (maxima.empty() || maxima.size() > kMaxArrayDimensions) SubscriptCountError();

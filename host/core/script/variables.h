@@ -60,7 +60,9 @@ struct VariableStore {
     std::vector<int32_t> lowerLimits;   // count
     std::vector<int32_t> upperLimits;   // count, -1 = no limits
     std::vector<int> limitedVariables;  // numbers of variables whose upper limit is not -1
-    std::vector<ArrayVariable> arrays;  // count
+    // Up to the highest number declared: most games declare few arrays, and a table for every
+    // variable number would be written whole at every start.
+    std::vector<ArrayVariable> arrays;
     std::vector<int> declaredArrays;    // array numbers in order of declaration (saves follow it)
     std::vector<NumericAlias> numericAliases;
     std::vector<StringAlias> stringAliases;
