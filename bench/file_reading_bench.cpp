@@ -1,8 +1,9 @@
 // Reading files as the engine does, each held against the least its work can cost in the same
 // run: ReadWholeFile against one read into a buffer sized from fstat; a picture loaded as
-// `lsp` loads it against its own decode from memory; a 20 MB script loaded with its labels
-// found against a grep-like count of its label lines; a save point placed and found again far
-// into that script against the same at its top.
+// `lsp` loads it against its own decode from memory, and against that decode after the sized
+// read of its file; a 20 MB script loaded with its labels found against a grep-like count of
+// its label lines; a save point placed and found again far into that script against the same
+// at its top.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -165,6 +166,18 @@ void BM_LoadPictureAsLsp(benchmark::State& state) {
     state.counters["lsp_us"] = 1e6 * timing.seconds;
     state.counters["decode_us"] = 1e6 * timing.reference;
     state.counters["ratio_to_decode"] = timing.Ratio();
+    // The least any load of the file costs: its sized read (the system calls that open, measure,
+    // read and close it) and the decode of what it read.
+    const char* name = small ? kSmallPicture : kPicture;
+    const auto readAndDecode = [&decoded, name] {
+        const SizedBuffer buffer = SizedRead(name);
+        zent::SurfaceReset(decoded);
+        zent::SurfaceLoadBMP(decoded, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(buffer.bytes.get()), buffer.size));
+        benchmark::DoNotOptimize(decoded.desc.bits);
+    };
+    const Timing least = BestOfAlternateRounds(load, readAndDecode, 50);
+    state.counters["read_and_decode_us"] = 1e6 * least.reference;
+    state.counters["ratio_to_read_and_decode"] = least.Ratio();
     if (!zent::SurfaceIsLoaded(surface)) state.SkipWithError("the engine loaded nothing");
 }
 BENCHMARK(BM_LoadPictureAsLsp)->ArgName("small")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
