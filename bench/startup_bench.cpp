@@ -98,8 +98,9 @@ void BM_LargeScriptStartUp(benchmark::State& state) {
         EngineCommand(game, bench::LargeScript(";$L100000\r\n*define\r\ngame\r\n*start\r\nend\r\n"));
     const TimedPair large =
         TimeAgainst(state, engine, "grep -c '^\\*' '" + (game / "0.txt").string() + "' >/dev/null", "grep_count");
-    const double share = large.ours.cpu - bench::BestCommandTime(EngineCommand(oneLine), 5).cpu;
-    state.counters["one_line_cpu_ms"] = 1000 * (large.ours.cpu - share);
+    const double oneLineCpu = bench::BestCommandTime(EngineCommand(oneLine), 5).cpu;
+    const double share = large.ours.cpu - oneLineCpu;
+    state.counters["one_line_cpu_ms"] = 1000 * oneLineCpu;
     state.counters["script_share_cpu_ms"] = 1000 * share;
     state.counters["share_to_grep_ratio"] = share / large.theirs.cpu;
     fs::remove_all(game);

@@ -1,7 +1,6 @@
 #include "host/saves/persistent_files.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,9 +48,10 @@ struct PersistentFile {
 
 struct PersistentFileWrites {
     std::optional<uint32_t> lastPlayWrite;  // the engine's clock at the last write during play
-    // The clock from which a long wait compares the files with the disk again; none: at once.
-    // Comparing serialises every file and reads it back, so it is not done at every long wait.
-    std::optional<uint32_t> nextPlayCheck;
+    // Comparing serialises every file and reads it back, so it is not done at every long wait:
+    // the clock at the last comparison, and how long after it the next one comes.
+    std::optional<uint32_t> lastPlayCheck;
+    uint32_t checkAfterMs = 0;
 };
 
 PersistentFileWrites& Writes() {
@@ -84,16 +84,13 @@ void HandToWriter(std::vector<PersistentFile>& files) {
     for (PersistentFile& file : files) platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
 }
 
-// How long after the last write during play a batch of these files may be written; within
-// half the clock's range, so that the time it gives can be told from a past one.
+// How long after the last write during play a batch of these files may be written.
 uint32_t PlayWriteIntervalMs(const std::vector<PersistentFile>& files) {
     uint64_t bytes = 0;
     for (const PersistentFile& file : files) bytes += file.bytes.size();
     const uint64_t interval = std::max<uint64_t>(kPlayWriteIntervalMs, bytes * kPlayWriteIntervalMs / kPlayWriteBytesPerMinute);
-    return static_cast<uint32_t>(std::min<uint64_t>(interval, INT32_MAX));
+    return static_cast<uint32_t>(std::min<uint64_t>(interval, UINT32_MAX));
 }
-
-bool ClockReached(uint32_t now, uint32_t time) { return static_cast<int32_t>(now - time) >= 0; }
 
 }  // namespace
 
@@ -112,17 +109,18 @@ void SaveGlobalVariables() {
 void SavePersistentFilesDuringPlay() {
     PersistentFileWrites& writes = Writes();
     const uint32_t now = platform::TickCount();
-    if (writes.nextPlayCheck && !ClockReached(now, *writes.nextPlayCheck)) return;
+    if (writes.lastPlayCheck && now - *writes.lastPlayCheck < writes.checkAfterMs) return;
     // The last batch has had a minute to land, so this rarely waits; what is compared is then
     // what the disk holds, however fast the writer ran, and the virtual clock's runs repeat.
     platform::WaitForFileWrites();
     std::vector<PersistentFile> changed = ChangedFiles();
-    writes.nextPlayCheck = now + kPlayWriteIntervalMs;
+    writes.lastPlayCheck = now;
+    writes.checkAfterMs = kPlayWriteIntervalMs;
     if (changed.empty()) return;
     if (writes.lastPlayWrite) {
-        const uint32_t due = *writes.lastPlayWrite + PlayWriteIntervalMs(changed);
-        if (!ClockReached(now, due)) {
-            writes.nextPlayCheck = due;
+        const uint32_t since = now - *writes.lastPlayWrite, interval = PlayWriteIntervalMs(changed);
+        if (since < interval) {
+            writes.checkAfterMs = interval - since;
             return;
         }
     }

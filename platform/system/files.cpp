@@ -250,13 +250,17 @@ int OpenRegularPath(const char* path, struct stat* status, int flags = O_RDONLY)
     return fd;
 }
 
-// The name as the system reads it. Most names a game gives are exact, and such a name opened
-// at once spares a look at each of its folders first; whatever it names exactly is what the
-// case-blind lookup would choose.
+// The path the case-blind lookup gives a name whose every part exists as written: the same
+// parts, a leading '/' alone making it absolute. Most names a game gives are exact, and such a
+// name opened at once spares a look at each of its folders first.
 std::string ExactPath(std::string_view name) {
-    std::string utf8 = Cp932ToUtf8(name);
-    std::replace(utf8.begin(), utf8.end(), '\\', '/');
-    return utf8;
+    const std::string utf8 = Cp932ToUtf8(name);
+    std::string path = !utf8.empty() && utf8[0] == '/' ? "/" : "";
+    for (const std::string& part : SplitComponents(utf8)) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += part;
+    }
+    return path.empty() ? "." : path;
 }
 
 int OpenRegularFile(std::string_view name, struct stat* status, int access = O_RDONLY) {
@@ -386,7 +390,8 @@ FILE* OpenFile(std::string_view name, const char* mode) {
 
 FILE* OpenFileAtPathOrName(const char* path) {
     if (FILE* file = OpenedAsStream(OpenRegularPath(path, nullptr), "rb")) return file;
-    return OpenFile(path, "rb");
+    const std::optional<std::string> found = FindPath(path);
+    return found ? OpenedAsStream(OpenRegularPath(found->c_str(), nullptr), "rb") : nullptr;
 }
 
 FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter,

@@ -16,7 +16,7 @@ constexpr int kCollapseIntoLargePages = 25;
 }  // namespace
 
 size_t LargePageRoom(size_t bytes) {
-    if (bytes < kLargePage / 8) return bytes;
+    if (bytes < kLargePage) return bytes;
     return (bytes + kAllocatorHeader + kLargePage - 1) / kLargePage * kLargePage - kAllocatorHeader;
 }
 

@@ -10,11 +10,12 @@ namespace platform {
 // advice: nothing changes where it is not taken.
 void AdviseLargePages(void* start, size_t bytes);
 
-// How much to ask for a buffer of `bytes` that AdviseLargePages will be given: a large buffer
-// is rounded up so that the block the allocator maps for it, which the system places on a
-// large page's boundary, is whole large pages, the last one included; otherwise its last
-// part, up to a large page, would take a page fault for every small page. Small buffers are
-// left as they are.
+// How much to ask for a buffer of `bytes` that AdviseLargePages will be given: a buffer of a
+// large page or more is rounded up so that the block the allocator maps for it, which the
+// system places on a large page's boundary, is whole large pages, the last one included;
+// otherwise its last part, up to a large page, would take a page fault for every small page.
+// A smaller buffer is left as it is: rounded, it would hold a whole large page in memory for
+// far less than that.
 size_t LargePageRoom(size_t bytes);
 
 // Room for `count` elements in an empty vector or string, taken and advised as above.

@@ -83,6 +83,11 @@ TEST_F(FilesTest, NamesMatchWhateverTheirCaseAndSeparator) {
     EXPECT_FALSE(platform::FileExists("data\\other\\image.bmp"));
     EXPECT_EQ(platform::FileSize("DATA\\SUB\\IMAGE.BMP"), 1);
     EXPECT_EQ(platform::FileSize("missing"), 0);
+    // A leading backslash does not leave the game's folder: only a leading '/' names a path
+    // from the root.
+    EXPECT_EQ(platform::ReadWholeFile("\\data\\sub\\image.bmp", kAnySize).value_or(""), "x");
+    EXPECT_FALSE(platform::ReadWholeFile("\\etc\\passwd", kAnySize));
+    EXPECT_TRUE(platform::ReadWholeFile("/etc/passwd", kAnySize));
 }
 
 TEST_F(FilesTest, WritingReplacesTheFileThatMatchesCaseBlind) {

@@ -16,6 +16,7 @@ void EndWithWindow(int exitCode) {
     // No window took them (it had gone, or there was none): an end after this one, which only
     // a process that lives on sees, walks the steps afresh.
     Hooks().endStepsTaken = 0;
+    Hooks().errorSavePassed = false;
     platform::EndProgram(exitCode);
 }
 

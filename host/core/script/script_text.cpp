@@ -239,7 +239,7 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
     JoinedText joined;
     platform::ReserveInLargePages(joined.text, static_cast<size_t>(setBytes) + 1 + kScriptAppendSpare);
     // Room for lines of 16 bytes on average, fewer than scripts have, so that the index is
-    // seldom moved while it grows; what stays unused is never touched.
+    // seldom moved while it grows.
     platform::ReserveInLargePages(joined.lineStarts, static_cast<size_t>(setBytes) / kShortLine + kScriptFileCount + 1);
     // Every file's first line may hold a label: the joining does not look at it.
     auto startLine = [&joined](int32_t start) {
@@ -385,9 +385,9 @@ void AllocateScriptTables() {
     Index().Clear();
 }
 
-// Room for as many labels as the text has lines, up to the limit, taken before the scan: the
-// table is not moved while it fills, and what it leaves unused is never touched. A line can
-// hold more than one label, so this is only where the table starts.
+// Room for as many labels as the text has lines that may hold one, up to the limit, taken
+// before the scan: the table is not moved while it fills. A line can hold more than one
+// label, so this is only where the table starts.
 void ReserveLabelRoom(LabelTable& table, size_t lines) {
     table.entries.clear();
     const size_t most = std::min(static_cast<size_t>(std::max(table.maxCount, 0)), lines);
@@ -507,7 +507,7 @@ int FindLabel(std::string_view lowerName) {
 void BuildLabelTable() {
     ScriptCursor& s = Script();
     LabelTable& table = Labels();
-    ReserveLabelRoom(table, s.lineStarts.size());
+    ReserveLabelRoom(table, s.labelLines.size());
     Index().Clear();
     // The scan ends at the first NUL, which may come before the text's end. Past a line's
     // first word that is not a label it goes on at the next line that may hold one.
