@@ -23,6 +23,7 @@
 #include "tests/graphics/composition_fixtures.h"
 #include "tests/graphics/image_fixtures.h"
 #include "tests/interpreter/command_fixture.h"
+#include "tests/support/small_text_window.h"
 
 namespace zent::test {
 namespace {
@@ -70,24 +71,7 @@ protected:
         CommandFixture::TearDown();
     }
 
-    static void UseSmallWindow() {
-        TextWindow& w = TextWin();
-        w.textLeft = 10;
-        w.textTop = 10;
-        w.charsPerLine = 10;
-        w.lines = 4;
-        w.fontWidth = 16;
-        w.fontHeight = 16;
-        w.xPitch = 18;
-        w.yPitch = 20;
-        w.speed = 0;
-        w.shadow = false;
-        w.windowColour = 0xFFFFFF;
-        w.windowLeft = 0;
-        w.windowTop = 0;
-        w.windowRight = kWidth - 1;
-        w.windowBottom = kHeight - 1;
-    }
+    static void UseSmallWindow() { zent_test::UseSmallWhiteWindow(TextWin(), 10, 4, kWidth, kHeight); }
 
     // Stores finished lines in the log as the text output would.
     static void LogLines(const std::vector<std::string>& utf8Lines) {

@@ -19,6 +19,7 @@
 #include "platform/system/codepage.h"
 #include "platform/window/window.h"
 #include "tests/support/scripted_lines.h"
+#include "tests/support/small_text_window.h"
 #include "tests/support/timed_actions.h"
 #include "tests/support/virtual_clock.h"
 
@@ -39,17 +40,9 @@ std::string Sj(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
 
 // --- Page layout ---
 
-// 16-pixel letters on an 18 x 20 grid from (10, 10).
 TextWindow SmallWindow(int32_t charsPerLine, int32_t lines) {
     TextWindow w;
-    w.textLeft = 10;
-    w.textTop = 10;
-    w.charsPerLine = charsPerLine;
-    w.lines = lines;
-    w.fontWidth = 16;
-    w.fontHeight = 16;
-    w.xPitch = 18;
-    w.yPitch = 20;
+    zent_test::UseSmallGrid(w, charsPerLine, lines);
     return w;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/system/codepage.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
+#include "tests/support/small_text_window.h"
 
 namespace zent::test::textwin {
 
@@ -154,21 +155,7 @@ protected:
     // A white window (the picture under it stays) with 16-pixel letters on an 18 x 20 grid.
     static void UseSmallWindow(int32_t charsPerLine, int32_t lines) {
         TextWindow& w = TextWin();
-        w.textLeft = 10;
-        w.textTop = 10;
-        w.charsPerLine = charsPerLine;
-        w.lines = lines;
-        w.fontWidth = 16;
-        w.fontHeight = 16;
-        w.xPitch = 18;
-        w.yPitch = 20;
-        w.speed = 0;
-        w.shadow = false;
-        w.windowColour = 0xFFFFFF;
-        w.windowLeft = 0;
-        w.windowTop = 0;
-        w.windowRight = Screen().width - 1;
-        w.windowBottom = Screen().height - 1;
+        zent_test::UseSmallWhiteWindow(w, charsPerLine, lines, Screen().width, Screen().height);
         w.windowEffect = 1;
     }
 
