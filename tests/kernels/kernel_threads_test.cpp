@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,32 @@ TEST(KernelThreads, SmallCheapLoopsStayOnTheCaller) {
   std::set<std::thread::id> ids;
   ParallelForWhenWorthIt(0, 63, (kParallelWorkBytes - 1) / 64, [&](int32_t) { ids.insert(std::this_thread::get_id()); });
   EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Under `taskset` or a container's limit the workers follow the processors the process may
+// use, not the machine's: on one processor the loops stay on the caller, and workers started
+// while more were allowed are not woken any more.
+TEST(KernelThreads, APoolPinnedToOneProcessorRunsOnTheCaller) {
+  ThreadCountScope scope(0);
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor only";
+  ThreadsThatMeet(16);  // workers started for every allowed processor
+  int32_t first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int32_t pinnedCount = KernelThreadCount();
+  std::atomic<int> otherThreads{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  ParallelFor(0, 999, [&](int32_t) {
+    if (std::this_thread::get_id() != caller) otherThreads.fetch_add(1);
+  });
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  EXPECT_EQ(pinnedCount, 1);
+  EXPECT_EQ(otherThreads.load(), 0);
 }
 
 // A kernel that calls another inside its loop, and a second thread launching while the workers

@@ -158,7 +158,7 @@ using PartRunner = void (*)(const void* context, int32_t part);
 void RunParts(int32_t parts, PartRunner runPart, const void* context);
 
 // Thread count of the kernels; tests pin it to compare results across counts.
-void SetKernelThreadCount(int32_t threads);  // 0 restores one thread per processor
+void SetKernelThreadCount(int32_t threads);  // 0 restores one per processor the process may use
 int32_t KernelThreadCount();
 // Joins the worker threads; the next parallel loop starts them again. Threads still alive
 // when the program ends trouble the leak checker and outlive an unloaded plug-in.

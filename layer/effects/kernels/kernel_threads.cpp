@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layer/effects/kernels/kernel_conventions.h"
+#include "platform/system/processors.h"
 
 namespace zent::kernels {
 namespace {
@@ -41,7 +42,7 @@ struct KernelThreads {
     // as the launcher and runs alone instead of locking again.
     std::mutex launchLock;
     std::atomic<std::thread::id> launcher{};
-    std::atomic<int32_t> threadCount{0};  // 0: one per processor
+    std::atomic<int32_t> threadCount{0};  // 0: one per processor the process may use
     std::vector<std::thread> workers;     // started by the launcher when a launch first needs them
 
     // A worker wakes when the launch number moves, then joins whatever launch is open. The
@@ -72,11 +73,6 @@ KernelThreads& Threads() {
     return threads;
 }
 
-int32_t ProcessorCount() {
-    static const auto count = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-    return count;
-}
-
 // Until no part is left; the launcher and every worker that joined the launch run this.
 void RunClaimedParts(KernelThreads& threads, const Launch& launch) noexcept {
     for (int32_t part; (part = threads.nextPart.fetch_add(1, std::memory_order_relaxed)) < launch.parts;) {
@@ -100,8 +96,11 @@ void WorkerLoop(KernelThreads& threads, uint32_t seen) {
     }
 }
 
-// A system out of threads leaves the kernels with the workers they have.
+// A system out of threads leaves the kernels with the workers they have. Workers beyond
+// `count` (the process was given fewer processors since they started) are stopped: every
+// worker wakes for every launch, and more of them than processors only take turns.
 void StartWorkers(KernelThreads& threads, int32_t count) {
+    if (static_cast<int32_t>(threads.workers.size()) > count) threads.StopWorkers();
     try {
         while (static_cast<int32_t>(threads.workers.size()) < count) {
             threads.workers.emplace_back(WorkerLoop, std::ref(threads), threads.launchNumber.load());
@@ -116,8 +115,8 @@ void RunAlone(int32_t parts, PartRunner runPart, const void* context) {
 
 // The launcher takes parts itself as soon as the workers are woken; a worker waking after the
 // launch has closed finds nothing to join.
-void RunWithWorkers(KernelThreads& threads, const Launch& launch) {
-    StartWorkers(threads, KernelThreadCount() - 1);
+void RunWithWorkers(KernelThreads& threads, int32_t threadCount, const Launch& launch) {
+    StartWorkers(threads, threadCount - 1);
     threads.nextPart.store(0);
     threads.open.store(&launch);
     threads.launchNumber.fetch_add(1);
@@ -134,14 +133,15 @@ void RunWithWorkers(KernelThreads& threads, const Launch& launch) {
 void RunParts(int32_t parts, PartRunner runPart, const void* context) {
     if (parts < 1) return;
     KernelThreads& threads = Threads();
-    if (parts == 1 || KernelThreadCount() < 2 || threads.launcher.load() == std::this_thread::get_id() ||
+    const int32_t threadCount = KernelThreadCount();
+    if (parts == 1 || threadCount < 2 || threads.launcher.load() == std::this_thread::get_id() ||
         !threads.launchLock.try_lock()) {
         RunAlone(parts, runPart, context);
         return;
     }
     std::lock_guard<std::mutex> owner(threads.launchLock, std::adopt_lock);
     threads.launcher.store(std::this_thread::get_id());
-    RunWithWorkers(threads, {parts, runPart, context});
+    RunWithWorkers(threads, threadCount, {parts, runPart, context});
     threads.launcher.store(std::thread::id{});
 }
 
@@ -156,7 +156,7 @@ void SetKernelThreadCount(int32_t threads) {
 
 int32_t KernelThreadCount() {
     const int32_t count = Threads().threadCount.load(std::memory_order_relaxed);
-    return count > 0 ? count : ProcessorCount();
+    return count > 0 ? count : platform::UsableProcessorCount();
 }
 
 void ReleaseKernelThreads() {
