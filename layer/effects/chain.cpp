@@ -16,11 +16,18 @@
 namespace zent::morrow {
 namespace {
 
-// The area masks of sprite runs and of screen runs, and the sprite runs' snapshot. The masks
-// only grow: a sprite command hands its mask on from one cell to the next.
+// An area mask kept from run to run. It only grows: a sprite command hands its mask on from
+// one cell to the next. Only the bytes an area effect may have set are cleared for a fresh run,
+// so that an effect without an area does not pay for clearing a mask the size of the picture.
+struct AreaMaskBank {
+    std::vector<uint8_t> bytes;
+    std::size_t maySetBytes = 0;  // the leading bytes that may hold a protected pixel
+};
+
+// The area masks of sprite runs and of screen runs, and the sprite runs' snapshot.
 struct ChainBanks {
-    std::vector<uint8_t> spriteMask;
-    std::vector<uint8_t> layerMask;
+    AreaMaskBank spriteMask;
+    AreaMaskBank layerMask;
     std::vector<uint8_t> spriteSnapshot;
 };
 
@@ -133,13 +140,18 @@ void SnapshotForBlends(EffectRun& run) {
     }
 }
 
-uint8_t* PrepareMask(std::vector<uint8_t>& mask, std::size_t imageBytes, bool clear) {
-    if (mask.size() < imageBytes + 1) {
-        mask.assign(imageBytes + 1, 0);
-    } else if (clear) {
-        std::fill_n(mask.begin(), imageBytes + 1, uint8_t{0});
+uint8_t* PrepareMask(AreaMaskBank& mask, std::size_t imageBytes, bool clear) {
+    if (clear) {
+        std::fill_n(mask.bytes.begin(), std::min(mask.maySetBytes, mask.bytes.size()), uint8_t{0});
+        mask.maySetBytes = 0;
     }
-    return mask.data();
+    if (mask.bytes.size() < imageBytes + 1) mask.bytes.resize(imageBytes + 1, 0);
+    return mask.bytes.data();
+}
+
+// Every effect that sets protected pixels marks the run's area as used.
+void NoteMaskUse(AreaMaskBank& mask, const EffectRun& run) {
+    if (run.areaUsed) mask.maySetBytes = std::max(mask.maySetBytes, run.ImageBytes() + 1);
 }
 
 // A later flush of the same command resumes the area the previous one left.
@@ -294,12 +306,14 @@ void ApplyEffectChain(uint8_t* pixels, DrawArea* drawArea, EffectContext* contex
     } else if (fresh) {
         SnapshotForBlends(run);
     }
-    std::vector<uint8_t>& mask = context == nullptr ? Banks().layerMask : Banks().spriteMask;
+    AreaMaskBank& mask = context == nullptr ? Banks().layerMask : Banks().spriteMask;
     run.effectMask = PrepareMask(mask, run.ImageBytes(), fresh);
     if (!fresh) ResumeArea(run, *context);
     run.areaUsed = context != nullptr && context->areaUsed;
 
-    if (!RunSlots(run)) return;
+    const bool ranThrough = RunSlots(run);
+    NoteMaskUse(mask, run);
+    if (!ranThrough) return;
     if (context == nullptr) {
         FinishLayerRun(run, record);
     } else {

@@ -99,6 +99,22 @@ TEST_F(ChainTest, MaskProtectsUntilAreaInit) {
   EXPECT_FALSE(after.areaUsed);
 }
 
+// The pixels one command protects are free again for the next, whatever the pictures' sizes:
+// a small picture between two large ones does not leave the large one's mask half cleared.
+TEST_F(ChainTest, AFreshCommandFindsNoPixelProtectedByAnEarlierOne) {
+  FakeSprite& large = MakeSprite(5, 8, 4, 1, false, 0, 0, 0);
+  Record(Scratch(), "addmask", 1.0f, "0,0,7,3");
+  RunCell(large, 0, 0, 0);
+  Scratch().ClearSlots();
+  Record(Scratch(), "invert");
+  FakeSprite& small = MakeSprite(6, 2, 1, 1, false, 0, 0, 0);
+  RunCell(small, 0, 0, 0);
+  EXPECT_EQ(small.At(1, 0)[0], 255);
+  RunCell(large, 0, 0, 0);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(large.At(x, y)[0], 255) << x << "," << y;
+}
+
 TEST_F(ChainTest, UnknownNamesAreSkippedAndTheChainGoesOn) {
   FakeSprite& sprite = MakeSprite(5, 2, 2, 1, false, 0, 0, 0);
   Record(Scratch(), "area", 1.0f, "1,0,1,1");
