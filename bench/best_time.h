@@ -40,6 +40,27 @@ double BestCpuSecondsPerRun(Work work, int runsPerRound = 50) {
     return best;
 }
 
+// The best single run of each of two works, run by turns so that a change in the machine's
+// load falls on both alike.
+struct PairedBest {
+    double first = 1e9;
+    double second = 1e9;
+};
+template <typename First, typename Second>
+PairedBest BestByTurns(First&& first, Second&& second, int turns = 5, int runsPerTurn = 4) {
+    PairedBest best;
+    auto oneRun = [](auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int turn = 0; turn < turns; ++turn) {
+        for (int i = 0; i < runsPerTurn; ++i) best.first = std::min(best.first, oneRun(first));
+        for (int i = 0; i < runsPerTurn; ++i) best.second = std::min(best.second, oneRun(second));
+    }
+    return best;
+}
+
 // What a whole command cost: the processor time of the processes it ran (user and system),
 // and the wall clock.
 struct CommandTime {

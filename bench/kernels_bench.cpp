@@ -12,11 +12,8 @@
 #include <cmath>
 #include <vector>
 
-#ifdef ZENT_BENCH_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-
+#include "bench/best_time.h"
+#include "bench/opencv_gauss.h"
 #include "layer/effects/kernels/blend_modes.h"
 #include "layer/effects/kernels/blur.h"
 #include "layer/effects/kernels/levels_palettes.h"
@@ -117,64 +114,28 @@ void PlainGaussBlur(std::vector<uint8_t>& pixels, std::vector<uint8_t>& copy, co
 }
 
 #ifdef ZENT_BENCH_OPENCV
-// OpenCV's Gaussian blur of the picture with the same 2r + 1 = 9 taps, its sigma the spread
-// of the weight profile: only a speed reference, its bytes differ from ours.
-class OpenCvGaussBlur {
- public:
-  explicit OpenCvGaussBlur(std::vector<uint8_t>& pixels, PictureSize size = {})
-      : source_(size.height, size.width, CV_8UC3, pixels.data(), size.Stride()),
-        result_(size.height, size.width, CV_8UC3) {
-    const std::vector<float> weights = GaussWeights(4);
-    double sum = 0.0, spread = 0.0;
-    for (int32_t k = -4; k <= 4; ++k) {
-      sum += weights[4 + k];
-      spread += weights[4 + k] * k * k;
-    }
-    sigma_ = std::sqrt(spread / sum);
-  }
-  void operator()() { cv::GaussianBlur(source_, result_, cv::Size(9, 9), sigma_, sigma_, cv::BORDER_REFLECT_101); }
-
- private:
-  cv::Mat source_;
-  cv::Mat result_;
-  double sigma_ = 0.0;
-};
-
-// Our 0 (every core) is OpenCV's -1; one thread is one thread in both.
-void SetOpenCvThreadCount(int64_t threads) { cv::setNumThreads(threads == 0 ? -1 : static_cast<int>(threads)); }
-
-// The best of a few single runs: the machine may be busy, and the fastest run is the one
-// least disturbed.
-template <class Work>
-double BestSeconds(int rounds, Work&& work) {
-  double best = SecondsFor(1, work);
-  for (int i = 1; i < rounds; ++i) best = std::min(best, SecondsFor(1, work));
-  return best;
-}
+using bench::OpenCvGaussBlur;
+using bench::SetOpenCvThreadCount;
 
 // Runs the kernel and OpenCV's blur by turns with the argument's thread count and reports both
 // best times and the kernel's over OpenCV's.
 template <class Kernel>
 void ReportRatioToOpenCv(benchmark::State& state, Kernel&& kernel, std::vector<uint8_t>& pixels, PictureSize size) {
-  OpenCvGaussBlur reference(pixels, size);
+  OpenCvGaussBlur reference(pixels.data(), size.width, size.height);
   SetKernelThreadCount(static_cast<int32_t>(state.range(0)));
   SetOpenCvThreadCount(state.range(0));
-  double kernelBest = 1e9, referenceBest = 1e9;
-  for (int turn = 0; turn < 5; ++turn) {
-    kernelBest = std::min(kernelBest, BestSeconds(4, kernel));
-    referenceBest = std::min(referenceBest, BestSeconds(4, reference));
-  }
+  const bench::PairedBest best = bench::BestByTurns(kernel, reference);
   SetKernelThreadCount(0);
   SetOpenCvThreadCount(0);
-  state.counters["kernel_ms"] = 1000 * kernelBest;
-  state.counters["opencv_ms"] = 1000 * referenceBest;
-  state.counters["ratio_to_opencv"] = kernelBest / referenceBest;
+  state.counters["kernel_ms"] = 1000 * best.first;
+  state.counters["opencv_ms"] = 1000 * best.second;
+  state.counters["ratio_to_opencv"] = best.first / best.second;
 }
 
 void BM_GaussBlurOpenCv(benchmark::State& state) {
   const PictureSize size = SizeOf(state);
   std::vector<uint8_t> pixels = NoiseImage(1, size.Stride(), size.height);
-  OpenCvGaussBlur blur(pixels, size);
+  OpenCvGaussBlur blur(pixels.data(), size.width, size.height);
   SetOpenCvThreadCount(state.range(0));
   for (auto _ : state) {
     blur();
