@@ -93,6 +93,31 @@ SourceSample Bilinear(const MergeImage& source, int32_t cell, float sx, float sy
     return {mix(&SourceSample::b), mix(&SourceSample::g), mix(&SourceSample::r), mix(&SourceSample::a)};
 }
 
+// Columns [left, right) and rows [top, bottom) of the buffer.
+struct BufferBox {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return left >= right || top >= bottom; }
+};
+
+// The box of the pixels with any opacity; empty when there is none.
+BufferBox DrawnBox(const uint8_t* buffer, int32_t width, int32_t height) {
+    std::vector<BufferBox> rows(static_cast<std::size_t>(height));
+    kernels::ParallelFor(0, height - 1, [&](int32_t y) {
+        const uint8_t* row = buffer + static_cast<std::size_t>(y) * width * 4;
+        int32_t left = 0, right = width;
+        while (left < width && row[left * 4 + 3] == 0) ++left;
+        while (right > left && row[(right - 1) * 4 + 3] == 0) --right;
+        rows[y] = {left, y, right, y + 1};
+    });
+    BufferBox box{width, height, 0, 0};
+    for (const BufferBox& row : rows) {
+        if (row.Empty()) continue;
+        box = {std::min(box.left, row.left), std::min(box.top, row.top), std::max(box.right, row.right),
+               std::max(box.bottom, row.bottom)};
+    }
+    return box;
+}
+
 }  // namespace
 
 Coverage CoverageOf(const platform::GlyphBitmap& glyph, int32_t left, int32_t top) {
@@ -146,10 +171,38 @@ PicturePatch SamplePicture(const MergeImage& source, int32_t cell, int32_t left,
 }
 
 GlyphPlane::GlyphPlane(int32_t width, int32_t height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {}
+    : width_(width),
+      height_(height),
+      tilesAcross_((width + kTileSide - 1) / kTileSide),
+      tilesDown_((height + kTileSide - 1) / kTileSide),
+      tiles_(static_cast<std::size_t>(tilesAcross_) * tilesDown_) {}
+
+const PlanePixel& GlyphPlane::At(int32_t x, int32_t y) const {
+    static const PlanePixel clear;
+    const TilePixels* tile = Tile(x / kTileSide, y / kTileSide);
+    return tile ? (*tile)[static_cast<std::size_t>(y % kTileSide) * kTileSide + x % kTileSide] : clear;
+}
+
+void GlyphPlane::MakeTiles(int32_t left, int32_t top, int32_t width, int32_t height) {
+    const int32_t right = std::min(left + width, width_), bottom = std::min(top + height, height_);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    if (left >= right || top >= bottom) return;
+    for (int32_t tileY = top / kTileSide; tileY <= (bottom - 1) / kTileSide; ++tileY) {
+        for (int32_t tileX = left / kTileSide; tileX <= (right - 1) / kTileSide; ++tileX) {
+            std::unique_ptr<TilePixels>& tile = tiles_[static_cast<std::size_t>(tileY) * tilesAcross_ + tileX];
+            if (!tile) tile = std::make_unique<TilePixels>(static_cast<std::size_t>(kTileSide) * kTileSide);
+        }
+    }
+}
+
+PlanePixel& GlyphPlane::Pixel(int32_t x, int32_t y) {
+    TilePixels& tile = *tiles_[static_cast<std::size_t>(y / kTileSide) * tilesAcross_ + x / kTileSide];
+    return tile[static_cast<std::size_t>(y % kTileSide) * kTileSide + x % kTileSide];
+}
 
 void GlyphPlane::LayPixel(int32_t x, int32_t y, GlyphRgb colour, float opacity) {
-    PlanePixel& p = pixels_[static_cast<std::size_t>(y) * width_ + x];
+    PlanePixel& p = Pixel(x, y);
     p = Over({static_cast<float>(colour.b), static_cast<float>(colour.g), static_cast<float>(colour.r), opacity}, p);
 }
 
@@ -169,6 +222,7 @@ void ForEachCoveredPixel(const Coverage& coverage, int32_t width, int32_t height
 }
 
 void GlyphPlane::Lay(const Coverage& coverage, const RowColour& colour) {
+    MakeTiles(coverage.left, coverage.top, coverage.width, coverage.height);
     std::vector<GlyphRgb> rowColours(static_cast<std::size_t>(std::max(coverage.height, 0)));
     for (int32_t row = 0; row < coverage.height; ++row) rowColours[row] = colour(coverage.top + row, row);
     ForEachCoveredPixel(coverage, width_, height_, [&](int32_t x, int32_t y, int32_t, int32_t row, uint8_t value) {
@@ -178,6 +232,7 @@ void GlyphPlane::Lay(const Coverage& coverage, const RowColour& colour) {
 
 void GlyphPlane::LayPicture(const PicturePatch& patch) {
     const Coverage& coverage = patch.coverage;
+    MakeTiles(coverage.left, coverage.top, coverage.width, coverage.height);
     ForEachCoveredPixel(
         coverage, width_, height_, [&](int32_t x, int32_t y, int32_t column, int32_t row, uint8_t value) {
             LayPixel(x, y, patch.colours[static_cast<std::size_t>(row) * coverage.width + column], value / 255.0f);
@@ -185,8 +240,9 @@ void GlyphPlane::LayPicture(const PicturePatch& patch) {
 }
 
 void GlyphPlane::Raise(const Coverage& coverage, GlyphRgb colour) {
+    MakeTiles(coverage.left, coverage.top, coverage.width, coverage.height);
     ForEachCoveredPixel(coverage, width_, height_, [&](int32_t x, int32_t y, int32_t, int32_t, uint8_t value) {
-        PlanePixel& p = pixels_[static_cast<std::size_t>(y) * width_ + x];
+        PlanePixel& p = Pixel(x, y);
         const float opacity = value / 255.0f;
         if (opacity > p.a)
             p = {static_cast<float>(colour.b), static_cast<float>(colour.g), static_cast<float>(colour.r), opacity};
@@ -195,34 +251,53 @@ void GlyphPlane::Raise(const Coverage& coverage, GlyphRgb colour) {
 
 void GlyphPlane::Bar(int32_t from, int32_t to, int32_t y, int32_t thickness, GlyphRgb colour,
                      const std::function<bool(int32_t x)>& drawn) {
+    MakeTiles(from, y, to - from, thickness);
     for (int32_t row = std::max(y, 0); row < std::min(y + thickness, height_); ++row)
         for (int32_t x = std::max(from, 0); x < std::min(to, width_); ++x)
             if (drawn(x)) LayPixel(x, row, colour, 1.0f);
 }
 
+// Only the tiles either plane holds are visited; each band of tile rows is one part.
 void LayPlanesOver(uint8_t* buffer, const GlyphPlane& text, const GlyphPlane& edges) {
-    const int64_t rowBytes = int64_t{text.Width()} * static_cast<int64_t>(sizeof(PlanePixel));
-    kernels::ParallelForWhenWorthIt(0, text.Height() - 1, rowBytes, [&](int32_t y) {
-        for (int32_t x = 0; x < text.Width(); ++x) {
-            uint8_t* p = buffer + (static_cast<std::size_t>(y) * text.Width() + x) * 4;
-            const PlanePixel& glyph = text.At(x, y);
-            const PlanePixel& edge = edges.At(x, y);
-            if (glyph.a > 0.0f || edge.a > 0.0f) ToBytes(Over(glyph, Over(edge, FromBytes(p))), p);
+    constexpr int32_t side = GlyphPlane::kTileSide;
+    kernels::ParallelForDynamic(0, text.TilesDown() - 1, [&](int32_t tileY) {
+        for (int32_t tileX = 0; tileX < text.TilesAcross(); ++tileX) {
+            if (!text.HasTile(tileX, tileY) && !edges.HasTile(tileX, tileY)) continue;
+            for (int32_t y = tileY * side; y < std::min((tileY + 1) * side, text.Height()); ++y) {
+                for (int32_t x = tileX * side; x < std::min((tileX + 1) * side, text.Width()); ++x) {
+                    uint8_t* p = buffer + (static_cast<std::size_t>(y) * text.Width() + x) * 4;
+                    const PlanePixel& glyph = text.At(x, y);
+                    const PlanePixel& edge = edges.At(x, y);
+                    if (glyph.a > 0.0f || edge.a > 0.0f) ToBytes(Over(glyph, Over(edge, FromBytes(p))), p);
+                }
+            }
         }
     });
 }
 
+// The glow reaches `reach` pixels beyond what is drawn and no further: only that box is worked,
+// so a line of text in a large canvas costs the memory of its surroundings.
 void DrawZPass(uint8_t* buffer, int32_t width, int32_t height, int32_t reach, GlyphRgb colour) {
-    std::vector<uint8_t> opacity(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < opacity.size(); ++i) opacity[i] = buffer[i * 4 + 3];
-    const std::vector<uint8_t> glow = SquareMax(opacity, width, height, reach);
-    kernels::ParallelFor(0, height - 1, [&](int32_t y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * width + x;
-            if (glow[i] == 0) continue;
+    const BufferBox drawn = DrawnBox(buffer, width, height);
+    if (drawn.Empty()) return;
+    const BufferBox box{std::max(drawn.left - reach, 0), std::max(drawn.top - reach, 0),
+                        std::min(drawn.right + reach, width), std::min(drawn.bottom + reach, height)};
+    const int32_t boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+    auto pixelAt = [&](int32_t x, int32_t y) {
+        return buffer + (static_cast<std::size_t>(box.top + y) * width + box.left + x) * 4;
+    };
+    std::vector<uint8_t> opacity(static_cast<std::size_t>(boxWidth) * boxHeight);
+    for (int32_t y = 0; y < boxHeight; ++y)
+        for (int32_t x = 0; x < boxWidth; ++x) opacity[static_cast<std::size_t>(y) * boxWidth + x] = pixelAt(x, y)[3];
+    const std::vector<uint8_t> glow = SquareMax(opacity, boxWidth, boxHeight, reach);
+    kernels::ParallelFor(0, boxHeight - 1, [&](int32_t y) {
+        for (int32_t x = 0; x < boxWidth; ++x) {
+            const uint8_t strongest = glow[static_cast<std::size_t>(y) * boxWidth + x];
+            if (strongest == 0) continue;
             const PlanePixel under{static_cast<float>(colour.b), static_cast<float>(colour.g),
-                                   static_cast<float>(colour.r), glow[i] * 0.8f / 255.0f};
-            ToBytes(Over(FromBytes(buffer + i * 4), under), buffer + i * 4);
+                                   static_cast<float>(colour.r), strongest * 0.8f / 255.0f};
+            uint8_t* p = pixelAt(x, y);
+            ToBytes(Over(FromBytes(p), under), p);
         }
     });
 }

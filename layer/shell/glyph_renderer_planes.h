@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "layer/shell/glyph_renderer.h"
@@ -45,8 +46,13 @@ struct PlanePixel {
     float a = 0;  // 0 ... 1, colour not premultiplied
 };
 
+// A plane as large as the caller's buffer, held in tiles made only where something is laid:
+// a line of text in a canvas of the largest allowed size takes the memory of its glyphs, not
+// of the canvas.
 class GlyphPlane {
 public:
+    static constexpr int32_t kTileSide = 64;
+
     GlyphPlane(int32_t width, int32_t height);
 
     // Coverage laid over what is there, in the colour that row y (glyph row r) takes.
@@ -59,16 +65,29 @@ public:
     void Bar(int32_t from, int32_t to, int32_t y, int32_t thickness, GlyphRgb colour,
              const std::function<bool(int32_t x)>& drawn);
 
-    const PlanePixel& At(int32_t x, int32_t y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    // Nothing laid there reads as a clear pixel.
+    const PlanePixel& At(int32_t x, int32_t y) const;
+    bool HasTile(int32_t tileX, int32_t tileY) const { return Tile(tileX, tileY) != nullptr; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
+    int32_t TilesAcross() const { return tilesAcross_; }
+    int32_t TilesDown() const { return tilesDown_; }
 
 private:
+    using TilePixels = std::vector<PlanePixel>;
+    const TilePixels* Tile(int32_t tileX, int32_t tileY) const {
+        return tiles_[static_cast<std::size_t>(tileY) * tilesAcross_ + tileX].get();
+    }
+    // Makes the tiles under a box (clipped to the plane) before rows of it are laid in parallel.
+    void MakeTiles(int32_t left, int32_t top, int32_t width, int32_t height);
+    PlanePixel& Pixel(int32_t x, int32_t y);
     void LayPixel(int32_t x, int32_t y, GlyphRgb colour, float opacity);
 
     int32_t width_;
     int32_t height_;
-    std::vector<PlanePixel> pixels_;
+    int32_t tilesAcross_;
+    int32_t tilesDown_;
+    std::vector<std::unique_ptr<TilePixels>> tiles_;
 };
 
 // The text over its edges over what the B, G, R, A buffer holds.

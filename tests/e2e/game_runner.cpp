@@ -1,10 +1,13 @@
 #include "tests/e2e/game_runner.h"
 
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +30,24 @@ std::string ShellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+struct ShellRun {
+    int status = -1;
+    long peakResidentKb = 0;
+};
+
+// As std::system, also reading the largest resident size the shell and what it ran reached.
+ShellRun RunShell(const std::string& command) {
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    ShellRun run;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return run;
+    struct rusage usage {};
+    while (::wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.peakResidentKb = usage.ru_maxrss;
+    return run;
 }
 
 }  // namespace
@@ -90,9 +111,10 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");
     for (const std::string& arg : options.extraArgs) command += " " + ShellQuote(arg);
     command += " " + ShellQuote(game.Path()) + " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);
-    int status = std::system(command.c_str());
+    const ShellRun shell = RunShell(command);
     RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = WIFEXITED(shell.status) ? WEXITSTATUS(shell.status) : -1;
+    result.peakResidentKb = shell.peakResidentKb;
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -30,6 +30,7 @@ struct RunResult {
     int exitCode = -1;
     std::string out;  // stdout
     std::string err;  // stderr (message boxes land here as "caption: text")
+    long peakResidentKb = 0;  // the largest resident size the run reached
 };
 
 struct RunOptions {

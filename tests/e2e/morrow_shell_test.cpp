@@ -137,5 +137,30 @@ TEST(MorrowShellE2E, PicturesLargerThanTheLargestBitmapAreRefusedAndTheGameGoesO
     }
 }
 
+// Text in a canvas of the largest size the plug-in allows, edged and glowing, takes the memory
+// of that canvas's picture and of what is drawn, not planes of colour and opacity the size of
+// the canvas (9.4 GB and three minutes of a run deaf to the end signal once).
+TEST(MorrowShellE2E, TextInTheLargestCanvasTakesTheMemoryOfItsPictureNotOfPlanes) {
+    GameFolder game;
+    RunResult run = RunScene(game, "layermessage 0, \"[5]font@2,1,16384,16384,8,16,MS Gothic,ez,AB\"\nprint 1\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    constexpr long kCanvasKb = 16384L * 16384 * 4 / 1024;
+    EXPECT_LT(run.peakResidentKb, kCanvasKb * 2) << "a gigabyte of canvas, and planes of eight times that before";
+
+    // The canvas's black lands on the maskless sprite from (2, 1) on, the glyphs in white.
+    ShotPicture merged(game.Path() + "/merged.png");
+    ASSERT_TRUE(merged.Loaded());
+    int32_t white = 0, red = 0;
+    for (int32_t y = 101; y < 120; ++y)
+        for (int32_t x = 102; x < 140; ++x) {
+            white += merged.Rgb(x, y) == 0xFFFFFFu;
+            red += merged.Rgb(x, y) == 0xFF0000u;
+        }
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(merged.Rgb(101, 119), 0xFF0000u);
+    EXPECT_EQ(merged.Rgb(139, 100), 0xFF0000u);
+}
+
 }  // namespace
 }  // namespace e2e
