@@ -1,6 +1,8 @@
 // Case-blind lookups of names the disk does not hold as written (a missing file, a name in
 // another letter case) in folders of 10, 1,000 and 16,000 files, each beside the same lookups
 // in an empty folder in the same run: the ratio shows whether a lookup grows with the folder.
+// "ahead" 1 dates the filled folder five hours ahead of the clock, as a game unpacked from an
+// archive made in a time zone ahead of the player's is.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr int kEmptyRounds = 2000;
 
-fs::path MakeFolder(const std::string& tag, int files) {
+fs::path MakeFolder(const std::string& tag, int files, bool datedAhead = false) {
     const fs::path folder = fs::temp_directory_path() / ("zent-lookup-bench-" + std::to_string(getpid()) + "-" + tag);
     fs::create_directories(folder);
     for (int i = 0; i < files; ++i) {
@@ -27,7 +29,8 @@ fs::path MakeFolder(const std::string& tag, int files) {
         std::ofstream(folder / name) << "";
     }
     // An installed game's folder, not one changed a moment ago (whose listing is not yet trusted).
-    fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::hours(1));
+    const auto shift = datedAhead ? std::chrono::hours(5) : -std::chrono::hours(1);
+    fs::last_write_time(folder, fs::last_write_time(folder) + shift);
     return folder;
 }
 
@@ -49,7 +52,8 @@ double NanosecondsPerLookUp(const fs::path& folder, int rounds) {
 void BM_CaseBlindLookUp(benchmark::State& state) {
     const fs::path previous = fs::current_path();
     const fs::path empty = MakeFolder("empty", 0);
-    const fs::path folder = MakeFolder(std::to_string(state.range(0)), static_cast<int>(state.range(0)));
+    const fs::path folder =
+        MakeFolder(std::to_string(state.range(0)), static_cast<int>(state.range(0)), state.range(1) == 1);
     platform::EnterGameFolder(folder.string());
     for (auto _ : state) LookUp();
     const double emptyNs = NanosecondsPerLookUp(empty, kEmptyRounds);
@@ -60,6 +64,6 @@ void BM_CaseBlindLookUp(benchmark::State& state) {
     fs::remove_all(empty);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_CaseBlindLookUp)->Arg(10)->Arg(1000)->Arg(16000);
+BENCHMARK(BM_CaseBlindLookUp)->ArgNames({"files", "ahead"})->ArgsProduct({{10, 1000, 16000}, {0, 1}});
 
 }  // namespace
