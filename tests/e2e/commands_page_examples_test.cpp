@@ -48,6 +48,12 @@ struct Expected {
 const std::set<std::string> kTestedElsewhere = {"first-game"};
 
 const Expected kExpected[] = {
+    // The line without ">" is the command "hello": a script error once the first page is clicked.
+    {.example = "english", .said = "\"hello\"", .exitCode = 1},
+    {.example = "csveof", .said = "row: apple 3\nrow: pear 5\n"},
+    // The line of the save runs again after the load: %1 is 1 again, not 0 nor 2.
+    {.example = "load-resumes", .said = "load: run 1, value 1\nload: run 2, value 1\n"},
+    {.example = "btnwait-timeout", .said = "btnwait: -2 after 1000 ms"},
     // Sprites 5 and 6 as the game loads them.
     {"effects-game", {{100, 100, kRed}, {120, 100, kGreen}, {159, 139, kBlue}, {160, 100, kWhite}, {200, 100, kRed}}},
     // A blur mixes red and green where they meet; the brown shades keep the bands apart.
@@ -124,8 +130,9 @@ TEST(CommandsPageExamplesE2E, EachExampleShowsWhatThePageSays) {
         game.WriteScript("0.txt", example.script);
         const RunResult run = RunEngineWithInput(game, expected->input);
         EXPECT_EQ(run.exitCode, expected->exitCode) << run.err;
-        if (!expected->said.empty())
+        if (!expected->said.empty()) {
             EXPECT_NE((run.err + run.out).find(expected->said), std::string::npos) << run.err << run.out;
+        }
         if (!expected->screen.empty()) CheckPixels(game.Path() + "/example.png", expected->screen, "the screen");
         if (expected->file) {
             const ShotPicture file(game.Path() + "/" + expected->file);
