@@ -54,6 +54,9 @@ const Expected kExpected[] = {
     // The line of the save runs again after the load: %1 is 1 again, not 0 nor 2.
     {.example = "load-resumes", .said = "load: run 1, value 1\nload: run 2, value 1\n"},
     {.example = "btnwait-timeout", .said = "btnwait: -2 after 1000 ms"},
+    // The command of system.lua reads its argument from the script line.
+    {.example = "lua", .said = "greet: Hello, Lua."},
+    {.example = "lua-plugin", .said = "spexist: true false"},
     // Sprites 5 and 6 as the game loads them.
     {"effects-game", {{100, 100, kRed}, {120, 100, kGreen}, {159, 139, kBlue}, {160, 100, kWhite}, {200, 100, kRed}}},
     // A blur mixes red and green where they meet; the brown shades keep the bands apart.
@@ -128,6 +131,7 @@ TEST(CommandsPageExamplesE2E, EachExampleShowsWhatThePageSays) {
         GameFolder game;
         game.WriteBytes("ztlua.dll", "");
         game.WriteScript("0.txt", example.script);
+        for (const commands_page::ExampleFile& file : example.files) game.WriteScript(file.name, file.text);
         const RunResult run = RunEngineWithInput(game, expected->input);
         EXPECT_EQ(run.exitCode, expected->exitCode) << run.err;
         if (!expected->said.empty()) {

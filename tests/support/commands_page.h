@@ -113,10 +113,18 @@ inline const Row* RowOf(const std::vector<Row>& rows, std::string_view name) {
 
 // An example of the page: a fenced block whose info string is "zent" and the example's name.
 // A block that holds a definition block is a whole game; any other block is a part that runs
-// in the last whole game above it, in place of that game's line kExamplePlace.
+// in the last whole game above it, in place of that game's line kExamplePlace. A block whose
+// info string also names a file ("zent lua system.lua") is that file of the example whose
+// script follows.
+struct ExampleFile {
+    std::string name;
+    std::string text;
+};
+
 struct Example {
     std::string name;
     std::string script;  // the whole game that runs it
+    std::vector<ExampleFile> files{};
 };
 
 inline constexpr std::string_view kExamplePlace = "; the example goes here";
@@ -129,8 +137,9 @@ inline std::string InGame(const std::string& game, const std::string& part) {
 
 inline std::vector<Example> Examples(std::string_view page) {
     std::vector<Example> examples;
+    std::vector<ExampleFile> files;  // for the next example's script
     std::string game;
-    std::string name;
+    std::string name, file;
     std::string block;
     bool inBlock = false;
     for (std::string_view line : Lines(page)) {
@@ -141,15 +150,22 @@ inline std::vector<Example> Examples(std::string_view page) {
         if (inBlock) {
             inBlock = false;
             if (name.empty()) continue;
+            if (!file.empty()) {
+                files.push_back({file, block});
+                continue;
+            }
             const bool whole = block.find("*define\n") != std::string::npos;
             if (whole) game = block;
-            examples.push_back({name, whole ? block : InGame(game, block)});
+            examples.push_back({name, whole ? block : InGame(game, block), std::move(files)});
+            files.clear();
             continue;
         }
         inBlock = true;
         block.clear();
-        const std::string_view info = line.substr(3);
-        name = info.starts_with("zent ") ? Trimmed(info.substr(5)) : "";
+        const std::string info = line.substr(3).starts_with("zent ") ? Trimmed(line.substr(8)) : "";
+        const size_t blank = info.find(' ');
+        name = info.substr(0, blank);
+        file = blank == std::string::npos ? "" : Trimmed(std::string_view(info).substr(blank + 1));
     }
     return examples;
 }
