@@ -50,6 +50,7 @@ const std::set<std::string> kTestedElsewhere = {"first-game"};
 const Expected kExpected[] = {
     // The line without ">" is the command "hello": a script error once the first page is clicked.
     {.example = "first-line", .said = "screen: 1024 x 768"},
+    {.example = "if", .said = "if: yes"},
     {.example = "english", .said = "\"hello\"", .exitCode = 1},
     {.example = "csveof", .said = "row: apple 3\nrow: pear 5\n"},
     // The line of the save runs again after the load: %1 is 1 again, not 0 nor 2.
