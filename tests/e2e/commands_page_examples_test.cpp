@@ -31,8 +31,11 @@ bool Near(uint32_t a, uint32_t b) {
     return true;
 }
 
-// What one example shows. The run takes the shot "example" at 2000 ms, while the example's game
-// waits for the click that follows at 2100 ms, unless the example gives its own input.
+// Each run takes the shot "example" at 2000 ms, while the example's game waits for the click
+// that follows.
+constexpr const char* kInput = "2000 shot example\n2100 click 1 1\n";
+
+// What one example shows.
 struct Expected {
     const char* example;
     std::vector<Pixel> screen{};  // pixels of the shot
@@ -40,7 +43,6 @@ struct Expected {
     const char* file = nullptr;   // a picture the example writes into the game folder
     int fileWidth = 0, fileHeight = 0;
     std::vector<Pixel> filePixels{};
-    const char* input = "2000 shot example\n2100 click 1 1\n";
     int exitCode = 0;
 };
 
@@ -48,9 +50,9 @@ struct Expected {
 const std::set<std::string> kTestedElsewhere = {"first-game"};
 
 const Expected kExpected[] = {
-    // The line without ">" is the command "hello": a script error once the first page is clicked.
     {.example = "first-line", .said = "screen: 1024 x 768"},
     {.example = "if", .said = "if: yes"},
+    // The line without ">" is the command "hello": a script error once the first page is clicked.
     {.example = "english", .said = "\"hello\"", .exitCode = 1},
     {.example = "csveof", .said = "row: apple 3\nrow: pear 5\n"},
     // The line of the save runs again after the load: %1 is 1 again, not 0 nor 2.
@@ -134,7 +136,7 @@ TEST(CommandsPageExamplesE2E, EachExampleShowsWhatThePageSays) {
         game.WriteBytes("ztlua.dll", "");
         game.WriteScript("0.txt", example.script);
         for (const commands_page::ExampleFile& file : example.files) game.WriteScript(file.name, file.text);
-        const RunResult run = RunEngineWithInput(game, expected->input);
+        const RunResult run = RunEngineWithInput(game, kInput);
         EXPECT_EQ(run.exitCode, expected->exitCode) << run.err;
         if (!expected->said.empty()) {
             EXPECT_NE((run.err + run.out).find(expected->said), std::string::npos) << run.err << run.out;
