@@ -56,5 +56,8 @@ std::span<const LuaFunctionRow> LuaFlowFunctions();
 std::span<const LuaFunctionRow> LuaVariableFunctions();
 std::span<const LuaFunctionRow> LuaSpriteFunctions();
 std::span<const LuaFunctionRow> LuaScreenInputFunctions();
+// Every family of the host's Lua functions (those above, the files', the interpolation's and the
+// texture layer's), in the order they are registered.
+std::span<const std::span<const LuaFunctionRow>> LuaFunctionFamilies();
 
 }  // namespace zent

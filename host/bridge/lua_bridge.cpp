@@ -129,13 +129,16 @@ void BindLuaBridge() {
 
 const LuaBridgeEntries& LuaEntries() { return Bridge().entries; }
 
+std::span<const std::span<const LuaFunctionRow>> LuaFunctionFamilies() {
+    static const std::array<std::span<const LuaFunctionRow>, 9> families = {
+        LuaFlowFunctions(),   LuaScriptReadingFunctions(), LuaVariableFunctions(),
+        LuaSpriteFunctions(), LuaScreenInputFunctions(),   LuaOggFunctions(),
+        LuaFileFunctions(),   LuaInterpolationFunctions(), LuaTextureFunctions()};
+    return families;
+}
+
 void RegisterLuaFunctions() {
-    // Every family of the host's Lua functions, each table in its own registration order.
-    const std::array<std::span<const LuaFunctionRow>, 9> families = {
-        LuaFlowFunctions(), LuaScriptReadingFunctions(), LuaVariableFunctions(), LuaSpriteFunctions(),
-        LuaScreenInputFunctions(), LuaOggFunctions(), LuaFileFunctions(), LuaInterpolationFunctions(),
-        LuaTextureFunctions()};
-    for (std::span<const LuaFunctionRow> family : families)
+    for (std::span<const LuaFunctionRow> family : LuaFunctionFamilies())
         for (const LuaFunctionRow& row : family) LuaEntries().registerFunction(row.name, row.function);
     LuaAnimation() = LuaAnimationSwitch{};
     ClearTextureProcedures();
@@ -153,7 +156,8 @@ void FinalizeLuaBridge() {
 }
 
 std::optional<std::string> ReadLuaStartScript() {
-    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua", platform::kLargestTextFile)) return FilterLuaSource(*onDisk);
+    if (std::optional<std::string> onDisk = platform::ReadWholeFile("system.lua", platform::kLargestTextFile))
+        return FilterLuaSource(*onDisk);
     std::optional<std::vector<uint8_t>> archived = ReadArchivedFile("system.lua");
     if (!archived) return std::nullopt;
     return FilterLuaSource(std::string(archived->begin(), archived->end()));

@@ -1,9 +1,11 @@
 // The authors' page of commands (docs/commands.md) has a row for every keyword of every command
-// table, so a command added to a table without its line on the page fails here.
+// table and for every Lua function, so a command or a function added without its line on the
+// page fails here, and so does a row left behind by one that went.
+#include <elf.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,110 +13,21 @@
 #include "audio/command_language.h"
 #include "fennick/command_entry.h"
 #include "grillo/grillo_commands.h"
+#include "host/bridge/lua_api_support.h"
 #include "host/core/dispatch/dispatcher.h"
 #include "layer/effects/effect_keywords.h"
 #include "layer/shell/message_command_pass.h"
+#include "tests/support/commands_page.h"
 
 namespace {
 
-std::string ReadPage() {
-    std::ifstream file(ZENT_COMMANDS_PAGE);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using commands_page::Row;
+using commands_page::RowOf;
+using commands_page::Section;
+using commands_page::Shown;
+using commands_page::TableRows;
 
-size_t HeadingLevel(std::string_view line) {
-    const size_t hashes = line.find_first_not_of('#');
-    return hashes != std::string_view::npos && hashes > 0 && line[hashes] == ' ' ? hashes : 0;
-}
-
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-// The lines under the heading, up to the next heading of the same or a higher level.
-std::vector<std::string_view> Section(std::string_view page, std::string_view heading) {
-    const std::vector<std::string_view> lines = Lines(page);
-    std::vector<std::string_view> section;
-    size_t level = 0;
-    for (std::string_view line : lines) {
-        const size_t lineLevel = HeadingLevel(line);
-        if (level == 0) {
-            if (line == heading) level = lineLevel;
-        } else if (lineLevel != 0 && lineLevel <= level) {
-            break;
-        } else {
-            section.push_back(line);
-        }
-    }
-    return section;
-}
-
-struct Row {
-    std::vector<std::string> names;  // the words in backticks of the first cell
-    std::vector<std::string> cells;  // every cell, trimmed
-};
-
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-// A table row's cells, split at each '|' that no backslash escapes.
-std::vector<std::string> Cells(std::string_view line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    for (size_t i = 1; i < line.size(); ++i) {
-        if (line[i] == '|' && line[i - 1] != '\\') {
-            cells.push_back(Trimmed(cell));
-            cell.clear();
-        } else {
-            cell += line[i];
-        }
-    }
-    return cells;
-}
-
-std::vector<std::string> QuotedWords(std::string_view cell) {
-    std::vector<std::string> words;
-    for (size_t open = cell.find('`'); open != std::string_view::npos; open = cell.find('`', open)) {
-        const size_t close = cell.find('`', open + 1);
-        if (close == std::string_view::npos) break;
-        words.emplace_back(cell.substr(open + 1, close - open - 1));
-        open = close + 1;
-    }
-    return words;
-}
-
-// How the page writes a keyword in its first column: the empty command is "(empty)".
-std::string_view Shown(std::string_view keyword) { return keyword.empty() ? "(empty)" : keyword; }
-
-std::vector<Row> TableRows(const std::vector<std::string_view>& section) {
-    std::vector<Row> rows;
-    for (std::string_view line : section) {
-        if (!line.starts_with('|')) continue;
-        Row row{{}, Cells(line)};
-        if (row.cells.empty()) continue;
-        row.names = row.cells[0] == Shown("") ? std::vector<std::string>{""} : QuotedWords(row.cells[0]);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-const Row* RowOf(const std::vector<Row>& rows, std::string_view keyword) {
-    for (const Row& row : rows)
-        for (const std::string& name : row.names)
-            if (name == keyword) return &row;
-    return nullptr;
-}
+std::string ReadPage() { return commands_page::ReadPage(ZENT_COMMANDS_PAGE); }
 
 // The engine's keywords, each in a row whose second column says where it works.
 TEST(CommandsPage, ListsEveryEngineKeywordWhereItWorks) {
@@ -125,7 +38,8 @@ TEST(CommandsPage, ListsEveryEngineKeywordWhereItWorks) {
     const struct {
         zent::CommandGroup group;
         const char* where;
-    } groups[] = {{zent::CommandGroup::Common, "both"}, {zent::CommandGroup::Define, "define"},
+    } groups[] = {{zent::CommandGroup::Common, "both"},
+                  {zent::CommandGroup::Define, "define"},
                   {zent::CommandGroup::Game, "game"}};
     for (const auto& [group, where] : groups) {
         const std::vector<std::string> keywords = zent::RegisteredKeywords(group);
@@ -162,6 +76,86 @@ TEST(CommandsPage, ListsEveryPluginKeywordInItsSection) {
         EXPECT_FALSE(keywords.empty());
         for (std::string_view keyword : keywords)
             EXPECT_TRUE(RowOf(rows, keyword)) << "`" << Shown(keyword) << "` has no row under \"" << heading << "\"";
+    }
+}
+
+// The Lua functions named in the first column of every table of the section.
+std::set<std::string> LuaRowNames(const std::string& page, std::string_view heading) {
+    std::set<std::string> names;
+    for (const Row& row : TableRows(Section(page, heading)))
+        if (row.cells.size() == 4) names.insert(row.names.begin(), row.names.end());
+    names.erase("function");
+    return names;
+}
+
+std::set<std::string> HostLuaFunctions() {
+    std::set<std::string> names;
+    for (std::span<const zent::LuaFunctionRow> family : zent::LuaFunctionFamilies())
+        for (const zent::LuaFunctionRow& row : family) names.insert(row.name);
+    return names;
+}
+
+// The C functions a shared library exports: its dynamic symbol table's defined, visible functions
+// with unmangled names.
+std::set<std::string> ExportedFunctions(const char* path) {
+    const std::string image = commands_page::ReadPage(path);
+    std::set<std::string> names;
+    if (image.size() < sizeof(Elf64_Ehdr) || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return names;
+    Elf64_Ehdr header;
+    std::memcpy(&header, image.data(), sizeof header);
+    auto section = [&](size_t index) {
+        Elf64_Shdr entry;
+        std::memcpy(&entry, image.data() + header.e_shoff + index * sizeof entry, sizeof entry);
+        return entry;
+    };
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_DYNSYM) continue;
+        const Elf64_Shdr strings = section(symbols.sh_link);
+        for (size_t offset = 0; offset + sizeof(Elf64_Sym) <= symbols.sh_size; offset += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, image.data() + symbols.sh_offset + offset, sizeof symbol);
+            const std::string name = image.data() + strings.sh_offset + symbol.st_name;
+            if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF &&
+                ELF64_ST_VISIBILITY(symbol.st_other) == STV_DEFAULT && !name.starts_with('_'))
+                names.insert(name);
+        }
+    }
+    return names;
+}
+
+// What a plug-in exports besides its Lua functions: the entries the host binds, and the effects
+// plug-in's call for a program's own picture.
+std::set<std::string> PluginLuaFunctions(const char* path) {
+    static const std::set<std::string> notLua = {
+        "Initialize", "Finalize", "Draw", "Message", "Timer", "ZentPlugInMain", "RecordEndSignal", "ZTZTmorrow_call"};
+    std::set<std::string> names;
+    for (const std::string& name : ExportedFunctions(path))
+        if (!notLua.contains(name)) names.insert(name);
+    return names;
+}
+
+// Each Lua function of the engine and of the plug-ins has its row, with its arguments, in its
+// section, and each row of those sections names a function that is there.
+TEST(CommandsPage, ListsEveryLuaFunctionInItsSection) {
+    const std::string page = ReadPage();
+    const struct {
+        const char* heading;
+        std::set<std::string> functions;
+    } tables[] = {
+        {"### Engine Lua functions", HostLuaFunctions()},
+        {"### Lua functions of ZTMorrow", PluginLuaFunctions(ZENT_MORROW_LIBRARY)},
+        {"### Lua functions of ZTFennick", PluginLuaFunctions(ZENT_FENNICK_LIBRARY)},
+    };
+    for (const auto& [heading, functions] : tables) {
+        SCOPED_TRACE(heading);
+        EXPECT_FALSE(functions.empty());
+        const std::set<std::string> rows = LuaRowNames(page, heading);
+        for (const std::string& function : functions)
+            EXPECT_TRUE(rows.contains(function)) << "`" << function << "` has no row under \"" << heading << "\"";
+        for (const std::string& row : rows)
+            EXPECT_TRUE(functions.contains(row))
+                << "`" << row << "` under \"" << heading << "\" is no Lua function there";
     }
 }
 
