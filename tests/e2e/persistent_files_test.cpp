@@ -289,6 +289,33 @@ TEST(PersistentFilesE2E, AFileTheGameRemovedIsWrittenAgainAtTheEnd) {
     EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 5);
 }
 
+// `end` and the time limit both end the game the same way: what changed since the last write,
+// within its minute, is written at once, also the read flags; each keeps its exit code.
+TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
+    struct Case {
+        const char* name;
+        const char* input;
+        int exitCode;
+        int32_t written;
+    };
+    const Case cases[] = {
+        {"end", "2000 click 10 10\n3000 click 10 10\n", 0, 3},
+        {"the time limit in a wait", "2000 click 10 10\n", 3, 2},
+    };
+    const std::string body = "mov %10, 1\nあ@\nmov %10, 2\nい@\nmov %10, 3\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\nkidokuskip\n", body);
+        RunOptions options;
+        options.timeLimitMs = 30000;
+        RunResult run = RunEngineWithInput(game, c.input, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), c.written);
+        EXPECT_TRUE(MarkedRead(game.ReadBytes("kidoku.dat"), game.ReadBytes("0.txt"), "mov %10, 2"));
+    }
+}
+
 // The game is played with `input` and no time limit that could end it first, and killed with
 // SIGKILL once `reached` holds (asked every millisecond), as a crash or a power cut ends it:
 // none of the end's steps runs. A run that never gets there is killed at the deadline.
