@@ -381,6 +381,35 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     }
 }
 
+// A save or a load through the right-click menu's slot list writes the persistent files at
+// once, though the last write was less than a minute before: a kill right after finds the
+// global there. The loaded game goes on at the slot's save point, where %10, a global, sends
+// it to the mark.
+TEST(PersistentFilesE2E, TheMenusSaveAndLoadWriteTheGlobalsAtOnce) {
+    struct Case {
+        const char* name;
+        const char* input;
+    };
+    const std::string openMenu = "2000 click 10 10\n2500 rclick\n";
+    const std::string chooseFirstSlot = "3000 click 320 110\n3200 click 250 280\n";
+    const Case cases[] = {
+        {"save", "2700 click 320 220\n"},  // セーブ; the click at 3500 ends the wait
+        {"load", "2700 click 320 250\n"},  // ロード
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\nrmenu \"セーブ\",save,\"ロード\",load\nsavenumber 12\n",
+                  "savegame 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nい@\n*loaded\n" +
+                      std::string(kMarkAndSpin));
+        const KilledRun killed = RunUntilKilled(game, openMenu + c.input + chooseFirstSlot + "3500 click 10 10\n",
+                                                [&] { return game.Exists("mark.csv"); });
+        ASSERT_TRUE(killed.reached) << killed.run.err;
+        EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
+        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
+    }
+}
+
 // Killed in the middle of its writing, the game leaves a whole "gloval.sav" that holds at least
 // what was seen landing: the writer thread replaces the file in one step. The game raises %10
 // at every wait, and its waits are a minute apart, so each one writes. Each landing replaces
