@@ -1,6 +1,7 @@
 #include "host/app/startup.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "host/app/interpreter.h"
@@ -8,6 +9,8 @@
 #include "host/commands/script/definition_commands.h"
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
+#include "host/core/engine/engine_state.h"
 #include "host/core/script/script_text.h"
 #include "host/core/script/variables.h"
 #include "host/core/state/history_log.h"
@@ -22,6 +25,7 @@
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
 #include "platform/system/files.h"
+#include "platform/system/program_exit.h"
 #include "platform/system/random.h"
 
 namespace zent {
@@ -50,7 +54,8 @@ void CheckDefaultFontItem() {
     WindowMenuSettings().currentFontItem = menu_command::DefaultFont;
 }
 
-void RunStartupPass() {
+// The definition block, then what the player keeps: the persistent files.
+void LoadThisPass() {
     ReadSaveFolderSetting();
     ResetHistoryLog();
     RestoreStartupDefaults();
@@ -67,6 +72,9 @@ void RunStartupPass() {
     Engine().definitionMode = true;
     ExecuteScript(true);
     LoadPersistentFiles();
+}
+
+void PlayThisPass() {
     LoadDefaultLookbackButtons();
     LoadSettingsFile();
     KeepResetDefaults();
@@ -80,6 +88,28 @@ void RunStartupPass() {
         Engine().definitionMode = false;
         ExecuteScript(false);
     } while (!Engine().restart);
+}
+
+// The time limit ends the game wherever the clock passed it, as `end` ends it: the end's steps
+// run (the persistent files written) and the exit code stays the limit's. The limit is lifted
+// first, or every step that waits would end again at once. An end already under way when the
+// limit passed has no window left to take the steps: they go on from where it stopped.
+[[noreturn]] void EndAtTheTimeLimit() {
+    platform::SetTimeLimit(std::nullopt);
+    if (platform::MainWindowExists()) EndWithWindow(platform::kTimeLimitExitCode);
+    RunRemainingEndSteps();
+    platform::EndProgram(platform::kTimeLimitExitCode);
+}
+
+void RunStartupPass() {
+    LoadThisPass();
+    // Before the persistent files are loaded, nothing of the player's is there to keep.
+    try {
+        PlayThisPass();
+    } catch (const platform::ProgramExit& exit) {
+        if (exit.code != platform::kTimeLimitExitCode) throw;
+        EndAtTheTimeLimit();
+    }
     Engine().startedByDefineReset = true;
 }
 

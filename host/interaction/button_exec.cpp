@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "host/core/dispatch/interpreter_state.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_input.h"
@@ -20,13 +19,11 @@
 namespace zent {
 namespace {
 
-constexpr uint32_t kSaveAfterMs = 1000;
 constexpr int kNotYetHitTested = -2;  // the first pass runs the specs whatever it finds
 
 struct ExecRun {
     int hovered = kNotYetHitTested;
     uint32_t entry = 0;
-    bool savePending = true;
     KeyRepeatGuard keys;
 };
 
@@ -168,10 +165,7 @@ std::optional<std::string> RunPass(ExecRun& run) {
     platform::ProcessOneMessage();
     if (WaitInterrupted()) return std::string();
     const uint32_t now = platform::TickCount();
-    if (run.savePending && now >= run.entry && now - run.entry > kSaveAfterMs) {
-        Hooks().savePersistentFiles();
-        run.savePending = false;
-    }
+    if (now >= run.entry) SavePersistentFilesInLongWait(run.entry, now);  // not once the clock wrapped
     FollowPointer(run);
     if (std::optional<std::string> word = PendingClick(run)) return word;
     if (TimedOut(now)) return "TIMEOUT";

@@ -24,8 +24,6 @@
 namespace zent {
 namespace {
 
-constexpr uint32_t kSaveAfterMs = 1000;
-
 ButtonDefinitions& Defs() { return ButtonList().defs; }
 ButtonWaitSwitches& Switches() { return ButtonList().switches; }
 
@@ -371,10 +369,7 @@ std::optional<int32_t> RunPass(ButtonWaitRun& run) {
     }
     if (WaitInterrupted()) return button_code::kNothing;
     const uint32_t now = platform::TickCount();
-    if (run.savePending && now - run.start > kSaveAfterMs) {
-        Hooks().savePersistentFiles();
-        run.savePending = false;
-    }
+    SavePersistentFilesInLongWait(run.start, now);
     if (std::optional<int32_t> code = TimeOut(run, now)) return code;
     if (TextWaitEnds(run, now)) return button_code::kNothing;
     platform::ProcessOneMessage();

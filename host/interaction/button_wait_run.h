@@ -16,7 +16,6 @@ struct ButtonWaitRun {
     int32_t hovered = -1;
     KeyRepeatGuard keys;
     bool returnSeenUp = false;  // RETURN counts only once it has been seen up in this wait
-    bool savePending = true;
     bool anyExtended = false;
     bool choicesPresent = false;
     uint32_t start = 0;

@@ -128,13 +128,9 @@ std::optional<ClickWaitEnd> OpenMenusOnRequest(bool dispatched) {
 
 ClickWaitEnd RunClickWaitPasses(uint32_t start) {
     ClickWaitState& wait = ClickWait();
-    bool savePending = true;
     while (!WaitInterrupted()) {
         const uint32_t now = platform::TickCount();
-        if (savePending && TimeHasPassed(start, now, kSaveAfterMs + 1)) {
-            Hooks().savePersistentFiles();
-            savePending = false;
-        }
+        SavePersistentFilesInLongWait(start, now);
         if (Input().autoMode && AutoModeMayEnd(start, now)) return ClickWaitEnd::Other;
         if (wait.timedClick && TimeHasPassed(start, now, wait.timedClickMs)) return ClickWaitEnd::Other;
         const bool dispatched = platform::ProcessOneMessage() != 0;
@@ -171,6 +167,10 @@ void FinishMenuWait() {
 void RunMenuReset() {
     SystemMenu().resetFromMenu = false;
     Hooks().resetGame();
+}
+
+void SavePersistentFilesInLongWait(uint32_t start, uint32_t now) {
+    if (TimeHasPassed(start, now, kSaveAfterMs + 1)) Hooks().savePersistentFiles();
 }
 
 bool AutoModeMayEnd(uint32_t start, uint32_t now) {

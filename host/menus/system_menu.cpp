@@ -28,6 +28,7 @@
 #include "host/interaction/waits.h"
 #include "host/menus/save_load_menu.h"
 #include "host/menus/window_menu.h"
+#include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
@@ -144,6 +145,12 @@ void LoadChosenSlot(int32_t slot) {
     RunTransition("", kEffectInstant, 0, nullptr);
 }
 
+void SaveChosenSlot(int32_t slot) {
+    EndSystemMenu();
+    SaveGame(slot + 1);
+    RestoreGameScreen();
+}
+
 void SaveOrLoad(bool saveMode) {
     while (true) {
         ShowDarkenedBackdrop();
@@ -158,13 +165,10 @@ void SaveOrLoad(bool saveMode) {
         const int32_t answer = YesNoMenu(SlotQuestion(saveMode, label));
         if (Ending()) return;
         if (answer != kAnswerYes) continue;
-        if (!saveMode) {
-            LoadChosenSlot(slot);
-            return;
-        }
-        EndSystemMenu();
-        SaveGame(slot + 1);
-        RestoreGameScreen();
+        if (saveMode) SaveChosenSlot(slot);
+        else LoadChosenSlot(slot);
+        // What the player keeps beyond the slots reaches the disk with the slot, not a minute later.
+        SaveGlobalVariables();
         return;
     }
 }

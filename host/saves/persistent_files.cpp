@@ -1,6 +1,5 @@
 #include "host/saves/persistent_files.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,12 +33,10 @@ void LoadNameLogIfOn(bool on, NameLog& log) {
     if (on) ReportIfDamaged(LoadNameLog(log), log.fileName);
 }
 
-// A commercial game's read flags run to half a megabyte, and a playthrough to some forty hours
-// of reading: written at every long wait they would come to twenty gigabytes. During play the
-// files are written at most once a minute, and a batch over this many bytes waits its share of
-// as many minutes, so play writes at most that much a minute (half a gigabyte in forty hours).
+// During play the files are written at most once a minute of the engine's clock, and at least
+// once a minute while something is pending, whatever their size: a long playthrough of a large
+// game writes a few gigabytes, which is nothing beside an hour of reading lost.
 constexpr uint32_t kPlayWriteIntervalMs = 60000;
-constexpr uint64_t kPlayWriteBytesPerMinute = 200 * 1024;
 
 struct PersistentFile {
     std::string name;
@@ -48,8 +45,9 @@ struct PersistentFile {
 
 struct PersistentFileWrites {
     std::optional<uint32_t> lastPlayWrite;  // the engine's clock at the last write during play
-    // Comparing serialises every file and reads it back, so it is not done at every long wait:
-    // the clock at the last comparison, and how long after it the next one comes.
+    // Comparing serialises every file and reads it back, so the waits' passes, which ask at every
+    // turn, make it only when it is due: the clock at the last comparison, and how long after
+    // it the next one comes.
     std::optional<uint32_t> lastPlayCheck;
     uint32_t checkAfterMs = 0;
 };
@@ -84,14 +82,6 @@ void HandToWriter(std::vector<PersistentFile>& files) {
     for (PersistentFile& file : files) platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
 }
 
-// How long after the last write during play a batch of these files may be written.
-uint32_t PlayWriteIntervalMs(const std::vector<PersistentFile>& files) {
-    uint64_t bytes = 0;
-    for (const PersistentFile& file : files) bytes += file.bytes.size();
-    const uint64_t interval = std::max<uint64_t>(kPlayWriteIntervalMs, bytes * kPlayWriteIntervalMs / kPlayWriteBytesPerMinute);
-    return static_cast<uint32_t>(std::min<uint64_t>(interval, UINT32_MAX));
-}
-
 }  // namespace
 
 PersistentFileSwitches& PersistentFiles() {
@@ -118,9 +108,9 @@ void SavePersistentFilesDuringPlay() {
     writes.checkAfterMs = kPlayWriteIntervalMs;
     if (changed.empty()) return;
     if (writes.lastPlayWrite) {
-        const uint32_t since = now - *writes.lastPlayWrite, interval = PlayWriteIntervalMs(changed);
-        if (since < interval) {
-            writes.checkAfterMs = interval - since;
+        const uint32_t since = now - *writes.lastPlayWrite;
+        if (since < kPlayWriteIntervalMs) {
+            writes.checkAfterMs = kPlayWriteIntervalMs - since;
             return;
         }
     }

@@ -12,9 +12,9 @@ PersistentFileSwitches& PersistentFiles();
 // settings and the name logs; returns once they are on disk. A file whose bytes it already
 // holds is left as it is. A file that cannot be written is skipped; the others still are.
 void SaveGlobalVariables();
-// The same at a long wait during play, without waiting for the disk: only the files whose
-// bytes changed, at most once a minute on the engine's clock (a batch of large files less
-// often).
+// The same during a long wait, asked at every pass of its loop, without waiting for the disk:
+// only the files whose bytes changed, at most once a minute on the engine's clock and as soon
+// as their minute is due; a pass where nothing is due costs a look at the clock.
 void SavePersistentFilesDuringPlay();
 
 // Start-up, after the definition block: the global variables and the logs that are on. A

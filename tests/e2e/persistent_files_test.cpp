@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,66 +199,83 @@ int32_t FirstGlobal(const std::string& bytes) {
                                 static_cast<uint8_t>(bytes[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24);
 }
 
-// Each click wait past a second writes what changed, but at most once a minute of the game's
-// clock, and a batch of large files (read flags of 256 KB: a script of 2 MB) less often; the
-// end writes at once. A run cut off by its time limit shows what the waits wrote.
+// Whether the read flags mark the statement that starts with `statement` in the script as read.
+bool MarkedRead(const std::string& flags, const std::string& cp932Script, const std::string& statement) {
+    const size_t position = cp932Script.find(statement);
+    return position != std::string::npos && position / 8 < flags.size() &&
+           (static_cast<uint8_t>(flags[position / 8]) >> (position % 8) & 1) != 0;
+}
+
+// The game plays `body` once and then starts again (`definereset`): the new start waits for
+// the writes handed over to land and loads the globals the disk holds, so "seen.csv" shows what
+// the disk held when the first play ended, %10 as loaded (0 without a file). `tail` follows
+// the script's end.
+void WriteGameSeenAfterRestart(const GameFolder& game, const std::string& define, const std::string& body,
+                               const std::string& tail = {}) {
+    game.WriteScript("0.txt",
+                     ";$V20G10\n*define\n" + define +
+                         "game\n*start\n"
+                         "fileexist %1, \"again.txt\"\nif %1 = 1 goto *seen\nfilecreate \"again.txt\"\n" +
+                         body + "definereset\n*seen\ncsvopen \"seen.csv\",\"w\"\ncsvwrite %10\ncsvclose\nend\n" + tail);
+}
+
+// A long wait writes what changed once its minute is due, at most once a minute of the game's
+// clock, whatever the files' size (read flags of 256 KB: a script of 2 MB). The first wait
+// writes a second into it; the second begins within that minute and is clicked at the time
+// given.
 TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
     struct Case {
         const char* name;
         const char* input;
         bool largeFlags;
-        int32_t written;
+        int32_t seen;
     };
     const Case cases[] = {
-        {"a second wait within the minute writes nothing", "2000 click 10 10\n", false, 1},
-        {"a wait after the minute writes the change", "2000 click 10 10\n62000 click 10 10\n", false, 3},
-        {"large files wait longer than the minute", "2000 click 10 10\n62000 click 10 10\n", true, 1},
-        {"and are written once their time has come", "2000 click 10 10\n80000 click 10 10\n", true, 3},
-        {"the end writes at once", "2000 click 10 10\n3000 click 10 10\n4000 click 10 10\n", false, 4},
+        {"a change within the minute of the last write waits for it", "2000 click 10 10\n60000 click 10 10\n", false,
+         1},
+        {"the wait writes it once the minute is due", "2000 click 10 10\n63000 click 10 10\n", false, 2},
+        {"large files are not held back longer", "2000 click 10 10\n63000 click 10 10\n", true, 2},
     };
     std::string padding;
     for (int line = 0; line < 20480; ++line) padding += ";" + std::string(100, 'x') + "\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGame(game, c.largeFlags ? "globalon\nkidokuskip\n" : "globalon\n",
-                  "mov %10, 1\nあ@\nmov %10, 2\nい@\nmov %10, 3\nう@\nmov %10, 4\n" +
-                      (c.largeFlags ? "end\n" + padding : std::string()));
+        WriteGameSeenAfterRestart(game, c.largeFlags ? "globalon\nkidokuskip\n" : "globalon\n",
+                                  "mov %10, 1\nあ@\nmov %10, 2\nい@\n", c.largeFlags ? padding : std::string());
         RunOptions options;
         options.timeLimitMs = 90000;
         RunResult run = RunEngineWithInput(game, c.input, options);
-        EXPECT_EQ(run.exitCode, c.written == 4 ? 0 : 3) << run.err;
-        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), c.written);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(game.ReadBytes("seen.csv"), std::to_string(c.seen));
     }
 }
 
 // A long wait that found nothing to write leaves the files alone for a minute: the comparison
-// with the disk is not made again at every wait. A file the game removes in that minute is
-// written again at the first long wait after it.
+// with the disk is not made again at every pass. A file the game removes in that minute is
+// written again once the minute is due, by a wait that has run all along. The first wait
+// writes a second into it and the second compares a minute later; the file goes at 63 s.
 TEST(PersistentFilesE2E, AWaitThatFoundNothingChangedComparesAgainAMinuteLater) {
     struct Case {
         const char* name;
         const char* input;
-        unsigned timeLimitMs;
-        bool written;
+        int32_t seen;
     };
-    // The waits' checks come a second into each wait: 1 s writes, 62.5 s finds nothing changed,
-    // the file is removed at 63 s.
     const Case cases[] = {
-        {"a wait within the minute does not look", "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n", 70000,
-         false},
-        {"the first wait after it writes the file again",
-         "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n122000 click 10 10\n", 130000, true},
+        {"a wait within the minute does not look",
+         "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n70000 click 10 10\n", 0},
+        {"the wait that is running when the minute is due writes the file again",
+         "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n125000 click 10 10\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGame(game, "globalon\n", "mov %10, 1\nあ@\nい@\nう@\nfileremove \"gloval.sav\"\nえ@\nお@\n");
+        WriteGameSeenAfterRestart(game, "globalon\n", "mov %10, 1\nあ@\nい@\nう@\nfileremove \"gloval.sav\"\nえ@\n");
         RunOptions options;
-        options.timeLimitMs = c.timeLimitMs;
+        options.timeLimitMs = 150000;
         RunResult run = RunEngineWithInput(game, c.input, options);
-        EXPECT_EQ(run.exitCode, 3) << run.err;
-        EXPECT_EQ(game.Exists("gloval.sav"), c.written);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(game.ReadBytes("seen.csv"), std::to_string(c.seen));
     }
 }
 
@@ -270,6 +289,127 @@ TEST(PersistentFilesE2E, AFileTheGameRemovedIsWrittenAgainAtTheEnd) {
     EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 5);
 }
 
+// `end` and the time limit both end the game the same way: what changed since the last write,
+// within its minute, is written at once, also the read flags; each keeps its exit code.
+TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
+    struct Case {
+        const char* name;
+        const char* input;
+        int exitCode;
+        int32_t written;
+    };
+    const Case cases[] = {
+        {"end", "2000 click 10 10\n3000 click 10 10\n", 0, 3},
+        {"the time limit in a wait", "2000 click 10 10\n", 3, 2},
+    };
+    const std::string body = "mov %10, 1\nあ@\nmov %10, 2\nい@\nmov %10, 3\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\nkidokuskip\n", body);
+        RunOptions options;
+        options.timeLimitMs = 30000;
+        RunResult run = RunEngineWithInput(game, c.input, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), c.written);
+        EXPECT_TRUE(MarkedRead(game.ReadBytes("kidoku.dat"), game.ReadBytes("0.txt"), "mov %10, 2"));
+    }
+}
+
+// The game is played with `input` and no time limit that could end it first, and killed with
+// SIGKILL once `reached` holds (asked every millisecond), as a crash or a power cut ends it:
+// none of the end's steps runs. A run that never gets there is killed at the deadline.
+struct KilledRun {
+    RunResult run;
+    bool reached = false;
+};
+
+KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const std::function<bool()>& reached,
+                         std::chrono::seconds deadline = std::chrono::seconds(240)) {
+    RunOptions options;
+    options.timeLimitMs = 0xF0000000;
+    options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
+    options.killAfterSeconds = static_cast<unsigned>(deadline.count()) + 60;  // should the pid never show
+    KilledRun killed;
+    std::thread engine([&] { killed.run = RunEngineWithInput(game, input, options); });
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
+    while (!(killed.reached = reached()) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int pid = std::atoi(game.ReadBytes(".pid").c_str());
+    if (pid > 0) ::kill(pid, SIGKILL);
+    engine.join();
+    return killed;
+}
+
+// Once the game is past what a test looks at, it says so in "mark.csv" and spins where no wait
+// comes: the clock stands still and nothing more is written until it is killed.
+const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*spin\ngoto *spin\n";
+
+// A global changed and lines read within the minute of the last write reach the disk once
+// their minute is due, in a click, timed or button wait of 75 s, or a click wait nobody ends:
+// a kill after the wait, or during the idle one, finds them there. Nothing after the wait
+// writes, so the kill needs only to wait for the writer to land what the wait handed it.
+TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
+    struct Case {
+        const char* name;
+        const char* wait;
+        const char* input;
+        bool marks;  // the wait ends and the game marks it; the idle one never ends
+    };
+    const Case cases[] = {
+        {"a click wait clicked after 75 s", "い@\n", "77000 click 10 10\n", true},
+        {"a click wait timed to 75 s", "autoclick 75000\nい@\n", "", true},
+        {"a button wait clicked after 75 s", "btnwait %1\n", "77000 click 10 10\n", true},
+        {"the button table's wait right-clicked after 75 s",
+         "lsp 3, \":c/2;>80,20,#ff0000#00ff00\", 100, 100\nbsp 3\nbexec $1\n", "77000 rclick\n", true},
+        {"a click wait nobody ends", "い@\n", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\nkidokuskip\n", "mov %10, 1\nあ@\nmov %10, 2\n" + std::string(c.wait) + kMarkAndSpin);
+        const std::string script = game.ReadBytes("0.txt");
+        const auto onDisk = [&] {
+            return FirstGlobal(game.ReadBytes("gloval.sav")) == 2 &&
+                   MarkedRead(game.ReadBytes("kidoku.dat"), script, "mov %10, 2");
+        };
+        const KilledRun killed = RunUntilKilled(game, "2000 click 10 10\n" + std::string(c.input),
+                                                [&] { return (!c.marks || game.Exists("mark.csv")) && onDisk(); });
+        EXPECT_TRUE(killed.reached) << "the changes did not reach the disk";
+        EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
+        EXPECT_TRUE(onDisk());
+    }
+}
+
+// A save or a load through the right-click menu's slot list writes the persistent files at
+// once, though the last write was less than a minute before: a kill right after finds the
+// global there. The loaded game goes on at the slot's save point, where %10, a global, sends
+// it to the mark.
+TEST(PersistentFilesE2E, TheMenusSaveAndLoadWriteTheGlobalsAtOnce) {
+    struct Case {
+        const char* name;
+        const char* input;
+    };
+    const std::string openMenu = "2000 click 10 10\n2500 rclick\n";
+    const std::string chooseFirstSlot = "3000 click 320 110\n3200 click 250 280\n";
+    const Case cases[] = {
+        {"save", "2700 click 320 220\n"},  // セーブ; the click at 3500 ends the wait
+        {"load", "2700 click 320 250\n"},  // ロード
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\nrmenu \"セーブ\",save,\"ロード\",load\nsavenumber 12\n",
+                  "savegame 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nい@\n*loaded\n" +
+                      std::string(kMarkAndSpin));
+        const KilledRun killed = RunUntilKilled(game, openMenu + c.input + chooseFirstSlot + "3500 click 10 10\n",
+                                                [&] { return game.Exists("mark.csv"); });
+        ASSERT_TRUE(killed.reached) << killed.run.err;
+        EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
+        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
+    }
+}
+
 // Killed in the middle of its writing, the game leaves a whole "gloval.sav" that holds at least
 // what was seen landing: the writer thread replaces the file in one step. The game raises %10
 // at every wait, and its waits are a minute apart, so each one writes. Each landing replaces
@@ -279,29 +419,21 @@ TEST(PersistentFilesE2E, KillingTheGameLosesNothingThatWasWritten) {
     WriteGame(game, "globalon\n", "*loop\nadd %10, 1\nあ@\ngoto *loop\n");
     std::string input;
     for (int i = 0; i < 20000; ++i) input += std::to_string(2000 + 61000 * i) + " click 10 10\n";
-    RunOptions options;
-    options.timeLimitMs = 0xF0000000;
-    options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
-    RunResult run;
-    std::thread engine([&] { run = RunEngineWithInput(game, input, options); });
     const std::string path = game.Path() + "/gloval.sav";
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     int landed = 0;
     int32_t seen = 0;
-    for (ino_t last = 0; landed < 5 && std::chrono::steady_clock::now() < giveUp;) {
+    ino_t last = 0;
+    const KilledRun killed = RunUntilKilled(game, input, [&] {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && st.st_ino != last) {
             last = st.st_ino;
             ++landed;
             seen = std::max(seen, FirstGlobal(game.ReadBytes("gloval.sav")));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    }
-    ::kill(std::stoi("0" + game.ReadBytes(".pid")), SIGKILL);
-    engine.join();
-    EXPECT_EQ(landed, 5) << "the game did not write as often as asked";
-    EXPECT_EQ(run.exitCode, 137) << run.err;
+        return landed >= 5;
+    });
+    EXPECT_TRUE(killed.reached) << "the game did not write as often as asked";
+    EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
     const std::string globals = game.ReadBytes("gloval.sav");
     EXPECT_EQ(globals.size(), 50u);
     EXPECT_GE(FirstGlobal(globals), std::max(seen, 1));

@@ -34,8 +34,8 @@ struct EngineHooks {
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
     void (*resetGame)() = [] {};
-    // Globals, read flags, settings and name logs written out at a long wait (those changed,
-    // at most once a minute).
+    // Globals, read flags, settings and name logs written out during a long wait, asked at every
+    // pass of it (those changed, once their minute is due).
     void (*savePersistentFiles)() = [] {};
     // The system menu a right click or ESC opens from a wait, or one of its actions.
     int (*systemMenu)(int32_t action) = [](int32_t) { return 0; };
