@@ -1,8 +1,8 @@
 // Case-blind lookups of names the disk does not hold as written (a missing file, a name in
 // another letter case) in folders of 10, 1,000 and 16,000 files, each beside the same lookups
 // in an empty folder in the same run: the ratio shows whether a lookup grows with the folder.
-// "ahead" 1 dates the filled folder five hours ahead of the clock, as a game unpacked from an
-// archive made in a time zone ahead of the player's is.
+// The folders are dated an hour back, as an installed game's, or five hours ahead of the clock,
+// as one unpacked from an archive made in a time zone ahead of the player's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/system/files.h"
 
@@ -20,7 +21,10 @@ namespace fs = std::filesystem;
 
 constexpr int kEmptyRounds = 2000;
 
-fs::path MakeFolder(const std::string& tag, int files, bool datedAhead = false) {
+// Longer than a tick of the clock that stamps a folder's changes.
+constexpr auto kSettle = std::chrono::milliseconds(50);
+
+fs::path MakeFolder(const std::string& tag, int files, std::chrono::hours dated = -std::chrono::hours(1)) {
     const fs::path folder = fs::temp_directory_path() / ("zent-lookup-bench-" + std::to_string(getpid()) + "-" + tag);
     fs::create_directories(folder);
     for (int i = 0; i < files; ++i) {
@@ -28,9 +32,10 @@ fs::path MakeFolder(const std::string& tag, int files, bool datedAhead = false) 
         std::snprintf(name, sizeof name, "cg%05d.bmp", i);
         std::ofstream(folder / name) << "";
     }
-    // An installed game's folder, not one changed a moment ago (whose listing is not yet trusted).
-    const auto shift = datedAhead ? std::chrono::hours(5) : -std::chrono::hours(1);
-    fs::last_write_time(folder, fs::last_write_time(folder) + shift);
+    // Not changed a moment ago, as an installed game's folder (whose listing is not yet trusted
+    // within a tick of its change).
+    fs::last_write_time(folder, fs::last_write_time(folder) + dated);
+    std::this_thread::sleep_for(kSettle);
     return folder;
 }
 
@@ -52,8 +57,8 @@ double NanosecondsPerLookUp(const fs::path& folder, int rounds) {
 void BM_CaseBlindLookUp(benchmark::State& state) {
     const fs::path previous = fs::current_path();
     const fs::path empty = MakeFolder("empty", 0);
-    const fs::path folder =
-        MakeFolder(std::to_string(state.range(0)), static_cast<int>(state.range(0)), state.range(1) == 1);
+    const fs::path folder = MakeFolder(std::to_string(state.range(0)), static_cast<int>(state.range(0)),
+                                       std::chrono::hours(state.range(1)));
     platform::EnterGameFolder(folder.string());
     for (auto _ : state) LookUp();
     const double emptyNs = NanosecondsPerLookUp(empty, kEmptyRounds);
@@ -64,6 +69,11 @@ void BM_CaseBlindLookUp(benchmark::State& state) {
     fs::remove_all(empty);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_CaseBlindLookUp)->ArgNames({"files", "ahead"})->ArgsProduct({{10, 1000, 16000}, {0, 1}});
+BENCHMARK(BM_CaseBlindLookUp)
+    ->ArgNames({"files", "dated_h"})
+    ->Args({10, -1})
+    ->Args({1000, -1})
+    ->Args({16000, -1})
+    ->Args({16000, 5});
 
 }  // namespace

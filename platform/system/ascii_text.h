@@ -8,6 +8,7 @@
 namespace zent {
 
 inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 inline std::string AsciiLower(std::string_view text) {
     std::string lower(text);

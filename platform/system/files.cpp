@@ -85,7 +85,19 @@ Resolved Resolve(std::string_view name) {
     return {folder, complete};
 }
 
-constexpr std::string_view kWriteFileInfix = ".tmp";
+// The write files of ReplacementFile are named ".<leaf>.zent-<pid>.part": hidden, and of a form
+// no player's file has, so the sweeps that remove those of killed runs never take a player's.
+constexpr std::string_view kWriteFilePrefix = ".";
+constexpr std::string_view kWriteFileInfix = ".zent-";
+constexpr std::string_view kWriteFileSuffix = ".part";
+
+// The write file of `path` (a leaf, or a path whose last component is the leaf) for process `pid`.
+std::string WriteFileName(const std::string& path, pid_t pid) {
+    const size_t slash = path.rfind('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, leaf) + std::string(kWriteFilePrefix) + path.substr(leaf) + std::string(kWriteFileInfix) +
+           std::to_string(pid) + std::string(kWriteFileSuffix);
+}
 
 // A write a signal interrupted, or one that took nothing this time, is made again; a file that
 // takes nothing this many times running will not take the rest.
@@ -190,10 +202,12 @@ void RemoveFilesOfGoneRuns(const std::string& folder, OwnerOf ownerOf) {
     ::close(fd);
 }
 
-// The write files of ReplacementFile are named "<leaf>.tmp<pid>".
+// The process a name of WriteFileName's form gives; nothing for any other name.
 std::optional<pid_t> WriteFileOwner(std::string_view name) {
+    if (!name.starts_with(kWriteFilePrefix) || !name.ends_with(kWriteFileSuffix)) return std::nullopt;
+    name.remove_suffix(kWriteFileSuffix.size());
     const size_t infix = name.rfind(kWriteFileInfix);
-    if (infix == std::string_view::npos || infix == 0) return std::nullopt;
+    if (infix == std::string_view::npos || infix <= kWriteFilePrefix.size()) return std::nullopt;
     return ParsePid(name.substr(infix + kWriteFileInfix.size()));
 }
 
@@ -501,7 +515,7 @@ bool ReplacementFile::Create(int folderFd, std::string leaf) {
     Discard();
     folderFd_ = folderFd;
     leaf_ = std::move(leaf);
-    temporary_ = leaf_ + std::string(kWriteFileInfix) + std::to_string(::getpid());
+    temporary_ = WriteFileName(leaf_, ::getpid());
     const FileCalls& calls = CurrentFileCalls();
     calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
     fd_ = calls.openAt(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -107,13 +107,13 @@ std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t max
 // Size in bytes, 0 when the file cannot be opened.
 long FileSize(std::string_view name);
 
-// Writes to a temporary file "<name>.tmp<pid>" in the same folder, flushes it to disk and
+// Writes to a temporary file ".<name>.zent-<pid>.part" in the same folder, flushes it to disk and
 // renames it over `name`, so a crash or kill mid-write leaves the previous file whole; then
 // flushes the folder, so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 // The same for an on-disk (UTF-8) path taken as given, such as one from the command line.
 bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes);
-// The temporary file "<leaf>.tmp<pid>" that takes the place of `leaf` in a folder only once it
+// The temporary file ".<leaf>.zent-<pid>.part" that takes the place of `leaf` in a folder only once it
 // is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
 // killed run) is removed, never followed, and only the regular file written through it is
 // ever renamed into place. Its system calls are those of CurrentFileCalls() (file_calls.h).
@@ -141,8 +141,9 @@ private:
     std::string leaf_;
     std::string temporary_;
 };
-// Removes from `folder` the temporary files of WriteFileAtomic that a killed run left: names
-// of exactly that form, owned by this user, of a process that no longer runs.
+// Removes from `folder` the temporary files of WriteFileAtomic and ReplacementFile that a killed
+// run left: names of exactly that form, owned by this user, of a process that no longer runs.
+// Every other name stays, whatever it looks like.
 void RemoveLeftoverWriteFiles(std::string_view folder);
 // The same in the folder open as `folderFd` while this run writes: the temporary files named by
 // this process's id are kept, as a writer of this run may be at work on one.

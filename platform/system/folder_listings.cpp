@@ -18,11 +18,21 @@ namespace {
 
 int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
+int64_t NowNs(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return Nanoseconds(now);
+}
+
 // A listing read within one tick of the clock that stamps the folder's changes may miss a
 // change stamped with the same time, so it is not trusted past the lookup it was read for. A
 // stamp with a fraction of a second comes from a clock that ticks at least every jiffy; a
 // whole-second one may come from one that ticks every two seconds (a FAT volume).
 int64_t StampTickNs(const timespec& stamp) { return stamp.tv_nsec != 0 ? 20'000'000 : 2'000'000'000; }
+
+int64_t FolderTickNs(const struct stat& folder) {
+    return std::max(StampTickNs(folder.st_mtim), StampTickNs(folder.st_ctim));
+}
 
 // About what an entry of a few letters takes in a folder's blocks.
 constexpr size_t kFolderBytesPerEntry = 32;
@@ -43,8 +53,14 @@ struct FolderKeyHash {
 };
 
 struct Listing {
+    // The folder's stamps when it was read: its modification time, which anyone may set (an
+    // archive made in a time zone ahead dates it hours ahead), and its change time, which only
+    // the system sets.
     timespec modified{};
-    bool settled = false;  // read over a tick after the folder's last change
+    timespec changed{};
+    int64_t stampsFirstSeenNs = 0;  // on the monotonic clock, when the folder first showed them
+    // Read a tick after the folder's last change: no change stamped alike can follow.
+    bool settled = false;
     uint64_t lastUse = 0;
     std::unordered_map<std::string, std::string> entryByFoldedName;  // ASCII lower case -> entry
     std::vector<std::string> shadowedNames;  // entries whose lower case an earlier name in byte order has
@@ -54,6 +70,7 @@ struct FolderListings {
     std::mutex lock;
     std::unordered_map<FolderKey, Listing, FolderKeyHash> folders;
     uint64_t uses = 0;
+    uint64_t reads = 0;
 };
 
 // Never destroyed: the writer thread may still look names up while the program ends, and the
@@ -65,15 +82,30 @@ FolderListings& Listings() {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Read after `folderStatus` was taken: a change in between moves the time past the one kept.
-std::optional<Listing> ReadListing(const std::string& folder, const struct stat& folderStatus) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+bool SameStamps(const Listing& listing, const struct stat& folder) {
+    return SameTime(listing.modified, folder.st_mtim) && SameTime(listing.changed, folder.st_ctim);
+}
+
+// Settled by the folder's own stamps, whatever the clock says of its modification time: a tick
+// after its change time, or a tick after the stamps were first seen unchanged (the change time
+// too may lie ahead, after the clock was put back).
+bool SettledSince(const struct stat& folder, int64_t stampsFirstSeenNs) {
+    const int64_t tick = FolderTickNs(folder);
+    return NowNs(CLOCK_REALTIME) - Nanoseconds(folder.st_ctim) > tick ||
+           NowNs(CLOCK_MONOTONIC) - stampsFirstSeenNs > tick;
+}
+
+// Read after `folderStatus` was taken: a change in between moves the stamps past those kept.
+std::optional<Listing> ReadListing(const std::string& folder, const struct stat& folderStatus,
+                                   int64_t stampsFirstSeenNs) {
+    const bool settled = SettledSince(folderStatus, stampsFirstSeenNs);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return std::nullopt;
     Listing listing;
     listing.modified = folderStatus.st_mtim;
-    listing.settled = Nanoseconds(now) - Nanoseconds(folderStatus.st_mtim) > StampTickNs(folderStatus.st_mtim);
+    listing.changed = folderStatus.st_ctim;
+    listing.stampsFirstSeenNs = stampsFirstSeenNs;
+    listing.settled = settled;
     // A folder's size on disk grows with its entries; sized from it, the table is seldom rebuilt.
     listing.entryByFoldedName.reserve(static_cast<size_t>(folderStatus.st_size) / kFolderBytesPerEntry);
     while (dirent* entry = ::readdir(dir)) {
@@ -100,11 +132,12 @@ Listing* CurrentListing(FolderListings& listings, const std::string& folder, boo
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     const FolderKey key{st.st_dev, st.st_ino};
     auto kept = listings.folders.find(key);
-    const bool current = kept != listings.folders.end() && !stale && kept->second.settled &&
-                         SameTime(kept->second.modified, st.st_mtim);
-    if (!current) {
-        std::optional<Listing> fresh = ReadListing(folder, st);
+    const bool sameStamps = kept != listings.folders.end() && SameStamps(kept->second, st);
+    if (!sameStamps || stale || !kept->second.settled) {
+        const int64_t firstSeen = sameStamps ? kept->second.stampsFirstSeenNs : NowNs(CLOCK_MONOTONIC);
+        std::optional<Listing> fresh = ReadListing(folder, st, firstSeen);
         if (!fresh) return nullptr;
+        ++listings.reads;
         if (kept == listings.folders.end() && listings.folders.size() >= kMostFolders) DropLeastRecentlyUsed(listings);
         kept = listings.folders.insert_or_assign(key, std::move(*fresh)).first;
     }
@@ -148,6 +181,12 @@ std::vector<std::string> ListedNames(const std::string& folder, const std::funct
     for (const std::string& name : listing->shadowedNames)
         if (wanted(name)) names.push_back(name);
     return names;
+}
+
+uint64_t FolderListingReads() {
+    FolderListings& listings = Listings();
+    std::lock_guard guard(listings.lock);
+    return listings.reads;
 }
 
 void ForgetFolderListing(const std::string& folder, int relativeTo) {

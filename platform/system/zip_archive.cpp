@@ -12,6 +12,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/system/ascii_text.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 
@@ -46,10 +47,16 @@ zip_t* OpenForMode(std::string_view archiveName, ZipMode mode) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// An archive made elsewhere may name "../x" or "/x": unpacking must stay inside the target.
+// "C:x" names a place on a drive of the system the archive was made for, not under the target.
+bool StartsWithDrive(std::string_view name) {
+    return name.size() >= 2 && zent::IsAsciiLetter(name[0]) && name[1] == ':';
+}
+
+// An archive made elsewhere, or a script, may name "../x", "/x" or "C:/x": unpacking must stay
+// inside the target.
 bool StaysInsideFolder(std::string_view name) {
     std::vector<size_t> ends = SeparatorPositions(name);
-    if (name.empty() || (!ends.empty() && ends.front() == 0)) return false;
+    if (name.empty() || StartsWithDrive(name) || (!ends.empty() && ends.front() == 0)) return false;
     ends.push_back(name.size());
     size_t start = 0;
     for (size_t end : ends) {
@@ -174,6 +181,7 @@ bool ZipArchive::AddFile(std::string_view entryName, std::string_view fileName) 
 }
 
 bool ZipArchive::ExtractEntry(std::string_view entryName, std::string_view targetFile) {
+    if (!StaysInsideFolder(entryName)) return false;
     const zip_int64_t index = zip_name_locate(archive_, EntryNameOf(entryName).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     return index >= 0 && ExtractIndex(index, targetFile);
 }

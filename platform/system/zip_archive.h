@@ -26,8 +26,9 @@ public:
     // A writer's new entry from a file, keeping its time and mode; '\' in the name becomes '/'.
     bool AddFile(std::string_view entryName, std::string_view fileName);
     // A reader's entry, its name matched regardless of ASCII case, written to `targetFile`
-    // with the folders it needs. False (nothing written) when the file's name or a folder on
-    // its way inside the game folder is a link. Folders are not extracted. The temporary files
+    // with the folders it needs. False (nothing written) for a name that would leave the
+    // target's folder (as ExtractAll passes over), and when the file's name or a folder on its
+    // way inside the game folder is a link. Folders are not extracted. The temporary files
     // that a killed unpacking left in a folder it writes into go the first time it does.
     bool ExtractEntry(std::string_view entryName, std::string_view targetFile);
 
@@ -41,7 +42,8 @@ private:
 };
 
 // Every entry under the folder, its folders recreated. Folders, symbolic links and names that
-// would leave the folder are passed over; the first failing entry ends it with false.
+// would leave the folder ("..", an absolute path, a drive letter) are passed over; the first
+// failing entry ends it with false.
 bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
 
 // Creates every folder named before the path's last separator; false when one cannot be made

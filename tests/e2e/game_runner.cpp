@@ -136,6 +136,11 @@ int EndedProcess() {
     return pid;
 }
 
+std::string WriteFileOfRun(const std::string& name, const std::string& pid) {
+    const size_t leaf = name.rfind('/') + 1;  // 0 when there is no folder
+    return name.substr(0, leaf) + "." + name.substr(leaf) + ".zent-" + pid + ".part";
+}
+
 RunResult RunEngineWithInput(const GameFolder& game, const std::string& inputLines, RunOptions options) {
     options.withInput = !inputLines.empty();
     if (options.withInput) game.WriteInput(inputLines);

@@ -62,6 +62,9 @@ bool XvfbAvailable();
 
 // The id of a process that has ended, as a killed run's names it in the files it left.
 int EndedProcess();
+// The name of the temporary file a run with process id `pid` writes `name` (a path in the game
+// folder) through before it takes the name: hidden, beside it, ".<leaf>.zent-<pid>.part".
+std::string WriteFileOfRun(const std::string& name, const std::string& pid);
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});
 // Gives the run these input lines (none when empty) and runs it.

@@ -96,9 +96,9 @@ void ShipPackedFile(const GameFolder& game) {
     game.WriteBytes("docs/a.txt", "alpha");
 }
 
-// The temporary names are "<name>.tmp<pid>", which anyone can work out: the launcher plants
-// links there under the engine's own process id, as well as links at the debug log's name and
-// in the folder an archive unpacks into.
+// The temporary names are ".<name>.zent-<pid>.part", which anyone can work out: the launcher
+// plants links there under the engine's own process id, as well as links at the debug log's
+// name and in the folder an archive unpacks into.
 // A limit on memory far below what a reader that took a junk file whole would ask for. The
 // address sanitizer reserves more address space at its start than such a limit leaves, so
 // under it the limit is its own bound on one allocation instead.
@@ -152,8 +152,10 @@ TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
     const std::string folder = game.Path() + "/";
     const std::string target = outside + "/theirs.txt";
     RunOptions options = Bounded();
-    options.launcher = "sh -c 'for n in out.csv gloval.sav envdata; do ln -s \"$1\" \"$2$n.tmp$$\"; done; "
-                       "shift 2; exec \"$@\"' sh '" + target + "' '" + folder + "'";
+    options.launcher =
+        "sh -c 'for n in out.csv gloval.sav envdata; do ln -s \"$1\" \"$2.$n.zent-$$.part\"; done; "
+        "shift 2; exec \"$@\"' sh '" +
+        target + "' '" + folder + "'";
     const RunResult run = RunEngine(game, options);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -164,7 +166,7 @@ TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
     for (const char* name : {"out.csv", "gloval.sav", "envdata"})
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + name))) << name;
     for (const auto& entry : fs::directory_iterator(game.Path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".zent-"), std::string::npos) << entry.path();
 }
 
 // Each file the engine or a plug-in writes, and what writes it.

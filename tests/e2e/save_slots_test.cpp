@@ -144,7 +144,7 @@ TEST(SaveSlotsE2E, ASlotSurvivesKillingTheGameAtAnyMoment) {
     }
     // The clean run removed what the killed ones were writing.
     for (const auto& entry : std::filesystem::directory_iterator(game.Path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".zent-"), std::string::npos) << entry.path();
 }
 
 // The save point is the line the save stands on, also when the lines before it changed a
@@ -365,24 +365,34 @@ TEST(SaveSlotsE2E, ALoadedGameShowsItsSpritesAsSavedAfterAPluginDrewIntoThem) {
     EXPECT_EQ(loaded.Rgb(20, 120), 0x00FF00u);
 }
 
-// A run killed while writing leaves "<name>.tmp<pid>"; the next run removes such files of
-// ended runs from the game and save folders, and nothing else.
+// A run killed while writing leaves its temporary file; the next run removes such files of
+// ended runs from the game and save folders, and nothing else: not the files of a run still at
+// work, not a player's files that merely look like them.
 TEST(SaveSlotsE2E, ACleanRunRemovesTheWriteFilesOfKilledRuns) {
     GameFolder game;
     game.WriteScript("0.txt", "*define\nsavedir \"sv\"\ngame\n*start\nend\n");
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getpid());
     // Two that differ only in letter case, which the folder's case-blind listing holds as one name.
-    const char* const leftovers[] = {"save1.dat.tmp", "SAVE1.DAT.tmp", "gloval.sav.tmp", "sv/save2.dat.tmp",
-                                     "sv/kidoku.dat.tmp"};
-    for (const char* name : leftovers) game.WriteBytes(name + ended, "half");
-    const std::string kept[] = {"notes.tmp", "save1.dat.tmpx" + ended, ".tmp" + ended, "save3.dat.tmp" + running,
-                                "sv/save1.dat.tmp"};
+    std::vector<std::string> leftovers;
+    for (const char* name : {"save1.dat", "SAVE1.DAT", "gloval.sav", "sv/save2.dat", "sv/kidoku.dat"})
+        leftovers.push_back(WriteFileOfRun(name, ended));
+    for (const std::string& name : leftovers) game.WriteBytes(name, "half");
+    const std::string kept[] = {"chapter1.tmp4000001",
+                                "memo.txt.tmp3999999",
+                                "chapter2.tmp" + ended,
+                                "sv/memo.txt.tmp" + ended,
+                                "notes.tmp",
+                                WriteFileOfRun("save3.dat", running),
+                                "save1.dat.zent-" + ended + ".part",
+                                ".save1.dat.zent-" + ended,
+                                ".zent-" + ended + ".part",
+                                ".save1.dat.zent-" + ended + "x.part"};
     for (const std::string& name : kept) game.WriteBytes(name, "mine");
     RunResult run = RunEngine(game);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* name : leftovers) EXPECT_FALSE(game.Exists(name + ended)) << name;
-    for (const std::string& name : kept) EXPECT_TRUE(game.Exists(name)) << name;
+    for (const std::string& name : leftovers) EXPECT_FALSE(game.Exists(name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(game.ReadBytes(name), "mine") << name;
 }
 
 // With `errorsave` on, a fatal error saves the game into slot 999, from which the player can go

@@ -65,10 +65,11 @@ TEST(UtilityPluginFilesE2E, ZipArchivesListTablesAndTheTextFieldWorkFromAScript)
     EXPECT_NE(shot.Rgb(200, 165), 0x000000u);
 }
 
-// A run killed while it unpacked an entry left "<entry>.tmp<pid>", as large as the entry, beside
-// the entry's name. The next unpacking into that folder removes such files of ended runs, and
-// nothing else: not the file a csv still open there writes, not one of a run still at work,
-// not names of another form, not those of folders it does not write into.
+// A run killed while it unpacked an entry left the entry's temporary file, as large as the
+// entry, beside the entry's name. The next unpacking into that folder removes such files of
+// ended runs, and nothing else: not the file a csv still open there writes, not one of a run
+// still at work, not a player's files that merely look like them, not those of folders it does
+// not write into.
 TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     GameFolder game;
     game.WriteScript("0.txt",
@@ -84,10 +85,15 @@ TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     game.WriteBytes("b.txt", "beta");
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getpid());
-    const std::string leftovers[] = {"whole/docs/a.txt.tmp" + ended, "whole/b.txt.tmp" + ended,
-                                     "whole/c.txt.tmp" + ended, "flat/a.txt.tmp" + ended};
-    const std::string kept[] = {"whole/b.txt.tmp" + running, "whole/notes.tmp", "whole/b.txt.tmpx" + ended,
-                                "whole/.tmp" + ended, "elsewhere/b.txt.tmp" + ended};
+    const std::string leftovers[] = {WriteFileOfRun("whole/docs/a.txt", ended), WriteFileOfRun("whole/b.txt", ended),
+                                     WriteFileOfRun("whole/c.txt", ended), WriteFileOfRun("flat/a.txt", ended)};
+    const std::string kept[] = {WriteFileOfRun("whole/b.txt", running),
+                                "whole/chapter1.tmp4000001",
+                                "whole/memo.txt.tmp3999999",
+                                "flat/b.txt.tmp" + ended,
+                                "whole/b.txt.zent-" + ended + ".part",
+                                "whole/.zent-" + ended + ".part",
+                                WriteFileOfRun("elsewhere/b.txt", ended)};
     for (const std::string& name : leftovers) game.WriteBytes(name, "half");
     for (const std::string& name : kept) game.WriteBytes(name, "mine");
     const RunResult run = RunEngine(game);

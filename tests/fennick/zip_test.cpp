@@ -109,23 +109,38 @@ TEST_F(ZipTest, NamedEntriesMatchAnyCaseAndUnzipFlatDropsTheirFolders) {
     EXPECT_EQ(Read("kept/d/E/deep.txt"), "deep") << "named as the script gave it, folders made";
 }
 
+// Names that would leave the target folder, each beside a name that stays inside it: unpacked
+// whole or named one by one (with or without their folders), none is written anywhere.
 TEST_F(ZipTest, UnpackingStaysInsideTheTargetFolder) {
+    const char* const leaving[] = {"../escaped.txt", "sub/../../climbed.txt", "/abs.txt", "C:/drive.txt",
+                                   "c:relative.txt"};
     int error = 0;
     zip_t* z = zip_open("evil.zip", ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
-    for (const char* name : {"../escaped.txt", "/abs.txt", "ok/in.txt"}) {
-        static const char kBytes[] = "x";
-        zip_file_add(z, name, zip_source_buffer(z, kBytes, 1, 0), 0);
-    }
+    static const char kBytes[] = "x";
+    for (const char* name : leaving) zip_file_add(z, name, zip_source_buffer(z, kBytes, 1, 0), 0);
+    zip_file_add(z, "ok/in.txt", zip_source_buffer(z, kBytes, 1, 0), 0);
     zip_dir_add(z, "emptydir", 0);
     ASSERT_EQ(zip_close(z), 0);
+    const auto filesWritten = [] {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator("."))
+            if (entry.is_regular_file() && entry.path() != "./evil.zip") files.push_back(entry.path().string());
+        return files;
+    };
 
     fs::create_directory("target");
     EXPECT_TRUE(platform::ExtractAll("evil.zip", "target"));
-    EXPECT_TRUE(fs::exists("target/ok/in.txt"));
-    EXPECT_FALSE(fs::exists("escaped.txt"));
-    EXPECT_FALSE(fs::exists("target/abs.txt"));
+    EXPECT_EQ(filesWritten(), std::vector<std::string>{"./target/ok/in.txt"});
     EXPECT_TRUE(fs::is_directory("target/emptydir")) << "a folder entry makes only its folder";
+    for (const char* mode : {"unzip", "unzipflat"}) {
+        for (const char* name : leaving) {
+            for (const std::string& file : filesWritten()) fs::remove(file);
+            fs::remove_all("target");
+            MakeZip({mode, "evil.zip", "target", name});
+            EXPECT_EQ(filesWritten(), std::vector<std::string>{}) << mode << " " << name;
+        }
+    }
 }
 
 // A game folder may hold links of its own where an archive unpacks: a file link at an entry's

@@ -271,13 +271,19 @@ TEST_F(FilesTest, AFileOverItsFormatsBoundIsNotRead) {
     EXPECT_TRUE(platform::ReadRegularFile("ten.dat", kAnySize).tooLarge);
 }
 
-// The temporary name is "<name>.tmp<pid>", which anyone can work out: a link planted there
-// must neither be written through nor end up in the file's place.
+// The temporary name of the file at `folder`/`leaf` that this process writes, which anyone can
+// work out.
+std::string TemporaryNameOf(const std::string& folder, const std::string& leaf) {
+    return folder + "/." + leaf + ".zent-" + std::to_string(::getpid()) + ".part";
+}
+
+// A link planted at the temporary name must neither be written through nor end up in the
+// file's place.
 TEST_F(FilesTest, WritersNeverFollowALinkAtTheirTemporaryName) {
     const std::pair<const char*, Writer> writers[] = {{"atomic.dat", WriteAtomic}, {"streamed.csv", WriteStreamed}};
     Write("outside/theirs.txt", "theirs");
     for (const auto& [name, write] : writers) {
-        const std::string planted = folder_ + "/" + name + ".tmp" + std::to_string(::getpid());
+        const std::string planted = TemporaryNameOf(folder_, name);
         std::filesystem::create_symlink(folder_ + "/outside/theirs.txt", planted);
         EXPECT_TRUE(write(name, "mine")) << name;
         EXPECT_EQ(platform::ReadWholeFile("outside/theirs.txt", kAnySize).value_or(""), "theirs") << name;
@@ -495,7 +501,7 @@ TEST_F(FilesTest, ASavedFileIsSyncedBeforeItsRenameAndItsFolderAfter) {
     }
 }
 
-// What a stranger puts at the temporary name, "<name>.tmp<pid>", which anyone can work out.
+// What a stranger puts at the temporary name, which anyone can work out.
 enum class Planted { LinkOut, HardLinkOut, OwnFile };
 
 struct RaceAtTheTemporaryName {
@@ -516,7 +522,7 @@ TEST_F(FilesTest, WhatAStrangerPutsAtTheTemporaryNameIsNeitherWrittenThroughNorP
     };
     const std::pair<const char*, Writer> writers[] = {{"atomic", WriteAtomic}, {"streamed", WriteStreamed}};
     const std::string outside = folder_ + "/outside/theirs.txt";
-    const std::string temporary = folder_ + "/Save/slot1.dat.tmp" + std::to_string(::getpid());
+    const std::string temporary = TemporaryNameOf(folder_ + "/Save", "slot1.dat");
     for (const RaceAtTheTemporaryName& race : races) {
         for (const auto& [how, write] : writers) {
             Write("outside/theirs.txt", "theirs");
@@ -525,7 +531,7 @@ TEST_F(FilesTest, WhatAStrangerPutsAtTheTemporaryNameIsNeitherWrittenThroughNorP
                 std::filesystem::remove(temporary);
                 if (planted == Planted::LinkOut) std::filesystem::create_symlink(outside, temporary);
                 if (planted == Planted::HardLinkOut) std::filesystem::create_hard_link(outside, temporary);
-                if (planted == Planted::OwnFile) Write("Save/slot1.dat.tmp" + std::to_string(::getpid()), "stranger's");
+                if (planted == Planted::OwnFile) std::ofstream(temporary, std::ios::binary) << "stranger's";
             };
             bool written = true;
             {

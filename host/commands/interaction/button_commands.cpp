@@ -22,6 +22,7 @@
 #include "host/interaction/button_list.h"
 #include "host/interaction/button_table.h"
 #include "host/interaction/button_waits.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/sjis_text.h"
 #include "platform/window/messages.h"
 
@@ -33,8 +34,6 @@ namespace {
 }
 
 ButtonDefinitions& Defs() { return ButtonList().defs; }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // ---- the btnwait family's buttons ----
 
