@@ -98,7 +98,7 @@ TEST(SoundWaveDecoder, MalformedFilesGiveErrors) {
         {"empty", {}},
         {"no data chunk", Riff({{"fmt ", FormatChunk(1, 1, 8000, 8, 1)}})},
         {"short fmt", Riff({{"fmt ", Bytes(10, 0)}, {"data", Bytes(4, 0)}})},
-        {"three channels", Riff({{"fmt ", FormatChunk(1, 3, 8000, 16, 6)}, {"data", Bytes(12, 0)}})},
+        {"nine channels", Riff({{"fmt ", FormatChunk(1, 9, 8000, 16, 18)}, {"data", Bytes(36, 0)}})},
         {"rate zero", Riff({{"fmt ", FormatChunk(1, 1, 0, 16, 2)}, {"data", Bytes(12, 0)}})},
         {"unknown tag", Riff({{"fmt ", FormatChunk(0x31, 1, 8000, 0, 65)}, {"data", Bytes(65, 0)}})},
         {"12-bit pcm", Riff({{"fmt ", FormatChunk(1, 1, 8000, 12, 2)}, {"data", Bytes(12, 0)}})},
@@ -110,6 +110,49 @@ TEST(SoundWaveDecoder, MalformedFilesGiveErrors) {
     }
     for (size_t cut = 0; cut < good.size(); ++cut)  // every truncation parses or fails cleanly
         DecodeWaveFile(std::span(good).first(cut));
+}
+
+// An extensible record's extension naming `speakers`, its sub-format 16-bit integer PCM.
+Bytes SpeakerExtension(uint32_t speakers) {
+    Bytes extra;
+    Put(extra, 16, 2);
+    Put(extra, speakers, 4);
+    Put(extra, 1, 2);
+    for (uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        extra.push_back(b);
+    return extra;
+}
+
+// Each side is the rounded sum of its channels at their weights (1, 1/sqrt(2) for the centre and
+// surrounds, 1/2 for a back centre, 0 for the low-frequency channel), held within 16 bits.
+TEST(SoundWaveDecoder, ThreeToEightChannelsFoldDownToStereo) {
+    struct Case {
+        const char* what;
+        uint16_t channels;
+        std::optional<uint32_t> speakers;  // an extensible record's mask; none: plain PCM
+        std::vector<int16_t> frame;
+        int16_t left, right;
+    } cases[] = {
+        {"5.1 by default", 6, {}, {1000, -2000, 1001, 30000, 2000, -7}, 3122, -1297},
+        {"quad at full scale clips", 4, {}, {32767, -32768, 32767, -32768}, 32767, -32768},
+        {"fronts and back centre", 3, 0x103, {-3, 5, -1001}, -503, -495},
+        {"a mask naming fewer speakers than channels", 4, 0x3, {100, 200, 300, 400}, 100, 200},
+        {"7.1 by default, sides only", 8, {}, {0, 0, 0, 0, 0, 0, 16384, -16384}, 11585, -11585},
+    };
+    for (const Case& c : cases) {
+        const uint16_t block = uint16_t(2 * c.channels);
+        const Bytes format = c.speakers
+                                 ? FormatChunk(0xFFFE, c.channels, 8000, 16, block, SpeakerExtension(*c.speakers))
+                                 : FormatChunk(1, c.channels, 8000, 16, block);
+        DecodeResult r = DecodeWaveFile(Riff({{"fmt ", format}, {"data", Samples16(c.frame)}}));
+        ASSERT_TRUE(r.sound) << c.what << ": " << r.error;
+        EXPECT_EQ(r.sound->format, (PcmFormat{2, 8000, 16})) << c.what;
+        EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{c.left, c.right})) << c.what;
+    }
+    // Eight-bit samples are widened first: 0x80 is silence.
+    DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(1, 3, 8000, 8, 3)}, {"data", {0x81, 0x7F, 0x82}}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{256 + 362, -256 + 362}));
 }
 
 TEST(SoundWaveDecoder, WideAndCompandedSamplesBecomeSixteenBits) {
