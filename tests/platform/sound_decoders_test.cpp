@@ -3,12 +3,15 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/sound/sound_decoders.h"
+#include "platform/system/end_signals.h"
 
 namespace platform {
 namespace {
@@ -447,6 +450,78 @@ TEST(SoundOggDecoder, DamagedStreamsFailWithoutCrashing) {
     Bytes scribbled = file;
     for (size_t i = scribbled.size() / 2; i < scribbled.size(); i += 7) scribbled[i] ^= 0x5A;
     DecodeOggFile(scribbled);
+}
+
+// An Ogg stream's first pages, then `tailBytes` of nothing made up as they are read, as a
+// sparse file holds them. It counts the bytes read of it, and raises an end signal at the
+// first read of its tail when asked to.
+class HeadThenNothing final : public ByteStream {
+public:
+    HeadThenNothing(Bytes head, uint64_t tailBytes, bool signalInTail)
+        : head_(std::move(head)), size_(head_.size() + tailBytes), signalInTail_(signalInTail) {}
+    size_t Read(void* out, size_t bytes) override {
+        const bool reachesTail = at_ + bytes > head_.size();
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, size_ - at_));
+        auto* into = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < n; ++i) into[i] = at_ + i < head_.size() ? head_[at_ + i] : 0;
+        at_ += n;
+        read_ += n;
+        if (signalInTail_ && reachesTail && !signalled_) {
+            signalled_ = true;
+            readBeforeSignal_ = read_;
+            std::raise(SIGTERM);
+        }
+        return n;
+    }
+    bool Seek(int64_t offset, int whence) override {
+        const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(at_) : int64_t(size_);
+        if (from + offset < 0 || uint64_t(from + offset) > size_) return false;
+        at_ = uint64_t(from + offset);
+        return true;
+    }
+    int64_t Tell() const override { return int64_t(at_); }
+    uint64_t Size() const { return size_; }
+    uint64_t BytesRead() const { return read_; }
+    // What had been read by the end of the read that raised the signal.
+    uint64_t BytesReadBeforeSignal() const { return readBeforeSignal_; }
+
+private:
+    Bytes head_;
+    uint64_t size_;
+    bool signalInTail_;
+    bool signalled_ = false;
+    uint64_t at_ = 0, read_ = 0, readBeforeSignal_ = 0;
+};
+
+// Behind a long damaged stretch the library scans back from the end, each step reading up to
+// the end again: the open gives up once it has read the stream twice over, never reading the
+// square of its length.
+TEST(SoundOggDecoder, AnOpenGivesUpOnALongDamagedTail) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    HeadThenNothing stream(encoder.EncodeSine(1, 44100, 4410), uint64_t{8} << 20, false);
+    std::string error;
+    EXPECT_FALSE(OpenOggStream(stream, nullptr, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LE(stream.BytesRead(), 2 * stream.Size() + (uint64_t{1} << 20));
+}
+
+// An end signal (kill, Ctrl+C) that comes while an open scans ends the scan at the next read:
+// the open fails as for a damaged file, and the signal is left for the engine to serve.
+TEST(SoundOggDecoder, AnEndSignalEndsAnOpenAtItsNextRead) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    HeadThenNothing stream(encoder.EncodeSine(1, 44100, 4410), uint64_t{8} << 20, true);
+    InstallEndSignals();
+    std::string error;
+    const bool opened = OpenOggStream(stream, nullptr, &error) != nullptr;
+    const bool signalLeft = TakeEndSignal();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(signalLeft);
+    EXPECT_GT(stream.BytesReadBeforeSignal(), 0u);
+    EXPECT_EQ(stream.BytesRead(), stream.BytesReadBeforeSignal()) << "read on after the signal";
 }
 
 TEST(SoundMp3Decoder, NonMpegBytesGiveAnError) {
