@@ -81,6 +81,9 @@ SourcePtr OpenSourceFile(const std::string& name, ArchiveLookup lookup) {
 }
 
 std::string ReadWholeSource(IAudio_ReadFile& source) {
+    // A loop file is a line of text: one of more bytes than any settings text is damaged, and
+    // reads as no text at all rather than being held whole.
+    if (source.GetSize() > platform::kLargestTextFile) return {};
     std::string text(source.GetSize(), '\0');
     source.Seek(0, false);
     text.resize(source.Read(text.data(), static_cast<uint32_t>(text.size())));

@@ -50,7 +50,7 @@ std::vector<std::string> ArchiveFilesHere();
 // Disk first, then every archive that holds the name and opens; null when none does.
 SourcePtr OpenSourceFile(const std::string& name, ArchiveLookup lookup);
 
-// The region's bytes up to the first zero byte.
+// The region's bytes up to the first zero byte; nothing for a region larger than a text can be.
 std::string ReadWholeSource(IAudio_ReadFile& source);
 
 }  // namespace zentrel

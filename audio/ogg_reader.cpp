@@ -59,7 +59,8 @@ struct LoopComments {
 class CAudio_OggFileReader final : public CAudio_WaveReader {
 public:
     bool Open(SourcePtr source) override {
-        if (decoder_ || !source) return false;
+        // A file larger than any sound is damaged: opening it would scan it from its end.
+        if (decoder_ || !source || source->GetSize() > platform::kLargestSoundFile) return false;
         auto stream = std::make_unique<SourceStream>(*source);
         std::vector<std::string> comments;
         std::unique_ptr<platform::PcmReader> decoder = platform::OpenOggStream(*stream, &comments, nullptr);

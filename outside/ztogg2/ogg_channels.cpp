@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,7 +12,6 @@
 #include "platform/sound/sound_device.h"
 #include "platform/system/clock.h"
 #include "platform/system/clock_task.h"
-#include "platform/system/files.h"
 
 namespace ztogg {
 namespace {
@@ -55,26 +53,6 @@ bool ValidChannel(int channel) { return channel >= 0 && channel < kChannelCount;
 
 Channel* Find(Player& p, int channel) {
     return ValidChannel(channel) ? p.channels[static_cast<size_t>(channel)].get() : nullptr;
-}
-
-std::optional<std::vector<uint8_t>> ReadSource(const char* path, int offset, int size) {
-    if (offset < 0 || size < 0) return std::nullopt;
-    FILE* file = platform::OpenFileAtPathOrName(path);
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    bool read = false;
-    if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        read = std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    } else if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
-        read = length > 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
-               std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    if (!read) return std::nullopt;
-    return bytes;
 }
 
 uint32_t BytesForMs(const platform::PcmFormat& format, uint32_t ms) {
@@ -181,12 +159,14 @@ void Finalize() {
 
 bool Open(int channel, const char* path, int offset, int size) {
     Player& p = ThePlayer();
-    if (!ValidChannel(channel) || !path || !p.device) return false;
-    std::optional<std::vector<uint8_t>> bytes = ReadSource(path, offset, size);
-    if (!bytes) return false;
+    if (!ValidChannel(channel) || !path || !p.device || offset < 0 || size < 0) return false;
+    // Music is read as it plays, never whole; a file larger than any sound is damaged.
     std::string error;
     auto c = std::make_unique<Channel>();
-    c->reader = platform::OpenOggReader(std::move(*bytes), &error);
+    c->reader =
+        platform::OpenOggStream(platform::OpenFileStream(path, static_cast<uint64_t>(offset),
+                                                         static_cast<uint64_t>(size), platform::kLargestSoundFile),
+                                &error);
     if (!c->reader) return false;
     const platform::PcmFormat format = c->reader->Format();
     c->stream = p.device->CreateStream(format, 2 * BytesForMs(format, kAheadMs));

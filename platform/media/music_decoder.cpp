@@ -1,9 +1,11 @@
 #include "platform/media/music_decoder.h"
 
 #include "platform/media/movie_input.h"
+#include "platform/sound/down_mix.h"
 
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -20,23 +22,39 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
 constexpr int kOutputChannels = 2;
 constexpr int kOutputBlock = 4;
 
+// The resampler's rows for left and right. A mono source feeds both sides at its own level, as
+// the mixer plays a mono buffer (the resampler would spread it as a centre channel, 3 dB
+// down); three to eight channels fold down as the WAV decoder folds them, so a file sounds
+// the same through the music player as on a sound channel. Empty: the resampler's own.
+std::vector<double> StereoMatrix(int channels, const AVChannelLayout& named) {
+    if (channels == 1) return {1.0, 1.0};
+    if (channels <= 2 || channels > kMostDownMixedChannels) return {};
+    const uint32_t speakers = named.order == AV_CHANNEL_ORDER_NATIVE ? static_cast<uint32_t>(named.u.mask) : 0;
+    const std::vector<StereoWeights> weights = DownMixWeights(static_cast<uint16_t>(channels), speakers);
+    std::vector<double> matrix(2 * weights.size());
+    for (size_t c = 0; c < weights.size(); ++c) {
+        matrix[c] = static_cast<double>(weights[c].left) / kDownMixUnit;
+        matrix[weights.size() + c] = static_cast<double>(weights[c].right) / kDownMixUnit;
+    }
+    return matrix;
+}
+
 ResamplerPtr MakeResampler(const AVCodecContext* codec, std::string* error) {
     AVChannelLayout input{};
     if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || Av().av_channel_layout_check(&codec->ch_layout) == 0)
         Av().av_channel_layout_default(&input, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1);
     else
         Av().av_channel_layout_copy(&input, &codec->ch_layout);
+    // Speakers the file does not name are those the WAV decoder takes, not the libraries' own.
+    const std::vector<double> matrix = StereoMatrix(input.nb_channels, codec->ch_layout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* raw = nullptr;
     int result = Av().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
                                      codec->sample_fmt, codec->sample_rate, 0, nullptr);
-    const bool mono = input.nb_channels == 1;
+    const int inputChannels = input.nb_channels;
     Av().av_channel_layout_uninit(&input);
     ResamplerPtr resampler(raw);
-    // A mono source feeds both sides at its own level, as the mixer plays a mono buffer; the
-    // resampler would otherwise spread it as a centre channel, 3 dB down.
-    static constexpr double kMonoToBothSides[kOutputChannels] = {1.0, 1.0};
-    if (result >= 0 && mono) result = Av().swr_set_matrix(resampler.get(), kMonoToBothSides, 1);
+    if (result >= 0 && !matrix.empty()) result = Av().swr_set_matrix(resampler.get(), matrix.data(), inputChannels);
     if (result >= 0) result = Av().swr_init(resampler.get());
     if (result < 0) {
         *error = media::ErrorText(result);

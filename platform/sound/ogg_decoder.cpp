@@ -1,9 +1,12 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/sound/sound_decoders.h"
+#include "platform/system/clock.h"
 
 namespace platform {
 
@@ -20,12 +23,9 @@ public:
         return n;
     }
     bool Seek(int64_t offset, int whence) override {
-        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(at_) : int64_t(bytes_.size());
-        if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return false;
-        const int64_t target = base + offset;
-        if (target < 0 || target > int64_t(bytes_.size())) return false;
-        at_ = static_cast<size_t>(target);
-        return true;
+        const std::optional<uint64_t> target = SeekTarget(at_, bytes_.size(), offset, whence);
+        if (target) at_ = static_cast<size_t>(*target);
+        return target.has_value();
     }
     int64_t Tell() const override { return static_cast<int64_t>(at_); }
 
@@ -34,26 +34,56 @@ private:
     size_t at_ = 0;
 };
 
-size_t StreamRead(void* out, size_t size, size_t count, void* stream) {
+// What the library reads through: the stream, and how many bytes it may still read of it.
+// Opening a seekable stream scans back from its end for the last page, each step reading
+// from further back up to the end again: behind a long damaged stretch that costs the square
+// of its length. A sound's open reads each byte about once, so one that has read the stream
+// twice over is scanning junk, and gives up.
+struct ReadSide {
+    ByteStream& stream;
+    uint64_t budget = UINT64_MAX;
+};
+
+// A read that gives up (the budget spent, or the engine ending) fails as a read error: nothing
+// read, errno set, which ends the library's scan at once.
+size_t StreamRead(void* out, size_t size, size_t count, void* source) {
+    auto* side = static_cast<ReadSide*>(source);
     if (size == 0) return 0;
-    return static_cast<ByteStream*>(stream)->Read(out, size * count) / size;
+    if (side->budget == 0 || LongWorkMustEnd()) {
+        errno = EINTR;
+        return 0;
+    }
+    const size_t got = side->stream.Read(out, static_cast<size_t>(std::min<uint64_t>(size * count, side->budget)));
+    side->budget -= got;
+    return got / size;
 }
-int StreamSeek(void* stream, ogg_int64_t offset, int whence) {
-    return static_cast<ByteStream*>(stream)->Seek(offset, whence) ? 0 : -1;
+int StreamSeek(void* source, ogg_int64_t offset, int whence) {
+    return static_cast<ReadSide*>(source)->stream.Seek(offset, whence) ? 0 : -1;
 }
-long StreamTell(void* stream) { return static_cast<long>(static_cast<ByteStream*>(stream)->Tell()); }
+long StreamTell(void* source) { return static_cast<long>(static_cast<ReadSide*>(source)->stream.Tell()); }
+
+// What an open may read of a stream: twice its size, and room for the headers of a small one.
+uint64_t OpenBudget(ByteStream& stream) {
+    const int64_t at = stream.Tell();
+    const int64_t size = stream.Seek(0, SEEK_END) ? stream.Tell() : 0;
+    stream.Seek(at, SEEK_SET);
+    return 2 * static_cast<uint64_t>(std::max<int64_t>(size, 0)) + (uint64_t{1} << 20);
+}
 
 class OggReader final : public PcmReader {
 public:
     // `owned`, when given, is the stream itself, kept as long as the reader.
-    OggReader(ByteStream& stream, std::unique_ptr<ByteStream> owned) : owned_(std::move(owned)), stream_(stream) {}
+    OggReader(ByteStream& stream, std::unique_ptr<ByteStream> owned) : owned_(std::move(owned)), side_{stream} {}
     ~OggReader() override {
         if (open_) ov_clear(&file_);
     }
 
     bool Open(std::string* error) {
         ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
-        if (ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) != 0) return Fail(error, "not an Ogg Vorbis stream");
+        side_.budget = OpenBudget(side_.stream);
+        if (ov_open_callbacks(&side_, &file_, nullptr, 0, callbacks) != 0)
+            return Fail(error, "not an Ogg Vorbis stream");
+        side_.budget = UINT64_MAX;
         open_ = true;
         const vorbis_info* info = ov_info(&file_, -1);
         if (!info || (info->channels != 1 && info->channels != 2)) return Fail(error, "only mono and stereo Vorbis is played");
@@ -112,7 +142,7 @@ private:
     }
 
     std::unique_ptr<ByteStream> owned_;
-    ByteStream& stream_;
+    ReadSide side_;
     OggVorbis_File file_{};
     bool open_ = false;
     PcmFormat format_;
@@ -122,12 +152,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PcmReader> OpenOggReader(std::vector<uint8_t> file, std::string* error) {
-    auto stream = std::make_unique<MemoryStream>(std::move(file));
+std::unique_ptr<PcmReader> OpenOggStream(std::unique_ptr<ByteStream> stream, std::string* error) {
+    if (!stream) {
+        if (error) *error = "no such file, or a damaged one";
+        return nullptr;
+    }
     ByteStream& source = *stream;
     auto reader = std::make_unique<OggReader>(source, std::move(stream));
     if (!reader->Open(error)) return nullptr;
     return reader;
+}
+
+std::unique_ptr<PcmReader> OpenOggReader(std::vector<uint8_t> file, std::string* error) {
+    return OpenOggStream(std::make_unique<MemoryStream>(std::move(file)), error);
 }
 
 std::unique_ptr<PcmReader> OpenOggStream(ByteStream& stream, std::vector<std::string>* comments, std::string* error) {

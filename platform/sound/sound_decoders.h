@@ -75,10 +75,22 @@ public:
     virtual int64_t Tell() const = 0;
 };
 
+// Where a seek lands in a stream of `size` bytes that stands at `at`: nothing when `whence` is
+// none of SEEK_SET, SEEK_CUR and SEEK_END, or the place is outside the stream.
+std::optional<uint64_t> SeekTarget(uint64_t at, uint64_t size, int64_t offset, int whence);
+
+// The bytes of a sound file read as it plays: `size` bytes from `offset` (an archive's entry),
+// or from `offset` to the end when `size` is 0. `path` is an on-disk path or a name as a script
+// wrote it. Nothing when the file is missing or no regular file, or when what it holds there
+// is empty or over `largestFile` bytes: a damaged sound, refused before any of it is read.
+std::unique_ptr<ByteStream> OpenFileStream(const char* path, uint64_t offset, uint64_t size, uint64_t largestFile);
+
 // An Ogg Vorbis reader pulling from `stream`, which must outlive it; the stream's user comments
 // ("LOOPSTART=44100" and the like) go to `comments` when given. Nothing (and `error` set) when
 // the stream is no seekable mono or stereo Vorbis.
 std::unique_ptr<PcmReader> OpenOggStream(ByteStream& stream, std::vector<std::string>* comments, std::string* error);
+// The same over a stream the reader keeps; nothing when `stream` is null.
+std::unique_ptr<PcmReader> OpenOggStream(std::unique_ptr<ByteStream> stream, std::string* error);
 
 // Each reader keeps its own copy of the bytes. Nothing (and `error` set) when they do not parse.
 std::unique_ptr<PcmReader> OpenWaveReader(std::vector<uint8_t> file, std::string* error);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/sound/adpcm.h"
+#include "platform/sound/down_mix.h"
 #include "platform/sound/pcm_readers.h"
 #include "platform/sound/sound_decoders.h"
 
@@ -18,6 +19,7 @@ constexpr uint16_t kWaveTagExtensible = 0xFFFE;
 
 // An extensible record's extension: the valid bits (2 bytes) and the speaker mask (4), then the
 // 16-byte sub-format id. The standard ids are a tag in the first two bytes and this fixed tail.
+constexpr size_t kSpeakerMaskAt = 2;
 constexpr size_t kSubFormatAt = 6;
 constexpr std::array<uint8_t, 14> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -109,6 +111,41 @@ std::optional<WaveChunks> FindChunks(std::span<const uint8_t> file) {
     return chunks;
 }
 
+DecodeResult DecodeSamples(const WaveFormatRecord& f, uint16_t tag, std::span<const uint8_t> data) {
+    switch (tag) {
+    case kWaveTagPcm:
+        if (f.bitsPerSample == 8 || f.bitsPerSample == 16) return PlainPcm(f, data);
+        return WidePcmTo16(f, tag, data);
+    case kWaveTagFloat: return WidePcmTo16(f, tag, data);
+    case kWaveTagALaw: return CompandedTo16(f, data, FromALaw);
+    case kWaveTagMuLaw: return CompandedTo16(f, data, FromMuLaw);
+    case kWaveTagImaAdpcm:
+    case kWaveTagMsAdpcm: return Adpcm(f, tag, data);
+    default: return Failure("unsupported WAVE format tag " + std::to_string(tag));
+    }
+}
+
+// The speakers an extensible record names (after the valid-bits field); 0 where it names none.
+uint32_t SpeakerMask(const WaveFormatRecord& f) {
+    if (f.formatTag != kWaveTagExtensible || f.extra.size() < kSpeakerMaskAt + 4) return 0;
+    return Le32(&f.extra[kSpeakerMaskAt]);
+}
+
+std::vector<int16_t> SamplesOf(const DecodedSound& sound) {
+    std::vector<int16_t> samples(sound.pcm.size() / (sound.format.bitsPerSample / 8u));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = sound.format.bitsPerSample == 8 ? static_cast<int16_t>((sound.pcm[i] - 128) * 256)
+                                                     : static_cast<int16_t>(Le16(&sound.pcm[2 * i]));
+    return samples;
+}
+
+void FoldToStereo(DecodedSound& sound, uint32_t speakerMask) {
+    const std::vector<int16_t> stereo =
+        DownMixToStereo(SamplesOf(sound), DownMixWeights(sound.format.channels, speakerMask));
+    sound.pcm = SamplesToBytes(stereo);
+    sound.format = PcmFormat{2, sound.format.sampleRate, 16};
+}
+
 }  // namespace
 
 std::optional<WaveFormatRecord> ParseWaveFormatRecord(std::span<const uint8_t> chunk) {
@@ -135,20 +172,13 @@ uint16_t EffectiveWaveTag(const WaveFormatRecord& format) {
 DecodeResult DecodeWaveData(const WaveFormatRecord& f, std::span<const uint8_t> data) {
     uint16_t tag = EffectiveWaveTag(f);
     if (tag == kWaveTagMpegLayer3) return DecodeMp3File(data);
-    if (f.channels != 1 && f.channels != 2) return Failure("only mono and stereo sound is played");
+    if (f.channels == 0 || f.channels > kMostDownMixedChannels)
+        return Failure("only sound of one to eight channels is played");
     if (f.samplesPerSecond < kMinSampleRate || f.samplesPerSecond > kMaxSampleRate) return Failure("unplayable sample rate");
     if (data.size() > kMaxDecodedBytes / 4) return Failure("sound data too long");
-    switch (tag) {
-    case kWaveTagPcm:
-        if (f.bitsPerSample == 8 || f.bitsPerSample == 16) return PlainPcm(f, data);
-        return WidePcmTo16(f, tag, data);
-    case kWaveTagFloat: return WidePcmTo16(f, tag, data);
-    case kWaveTagALaw: return CompandedTo16(f, data, FromALaw);
-    case kWaveTagMuLaw: return CompandedTo16(f, data, FromMuLaw);
-    case kWaveTagImaAdpcm:
-    case kWaveTagMsAdpcm: return Adpcm(f, tag, data);
-    default: return Failure("unsupported WAVE format tag " + std::to_string(tag));
-    }
+    DecodeResult decoded = DecodeSamples(f, tag, data);
+    if (decoded.sound && f.channels > 2) FoldToStereo(*decoded.sound, SpeakerMask(f));
+    return decoded;
 }
 
 DecodeResult DecodeWaveFile(std::span<const uint8_t> file) {

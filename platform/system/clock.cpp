@@ -141,6 +141,8 @@ void EndIfAskedDuringLongWork() {
     if (TakeEndSignal()) EndProgram(0);
 }
 
+bool LongWorkMustEnd() { return EndAsked() || TimeLimitPassed(); }
+
 bool IsMainThread() { return std::this_thread::get_id() == kMainThread; }
 
 void AddMainThreadService(MainThreadService service) {

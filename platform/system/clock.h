@@ -28,6 +28,12 @@ bool TimeLimitPassed();
 // the program at the time limit or on an end signal. Nothing is saved then, as a half-loaded
 // game has nothing to keep. Does nothing off the main thread.
 void EndIfAskedDuringLongWork();
+// Whether a long read or scan should give up: an end signal came or the time limit passed.
+// Only looks, from any thread, and never ends anything itself: a read inside a library gives
+// up as a failed read, and the engine serves the end once the library has returned. Not
+// inline, so that a plug-in or an outside library that links this layer asks the engine's own
+// flags rather than its copy's.
+bool LongWorkMustEnd();
 
 // Runs after every sleep and every move of the virtual clock, on the thread that moved it:
 // scripted input (platform/automation) takes the pictures that have fallen due. Nothing runs

@@ -9,13 +9,15 @@ namespace e2e {
 // The `--audio-out` capture: 44100 Hz 16-bit stereo after a 44-byte header.
 class CapturedMix {
 public:
+    enum class Side { Left, Right };
+
     explicit CapturedMix(std::string bytes) : bytes_(std::move(bytes)) {}
     size_t Frames() const { return bytes_.size() < kHeaderBytes ? 0 : (bytes_.size() - kHeaderBytes) / 4; }
-    // The loudest left sample between two times.
-    int Peak(uint32_t fromMs, uint32_t toMs) const {
+    // The loudest sample of one side (the left unless asked) between two times.
+    int Peak(uint32_t fromMs, uint32_t toMs, Side side = Side::Left) const {
         int peak = 0;
         for (size_t frame = FrameAt(fromMs); frame < FrameAt(toMs) && frame < Frames(); ++frame)
-            peak = std::max(peak, std::abs(Left(frame)));
+            peak = std::max(peak, std::abs(Sample(frame, side)));
         return peak;
     }
     // The longest run of frames between two times whose left sample stays within `quiet`:
@@ -38,8 +40,9 @@ public:
 
 private:
     static size_t FrameAt(uint32_t ms) { return size_t{ms} * 441 / 10; }
-    int Left(size_t frame) const {
-        const size_t at = kHeaderBytes + frame * 4;
+    int Left(size_t frame) const { return Sample(frame, Side::Left); }
+    int Sample(size_t frame, Side side) const {
+        const size_t at = kHeaderBytes + frame * 4 + (side == Side::Right ? 2 : 0);
         return static_cast<int16_t>(static_cast<uint8_t>(bytes_[at]) | static_cast<uint8_t>(bytes_[at + 1]) << 8);
     }
 

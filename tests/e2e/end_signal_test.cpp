@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/audio/sound_files.h"
 #include "tests/e2e/game_runner.h"
 
 extern char** environ;
@@ -158,6 +159,42 @@ TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(game.ReadBytes("gloval.sav").substr(0, 4), std::string("\x07\0\0\0", 4));
     EXPECT_EQ(game.ReadBytes(".stderr"), "");
+}
+
+// Ogg music whose last page lies behind a long stretch of nothing, looped over by the game
+// through the shipped Ogg player, the shipped decoder and the streaming audio plug-in: opening
+// it scans back from the end, each step over all it has passed again. Within the size a sound
+// may have the scan gives up as soon as it has read the file twice over (or at an end
+// signal); a file of gigabytes is refused before any scan. A SIGTERM then ends the engine as
+// it does anywhere else, its globals saved.
+TEST(EndSignalE2E, TermEndsTheScanOfALongOgg) {
+    constexpr uint64_t kWithinBound = uint64_t{128} << 20, kGigabytes = uint64_t{3} << 30;
+    const struct {
+        const char* library;
+        const char* open;
+        uint64_t size;
+    } cases[] = {{"ztogg2.dll", "bgm \"slow.ogg\"\n", kWithinBound},
+                 {"oggdec.dll", "dwave 1,\"slow.ogg\"\n", kGigabytes},
+                 {"", "exec_dll \"ZentrelDS.dll/PLAYEX|a|slow.ogg|0|10000|0|0\"\n", kWithinBound},
+                 {"", "exec_dll \"ZentrelDS.dll/PLAYEX|a|slow.ogg|0|10000|0|0\"\n", kGigabytes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.open << c.size << " bytes");
+        GameFolder game;
+        if (*c.library) game.WriteBytes(c.library, "");
+        game.WriteBytes("slow.ogg", zentrel::test::EncodeOgg(22050));
+        std::filesystem::resize_file(game.Path() + "/slow.ogg", c.size);
+        // Ready once the first open is over, so that the signal finds the engine in the next.
+        WriteReadyGame(game, "*l\n" + std::string(c.open) + kScriptReady "goto *l\n");
+        const pid_t pid = StartEngine(game);
+        ASSERT_GT(pid, 0);
+        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+        if (ready) kill(pid, SIGTERM);
+        const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+        EXPECT_EQ(game.ReadBytes(".stderr"), "");
+    }
 }
 
 // A message box in a real window is shown by a helper process the engine waits for; the

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/audio/sound_files.h"
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
 
@@ -133,6 +134,41 @@ TEST(HostileFolderE2E, SoundFilesOfGigabytesOfJunkAreDamagedAndNeverRead) {
     const RunResult run = RunEngine(game, UnderMemoryLimit(Bounded()));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "お知らせ: 続きます\n");
+}
+
+// A file that begins as it should and goes on as gigabytes of nothing.
+void WriteWithSparseTail(const GameFolder& game, const std::string& name, const std::string& head, uint64_t size) {
+    game.WriteBytes(name, head);
+    fs::resize_file(game.Path() + "/" + name, size);
+}
+
+// Ogg music whose first pages are good and whose tail is gigabytes of nothing, through the
+// shipped Ogg player, the shipped Ogg decoder and the streaming audio
+// plug-in, and a loop file of gigabytes beside a good WAV: none is held whole or scanned to
+// its end. The Ogg plays nowhere, as a damaged sound; the WAV plays without its loop points;
+// the game goes on.
+TEST(HostileFolderE2E, SoundsWithAGoodHeadAndGigabytesOfTailAreNeverHeldWhole) {
+    const struct {
+        const char* library;
+        const char* sounds;
+    } cases[] = {{"ztogg2.dll", "bgm \"big.ogg\"\n"}, {"oggdec.dll", "dwave 1,\"big.ogg\"\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        GameFolder game;
+        game.WriteBytes(c.library, "");
+        constexpr uint64_t kGiant = uint64_t{3} << 30;
+        WriteWithSparseTail(game, "big.ogg", zentrel::test::EncodeOgg(22050), kGiant);
+        game.WriteBytes("music.wav", zentrel::test::ToneFrames(22050));
+        WriteWithSparseTail(game, "music.wav.sli", "Link{From=11025;To=0;}", kGiant);
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\n") + c.sounds +
+                                      "exec_dll \"ZentrelDS.dll/PLAYEX|a|big.ogg|0|10000|0|0\"\ngetret %0\n"
+                                      "exec_dll \"ZentrelDS.dll/PLAYEX|b|music.wav|0|10000|0|0\"\ngetret %1\n"
+                                      "csvopen \"went-on.csv\",\"w\"\ncsvwrite %0,%1\ncsvclose\nend\n");
+        const RunResult run = RunEngine(game, UnderMemoryLimit(Bounded()));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(game.ReadBytes("went-on.csv"), "0,1");
+    }
 }
 
 TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {

@@ -114,6 +114,52 @@ TEST(SoundCommandsE2E, ExtensibleWavesPlayOnEveryWavePath) {
     }
 }
 
+// Files of three to eight channels fold down to stereo alike on a channel, on the wave player,
+// through the streaming audio plug-in and as music: the fronts on their own side, the centre
+// and surrounds 3 dB down, the low-frequency channel nowhere. Each file holds the tone in the
+// channels named, silence in the rest.
+TEST(SoundCommandsE2E, MultichannelWavesFoldToStereoOnEveryWavePath) {
+    using zent::test::WaveLayout;
+    constexpr int kSideDown = kTonePeak * 11585 / 16384;  // -3 dB
+    constexpr int kQuarterDown = kTonePeak / 2;           // -3 dB twice over
+    struct Case {
+        const char* what;
+        WaveLayout layout;
+        uint32_t toneChannels;
+        int left, right;
+    };
+    const Case cases[] = {
+        {"quad, 16-bit, front left", {1, 16, 4}, 0b0001, kTonePeak, 0},
+        {"quad, 8-bit, front right", {1, 8, 4}, 0b0010, 0, kTonePeak},
+        {"quad extensible, 24-bit, back right", {1, 24, 4, true, 0x33}, 0b1000, 0, kSideDown},
+        {"5.1, 16-bit, centre", {1, 16, 6}, 0b000100, kSideDown, kSideDown},
+        {"5.1 extensible, float, right and low frequency", {3, 32, 6, true, 0x3F}, 0b001010, 0, kTonePeak},
+        {"5.1 side extensible, 32-bit, side left", {1, 32, 6, true, 0x60F}, 0b010000, kSideDown, 0},
+        {"3 extensible, 16-bit, back centre", {1, 16, 3, true, 0x103}, 0b100, kQuarterDown, kQuarterDown},
+        {"7.1, 24-bit, side right and front left", {1, 24, 8}, 0b10000001, kTonePeak, kSideDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.WriteBytes("many.wav", zent::test::ChannelToneWave(c.layout, c.toneChannels, 1100));
+        const CapturedMix mix =
+            RunCapturing(game,
+                         "waittimer 1000\ndwave 1,\"many.wav\"\nwaittimer 2500\nwave \"many.wav\"\n"
+                         "waittimer 4000\nexec_dll \"ZentrelDS.dll/PLAYEX|se|many.wav|0|10000|0|0\"\ngetret %0\n"
+                         "exec_dll \"ZentrelDS.dll/LENGTH|se\"\ngetret %1\n"
+                         "waittimer 5500\nbgmonce \"many.wav\"\nwaittimer 7000\n"
+                         "csvopen \"out.csv\",\"w\"\ncsvwrite %0,%1\ncsvclose\n");
+        EXPECT_EQ(game.ReadBytes("out.csv"), "1,1") << "the plug-in took the file and tells its length in seconds";
+        for (const auto& [start, path] : {std::pair{1000u, "on a channel"}, std::pair{2500u, "on the wave player"},
+                                          std::pair{4000u, "through the plug-in"}, std::pair{5500u, "as music"}}) {
+            EXPECT_NEAR(mix.Peak(start + 50, start + 1000), c.left, kTonePeak / 40) << path << ", left";
+            EXPECT_NEAR(mix.Peak(start + 50, start + 1000, CapturedMix::Side::Right), c.right, kTonePeak / 40)
+                << path << ", right";
+            EXPECT_LT(mix.Peak(start + 1150, start + 1450), kSilence) << path << " ends with the file";
+        }
+    }
+}
+
 // A loaded game's music goes round from its loop point as a fresh `bgm` of that name does: the
 // 300 ms of silence it begins with are heard once, after the load, and never again.
 TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {

@@ -3,12 +3,15 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/sound/sound_decoders.h"
+#include "platform/system/end_signals.h"
 
 namespace platform {
 namespace {
@@ -98,7 +101,7 @@ TEST(SoundWaveDecoder, MalformedFilesGiveErrors) {
         {"empty", {}},
         {"no data chunk", Riff({{"fmt ", FormatChunk(1, 1, 8000, 8, 1)}})},
         {"short fmt", Riff({{"fmt ", Bytes(10, 0)}, {"data", Bytes(4, 0)}})},
-        {"three channels", Riff({{"fmt ", FormatChunk(1, 3, 8000, 16, 6)}, {"data", Bytes(12, 0)}})},
+        {"nine channels", Riff({{"fmt ", FormatChunk(1, 9, 8000, 16, 18)}, {"data", Bytes(36, 0)}})},
         {"rate zero", Riff({{"fmt ", FormatChunk(1, 1, 0, 16, 2)}, {"data", Bytes(12, 0)}})},
         {"unknown tag", Riff({{"fmt ", FormatChunk(0x31, 1, 8000, 0, 65)}, {"data", Bytes(65, 0)}})},
         {"12-bit pcm", Riff({{"fmt ", FormatChunk(1, 1, 8000, 12, 2)}, {"data", Bytes(12, 0)}})},
@@ -110,6 +113,49 @@ TEST(SoundWaveDecoder, MalformedFilesGiveErrors) {
     }
     for (size_t cut = 0; cut < good.size(); ++cut)  // every truncation parses or fails cleanly
         DecodeWaveFile(std::span(good).first(cut));
+}
+
+// An extensible record's extension naming `speakers`, its sub-format 16-bit integer PCM.
+Bytes SpeakerExtension(uint32_t speakers) {
+    Bytes extra;
+    Put(extra, 16, 2);
+    Put(extra, speakers, 4);
+    Put(extra, 1, 2);
+    for (uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        extra.push_back(b);
+    return extra;
+}
+
+// Each side is the rounded sum of its channels at their weights (1, 1/sqrt(2) for the centre and
+// surrounds, 1/2 for a back centre, 0 for the low-frequency channel), held within 16 bits.
+TEST(SoundWaveDecoder, ThreeToEightChannelsFoldDownToStereo) {
+    struct Case {
+        const char* what;
+        uint16_t channels;
+        std::optional<uint32_t> speakers;  // an extensible record's mask; none: plain PCM
+        std::vector<int16_t> frame;
+        int16_t left, right;
+    } cases[] = {
+        {"5.1 by default", 6, {}, {1000, -2000, 1001, 30000, 2000, -7}, 3122, -1297},
+        {"quad at full scale clips", 4, {}, {32767, -32768, 32767, -32768}, 32767, -32768},
+        {"fronts and back centre", 3, 0x103, {-3, 5, -1001}, -503, -495},
+        {"a mask naming fewer speakers than channels", 4, 0x3, {100, 200, 300, 400}, 100, 200},
+        {"7.1 by default, sides only", 8, {}, {0, 0, 0, 0, 0, 0, 16384, -16384}, 11585, -11585},
+    };
+    for (const Case& c : cases) {
+        const uint16_t block = uint16_t(2 * c.channels);
+        const Bytes format = c.speakers
+                                 ? FormatChunk(0xFFFE, c.channels, 8000, 16, block, SpeakerExtension(*c.speakers))
+                                 : FormatChunk(1, c.channels, 8000, 16, block);
+        DecodeResult r = DecodeWaveFile(Riff({{"fmt ", format}, {"data", Samples16(c.frame)}}));
+        ASSERT_TRUE(r.sound) << c.what << ": " << r.error;
+        EXPECT_EQ(r.sound->format, (PcmFormat{2, 8000, 16})) << c.what;
+        EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{c.left, c.right})) << c.what;
+    }
+    // Eight-bit samples are widened first: 0x80 is silence.
+    DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(1, 3, 8000, 8, 3)}, {"data", {0x81, 0x7F, 0x82}}}));
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{256 + 362, -256 + 362}));
 }
 
 TEST(SoundWaveDecoder, WideAndCompandedSamplesBecomeSixteenBits) {
@@ -404,6 +450,78 @@ TEST(SoundOggDecoder, DamagedStreamsFailWithoutCrashing) {
     Bytes scribbled = file;
     for (size_t i = scribbled.size() / 2; i < scribbled.size(); i += 7) scribbled[i] ^= 0x5A;
     DecodeOggFile(scribbled);
+}
+
+// An Ogg stream's first pages, then `tailBytes` of nothing made up as they are read, as a
+// sparse file holds them. It counts the bytes read of it, and raises an end signal at the
+// first read of its tail when asked to.
+class HeadThenNothing final : public ByteStream {
+public:
+    HeadThenNothing(Bytes head, uint64_t tailBytes, bool signalInTail)
+        : head_(std::move(head)), size_(head_.size() + tailBytes), signalInTail_(signalInTail) {}
+    size_t Read(void* out, size_t bytes) override {
+        const bool reachesTail = at_ + bytes > head_.size();
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, size_ - at_));
+        auto* into = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < n; ++i) into[i] = at_ + i < head_.size() ? head_[at_ + i] : 0;
+        at_ += n;
+        read_ += n;
+        if (signalInTail_ && reachesTail && !signalled_) {
+            signalled_ = true;
+            readBeforeSignal_ = read_;
+            std::raise(SIGTERM);
+        }
+        return n;
+    }
+    bool Seek(int64_t offset, int whence) override {
+        const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(at_) : int64_t(size_);
+        if (from + offset < 0 || uint64_t(from + offset) > size_) return false;
+        at_ = uint64_t(from + offset);
+        return true;
+    }
+    int64_t Tell() const override { return int64_t(at_); }
+    uint64_t Size() const { return size_; }
+    uint64_t BytesRead() const { return read_; }
+    // What had been read by the end of the read that raised the signal.
+    uint64_t BytesReadBeforeSignal() const { return readBeforeSignal_; }
+
+private:
+    Bytes head_;
+    uint64_t size_;
+    bool signalInTail_;
+    bool signalled_ = false;
+    uint64_t at_ = 0, read_ = 0, readBeforeSignal_ = 0;
+};
+
+// Behind a long damaged stretch the library scans back from the end, each step reading up to
+// the end again: the open gives up once it has read the stream twice over, never reading the
+// square of its length.
+TEST(SoundOggDecoder, AnOpenGivesUpOnALongDamagedTail) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    HeadThenNothing stream(encoder.EncodeSine(1, 44100, 4410), uint64_t{8} << 20, false);
+    std::string error;
+    EXPECT_FALSE(OpenOggStream(stream, nullptr, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LE(stream.BytesRead(), 2 * stream.Size() + (uint64_t{1} << 20));
+}
+
+// An end signal (kill, Ctrl+C) that comes while an open scans ends the scan at the next read:
+// the open fails as for a damaged file, and the signal is left for the engine to serve.
+TEST(SoundOggDecoder, AnEndSignalEndsAnOpenAtItsNextRead) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    HeadThenNothing stream(encoder.EncodeSine(1, 44100, 4410), uint64_t{8} << 20, true);
+    InstallEndSignals();
+    std::string error;
+    const bool opened = OpenOggStream(stream, nullptr, &error) != nullptr;
+    const bool signalLeft = TakeEndSignal();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(signalLeft);
+    EXPECT_GT(stream.BytesReadBeforeSignal(), 0u);
+    EXPECT_EQ(stream.BytesRead(), stream.BytesReadBeforeSignal()) << "read on after the signal";
 }
 
 TEST(SoundMp3Decoder, NonMpegBytesGiveAnError) {
