@@ -5,6 +5,7 @@
 
 #include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/e2e/shot.h"
 
 namespace e2e {
 namespace {
@@ -117,6 +118,26 @@ TEST(InputCommandsE2E, AWrongVariableEndsTheScript) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message);
     }
+}
+
+// The dialog draws あ in its prompt and its field as あ: the same dialog with '?', the mark a
+// font draws for a character it lacks, looks otherwise.
+TEST(InputCommandsE2E, TheDialogShowsAInItsPromptAndItsField) {
+    uint64_t shown[2] = {};
+    const char* const texts[] = {"あ", "?"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(texts[i]);
+        GameFolder game;
+        const RunResult run =
+            RunAsking(game, std::string("inputstr $0,\"") + texts[i] + "\",10,0\n",
+                      {{100, std::string("type ") + texts[i]}, {200, "shot dialog"}, {300, "key RETURN"}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(game.ReadBytes("out.csv"), platform::Utf8ToCp932(std::string("0,") + texts[i]));
+        ShotPicture dialog(game.Path() + "/dialog.png");
+        ASSERT_TRUE(dialog.Loaded());
+        shown[i] = dialog.Checksum();
+    }
+    EXPECT_NE(shown[0], shown[1]);
 }
 
 // The field starts with the variable's text; a refused half-width entry keeps it open, and
