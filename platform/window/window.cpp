@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -231,6 +232,16 @@ void KeepOutsideHeld(const uint8_t* pixels, int stride, const PaintUpdate& updat
     TakeRows({0, screen.height - 1}, picture, RowBytes(), false);
 }
 
+// Without a display SDL falls back to drivers that show nothing, and the player would wait for
+// a window that never comes: those count only where asked for, headless or by the user's own
+// choice of driver.
+bool ShowsNothingUnasked(bool headless) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (headless || (chosen && *chosen) || !driver) return false;
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 WindowScreen& MainScreen() {
@@ -250,12 +261,26 @@ bool InitDisplay(bool headless) {
     // Closing a window is the game's affair (it may ask first), never a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     screen.sdlReady = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (screen.sdlReady && ShowsNothingUnasked(headless)) {
+        SDL_Quit();
+        screen.sdlReady = false;
+    }
     // Programs the engine started tell the main window of their end.
     SetExitMessagePost([](uint32_t message) { PostMessage(message); });
     return screen.sdlReady;
 }
 
 bool IsHeadless() { return MainScreen().headless; }
+
+std::string DisplayNamed() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    }
+    return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : named;
+}
 
 void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedure) {
     WindowScreen& screen = MainScreen();

@@ -84,7 +84,7 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
     if (options.killAfterSeconds) command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";
     if (!options.launcher.empty()) command += options.launcher + " ";
-    command += display + ShellQuote(ZENT_BINARY) + (options.realWindow ? "" : " --headless") +
+    command += display + ShellQuote(ZENT_BINARY) + (options.realWindow || !options.headless ? "" : " --headless") +
                (options.virtualClock ? " --virtual-clock" : "") + " --time-limit " +
                std::to_string(options.timeLimitMs) + " --shots " + ShellQuote(game.Path());
     if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");

@@ -40,6 +40,7 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment{};  // set for the run
     bool virtualClock = true;  // off only where two copies must meet in real time
     bool realWindow = false;   // a visible window on a virtual X display (xvfb-run) instead of headless
+    bool headless = true;     // false without realWindow: started as a player starts it, on the display it finds
     // Real seconds after which the run is killed (exit code 137), for a run that could hang
     // where the engine's own clock never moves; 0 for none.
     unsigned killAfterSeconds = 0;

@@ -91,6 +91,21 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
     }
 }
 
+// A player who starts the engine where no display opens learns why at once, instead of
+// waiting for a window that SDL's off-screen fallback would never show.
+TEST(Startup, WithoutADisplayTheStartFailsNamingIt) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 100000\nend\n");
+    RunOptions options;
+    options.headless = false;
+    options.virtualClock = false;
+    options.launcher = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    options.killAfterSeconds = 300;  // a start that waits unseen would otherwise run for its whole limit
+    const RunResult r = RunEngine(game, options);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.err, "zent: cannot open the display (neither DISPLAY nor WAYLAND_DISPLAY is set); try --headless\n");
+}
+
 TEST(Startup, DefineResetStartsANewPass) {
     GameFolder game;
     // Every pass runs the definition block and the game again, so this loops until the limit.
