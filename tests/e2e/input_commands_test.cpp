@@ -183,6 +183,30 @@ TEST(InputCommandsE2E, ScriptedKeysEndAClickWaitAsTheWindowsKeysDo) {
     }
 }
 
+// `kidokumode 1` at the start of a first run (no settings file yet) stands: skipping, asked for
+// from the window menu, passes over no text the player has never read, and the settings file
+// keeps the mode on. The menu marks that `game` posts must not switch it off again.
+TEST(InputCommandsE2E, ReadSkipSetAtTheStartStandsOnAFirstRun) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\nkidokuskip\ngame\n*start\nkidokumode 1\nwaittimer 500\nあ\\\nい\\\nend\n");
+    RunOptions options;
+    options.timeLimitMs = 4000;
+    const RunResult skipped = RunEngineWithInput(game, "1000 menu 40006\n", options);
+    EXPECT_EQ(skipped.exitCode, 3) << "the skip stopped at the unread text\n" << skipped.err;
+
+    GameFolder kept;
+    kept.WriteScript("0.txt", "*define\ngame\n*start\nkidokumode 1\nあ\\\nend\n");
+    const RunResult ended = RunEngineWithInput(kept, "1000 click 10 10\n");
+    ASSERT_EQ(ended.exitCode, 0) << ended.err;
+    // The settings file: four numbers, the font's name, a number, the CD drive's name, three
+    // volumes, then the read-skip mode.
+    const std::string settings = kept.ReadBytes("envdata");
+    const size_t afterFace = settings.find('\0', 16) + 1;
+    const size_t afterDrive = settings.find('\0', afterFace + 4) + 1;
+    ASSERT_GE(settings.size(), afterDrive + 16);
+    EXPECT_EQ(settings[afterDrive + 12], 1) << "read-skip mode";
+}
+
 TEST(InputCommandsE2E, LookbackOffKeepsShownTextOutOfTheHistory) {
     GameFolder game;
     const RunResult run = RunAsking(game,
