@@ -9,6 +9,7 @@
 
 #include "platform/system/codepage.h"
 #include "platform/system/process.h"
+#include "platform/window/bare_display.h"
 #include "platform/window/frame_rows.h"
 #include "platform/window/main_window_state.h"
 #include "platform/window/top_windows.h"
@@ -322,6 +323,7 @@ bool SetFullScreen(bool on) {
     WindowScreen& screen = MainScreen();
     if (!screen.window) return screen.headless;
     if (SDL_SetWindowFullscreen(screen.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (on) CoverDisplayWithoutWindowManager(screen.window);
     screen.fullScreen = on;
     ApplyLogicalSize();
     if (!on) CentreWindow();
