@@ -1,5 +1,6 @@
 #include "host/app/interpreter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "host/app/startup.h"
@@ -47,9 +48,14 @@ bool BeginsBracketTag(const ScriptCursor& s) {
     return static_cast<unsigned char>(s.Current()) == 0x81 && static_cast<unsigned char>(s.At(s.position + 1)) == 0x79;
 }
 
+bool IsRewrittenBracketTag(const ScriptCursor& s) {
+    return std::binary_search(s.rewrittenTags.begin(), s.rewrittenTags.end(), s.position);
+}
+
 // 【 】 become "[[" and "]]" in the text itself, so the tag reads like a bracketed one.
 void RewriteBracketTag(ScriptCursor& s) {
     ForgetDecodedStatements();
+    s.rewrittenTags.insert(std::lower_bound(s.rewrittenTags.begin(), s.rewrittenTags.end(), s.position), s.position);
     s.text[static_cast<size_t>(s.position)] = '[';
     s.text[static_cast<size_t>(s.position + 1)] = '[';
     for (int32_t i = s.position + 2; s.At(i) != '\0' && s.At(i) != '\n'; ++i) {
@@ -65,7 +71,7 @@ void RewriteBracketTag(ScriptCursor& s) {
 bool IsTagStart(const ScriptCursor& s) {
     const TextModes& m = Interpreter().text;
     if (!m.tags) return false;
-    if (s.Current() == '[') return s.At(s.position + 1) != '[';
+    if (s.Current() == '[') return s.At(s.position + 1) != '[' || IsRewrittenBracketTag(s);
     return m.bracketTags && BeginsBracketTag(s);
 }
 
@@ -83,8 +89,8 @@ std::string TagTextAt(int32_t start) {
 // behind its first '[' on the stack, where `gettag` finds the tag of a "[[...]]" pair.
 void HandleTag(ScriptCursor& s) {
     CarryOutPendingPageClear();
-    bool bracket = s.Current() != '[';
-    if (bracket) RewriteBracketTag(s);
+    const bool bracket = s.Current() != '[' || IsRewrittenBracketTag(s);
+    if (s.Current() != '[') RewriteBracketTag(s);
     int32_t afterFirstBracket = s.position + 1;
     int32_t textStart = bracket ? s.position + 2 : afterFirstBracket;
     std::string tag = TagTextAt(textStart);

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     options.audioOut = AbsoluteFrom(startFolder, options.audioOut);
     ApplyAutomation(options);
     if (!platform::InitDisplay(options.headless)) {
-        std::fprintf(stderr, "zent: cannot open the display (try --headless)\n");
+        std::fprintf(stderr, "zent: cannot open the display (%s); try --headless\n", platform::DisplayNamed().c_str());
         return kStartFailedExitCode;
     }
     platform::DetachStandardInput();

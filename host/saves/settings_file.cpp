@@ -139,9 +139,12 @@ void ReadSaveFolderSetting() {
 FileLoad ReadSettingsFile() {
     FileLoad load;
     std::optional<SettingsRecord> record = ReadSettingsRecord(load);
-    if (!record) return load;
-    StoreSettings(*record);
-    PostMenuMarks(*record);
+    if (record) {
+        StoreSettings(*record);
+        PostMenuMarks(*record);
+    }
+    // The marks `game` posted are carried out here too, with or without a file: left for the
+    // game's first wait, they would undo what the script set at its start.
     PumpMenuMessages();
     return load;
 }

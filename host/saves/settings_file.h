@@ -41,7 +41,8 @@ std::string SettingsFileBytes();
 // The save folder alone, before the script is loaded.
 void ReadSaveFolderSetting();
 // Every setting, after the definition block; the menu marks follow through window-menu
-// commands posted to the main window.
+// commands posted to the main window, and are carried out, those of `game` among them,
+// before the game starts.
 FileLoad ReadSettingsFile();
 
 }  // namespace zent

@@ -1,6 +1,5 @@
 // The ZL_ entries over LuaJIT: one interpreter per process, reached by name from the engine
 // and its plug-ins.
-#include <iconv.h>
 #include <sys/stat.h>
 #include <lua.hpp>
 
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "include/zent/ztlua.h"
+#include "platform/system/codepage.h"
 
 #define ZTLUA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -39,28 +39,11 @@ Interpreter& Lua() {
     return interpreter;
 }
 
-// Lua's messages carry the game's code page 932 text; the terminal wants UTF-8.
-std::string ToUtf8(const char* cp932) {
-    iconv_t converter = ::iconv_open("UTF-8", "CP932");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return cp932;
-    std::string in(cp932);
-    std::string out(in.size() * 3 + 1, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    const size_t result = ::iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-    ::iconv_close(converter);
-    if (result == static_cast<size_t>(-1)) return cp932;
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // An empty message is an error raised only to unwind (the host ends the program that way).
 void ReportError(lua_State* L) {
     const char* message = lua_tostring(L, -1);
     if (!message || *message) {
-        std::fprintf(stderr, "Luaエラー: %s\n", ToUtf8(message ? message : "(no message)").c_str());
+        std::fprintf(stderr, "Luaエラー: %s\n", platform::Cp932ToUtf8(message ? message : "(no message)").c_str());
         std::fflush(stderr);
     }
     lua_pop(L, 1);

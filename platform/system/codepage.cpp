@@ -9,17 +9,39 @@
 namespace platform {
 namespace {
 
+// The bytes of the character that starts `rest`, which a conversion that cannot map it steps
+// over as a whole: the next character is then read from its own first byte.
+using CharacterWidth = size_t (*)(std::string_view rest);
+
+// A lead byte and a byte that may trail it are one code, mapped or not.
+size_t Cp932Width(std::string_view rest) {
+    if (rest.size() < 2 || !IsSjisLeadByte(static_cast<unsigned char>(rest[0]))) return 1;
+    const auto trail = static_cast<unsigned char>(rest[1]);
+    return trail >= 0x40 && trail <= 0xFC && trail != 0x7F ? 2 : 1;
+}
+
+// A start byte and the continuation bytes that follow it, as many as it announces.
+size_t Utf8Width(std::string_view rest) {
+    const auto first = static_cast<unsigned char>(rest[0]);
+    const size_t announced = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    size_t width = 1;
+    while (width < announced && width < rest.size() && (static_cast<unsigned char>(rest[width]) & 0xC0) == 0x80)
+        ++width;
+    return width;
+}
+
 // iconv descriptors keep shift state, so each direction is used under its own lock.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from, CharacterWidth width) : handle_(iconv_open(to, from)), width_(width) {}
     ~Converter() {
         if (handle_ != reinterpret_cast<iconv_t>(-1)) iconv_close(handle_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    std::string Convert(std::string_view in, std::string_view replacement, size_t unitSize) {
+    // Every code that does not convert becomes one `replacement`.
+    std::string Convert(std::string_view in, std::string_view replacement) {
         std::lock_guard<std::mutex> guard(lock_);
         std::string out;
         if (handle_ == reinterpret_cast<iconv_t>(-1)) return std::string(in);
@@ -34,7 +56,7 @@ public:
             out.append(buffer, dst - buffer);
             if (r == static_cast<size_t>(-1) && errno != E2BIG) {
                 out.append(replacement);
-                size_t step = srcLeft < unitSize ? srcLeft : unitSize;
+                const size_t step = width_(std::string_view(src, srcLeft));
                 src += step;
                 srcLeft -= step;
             }
@@ -48,24 +70,25 @@ public:
 
 private:
     iconv_t handle_;
+    CharacterWidth width_;
     std::mutex lock_;
 };
 
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-    static Converter converter("UTF-8", "CP932");
-    return converter.Convert(cp932, "?", 1);
+    static Converter converter("UTF-8", "CP932", Cp932Width);
+    return converter.Convert(cp932, "?");
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
-    static Converter converter("CP932", "UTF-8");
-    return converter.Convert(utf8, "?", 1);
+    static Converter converter("CP932", "UTF-8", Utf8Width);
+    return converter.Convert(utf8, "?");
 }
 
 std::u32string Cp932ToUtf32(std::string_view cp932) {
-    static Converter converter("UTF-32LE", "CP932");
-    std::string bytes = converter.Convert(cp932, std::string("?\0\0\0", 4), 1);
+    static Converter converter("UTF-32LE", "CP932", Cp932Width);
+    std::string bytes = converter.Convert(cp932, std::string("?\0\0\0", 4));
     std::u32string out(bytes.size() / 4, U'\0');
     for (size_t i = 0; i < out.size(); ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i * 4);

@@ -5,8 +5,10 @@
 
 namespace platform {
 
-// Engine text is code page 932 bytes; these convert at the platform edge only.
-// Bytes that do not convert become '?' so a bad name never aborts a message.
+// Engine text is code page 932 bytes; these convert at the platform edge only, and every
+// conversion of the engine and its plug-ins goes through them. A character that does not
+// convert becomes one '?' so a bad name never aborts a message, and the character after it is
+// read whole: an unmapped two-byte code never takes its neighbour with it.
 std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
 std::u32string Cp932ToUtf32(std::string_view cp932);

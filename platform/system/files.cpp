@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -369,6 +370,12 @@ bool EnterGameFolder(const std::string& utf8Path) {
     struct stat st;
     if (::stat(utf8Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return ::chdir(utf8Path.c_str()) == 0;
+}
+
+std::string GameFolderPath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : Utf8ToCp932(folder.string());
 }
 
 std::optional<std::string> FindPath(std::string_view name) {

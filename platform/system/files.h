@@ -15,6 +15,8 @@ namespace platform {
 
 // Makes `utf8Path` the game folder and the current directory; false when it is not a folder.
 bool EnterGameFolder(const std::string& utf8Path);
+// The game folder's absolute path as code page 932 text, for messages that name it.
+std::string GameFolderPath();
 
 // The on-disk (UTF-8) path of an existing file or folder, or nothing.
 std::optional<std::string> FindPath(std::string_view name);

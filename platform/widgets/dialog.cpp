@@ -151,10 +151,10 @@ void Dialog::EnableControl(int id, bool enabled) {
 
 void Dialog::SetDefaultButton(int id) { state_->defaultButton = id; }
 
-void Dialog::FocusControl(int id) {
+void Dialog::FocusControl(int id, bool selectText) {
     Control* c = Find(state_->controls, id);
     if (!c || c->kind != ControlKind::Edit) return;
-    gui::FocusEditText(c->edit);
+    gui::FocusEditText(c->edit, selectText);
 }
 
 void Dialog::SetText(int id, std::string_view cp932Text) {

@@ -64,7 +64,9 @@ public:
     void MoveControl(int id, PixelRect place);
     void EnableControl(int id, bool enabled);
     void SetDefaultButton(int id);
-    void FocusControl(int id);
+    // An edit field takes the keyboard, its caret behind its text; with `selectText` the text
+    // stands selected, as an offered name does, so typing replaces it.
+    void FocusControl(int id, bool selectText = false);
 
     // Labels, edit fields, text boxes, buttons and check boxes.
     void SetText(int id, std::string_view cp932Text);

@@ -42,8 +42,10 @@ int EditCallback(ImGuiInputTextCallbackData* data) {
         case ImGuiInputTextFlags_CallbackEdit: KeepWithinLimit(data, edit); break;
         case ImGuiInputTextFlags_CallbackAlways:
             if (edit.caretToEnd) {
-                data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+                data->CursorPos = data->SelectionEnd = data->BufTextLen;
+                data->SelectionStart = edit.selectAll ? 0 : data->BufTextLen;
                 edit.caretToEnd = false;
+                edit.selectAll = false;
             }
             break;
         default: break;
@@ -62,8 +64,9 @@ void SetEditText(EditText& edit, std::string_view cp932Text) {
     if (edit.active) FocusEditText(edit);
 }
 
-void FocusEditText(EditText& edit) {
+void FocusEditText(EditText& edit, bool selectText) {
     edit.focusRequested = true;
+    edit.selectAll = selectText;
     RequestFrames(2);
 }
 

@@ -18,11 +18,14 @@ struct EditText {
     int generation = 0;         // a new number makes ImGui drop its copy of an active field
     bool focusRequested = false;
     bool caretToEnd = false;
+    bool selectAll = false;     // with caretToEnd: the whole text stands selected
     bool active = false;        // the field has the keyboard
 };
 
 void SetEditText(EditText& edit, std::string_view cp932Text);
-void FocusEditText(EditText& edit);
+// The caret goes behind the text; with `selectText` the text stands selected as well, so what
+// the player types replaces it.
+void FocusEditText(EditText& edit, bool selectText = false);
 // Draws the field at the cursor; true when the player changed the text.
 bool BuildEditText(EditText& edit, int controlId, const ImVec2& size, bool multiLine, bool readOnly);
 

@@ -200,7 +200,7 @@ std::optional<FileChoice> FileChooser::Run() {
     // A folder given to start from is the one chosen until the player moves on.
     if (folderMode_) dialog_.SetText(kNameField, initial ? FolderText(folder_) : std::string());
     else dialog_.SetText(kNameField, name);
-    dialog_.FocusControl(kNameField);
+    dialog_.FocusControl(kNameField, true);
     dialog_.RunModal();
     return choice_;
 }

@@ -39,22 +39,9 @@ GuiState& Gui() {
     return state;
 }
 
-// Every character code page 932 can hold, so any engine text shows; the two-byte codes are
-// converted in one go, and what does not convert only adds a '?'.
 void CollectCp932Glyphs(ImVector<ImWchar>& ranges) {
-    std::string all;
-    for (int c = 0x20; c < 0x7F; ++c) all += static_cast<char>(c);
-    for (int c = 0xA1; c <= 0xDF; ++c) all += static_cast<char>(c);
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
-            all += static_cast<char>(lead);
-            all += static_cast<char>(trail);
-        }
-    }
     ImFontGlyphRangesBuilder builder;
-    for (char32_t c : Cp932ToUtf32(all))
+    for (char32_t c : Cp932CharacterSet())
         if (c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
     builder.BuildRanges(&ranges);
 }
@@ -299,6 +286,22 @@ float FontScaleFor(int pixelHeight) { return pixelHeight > 0 ? pixelHeight / kTe
 Element::Element() {
     static uint64_t serial = 0;
     name_ = "###element" + std::to_string(++serial);
+}
+
+// The two-byte codes are converted in one go: a code that does not convert only adds a '?'.
+std::u32string Cp932CharacterSet() {
+    std::string all;
+    for (int c = 0x20; c < 0x7F; ++c) all += static_cast<char>(c);
+    for (int c = 0xA1; c <= 0xDF; ++c) all += static_cast<char>(c);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            all += static_cast<char>(lead);
+            all += static_cast<char>(trail);
+        }
+    }
+    return Cp932ToUtf32(all);
 }
 
 std::string WindowName(std::string_view cp932Title, const Element& element) {

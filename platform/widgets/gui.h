@@ -72,6 +72,10 @@ void Defer(std::function<void()> action);
 float TextHeight();
 float FontScaleFor(int pixelHeight);
 
+// Every character code page 932 can hold, in code order: the characters the layer's font
+// is built with, so that any engine text shows.
+std::u32string Cp932CharacterSet();
+
 // The element's window name, showing `cp932Title` as its title.
 std::string WindowName(std::string_view cp932Title, const Element& element);
 

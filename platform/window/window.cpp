@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "platform/system/codepage.h"
 #include "platform/system/process.h"
+#include "platform/window/bare_display.h"
 #include "platform/window/frame_rows.h"
 #include "platform/window/main_window_state.h"
 #include "platform/window/top_windows.h"
@@ -231,6 +233,16 @@ void KeepOutsideHeld(const uint8_t* pixels, int stride, const PaintUpdate& updat
     TakeRows({0, screen.height - 1}, picture, RowBytes(), false);
 }
 
+// Without a display SDL falls back to drivers that show nothing, and the player would wait for
+// a window that never comes: those count only where asked for, headless or by the user's own
+// choice of driver.
+bool ShowsNothingUnasked(bool headless) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (headless || (chosen && *chosen) || !driver) return false;
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 WindowScreen& MainScreen() {
@@ -250,12 +262,26 @@ bool InitDisplay(bool headless) {
     // Closing a window is the game's affair (it may ask first), never a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     screen.sdlReady = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (screen.sdlReady && ShowsNothingUnasked(headless)) {
+        SDL_Quit();
+        screen.sdlReady = false;
+    }
     // Programs the engine started tell the main window of their end.
     SetExitMessagePost([](uint32_t message) { PostMessage(message); });
     return screen.sdlReady;
 }
 
 bool IsHeadless() { return MainScreen().headless; }
+
+std::string DisplayNamed() {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    }
+    return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : named;
+}
 
 void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedure) {
     WindowScreen& screen = MainScreen();
@@ -297,6 +323,7 @@ bool SetFullScreen(bool on) {
     WindowScreen& screen = MainScreen();
     if (!screen.window) return screen.headless;
     if (SDL_SetWindowFullscreen(screen.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (on) CoverDisplayWithoutWindowManager(screen.window);
     screen.fullScreen = on;
     ApplyLogicalSize();
     if (!on) CentreWindow();

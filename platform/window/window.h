@@ -39,8 +39,11 @@ struct PaintUpdate {
 };
 
 // Headless: SDL's dummy video driver, no visible window, the main window always in front.
+// False too where no display opened and only SDL's off-screen or dummy driver would run.
 bool InitDisplay(bool headless);
 bool IsHeadless();
+// The display the environment names, for a message on a failed start.
+std::string DisplayNamed();
 
 // Creates the main window centred on the display with a client area of the game's size.
 void CreateMainWindow(int clientWidth, int clientHeight, WindowProcedure procedure);

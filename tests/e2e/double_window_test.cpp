@@ -407,11 +407,6 @@ bool Appears(const std::string& path) {
     return true;
 }
 
-// A script that goes on only once the test has put the file NAME into its folder.
-std::string WaitForFileLines(const std::string& name) {
-    return "*wait_" + name + "\nfileexist %1,\"" + name + "\"\nif %1==0 wait 20:goto *wait_" + name + "\n";
-}
-
 // Two copies meet in real time: the first listens only once its script has called
 // `closedoublewindow`, so a second copy before that shows its box and one after it ends quietly.
 // The first copy moves on only when the test tells it to, however slowly either copy starts.

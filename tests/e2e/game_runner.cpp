@@ -94,7 +94,8 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     if (options.realWindow) {
         displaySettings = std::string(namesSoundDriver ? "" : "SDL_AUDIODRIVER=dummy ") +
                           "SDL_RENDER_DRIVER=" + options.renderDriver + " ";
-        display = "xvfb-run -a ";
+        if (!options.xDisplay.empty()) displaySettings += "DISPLAY=" + options.xDisplay + " ";
+        else display = "xvfb-run -a ";
         // SDL reads a virtual display's DPI only from the core protocol's screen size.
         if (options.displayDpi > 0) {
             displaySettings += "SDL_VIDEO_X11_XRANDR=0 ";
@@ -105,7 +106,7 @@ RunResult RunEngine(const GameFolder& game, const RunOptions& options) {
     for (const auto& [name, value] : options.environment) command += name + "=" + ShellQuote(value) + " ";
     if (options.killAfterSeconds) command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";
     if (!options.launcher.empty()) command += options.launcher + " ";
-    command += display + ShellQuote(ZENT_BINARY) + (options.realWindow ? "" : " --headless") +
+    command += display + ShellQuote(ZENT_BINARY) + (options.realWindow || !options.headless ? "" : " --headless") +
                (options.virtualClock ? " --virtual-clock" : "") + " --time-limit " +
                std::to_string(options.timeLimitMs) + " --shots " + ShellQuote(game.Path());
     if (options.withInput) command += " --input " + ShellQuote(game.Path() + "/.input");
@@ -125,6 +126,10 @@ size_t FirstDifference(const std::string& a, const std::string& b) {
     const size_t common = std::min(a.size(), b.size());
     return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + static_cast<ptrdiff_t>(common), b.begin()).first -
                                a.begin());
+}
+
+std::string WaitForFileLines(const std::string& name) {
+    return "*wait_" + name + "\nfileexist %1,\"" + name + "\"\nif %1==0 wait 20:goto *wait_" + name + "\n";
 }
 
 bool XvfbAvailable() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }

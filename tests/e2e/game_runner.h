@@ -41,6 +41,10 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment{};  // set for the run
     bool virtualClock = true;  // off only where two copies must meet in real time
     bool realWindow = false;   // a visible window on a virtual X display (xvfb-run) instead of headless
+    // With realWindow: the X display to run on (a server the test started), instead of a new
+    // one from xvfb-run.
+    std::string xDisplay{};
+    bool headless = true;     // false without realWindow: started as a player starts it, on the display it finds
     // Real seconds after which the run is killed (exit code 137), for a run that could hang
     // where the engine's own clock never moves; 0 for none.
     unsigned killAfterSeconds = 0;
@@ -65,6 +69,9 @@ int EndedProcess();
 // The name of the temporary file a run with process id `pid` writes `name` (a path in the game
 // folder) through before it takes the name: hidden, beside it, ".<leaf>.zent-<pid>.part".
 std::string WriteFileOfRun(const std::string& name, const std::string& pid);
+
+// Script lines that go on only once the test has put the file NAME into the game's folder.
+std::string WaitForFileLines(const std::string& name);
 
 RunResult RunEngine(const GameFolder& game, const RunOptions& options = {});
 // Gives the run these input lines (none when empty) and runs it.

@@ -5,6 +5,7 @@
 
 #include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/e2e/shot.h"
 
 namespace e2e {
 namespace {
@@ -119,6 +120,26 @@ TEST(InputCommandsE2E, AWrongVariableEndsTheScript) {
     }
 }
 
+// The dialog draws あ in its prompt and its field as あ: the same dialog with '?', the mark a
+// font draws for a character it lacks, looks otherwise.
+TEST(InputCommandsE2E, TheDialogShowsAInItsPromptAndItsField) {
+    uint64_t shown[2] = {};
+    const char* const texts[] = {"あ", "?"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(texts[i]);
+        GameFolder game;
+        const RunResult run =
+            RunAsking(game, std::string("inputstr $0,\"") + texts[i] + "\",10,0\n",
+                      {{100, std::string("type ") + texts[i]}, {200, "shot dialog"}, {300, "key RETURN"}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(game.ReadBytes("out.csv"), platform::Utf8ToCp932(std::string("0,") + texts[i]));
+        ShotPicture dialog(game.Path() + "/dialog.png");
+        ASSERT_TRUE(dialog.Loaded());
+        shown[i] = dialog.Checksum();
+    }
+    EXPECT_NE(shown[0], shown[1]);
+}
+
 // The field starts with the variable's text; a refused half-width entry keeps it open, and
 // the text that passes replaces the variable's.
 TEST(InputCommandsE2E, ADoubleByteTextFieldRefusesHalfWidthLetters) {
@@ -160,6 +181,30 @@ TEST(InputCommandsE2E, ScriptedKeysEndAClickWaitAsTheWindowsKeysDo) {
             EXPECT_EQ(run.exitCode, c.goesOn ? 0 : 3) << run.err;
         }
     }
+}
+
+// `kidokumode 1` at the start of a first run (no settings file yet) stands: skipping, asked for
+// from the window menu, passes over no text the player has never read, and the settings file
+// keeps the mode on. The menu marks that `game` posts must not switch it off again.
+TEST(InputCommandsE2E, ReadSkipSetAtTheStartStandsOnAFirstRun) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\nkidokuskip\ngame\n*start\nkidokumode 1\nwaittimer 500\nあ\\\nい\\\nend\n");
+    RunOptions options;
+    options.timeLimitMs = 4000;
+    const RunResult skipped = RunEngineWithInput(game, "1000 menu 40006\n", options);
+    EXPECT_EQ(skipped.exitCode, 3) << "the skip stopped at the unread text\n" << skipped.err;
+
+    GameFolder kept;
+    kept.WriteScript("0.txt", "*define\ngame\n*start\nkidokumode 1\nあ\\\nend\n");
+    const RunResult ended = RunEngineWithInput(kept, "1000 click 10 10\n");
+    ASSERT_EQ(ended.exitCode, 0) << ended.err;
+    // The settings file: four numbers, the font's name, a number, the CD drive's name, three
+    // volumes, then the read-skip mode.
+    const std::string settings = kept.ReadBytes("envdata");
+    const size_t afterFace = settings.find('\0', 16) + 1;
+    const size_t afterDrive = settings.find('\0', afterFace + 4) + 1;
+    ASSERT_GE(settings.size(), afterDrive + 16);
+    EXPECT_EQ(settings[afterDrive + 12], 1) << "read-skip mode";
 }
 
 TEST(InputCommandsE2E, LookbackOffKeepsShownTextOutOfTheHistory) {

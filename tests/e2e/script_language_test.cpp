@@ -126,5 +126,18 @@ TEST(ScriptLanguage, TextModesDecideWhatCallsTheTextSubroutine) {
     }
 }
 
+// 【..】 is rewritten to "[[..]]" in the text as it is first read; a line read again (a loop, a
+// jump back) still holds the same tag, and `gettag` still finds its name.
+TEST(ScriptLanguage, ABracketTagReadAgainIsTheSameTag) {
+    GameFolder game;
+    game.WriteScript("0.txt", std::string("*define\npretextgosub *tag\nzenkakko\ngame\n*start\n"
+                                          "*again\n【乙】い\nadd %3, 1\nif %3 < 2 goto *again\n"
+                                          "itoa $1, %1 : mov $9, $1 + \":\" + $9\n") +
+                                  kReportResult + "*tag\ngettag $2\nadd %1, 1 : mov $9, $9 + $2 + \",\"\nreturn\n");
+    RunResult r = RunEngineWithInput(game, "2000 click 10 10\n4000 click 10 10\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(platform::Cp932ToUtf8(game.ReadBytes("result.csv")), "2:乙,乙,");
+}
+
 }  // namespace
 }  // namespace e2e

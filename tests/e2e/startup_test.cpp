@@ -55,15 +55,20 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
         int expectedCode;
     };
     const std::vector<Case> cases = {
-        {"empty folder", {}, "エラー: スクリプトファイルが見つかりません。\n\n00.txt line:1\n\n", 1},
+        {"empty folder", {}, "エラー: スクリプトファイルが見つかりません。\n\n@\n\n", 1},
         {"no define label", {{"0.txt", "*start\nend\n"}}, "ラベルエラー: ラベル*defineは存在しません\n\n0.txt line:1\n\n", 1},
         {"unknown command with excerpt",
          {{"0.txt", "*define\ngame\n*start\nbogus 1\n"}},
          "構文エラー: 不正な命令\"bogus\"です。\n\n0.txt line:4\n\n|game\n|*start\n>bogus \n",
          1},
-        // The text ends with the empty lines of the absent files, so the end lies in file 99.
+        // The joined text ends with the empty lines of the absent files: the end named is the
+        // last line of the last file that holds text.
         {"end of text", {{"0.txt", "*define\ngame\n*start\n"}},
-         "スクリプトエラー: ファイルの終端に達しました。\n\n099.txt line:2\n\n|\n|\n>\n", 1},
+         "スクリプトエラー: ファイルの終端に達しました。\n\n0.txt line:3\n*define\n|game\n>*start\n", 1},
+        {"end of a one-line game", {{"0.txt", "*define\n"}},
+         "スクリプトエラー: ファイルの終端に達しました。\n\n0.txt line:1\n*define\n", 1},
+        {"end of text in a later file", {{"0.txt", "*define\ngame\n"}, {"12.txt", "*start\n\n;note\n\n"}},
+         "スクリプトエラー: ファイルの終端に達しました。\n\n12.txt line:3\n\n|*start\n|\n>;note\n", 1},
         {"text in the definition block", {{"0.txt", "*define\nこんにちは\n"}},
          "定義ブロックエラー: *defineブロックには、表示文はおけません。\n\n0.txt line:2\n*define\n>\n", 1},
         // A text line has read its line feed before it is shown: the error is still its own line's.
@@ -87,8 +92,26 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
         for (const auto& [name, text] : c.files) game.WriteScript(name, text);
         RunResult r = RunEngine(game);
         EXPECT_EQ(r.exitCode, c.expectedCode) << c.name;
-        EXPECT_EQ(r.err, c.expectedErr) << c.name;
+        std::string expected;  // "@" stands for the game folder
+        for (char ch : c.expectedErr)
+            expected += ch == '@' ? std::filesystem::canonical(game.Path()).string() : std::string(1, ch);
+        EXPECT_EQ(r.err, expected) << c.name;
     }
+}
+
+// A player who starts the engine where no display opens learns why at once, instead of
+// waiting for a window that SDL's off-screen fallback would never show.
+TEST(Startup, WithoutADisplayTheStartFailsNamingIt) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 100000\nend\n");
+    RunOptions options;
+    options.headless = false;
+    options.virtualClock = false;
+    options.launcher = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    options.killAfterSeconds = 300;  // a start that waits unseen would otherwise run for its whole limit
+    const RunResult r = RunEngine(game, options);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.err, "zent: cannot open the display (neither DISPLAY nor WAYLAND_DISPLAY is set); try --headless\n");
 }
 
 TEST(Startup, DefineResetStartsANewPass) {

@@ -73,6 +73,8 @@ TEST(UtilityPluginChoosersE2E, FileAndFolderChoosersAnswerWithThePathsThePlayerC
          "@/save/slot.txt\n"},
         {"an initial name with its folder", "print(selectfile('', 'open', 1, '', 'save/slot.txt'))",
          "1000 answer ok\n", "@/save/slot.txt\n"},
+        {"the offered name stands selected: a typed name replaces it",
+         "print(selectfile('', 'save', 1, '', 'new.txt'))", "1000 type other.txt\n1100 answer ok\n", "@/other.txt\n"},
         {"another mode word opens a file that need not exist", "print(selectfile('', 'any'))",
          "1000 type later.txt\n1100 answer ok\n", "@/later.txt\n"},
         {"a folder", "print(selectfolder('root'))", "1000 set 1121 1\n1100 answer ok\n", "@/save\n"},

@@ -3,11 +3,15 @@
 // pixel differs shows any row given wrongly or left out.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
+#include "tests/e2e/x_server.h"
 
 namespace e2e {
 namespace {
@@ -52,6 +56,63 @@ TEST(WindowScreenE2E, TheWindowShowsEveryFrameAsThePictureHoldsIt) {
     ASSERT_TRUE(moved.Loaded() && cleared.Loaded());
     EXPECT_NE(moved.Rgb(140, 45), Noise(140, 45)) << "the moved sprite is in the picture";
     EXPECT_EQ(cleared.Rgb(140, 45), Noise(140, 45)) << "and gone again";
+}
+
+// The display as the player sees it: the picture 640 x 480 scaled by 1.6 over the whole of a
+// 1024 x 768 display, red with a green quarter from (512, 384) on.
+struct FullPicture {
+    int x, y;
+    uint32_t rgb;
+};
+constexpr FullPicture kFullScreenPoints[] = {
+    {4, 4, 0xFF0000},     {1019, 4, 0xFF0000},  {4, 763, 0xFF0000},   {1019, 763, 0x00FF00},
+    {508, 380, 0xFF0000}, {516, 388, 0x00FF00}, {200, 600, 0xFF0000}, {800, 200, 0xFF0000},
+};
+
+std::string WrongPoints(const RootPicture& root) {
+    if (root.width != 1024 || root.height != 768) return "no 1024 x 768 display";
+    std::string wrong;
+    for (const FullPicture& p : kFullScreenPoints) {
+        if (root.At(p.x, p.y) == p.rgb) continue;
+        char line[64];
+        std::snprintf(line, sizeof line, "(%d, %d) is %06x; ", p.x, p.y, root.At(p.x, p.y));
+        wrong += line;
+    }
+    return wrong;
+}
+
+// On a bare X session no window manager sizes the window for full screen: the game still fills
+// the display, as the X server itself shows it.
+TEST(WindowScreenE2E, FullScreenFillsTheDisplayWithoutAWindowManager) {
+    GameFolder game;
+    OwnXServer x(1024, 768, game.Path() + "/xvfb.log");
+    if (!x.Running()) GTEST_SKIP() << "no Xvfb";
+    game.WriteScript("0.txt",
+                     "*define\ngame\n*start\nbg \"#ff0000\",1\n"
+                     "lsp 1, \":c;>320,240,#00ff00\", 320, 240\nprint 1\n" +
+                         WaitForFileLines("done") + "end\n");
+    RunOptions options;
+    options.realWindow = true;
+    options.xDisplay = x.Name();
+    options.virtualClock = false;
+    options.timeLimitMs = 600000;
+    std::future<RunResult> run =
+        std::async(std::launch::async, [&] { return RunEngineWithInput(game, "500 menu 40002\n", options); });
+    // However the test ends, the game is told to finish, so the future never waits long.
+    struct Finish {
+        const GameFolder& game;
+        ~Finish() { game.WriteBytes("done", ""); }
+    } finish{game};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::string wrong = WrongPoints(ReadRootWindow(x.Name()));
+    while (!wrong.empty() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        wrong = WrongPoints(ReadRootWindow(x.Name()));
+    }
+    EXPECT_EQ(wrong, "");
+    game.WriteBytes("done", "");
+    const RunResult result = run.get();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 }  // namespace

@@ -43,4 +43,35 @@ TEST(SjisCharWidth, ALeadByteCountsTwoUnlessItEndsTheText) {
     EXPECT_EQ(platform::SjisCharWidth(text, 3), 1u);  // stepping past it would leave the text
 }
 
+// A code that does not convert is one '?' in every direction, and the character behind it
+// comes through whole: 0x85 0x40 is an empty row of the code page, U+1F600 is no character of it.
+TEST(CodePage, ACodeThatDoesNotConvertTakesOnlyItselfAway) {
+    const std::string unmapped = "\x85\x40";
+    const struct {
+        std::string cp932;
+        std::string utf8;
+    } toUtf8[] = {
+        {unmapped + Cp("あ"), "?あ"},
+        {"a" + unmapped + unmapped + "b", "a??b"},
+        {Cp("い") + unmapped + Cp("ｱ"), "い?ｱ"},
+        {"\x82", "?"},               // a lead byte that ends the text
+        {"\x82 ", "? "},             // a lead byte before a byte that cannot trail it
+        {"\x80" + Cp("あ"), "?あ"},  // a single byte of no character
+    };
+    for (const auto& c : toUtf8) {
+        EXPECT_EQ(platform::Cp932ToUtf8(c.cp932), c.utf8) << c.utf8;
+        std::u32string expected;
+        for (char32_t ch : platform::Cp932ToUtf32(Cp(c.utf8.c_str()))) expected += ch;
+        EXPECT_EQ(platform::Cp932ToUtf32(c.cp932), expected) << c.utf8;
+    }
+    EXPECT_EQ(platform::Utf8ToCp932("a\xF0\x9F\x98\x80"
+                                    "b"),
+              "a?b");
+    EXPECT_EQ(platform::Utf8ToCp932("\xE2\x82\xAC"), "?") << "the euro sign, outside the code page";
+    EXPECT_EQ(platform::Utf8ToCp932("\xE3\x81"
+                                    "a"),
+              "?a")
+        << "a cut-off character before a letter";
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/widgets/dialog.h"
+#include "platform/widgets/gui.h"
 #include "platform/widgets/list_view.h"
 #include "platform/widgets/menu_bar.h"
 #include "platform/widgets/text_field.h"
@@ -79,6 +81,33 @@ struct SampleDialog {
         dialog.onChange = [this](int id) { changes.push_back(id); };
     }
 };
+
+// The font of every dialog, list and chooser holds each character of the code page: each code
+// converted alone is found in the set made from the whole page at once.
+TEST(WidgetFont, HoldsEveryCharacterOfTheCodePage) {
+    const std::u32string set = platform::gui::Cp932CharacterSet();
+    const std::set<char32_t> held(set.begin(), set.end());
+    std::vector<std::string> codes;
+    for (int c = 0x20; c < 0x7F; ++c) codes.push_back(std::string(1, static_cast<char>(c)));
+    for (int c = 0xA1; c <= 0xDF; ++c) codes.push_back(std::string(1, static_cast<char>(c)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!platform::IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
+            if (trail != 0x7F) codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    int mappable = 0;
+    std::string missing;
+    for (const std::string& code : codes) {
+        const std::u32string alone = platform::Cp932ToUtf32(code);
+        if (alone == U"?" && code != "?") continue;
+        ++mappable;
+        ASSERT_EQ(alone.size(), 1u);
+        if (!held.contains(alone[0])) missing += platform::Cp932ToUtf8(code);
+    }
+    EXPECT_EQ(missing, "");
+    EXPECT_GT(mappable, 7000);
+    EXPECT_TRUE(held.contains(U'あ'));
+}
 
 TEST_F(WidgetsTest, TypedTextReachesTheFocusedFieldAsCodePage932AndReturnSendsOk) {
     SampleDialog sample;

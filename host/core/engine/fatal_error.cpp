@@ -38,11 +38,21 @@ bool StatementReadLineFeed(const ScriptCursor& s, int32_t feed) {
     return std::find(s.Data() + s.statementStart, s.Data() + feed, '\n') == s.Data() + feed;
 }
 
+// The end of the last line that holds anything: behind it lie only the line feeds that join
+// the files, those of the absent numbers among them.
+int32_t EndOfLastText(const ScriptCursor& s) {
+    int32_t end = s.length;
+    while (end > 0 && s.At(end - 1) == '\n') --end;
+    return end;
+}
+
 // The position the reporter and the debug title name: the read position, or while a host
 // export runs a command behind the text, the script line that called it. An error found after
-// a statement read its line's line feed belongs to that line, not to the next one.
+// a statement read its line's line feed belongs to that line, not to the next one; one found
+// past the last text (the script ran off its end) belongs to the last line of text.
 int32_t ReportedPosition(const ScriptCursor& s) {
     const int32_t position = std::min(s.execCallerPosition >= 0 ? s.execCallerPosition : s.position, s.length);
+    if (position > EndOfLastText(s)) return EndOfLastText(s);
     return position > 0 && StatementReadLineFeed(s, position - 1) ? position - 1 : position;
 }
 
@@ -52,6 +62,8 @@ std::string FileAndLine(const ScriptCursor& s) {
     const ScriptPlace place = ReadPositionPlace(s);
     // The containers hold no file boundaries: name the container and the line in its text.
     if (!s.FromTextFiles()) return Format("%s line:%d\n", s.containerName.c_str(), place.textLine);
+    // No script file holds any text: the folder where they were looked for is the place.
+    if (EndOfLastText(s) == 0) return platform::GameFolderPath() + "\n";
     if (platform::FileExists(Format("%d.txt", place.file))) return Format("%d.txt line:%d\n", place.file, place.line);
     return Format("0%d.txt line:%d\n", place.file, place.line);
 }

@@ -300,6 +300,7 @@ void InstallText(ScriptCursor& s, JoinedText joined) {
     s.text = std::move(joined.text);
     s.lineStarts = std::move(joined.lineStarts);
     s.labelLines = std::move(joined.labelLines);
+    s.rewrittenTags.clear();
     if (s.lineStarts.empty()) IndexLineStarts(s);
     ForgetDecodedStatements();
     s.position = 0;

@@ -33,6 +33,9 @@ struct ScriptCursor {
     std::vector<int32_t> lineStarts;
     // The starts of the lines that may hold a label (see MayBeginLabelLine), made with the text.
     std::vector<int32_t> labelLines;
+    // Where a 【 of a tag was rewritten to "[[", in order: that "[[" is still the tag when the
+    // line is read again, though a "[[" in text is none.
+    std::vector<int32_t> rewrittenTags;
 
     bool FromTextFiles() const { return containerName.empty(); }
 
