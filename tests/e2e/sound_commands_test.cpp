@@ -172,5 +172,24 @@ TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
     }
 }
 
+// A few bytes may ask for days of song: it is rendered as it plays, so its first note sounds
+// at once, and the time limit still ends the run while it plays.
+TEST(SoundCommandsE2E, ASongOfDaysSoundsAtOnceAndTheTimeLimitEndsTheRun) {
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    GameFolder game;
+    game.WriteBytes("days.mid", zent::test::DaysLongMidi());
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 500\nplay \"days.mid\"\nwaittimer 100000\nend\n");
+    RunOptions options;
+    options.timeLimitMs = 2000;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_LT(mix.Peak(0, 450), kSilence);
+    EXPECT_GT(mix.Peak(500, 1000), 1000);
+}
+
 }  // namespace
 }  // namespace e2e
