@@ -167,6 +167,9 @@ TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
 // A song of days is rendered as it plays, not before: the game goes on at once, its first
 // note sounding, and SIGTERM ends it as anywhere else.
 TEST(EndSignalE2E, TermEndsAGameWhileASongOfDaysPlays) {
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
     GameFolder game;
     game.WriteBytes("days.mid", zent::test::DaysLongMidi());
     WriteReadyGame(game, "play \"days.mid\"\nwaittimer 1000\n" kScriptReady "*l\nあ@\ngoto *l\n");
