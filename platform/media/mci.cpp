@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/media/pcm_device.h"
+#include "platform/media/sequencer_device.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/clock.h"
 #include "platform/window/window.h"

@@ -1,21 +1,67 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "platform/sound/sound_decoders.h"
+#include "platform/sound/sound_device.h"
 
 namespace platform {
 
-// Renders a standard MIDI file whole into 44100 Hz 16-bit stereo with FluidSynth and the
-// system's General MIDI sound font. Rendering runs in float and is rounded here, so the same
-// file gives the same samples on every run.
-DecodeResult RenderMidiFile(std::span<const uint8_t> file);
-// As above, refused once the events go on past `longestBytes` of output (kMaxDecodedBytes
-// above).
-DecodeResult RenderMidiFile(std::span<const uint8_t> file, uint64_t longestBytes);
 // MIDI files hold a few kilobytes of events; a larger file than this is damaged.
 constexpr uint64_t kLargestMidiFile = 16ull << 20;
+// A song's length is known only by playing it: a few bytes may ask for days. Its events are
+// played for at most this long, then the song is over there (and a looping one starts again),
+// far past any real song and still bounded.
+constexpr uint32_t kLongestMidiSongMs = 4 * 3600 * 1000;
+
+// The format every song comes out in.
+constexpr PcmFormat kMidiFormat{2, kMixRate, 16};
+
+// Renders a standard MIDI file piece by piece into kMidiFormat with FluidSynth and the system's
+// General MIDI sound font, loaded once for the process. Rendering runs in float and is rounded
+// here, so the same file gives the same samples on every run. Renderers share the font: all of
+// them must be used from one thread at a time.
+class MidiRenderer {
+public:
+    // Nothing, with `error` set, when the file is no standard MIDI file with events to play or
+    // there is no synthesiser or font. The events are played for at most `longestMs`.
+    static std::unique_ptr<MidiRenderer> Open(std::span<const uint8_t> file, std::string& error,
+                                              uint32_t longestMs = kLongestMidiSongMs);
+    ~MidiRenderer();
+    MidiRenderer(const MidiRenderer&) = delete;
+    MidiRenderer& operator=(const MidiRenderer&) = delete;
+
+    // Appends the next piece of the song (a few milliseconds) to `pcm`; nothing once Done.
+    void RenderPiece(std::vector<uint8_t>& pcm);
+    // The song has rung out: the notes still sounding after its last event have died away.
+    bool Done() const { return phase_ == Phase::Done; }
+    // Bytes from the start where the song counts as over, known once its last event has been
+    // rendered; what follows is the release tail of the notes still sounding.
+    std::optional<uint64_t> EndBytes() const { return endBytes_; }
+    // Bytes handed out so far.
+    uint64_t RenderedBytes() const { return renderedBytes_; }
+
+    struct Synth;
+
+private:
+    enum class Phase { Events, Tail, Done };
+    MidiRenderer(std::unique_ptr<Synth> synth, uint64_t longestBytes);
+    void RenderEventBlock(std::vector<uint8_t>& pcm);
+    void RenderTailBlock(std::vector<uint8_t>& pcm);
+    void EndEvents(uint64_t endBytes);
+
+    std::unique_ptr<Synth> synth_;
+    uint64_t longestBytes_;
+    Phase phase_ = Phase::Events;
+    std::vector<uint8_t> firstBlock_;  // rendered by Open to learn whether there are events
+    uint64_t renderedBytes_ = 0;
+    uint64_t lastEventBlockBytes_ = 0;  // where the block that sent the latest event began
+    uint64_t tailFrames_ = 0;
+    std::optional<uint64_t> endBytes_;
+};
 
 // The sound font used, empty when none is installed.
 const std::string& GeneralMidiSoundFont();

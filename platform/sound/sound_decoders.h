@@ -43,9 +43,6 @@ constexpr uint64_t kLargestSoundFile = kMaxDecodedBytes / 4 + (16ull << 20);
 struct DecodedSound {
     PcmFormat format;
     std::vector<uint8_t> pcm;  // whole blocks
-    // Where the sound counts as over (0: at the end of `pcm`); what follows is a release tail
-    // that rings on while the sound is already over (a MIDI file's notes dying away).
-    size_t endBytes = 0;
 };
 
 struct DecodeResult {

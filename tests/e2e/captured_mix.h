@@ -36,6 +36,25 @@ public:
             if (std::abs(Left(frame)) > loud) return frame;
         return Frames();
     }
+    // Where from `fromFrame` to `toFrame` the mix best repeats its `frames` frames that begin at
+    // `pattern` (the least sum of squared differences of the left samples): the start of a
+    // sound played again over whatever else sounds then.
+    size_t BestRepeat(size_t pattern, size_t frames, size_t fromFrame, size_t toFrame) const {
+        size_t best = fromFrame;
+        uint64_t bestDistance = UINT64_MAX;
+        for (size_t at = fromFrame; at < toFrame && at + frames <= Frames(); ++at) {
+            uint64_t distance = 0;
+            for (size_t i = 0; i < frames && distance < bestDistance; ++i) {
+                const int64_t d = Left(at + i) - Left(pattern + i);
+                distance += static_cast<uint64_t>(d * d);
+            }
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = at;
+            }
+        }
+        return best;
+    }
     const std::string& Bytes() const { return bytes_; }
 
 private:

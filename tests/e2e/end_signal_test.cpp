@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "tests/audio/sound_files.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/sound/midi_fixtures.h"
 
 extern char** environ;
 
@@ -39,10 +41,12 @@ int SilentInput() {
 // that could end it first, its message boxes in the game's ".stderr" and a silent pipe for its
 // standard input. With a real window it runs on a virtual X display, and the process to
 // signal is the engine itself, not the display's starter: it writes its process id into the
-// game's ".pid" first.
-pid_t StartEngine(const GameFolder& game, bool realWindow = false) {
+// game's ".pid" first. Headless, `flags` go before the game's folder.
+pid_t StartEngine(const GameFolder& game, bool realWindow = false, const std::vector<std::string>& flags = {}) {
     const std::string lock = "XDG_RUNTIME_DIR=" + game.Path();
-    std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock", game.Path()};
+    std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.push_back(game.Path());
     if (realWindow)
         args = {"xvfb-run", "-a", "sh", "-c", "echo $$ >\"$0/.pid\"; exec \"$@\"", game.Path(), ZENT_BINARY,
                 "--virtual-clock", game.Path()};
@@ -195,6 +199,28 @@ TEST(EndSignalE2E, TermEndsTheScanOfALongOgg) {
         EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
         EXPECT_EQ(game.ReadBytes(".stderr"), "");
     }
+}
+
+// A song of days is rendered as it plays, not before: the game goes on at once, its first
+// note sounding, and SIGTERM ends it as anywhere else.
+TEST(EndSignalE2E, TermEndsAGameWhileASongOfDaysPlays) {
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    GameFolder game;
+    game.WriteBytes("days.mid", zent::test::DaysLongMidi());
+    WriteReadyGame(game, "play \"days.mid\"\nwaittimer 1000\n" kScriptReady "*l\nあ@\ngoto *l\n");
+    const pid_t pid = StartEngine(game, false, {"--audio-out", game.Path() + "/mix.wav"});
+    ASSERT_GT(pid, 0);
+    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+    if (ready) kill(pid, SIGTERM);
+    const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(game.ReadBytes(".stderr"), "");
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_LT(mix.FirstLoudFrame(0, 1000), mix.Frames()) << "the song's first note sounded";
 }
 
 // A message box in a real window is shown by a helper process the engine waits for; the

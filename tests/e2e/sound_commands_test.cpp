@@ -196,26 +196,46 @@ TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
 }
 
 // A looping file starts again when its last event ends, its dying notes ringing on meanwhile.
+// Each pass is the same sound from its start, the last pass's dying notes added: a pass is found
+// where the mix repeats the first pass's opening, whatever the font's note sounds like.
 TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
     if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
         !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
         GTEST_SKIP() << "no General MIDI sound font installed";
     GameFolder game;
     game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(800));
-    const CapturedMix mix = RunCapturing(game, "waittimer 1000\nplay \"bgm\\song.mid\"\nwaittimer 3600\n");
-    // Each pass strikes the note anew far louder than the held note has faded to 700 ms into
-    // the pass, or than its dying tail: one pass lasts the 800 ms of its events and at most the
-    // 30 ms of one tick.
-    constexpr int kStrike = 1500;
-    size_t strike = mix.FirstLoudFrame(1000, kStrike);
-    EXPECT_LT(strike, size_t{44100} * 1030 / 1000);
+    const CapturedMix mix = RunCapturing(game, "waittimer 1000\nplay \"bgm\\song.mid\"\nwaittimer 4000\n");
+    auto frames = [](size_t ms) { return ms * 441 / 10; };
+    size_t start = mix.FirstLoudFrame(1000, 0);
+    EXPECT_LT(start, frames(1030));
+    const size_t first = start;
     for (int pass = 1; pass <= 3; ++pass) {
-        const size_t next = mix.FirstLoudFrame(static_cast<uint32_t>(strike * 10 / 441) + 700, kStrike);
-        const size_t periodMs = (next - strike) * 1000 / 44100;
+        // Far wider than the 800 ms of events and the 30 ms of one tick.
+        const size_t next = mix.BestRepeat(first, frames(20), start + frames(400), start + frames(1200));
+        const size_t periodMs = (next - start) * 10 / 441;
         EXPECT_GE(periodMs, 800u) << pass;
         EXPECT_LE(periodMs, 830u) << pass;
-        strike = next;
+        start = next;
     }
+}
+
+// A few bytes may ask for days of song: it is rendered as it plays, so its first note sounds
+// at once, and the time limit still ends the run while it plays.
+TEST(SoundCommandsE2E, ASongOfDaysSoundsAtOnceAndTheTimeLimitEndsTheRun) {
+    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    GameFolder game;
+    game.WriteBytes("days.mid", zent::test::DaysLongMidi());
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 500\nplay \"days.mid\"\nwaittimer 100000\nend\n");
+    RunOptions options;
+    options.timeLimitMs = 2000;
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_LT(mix.Peak(0, 450), kSilence);
+    EXPECT_GT(mix.Peak(500, 1000), 1000);
 }
 
 }  // namespace

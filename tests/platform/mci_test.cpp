@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "platform/media/mci.h"
 #include "platform/media/midi_renderer.h"
@@ -129,52 +131,79 @@ TEST_F(MciTest, PauseKeepsThePlaceAndResumeGoesOn) {
     EXPECT_EQ(Send("status a position"), "0");
 }
 
+// The song's length is learnt as it is rendered, half a second ahead of play.
 TEST_F(MciTest, TheSequencerPlaysAMidiFileAsSound) {
     if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     Write("song.mid", zent::test::SingleNoteMidi(400));
     ASSERT_EQ(MciSendString("open song.mid type sequencer alias m"), 0u);
     EXPECT_EQ(Send("set m time format milliseconds"), "");
-    const int length = std::stoi(Send("status m length"));
-    EXPECT_GE(length, 400);
-    EXPECT_LE(length, 1500);  // the note rings out for at most a second
     Send("play m");
     AdvanceVirtualClock(200);
     EXPECT_EQ(Send("status m mode"), "playing");
-    AdvanceVirtualClock(static_cast<uint32_t>(length));
+    const int length = std::stoi(Send("status m length"));
+    EXPECT_GE(length, 400);
+    EXPECT_LE(length, 410);
+    AdvanceVirtualClock(210);
     EXPECT_EQ(Send("status m mode"), "stopped");
+    EXPECT_EQ(Send("status m position"), std::to_string(length));
+    // Played again from a place inside it, the song is over as much later.
+    Send("play m from 300");
+    AdvanceVirtualClock(80);
+    EXPECT_EQ(Send("status m mode"), "playing");
+    AdvanceVirtualClock(30);
+    EXPECT_EQ(Send("status m mode"), "stopped");
+}
+
+// The whole song from a renderer: its samples, where its events end, and how much it made.
+struct RenderedSong {
+    std::vector<uint8_t> pcm;
+    std::optional<uint64_t> endBytes;
+};
+
+std::optional<RenderedSong> RenderWhole(const std::string& midi, uint32_t longestMs = kLongestMidiSongMs) {
+    std::string error;
+    std::unique_ptr<MidiRenderer> renderer =
+        MidiRenderer::Open({reinterpret_cast<const uint8_t*>(midi.data()), midi.size()}, error, longestMs);
+    if (!renderer) return std::nullopt;
+    RenderedSong song;
+    while (!renderer->Done()) renderer->RenderPiece(song.pcm);
+    song.endBytes = renderer->EndBytes();
+    return song;
 }
 
 TEST(MidiRendererTest, RendersTheSameSamplesEveryTimeAndRefusesOtherFiles) {
     if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     const std::string midi = zent::test::SingleNoteMidi(300);
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(midi.data()), midi.size());
-    const DecodeResult first = RenderMidiFile(bytes);
-    const DecodeResult second = RenderMidiFile(bytes);
-    ASSERT_TRUE(first.sound) << first.error;
-    ASSERT_TRUE(second.sound);
-    EXPECT_EQ(first.sound->pcm, second.sound->pcm);
+    const std::optional<RenderedSong> first = RenderWhole(midi);
+    const std::optional<RenderedSong> second = RenderWhole(midi);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->pcm, second->pcm);
     int peak = 0;
-    for (size_t i = 0; i + 1 < first.sound->pcm.size(); i += 2)
-        peak = std::max(peak, std::abs(static_cast<int16_t>(first.sound->pcm[i] | first.sound->pcm[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < first->pcm.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int16_t>(first->pcm[i] | first->pcm[i + 1] << 8)));
     EXPECT_GT(peak, 1000);
-    const std::string truncated = midi.substr(0, 20);
-    EXPECT_FALSE(RenderMidiFile({reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size()}).sound);
-    EXPECT_FALSE(RenderMidiFile({reinterpret_cast<const uint8_t*>("RIFF0000"), 8}).sound);
+    EXPECT_FALSE(RenderWhole(midi.substr(0, 20)));
+    EXPECT_FALSE(RenderWhole("RIFF0000"));
 }
 
-// The events decide the length, not the file's size: a few bytes may ask for an hour.
-TEST(MidiRendererTest, AFileWhoseEventsGoOnPastTheLimitIsRefused) {
+// The events decide the length, not the file's size: a few bytes may ask for days. The song is
+// over at the longest a song plays, its held note dying away after that as at any end.
+TEST(MidiRendererTest, ASongIsOverAtTheLongestASongPlays) {
     if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     constexpr uint64_t kOneSecond = uint64_t{kMixRate} * 4;
-    for (const auto& [ms, renders] : {std::pair{300u, true}, std::pair{3000u, false}}) {
-        const std::string midi = zent::test::SingleNoteMidi(ms);
-        const DecodeResult result =
-            RenderMidiFile({reinterpret_cast<const uint8_t*>(midi.data()), midi.size()}, kOneSecond);
-        EXPECT_EQ(result.sound.has_value(), renders) << ms;
-        if (!renders) {
-            EXPECT_EQ(result.error, "the MIDI file plays too long");
-        }
+    constexpr uint64_t kEventBlock = 64 * 4;
+    for (const std::string& midi : {zent::test::SingleNoteMidi(3000), zent::test::DaysLongMidi()}) {
+        const std::optional<RenderedSong> song = RenderWhole(midi, 1000);
+        ASSERT_TRUE(song);
+        ASSERT_TRUE(song->endBytes);
+        EXPECT_GE(*song->endBytes, kOneSecond);
+        EXPECT_LT(*song->endBytes, kOneSecond + kEventBlock);
+        EXPECT_LE(song->pcm.size(), *song->endBytes + 2 * kOneSecond) << "at most a second of tail";
     }
+    const std::optional<RenderedSong> shorter = RenderWhole(zent::test::SingleNoteMidi(300), 1000);
+    ASSERT_TRUE(shorter);
+    EXPECT_LT(*shorter->endBytes, kOneSecond / 3 + kEventBlock);
 }
 
 }  // namespace
