@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,48 +68,6 @@ TEST(UtilityPluginFilesE2E, ZipArchivesListTablesAndTheTextFieldWorkFromAScript)
     EXPECT_EQ(shot.Rgb(200, 110), 0xFFFF00u);
     EXPECT_EQ(shot.Rgb(200, 140), 0x000000u);
     EXPECT_NE(shot.Rgb(200, 165), 0x000000u);
-}
-
-// A run killed while it unpacked an entry left the entry's temporary file, as large as the
-// entry, beside the entry's name. The next unpacking into that folder removes such files of
-// ended runs, and nothing else: not the file a csv still open there writes, not one of a run
-// still at work, not a player's files that merely look like them, not those of folders it does
-// not write into.
-TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
-    GameFolder game;
-    game.WriteScript("0.txt",
-                     "*define\ngame\n*start\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt', 'b.txt')\"\n"
-                     "csvopen \"whole/out.csv\",\"w\"\ncsvwrite 1\n"
-                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
-                     "luastr \"makezip('unzipflat', 'pack.zip', 'flat', 'docs/a.txt')\"\n"
-                     "csvwrite 2\ncsvclose\nend\n");
-    game.WriteBytes("ztlua.dll", "");
-    game.WriteBytes("docs/a.txt", "alpha");
-    game.WriteBytes("b.txt", "beta");
-    const std::string ended = std::to_string(EndedProcess());
-    const std::string running = std::to_string(::getpid());
-    const std::string leftovers[] = {WriteFileOfRun("whole/docs/a.txt", ended), WriteFileOfRun("whole/b.txt", ended),
-                                     WriteFileOfRun("whole/c.txt", ended), WriteFileOfRun("flat/a.txt", ended)};
-    const std::string kept[] = {WriteFileOfRun("whole/b.txt", running),
-                                "whole/chapter1.tmp4000001",
-                                "whole/memo.txt.tmp3999999",
-                                "flat/b.txt.tmp" + ended,
-                                "whole/b.txt.zent-" + ended + ".part",
-                                "whole/.zent-" + ended + ".part",
-                                WriteFileOfRun("elsewhere/b.txt", ended)};
-    for (const std::string& name : leftovers) game.WriteBytes(name, "half");
-    for (const std::string& name : kept) game.WriteBytes(name, "mine");
-    const RunResult run = RunEngine(game);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-
-    for (const std::string& name : leftovers) EXPECT_FALSE(game.Exists(name)) << name;
-    for (const std::string& name : kept) EXPECT_EQ(game.ReadBytes(name), "mine") << name;
-    EXPECT_EQ(game.ReadBytes("whole/docs/a.txt"), "alpha");
-    EXPECT_EQ(game.ReadBytes("whole/b.txt"), "beta");
-    EXPECT_EQ(game.ReadBytes("flat/a.txt"), "alpha");
-    EXPECT_EQ(game.ReadBytes("whole/out.csv"), "1\r\n2");
 }
 
 namespace fs = std::filesystem;
@@ -236,6 +194,48 @@ TEST_F(KilledUnpackE2E, TheNextUnpackingIntoAnotherFolderRemovesTheHalfWrittenEn
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(running.ReadBytes("other/small.txt"), "small");
     ExpectOnlyTheWriteFileGone(writeFile);
+}
+
+// A run killed while it unpacked an entry left the entry's temporary file, as large as the
+// entry, beside the entry's name. The next unpacking into that folder removes such files of
+// ended runs, and nothing else: not the file a csv still open there writes, not one of a run
+// still at work, not a player's files that merely look like them, not those of folders it does
+// not write into.
+TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\ngame\n*start\n"
+                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt', 'b.txt')\"\n"
+                     "csvopen \"whole/out.csv\",\"w\"\ncsvwrite 1\n"
+                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
+                     "luastr \"makezip('unzipflat', 'pack.zip', 'flat', 'docs/a.txt')\"\n"
+                     "csvwrite 2\ncsvclose\nend\n");
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("docs/a.txt", "alpha");
+    game.WriteBytes("b.txt", "beta");
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::string leftovers[] = {WriteFileOfRun("whole/docs/a.txt", ended), WriteFileOfRun("whole/b.txt", ended),
+                                     WriteFileOfRun("whole/c.txt", ended), WriteFileOfRun("flat/a.txt", ended)};
+    const std::string kept[] = {WriteFileOfRun("whole/b.txt", running),
+                                "whole/chapter1.tmp4000001",
+                                "whole/memo.txt.tmp3999999",
+                                "flat/b.txt.tmp" + ended,
+                                "whole/b.txt.zent-" + ended + ".part",
+                                "whole/.zent-" + ended + ".part",
+                                WriteFileOfRun("elsewhere/b.txt", ended)};
+    for (const std::string& name : leftovers) game.WriteBytes(name, "half");
+    for (const std::string& name : kept) game.WriteBytes(name, "mine");
+    const RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    for (const std::string& name : leftovers) EXPECT_FALSE(game.Exists(name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(game.ReadBytes(name), "mine") << name;
+    EXPECT_EQ(game.ReadBytes("whole/docs/a.txt"), "alpha");
+    EXPECT_EQ(game.ReadBytes("whole/b.txt"), "beta");
+    EXPECT_EQ(game.ReadBytes("flat/a.txt"), "alpha");
+    EXPECT_EQ(game.ReadBytes("whole/out.csv"), "1\r\n2");
 }
 
 }  // namespace
