@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -218,12 +220,26 @@ std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
     return underscore == std::string_view::npos ? std::nullopt : ParsePid(name.substr(0, underscore));
 }
 
+// An unpacking killed half-way leaves its entry's write file in a folder that may be anywhere:
+// each run keeps in the temporary folder a record, "<pid>_unpacks", of the folders it unpacks
+// into (absolute paths, each ended by a NUL, as no path holds one), where the runs after it
+// find where to look.
+constexpr std::string_view kUnpackRecordSuffix = "_unpacks";
+
+std::optional<pid_t> UnpackRecordOwner(std::string_view name) {
+    if (!name.ends_with(kUnpackRecordSuffix)) return std::nullopt;
+    name.remove_suffix(kUnpackRecordSuffix.size());
+    return ParsePid(name);
+}
+
 struct TemporaryFolder {
     std::string path;  // UTF-8, without the final '/'; empty until first use
     std::string cp932;
     bool madeForThisRun = false;
     bool usable = false;  // neither our own folder nor a fresh one could be had
     unsigned filesMade = 0;
+    std::mutex recordLock;      // unpackings may run on several threads
+    std::string unpackFolders;  // this run's record, as written
 };
 
 TemporaryFolder& Temporary() {
@@ -349,6 +365,41 @@ int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
     if (CurrentFileCalls().mkdirAt(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
     ForgetFolderListing(".", folderFd);
     return ::openat(folderFd, name.c_str(), flags);
+}
+
+// The folder at an absolute path, opened one component at a time without following a link;
+// -1 when it is gone or a link stands on its way.
+int OpenFolderFollowingNoLink(const std::string& absolute) {
+    int fd = ::open("/", kFolderFlags);
+    for (const std::string& part : SplitComponents(absolute)) {
+        if (fd < 0) break;
+        const int child = ::openat(fd, part.c_str(), kFolderFlags | O_NOFOLLOW);
+        ::close(fd);
+        fd = child;
+    }
+    return fd;
+}
+
+// Removes from each folder the record `name` lists the write files of the run that wrote it,
+// and nothing else, then the record.
+void SweepUnpackRecord(const TemporaryFolder& t, const std::string& name, pid_t owner) {
+    const std::optional<std::string> record = ReadWholeFile(t.cp932 + name, kLargestTextFile);
+    const auto ofOwner = [owner](const std::string& entry) { return WriteFileOwner(entry) == owner; };
+    for (size_t start = 0, end; record && (end = record->find('\0', start)) != std::string::npos; start = end + 1) {
+        const int fd = OpenFolderFollowingNoLink(record->substr(start, end - start));
+        if (fd < 0) continue;
+        RemoveOwnFiles(fd, NamesReadFrom(fd, ofOwner));
+        ::close(fd);
+    }
+    CurrentFileCalls().unlinkAt(AT_FDCWD, (t.path + "/" + name).c_str(), 0);
+    ForgetFolderListing(t.path);
+}
+
+void SweepUnpackRecordsOfGoneRuns(OwnId ownId) {
+    const TemporaryFolder& t = Temporary();
+    if (!t.usable) return;
+    for (const std::string& name : ListedNames(t.path, NamesOfGoneRuns(UnpackRecordOwner, ownId)))
+        SweepUnpackRecord(t, name, *UnpackRecordOwner(name));
 }
 
 // A rename reaches the disk only with the folder that holds the name: until the folder is
@@ -621,8 +672,14 @@ const std::string& TempFolder() {
     if (t.path.empty()) {
         const char* base = std::getenv("TMPDIR");
         ChooseTemporaryFolder((base && *base) ? base : "/tmp", t);
-        if (t.usable) RemoveFilesOfGoneRuns(t.path, TemporaryFileOwner);
         t.cp932 = Utf8ToCp932(t.path) + "/";
+        // The records of killed runs are read before the files of gone runs, records among
+        // them, are removed, with the write file a run killed while it wrote its record left.
+        SweepUnpackRecordsOfGoneRuns(OwnId::OfAGoneRun);
+        if (t.usable) {
+            RemoveFilesOfGoneRuns(t.path, TemporaryFileOwner);
+            RemoveFilesOfGoneRuns(t.path, WriteFileOwner);
+        }
     }
     return t.cp932;
 }
@@ -656,6 +713,23 @@ void RemoveOwnTemporaryFiles() {
                    [&](const std::string&, const std::string& full) { calls.unlinkAt(AT_FDCWD, full.c_str(), 0); });
     ForgetFolderListing(t.path);
     if (t.madeForThisRun && calls.unlinkAt(AT_FDCWD, t.path.c_str(), AT_REMOVEDIR) == 0) ForgetFolderOf(t.path);
+}
+
+void RecordUnpackFolder(int folderFd) {
+    TempFolder();
+    TemporaryFolder& t = Temporary();
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), path, sizeof path);
+    if (!t.usable || size <= 0 || static_cast<size_t>(size) >= sizeof path || path[0] != '/') return;
+    std::lock_guard guard(t.recordLock);
+    t.unpackFolders.append(path, static_cast<size_t>(size)).push_back('\0');
+    WriteFileAtomicAtPath(t.path + "/" + std::to_string(::getpid()) + std::string(kUnpackRecordSuffix),
+                          t.unpackFolders);
+}
+
+void RemoveWriteFilesOfKilledUnpacks() {
+    TempFolder();
+    SweepUnpackRecordsOfGoneRuns(OwnId::OfThisRun);
 }
 
 }  // namespace platform

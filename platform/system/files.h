@@ -176,4 +176,14 @@ bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes);
 // Removes this run's temporary files, and the folder when it was made for this run only.
 void RemoveOwnTemporaryFiles();
 
+// An unpacking is about to write into the folder open as `folderFd` for the first time in this
+// run: the folder is added to this run's record, in the temporary folder, of the folders it
+// unpacks into, so that the write file a kill would leave there can be found by later runs.
+void RecordUnpackFolder(int folderFd);
+// Removes, from each folder a run that no longer runs recorded, that run's write files and
+// nothing else (no link is followed; a folder that is gone is passed over), then its record.
+// The first use of TempFolder() does the same at start-up, and every unpacking before it
+// writes, so a killed unpacking's file goes at the next start or the next unpacking anywhere.
+void RemoveWriteFilesOfKilledUnpacks();
+
 }  // namespace platform

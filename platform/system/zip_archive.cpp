@@ -104,7 +104,8 @@ bool IsLinkOrFolder(int folderFd, const std::string& leaf) {
 }
 
 // An unpacking killed half-way leaves its entry's temporary file, as large as the entry, for
-// ever: each folder an unpacking writes into is rid of those of ended runs, once a run.
+// ever: each folder an unpacking writes into is recorded for the runs after this one, and rid of
+// those of ended runs, once a run.
 struct SweptFolders {
     std::mutex lock;
     std::set<std::pair<uint64_t, uint64_t>> folders;  // device and inode of each
@@ -118,6 +119,7 @@ void RemoveLeftoversOnce(int folderFd) {
         std::lock_guard guard(swept.lock);
         if (!swept.folders.emplace(st.st_dev, st.st_ino).second) return;
     }
+    RecordUnpackFolder(folderFd);
     RemoveEndedRunsWriteFiles(folderFd);
 }
 
@@ -196,6 +198,7 @@ bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
     const auto [folderName, leaf] = SplitFolderAndLeaf(targetFile);
     const FolderCloser folder{OpenFolderWithoutLinks(folderName)};
     if (folder.fd < 0) return false;
+    RemoveWriteFilesOfKilledUnpacks();
     RemoveLeftoversOnce(folder.fd);
     if (leaf.empty() || IsLinkOrFolder(folder.fd, leaf)) return false;
     // Written beside its name and renamed over it once whole: an entry that does not fit on the

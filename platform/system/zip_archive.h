@@ -29,7 +29,8 @@ public:
     // with the folders it needs. False (nothing written) for a name that would leave the
     // target's folder (as ExtractAll passes over), and when the file's name or a folder on its
     // way inside the game folder is a link. Folders are not extracted. The temporary files
-    // that a killed unpacking left in a folder it writes into go the first time it does.
+    // that a killed unpacking left in a folder it writes into go the first time it does, and
+    // those of killed runs' unpackings anywhere before it writes (RecordUnpackFolder).
     bool ExtractEntry(std::string_view entryName, std::string_view targetFile);
 
 private:

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
@@ -63,6 +68,132 @@ TEST(UtilityPluginFilesE2E, ZipArchivesListTablesAndTheTextFieldWorkFromAScript)
     EXPECT_EQ(shot.Rgb(200, 110), 0xFFFF00u);
     EXPECT_EQ(shot.Rgb(200, 140), 0x000000u);
     EXPECT_NE(shot.Rgb(200, 165), 0x000000u);
+}
+
+namespace fs = std::filesystem;
+
+// Whether `done` holds before a deadline long enough for a machine ten times slower and busy.
+bool HappensSoon(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A game that packs the file `pack`, writes "ready.csv", waits for "go.flag" and unpacks what it
+// packed into `target`.
+std::string UnpackingGame(const std::string& pack, const std::string& target) {
+    const std::string packing = "luastr \"makezip('make', 'pack.zip', '" + pack + "')\"\n";
+    const std::string unpacking = "luastr \"makezip('unzip', 'pack.zip', '" + target + "')\"\n";
+    return "*define\ngame\n*start\nluastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n" + packing +
+           "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+           "*wait\nfileexist %0,\"go.flag\"\nif %0==0 wait 10:goto *wait\n" +
+           unpacking + "end\n";
+}
+
+// A run killed while it unpacks a large entry into `out`, a folder outside the game and save
+// folders, and the runs after it, which all share one temporary folder. The killed run's
+// write file there must go at the next start of the engine, or at the next unpacking into
+// any folder, and nothing else with it: not a player's files that look like it, nor what a
+// link there points to.
+class KilledUnpackE2E : public ::testing::Test {
+protected:
+    KilledUnpackE2E() {
+        fs::create_directories(outside_.Path() + "/tmp");
+        fs::create_directories(Out());
+    }
+
+    RunOptions SharingTheTemporaryFolder(RunOptions options = {}) const {
+        options.environment.push_back({"TMPDIR", outside_.Path() + "/tmp"});
+        options.killAfterSeconds = 900;  // a run left waiting when the test fails ends all the same
+        return options;
+    }
+    std::string Out() const { return outside_.Path() + "/out"; }
+
+    // Runs a game that packs a gigabyte of zeros and unpacks it into `out`, kills it with
+    // SIGKILL as soon as the entry's write file is there, and gives that file's path.
+    std::string KillARunWhileItUnpacks() {
+        killed_.WriteScript("0.txt", UnpackingGame("big.bin", Out()));
+        killed_.WriteBytes("ztlua.dll", "");
+        killed_.WriteBytes("go.flag", "");
+        killed_.WriteBytes("big.bin", "");
+        fs::resize_file(killed_.Path() + "/big.bin", uint64_t{1} << 30);  // sparse: no room taken
+        std::thread run([&] { RunEngine(killed_, SharingTheTemporaryFolder()); });
+        const std::string prefix = ".big.bin.zent-", suffix = ".part";
+        std::string pid;
+        const bool writing = HappensSoon([&] {
+            for (const auto& entry : fs::directory_iterator(Out())) {
+                const std::string name = entry.path().filename().string();
+                if (name.starts_with(prefix) && name.ends_with(suffix))
+                    pid = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+            }
+            return !pid.empty();
+        });
+        if (writing) ::kill(std::stoi(pid), SIGKILL);
+        run.join();
+        if (!writing || fs::exists(Out() + "/big.bin")) return "";
+        pid_ = pid;
+        PlantLookAlikes();
+        return WriteFileOfRun(Out() + "/big.bin", pid);
+    }
+
+    void PlantLookAlikes() const {
+        for (const std::string& name : LookAlikes()) outside_.WriteBytes("out/" + name, "mine");
+        outside_.WriteBytes("theirs.txt", "theirs");
+        fs::create_symlink(outside_.Path() + "/theirs.txt", WriteFileOfRun(Out() + "/link.txt", pid_));
+    }
+    std::vector<std::string> LookAlikes() const {
+        return {"big.bin.zent-" + pid_ + ".part", ".big.bin.zent-" + pid_, "big.bin.tmp" + pid_, "chapter1.tmp4000001",
+                ".big.bin.zent-" + pid_ + "x.part"};
+    }
+    void ExpectOnlyTheWriteFileGone(const std::string& writeFile) const {
+        EXPECT_FALSE(fs::exists(writeFile)) << writeFile;
+        for (const std::string& name : LookAlikes()) EXPECT_EQ(outside_.ReadBytes("out/" + name), "mine") << name;
+        EXPECT_EQ(outside_.ReadBytes("theirs.txt"), "theirs");
+        // The killed run's record of where it unpacked went with its file.
+        for (const auto& entry : fs::recursive_directory_iterator(outside_.Path() + "/tmp"))
+            EXPECT_FALSE(entry.path().string().ends_with(pid_ + "_unpacks")) << entry.path();
+    }
+
+    GameFolder outside_;
+    GameFolder killed_;
+    std::string pid_;
+};
+
+TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntry) {
+    const std::string writeFile = KillARunWhileItUnpacks();
+    ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it unpacked";
+    ASSERT_TRUE(fs::exists(writeFile));
+
+    GameFolder next;
+    next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
+    const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ExpectOnlyTheWriteFileGone(writeFile);
+}
+
+// A run that started before the kill finds the file when it next unpacks, into another folder.
+TEST_F(KilledUnpackE2E, TheNextUnpackingIntoAnotherFolderRemovesTheHalfWrittenEntry) {
+    GameFolder running;
+    running.WriteScript("0.txt", UnpackingGame("small.txt", "other"));
+    running.WriteBytes("ztlua.dll", "");
+    running.WriteBytes("small.txt", "small");
+    RunOptions options = SharingTheTemporaryFolder({.timeLimitMs = 900000, .virtualClock = false});
+    RunResult run;
+    std::thread waiting([&] { run = RunEngine(running, options); });
+    const bool ready = HappensSoon([&] { return running.Exists("ready.csv"); });
+    const std::string writeFile = ready ? KillARunWhileItUnpacks() : "";
+    const bool wasThere = !writeFile.empty() && fs::exists(writeFile);
+    running.WriteBytes("go.flag", "");
+    waiting.join();
+    ASSERT_TRUE(ready) << run.err;
+    ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it unpacked";
+    ASSERT_TRUE(wasThere);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(running.ReadBytes("other/small.txt"), "small");
+    ExpectOnlyTheWriteFileGone(writeFile);
 }
 
 // A run killed while it unpacked an entry left the entry's temporary file, as large as the
