@@ -1,17 +1,15 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/system/instance_lock.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/e2e/pipe_reader.h"
 
 namespace e2e {
 namespace {
@@ -200,22 +198,9 @@ TEST(Startup, TheAudioFileMayBeAPipeThatIsRead) {
     GameFolder game;
     game.WriteScript("0.txt", kHalfASecondGame);
     const std::string pipe = game.Path() + "/pipe.wav";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(readEnd, 0);
-    // Held open by the test, so the reader sees the pipe's end only after the run's own.
-    const int heldWriteEnd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(heldWriteEnd, 0);
-    std::string got;
-    std::thread reader([&] {
-        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
-    });
+    PipeReader reader(pipe);
     RunResult r = RunEngine(game, {.extraArgs = {"--audio-out", pipe}});
-    ::close(heldWriteEnd);
-    reader.join();
-    ::close(readEnd);
+    const std::string got = reader.Take();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(pipe)));
     ASSERT_GE(got.size(), 44u);
