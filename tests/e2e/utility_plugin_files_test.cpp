@@ -71,29 +71,6 @@ TEST(UtilityPluginFilesE2E, ZipArchivesListTablesAndTheTextFieldWorkFromAScript)
 // the entry's name. The next unpacking into that folder removes such files of ended runs, and
 // nothing else: not the file a csv still open there writes, not one of a run still at work,
 // not names of another form, not those of folders it does not write into.
-// An archive is finished by writing back over its start, which a pipe cannot take: the one a
-// pipe is named for is made aside and poured into the pipe whole, and the pipe stays.
-TEST(UtilityPluginFilesE2E, ANewArchiveNamedByAPipeIsWrittenIntoIt) {
-    GameFolder game;
-    game.WriteScript("0.txt",
-                     "*define\ngame\n*start\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
-                     "end\n");
-    game.WriteBytes("ztlua.dll", "");
-    game.WriteBytes("docs/a.txt", "alpha");
-    PipeReader reader(game.Path() + "/pack.zip");
-    const RunResult run = RunEngine(game);
-    const std::string got = reader.Take();
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_GE(got.size(), 22u);
-    EXPECT_EQ(got.substr(0, 4), "PK\x03\x04");
-    EXPECT_NE(got.find("docs/a.txt"), std::string::npos);
-    EXPECT_EQ(got.substr(got.size() - 22, 4), "PK\x05\x06") << "the archive's end record last";
-    struct stat status {};
-    EXPECT_TRUE(::lstat((game.Path() + "/pack.zip").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
-}
-
 TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     GameFolder game;
     game.WriteScript("0.txt",
@@ -124,6 +101,29 @@ TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     EXPECT_EQ(game.ReadBytes("whole/b.txt"), "beta");
     EXPECT_EQ(game.ReadBytes("flat/a.txt"), "alpha");
     EXPECT_EQ(game.ReadBytes("whole/out.csv"), "1\r\n2");
+}
+
+// An archive is finished by writing back over its start, which a pipe cannot take: the one a
+// pipe is named for is made aside and poured into the pipe whole, and the pipe stays.
+TEST(UtilityPluginFilesE2E, ANewArchiveNamedByAPipeIsWrittenIntoIt) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\ngame\n*start\n"
+                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
+                     "end\n");
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("docs/a.txt", "alpha");
+    PipeReader reader(game.Path() + "/pack.zip");
+    const RunResult run = RunEngine(game);
+    const std::string got = reader.Take();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GE(got.size(), 22u);
+    EXPECT_EQ(got.substr(0, 4), "PK\x03\x04");
+    EXPECT_NE(got.find("docs/a.txt"), std::string::npos);
+    EXPECT_EQ(got.substr(got.size() - 22, 4), "PK\x05\x06") << "the archive's end record last";
+    struct stat status {};
+    EXPECT_TRUE(::lstat((game.Path() + "/pack.zip").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
 }
 
 }  // namespace
