@@ -612,9 +612,14 @@ int OpenFolderWithoutLinks(std::string_view name) {
 
 bool AppendToFile(std::string_view name, std::string_view bytes) {
     const std::string path = PathForWriting(name);
+    const WritePlace place = OpenWritePlace(AT_FDCWD, path);
+    if (place.holds == NameHolds::Refused) return false;
     const bool made = !Exists(path);  // a log appended line by line keeps the folder's listing
     const FileCalls& calls = CurrentFileCalls();
-    const int fd = calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        place.holds == NameHolds::Stream
+            ? place.fd
+            : calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     if (made) ForgetFolderOf(path);
     const bool ok = WriteAll(fd, bytes, calls.write);

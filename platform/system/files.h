@@ -176,7 +176,8 @@ bool CreateFolders(std::string_view name);
 // no component below the game folder is a link: links the game folder holds are never
 // followed. An absolute name's folders that exist are taken as named. -1 when refused.
 int OpenFolderWithoutLinks(std::string_view name);
-// Appends to `name`, made when missing; false when its name holds a link.
+// Appends to `name`, made when missing, or writes into a device or a FIFO there
+// (OpenWritePlace); false when its name holds a link.
 bool AppendToFile(std::string_view name, std::string_view bytes);
 
 // The engine's temporary folder (code page 932, ends with '/'), created on first use: the

@@ -657,7 +657,7 @@ TEST_F(FilesTest, AppendingNeverFollowsALink) {
 }
 
 // The writers that put a whole file at a name, as saves, settings, pictures, the data file and
-// unpacked entries reach them.
+// unpacked entries reach them, and the one that appends to a log.
 bool WriteAtomicAtPath(std::string_view name, std::string_view bytes) {
     return platform::WriteFileAtomicAtPath(std::string(name), bytes);
 }
@@ -670,11 +670,11 @@ bool WriteInOpenFolder(std::string_view name, std::string_view bytes) {
     return written;
 }
 
+bool Append(std::string_view name, std::string_view bytes) { return platform::AppendToFile(name, bytes); }
+
 constexpr std::pair<const char*, Writer> kNameWriters[] = {
-    {"atomic.dat", WriteAtomic},
-    {"streamed.csv", WriteStreamed},
-    {"at-path.png", WriteAtomicAtPath},
-    {"in-folder.txt", WriteInOpenFolder},
+    {"atomic.dat", WriteAtomic},          {"streamed.csv", WriteStreamed}, {"at-path.png", WriteAtomicAtPath},
+    {"in-folder.txt", WriteInOpenFolder}, {"appended.log", Append},
 };
 
 mode_t TypeAt(const std::string& path) {
