@@ -394,6 +394,27 @@ FILE* OpenFileAtPathOrName(const char* path) {
     return found ? OpenedAsStream(OpenRegularPath(found->c_str(), nullptr), "rb") : nullptr;
 }
 
+WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
+    struct stat named;
+    if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(named.st_mode) ||
+        S_ISLNK(named.st_mode))
+        return {};
+    if (S_ISDIR(named.st_mode) || S_ISBLK(named.st_mode)) {  // a game never writes over a disk
+        errno = S_ISDIR(named.st_mode) ? EISDIR : EPERM;
+        return {NameHolds::Refused};
+    }
+    // A FIFO no one reads is refused (ENXIO) rather than waited on for ever, as one a stranger
+    // put in a game folder would be; a socket does not open as a file (ENXIO either).
+    const FileCalls& calls = CurrentFileCalls();
+    const int fd = calls.openAt(folderFd, leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return {NameHolds::Refused};
+    struct stat opened;
+    const bool stream = ::fstat(fd, &opened) == 0 && (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
+    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return {NameHolds::Stream, fd};
+    calls.close(fd);  // a regular file put there meanwhile is replaced, never written over uncut
+    return {stream ? NameHolds::Refused : NameHolds::Replaceable};
+}
+
 FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter,
                              void (*betweenPieces)()) {
     struct stat st;
@@ -488,27 +509,6 @@ long FileSize(std::string_view name) {
     return static_cast<long>(st.st_size);
 }
 
-WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
-    struct stat named;
-    if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(named.st_mode) ||
-        S_ISLNK(named.st_mode))
-        return {};
-    if (S_ISDIR(named.st_mode) || S_ISBLK(named.st_mode)) {  // a game never writes over a disk
-        errno = S_ISDIR(named.st_mode) ? EISDIR : EPERM;
-        return {NameHolds::Refused};
-    }
-    // A FIFO no one reads is refused (ENXIO) rather than waited on for ever, as one a stranger
-    // put in a game folder would be; a socket does not open as a file (ENXIO either).
-    const FileCalls& calls = CurrentFileCalls();
-    const int fd = calls.openAt(folderFd, leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) return {NameHolds::Refused};
-    struct stat opened;
-    const bool stream = ::fstat(fd, &opened) == 0 && (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
-    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return {NameHolds::Stream, fd};
-    calls.close(fd);  // a regular file put there meanwhile is replaced, never written over uncut
-    return {stream ? NameHolds::Refused : NameHolds::Replaceable};
-}
-
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     return WriteFileAtomicAtPath(PathForWriting(name), bytes);
 }
@@ -522,7 +522,6 @@ bool ReplacementFile::Create(int folderFd, std::string leaf) {
     Discard();
     const WritePlace place = OpenWritePlace(folderFd, leaf);
     if (place.holds != NameHolds::Replaceable) return WriteInPlace(place.fd);
-
     folderFd_ = folderFd;
     leaf_ = std::move(leaf);
     temporary_ = leaf_ + std::string(kWriteFileInfix) + std::to_string(::getpid());

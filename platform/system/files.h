@@ -31,6 +31,22 @@ FILE* OpenFile(std::string_view name, const char* mode);
 // found and handed to an outside library, or else the file of a name as a script wrote it.
 FILE* OpenFileAtPathOrName(const char* path);
 
+// What a writer finds at the name it is to fill, looked at without following a link.
+enum class NameHolds {
+    Replaceable,  // nothing, a regular file or a link: a new file takes the name by a rename
+    Stream,       // a character device or a FIFO: written into where it stands, never replaced
+    Refused,      // a folder, a disk, a socket, or a stream that would not open: errno says why
+};
+struct WritePlace {
+    NameHolds holds = NameHolds::Replaceable;
+    int fd = -1;  // a Stream's, opened for writing without making or cutting anything; the caller's
+};
+// The look every writer of the engine takes before it writes `leaf` in the folder open as
+// `folderFd` (with AT_FDCWD any UTF-8 path): a device or a pipe named as an output is written
+// into as every tool writes into one, and only what a rename may take the place of is replaced.
+// A FIFO is written only while something reads it: one no one reads is refused, not waited on.
+WritePlace OpenWritePlace(int folderFd, const std::string& leaf);
+
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
 // uncompressed, with room for the headers and for chunk overhead of a compressed file:
 inline constexpr uint64_t kLargestPictureFile = (uint64_t{1} << 30) + (uint64_t{1} << 26);
@@ -107,34 +123,16 @@ std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t max
 // Size in bytes, 0 when the file cannot be opened.
 long FileSize(std::string_view name);
 
-// What a writer finds at the name it is to fill, looked at without following a link.
-enum class NameHolds {
-    Replaceable,  // nothing, a regular file or a link: a new file takes the name by a rename
-    Stream,       // a character device or a FIFO: written into where it stands, never replaced
-    Refused,      // a folder, a disk, a socket, or a stream that would not open: errno says why
-};
-struct WritePlace {
-    NameHolds holds = NameHolds::Replaceable;
-    int fd = -1;  // a Stream's, opened for writing without making or cutting anything; the caller's
-};
-// The look every writer of the engine takes before it writes `leaf` in the folder open as
-// `folderFd` (with AT_FDCWD any UTF-8 path): a device or a pipe named as an output is written
-// into as every tool writes into one, and only what a rename may take the place of is replaced.
-// A FIFO is written only while something reads it: one no one reads is refused, not waited on.
-WritePlace OpenWritePlace(int folderFd, const std::string& leaf);
-
 // Writes to a temporary file "<name>.tmp<pid>" in the same folder, flushes it to disk and
 // renames it over `name`, so a crash or kill mid-write leaves the previous file whole; then
-// flushes the folder, so the new name outlasts a power loss. A device or a FIFO at the name is
-// written into instead (OpenWritePlace).
+// flushes the folder, so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 // The same for an on-disk (UTF-8) path taken as given, such as one from the command line.
 bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes);
 // The temporary file "<leaf>.tmp<pid>" that takes the place of `leaf` in a folder only once it
 // is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
 // killed run) is removed, never followed, and only the regular file written through it is
-// ever renamed into place. A device or a FIFO at the leaf is written into where it stands, with
-// no temporary file (OpenWritePlace). Its system calls are those of CurrentFileCalls() (file_calls.h).
+// ever renamed into place. Its system calls are those of CurrentFileCalls() (file_calls.h).
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -142,7 +140,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path.
+    // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path. A device
+    // or a FIFO at the leaf is written into where it stands instead (OpenWritePlace).
     bool Create(int folderFd, std::string leaf);
     bool IsOpen() const { return fd_ >= 0; }
     // False once any piece failed to be written.
