@@ -21,9 +21,6 @@ extern "C" void RecordEndSignal(int signalNumber) {
 void InstallEndSignals() {
     std::signal(SIGTERM, RecordEndSignal);
     std::signal(SIGINT, RecordEndSignal);
-    // A pipe named as an output whose reader left fails the write, which its writer reports;
-    // it does not end the game.
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool TakeEndSignal() {

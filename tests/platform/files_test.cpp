@@ -751,6 +751,20 @@ TEST_F(FilesTest, APipeAtTheNameIsWrittenIntoWhileItsReaderReads) {
     EXPECT_EQ(TypeAt(path), S_IFIFO);
 }
 
+TEST_F(FilesTest, APipeWhoseReaderLeftFailsTheWriteAndTheProgramGoesOn) {
+    const std::string path = folder_ + "/pipe.csv";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int readEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    platform::ReplacementFile file;
+    ASSERT_TRUE(file.Create(AT_FDCWD, path));
+    EXPECT_TRUE(file.Write("taken"));
+    ::close(readEnd);
+    EXPECT_FALSE(file.Write("no one reads this"));
+    EXPECT_FALSE(file.Commit(true));
+    EXPECT_EQ(TypeAt(path), S_IFIFO);
+}
+
 TEST_F(FilesTest, FoldersMadeWithoutLinksRefuseALinkOnTheirWay) {
     std::filesystem::create_directories(folder_ + "/outside");
     std::filesystem::create_directory_symlink(folder_ + "/outside", folder_ + "/linked");
