@@ -727,11 +727,15 @@ TEST_F(FilesTest, WhatCanNeitherBeWrittenIntoNorReplacedIsRefusedAndKept) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), std::size(kept));
 }
 
+// A reader at a new FIFO, there before any writer (its reads do not wait until it is made to).
+int ReadEndOfNewFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0600) == 0 ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+}
+
 // More than a pipe holds at once, so the writer waits on its reader between pieces.
 TEST_F(FilesTest, APipeAtTheNameIsWrittenIntoWhileItsReaderReads) {
     const std::string path = folder_ + "/pipe.csv";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const int readEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int readEnd = ReadEndOfNewFifo(path);
     ASSERT_GE(readEnd, 0);
     std::string bytes;
     for (int i = 0; bytes.size() < 300000; ++i) bytes += std::to_string(i) + ",";
@@ -753,8 +757,7 @@ TEST_F(FilesTest, APipeAtTheNameIsWrittenIntoWhileItsReaderReads) {
 
 TEST_F(FilesTest, APipeWhoseReaderLeftFailsTheWriteAndTheProgramGoesOn) {
     const std::string path = folder_ + "/pipe.csv";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const int readEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int readEnd = ReadEndOfNewFifo(path);
     ASSERT_GE(readEnd, 0);
     platform::ReplacementFile file;
     ASSERT_TRUE(file.Create(AT_FDCWD, path));
