@@ -56,7 +56,8 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 struct AviCaptureState {
     // The AVI, written whole when the capture is finished and only then put at its name, so
-    // whatever stood there (a link, a file) is replaced and never written through.
+    // whatever stood there (a link, a file) is replaced and never written through; a device or
+    // a pipe takes the file in order, as it never seeks back.
     std::unique_ptr<platform::StreamedFileWriter> file;
     File spool;  // frame data as written, in any order; assembled by index at the end
     BitmapInfoHeader format{};

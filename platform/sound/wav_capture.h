@@ -8,7 +8,8 @@
 namespace platform {
 
 // Writes the mixer's output (44100 Hz 16-bit stereo) as a WAV file. The file is written under
-// a temporary name and renamed into place by Finish, so a run cut short leaves no torn file.
+// a temporary name and renamed into place by Finish, so a run cut short leaves no torn file. A
+// device or a FIFO at the name is written into as a stream, its header naming unknown sizes.
 class WavCapture {
 public:
     // Nothing when the file cannot be made (errno says why).
@@ -23,10 +24,12 @@ public:
     bool Finish();
 
 private:
-    WavCapture(std::FILE* file, std::string path);
+    WavCapture(std::FILE* file, std::string path, bool inPlace);
+    bool CloseStream();
 
     std::FILE* file_;
     std::string path_;
+    bool inPlace_;
     uint32_t dataBytes_ = 0;
     bool failed_ = false;
 };

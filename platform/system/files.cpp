@@ -466,6 +466,41 @@ FILE* OpenFileAtPathOrName(const char* path) {
     return found ? OpenedAsStream(OpenRegularPath(found->c_str(), nullptr), "rb") : nullptr;
 }
 
+namespace {
+
+// A pipe whose reader left would end the whole program with SIGPIPE at the next write into it:
+// the write fails instead, and its writer says so.
+void IgnoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+}  // namespace
+
+WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
+    struct stat named;
+    if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(named.st_mode) ||
+        S_ISLNK(named.st_mode))
+        return {};
+    if (S_ISDIR(named.st_mode) || S_ISBLK(named.st_mode)) {  // a game never writes over a disk
+        errno = S_ISDIR(named.st_mode) ? EISDIR : EPERM;
+        return {NameHolds::Refused};
+    }
+    // A FIFO no one reads is refused (ENXIO) rather than waited on for ever, as one a stranger
+    // put in a game folder would be; a socket does not open as a file (ENXIO either).
+    const FileCalls& calls = CurrentFileCalls();
+    const int fd = calls.openAt(folderFd, leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return {NameHolds::Refused};
+    struct stat opened;
+    const bool stream = ::fstat(fd, &opened) == 0 && (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
+    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+        if (S_ISFIFO(opened.st_mode)) IgnoreBrokenPipes();
+        return {NameHolds::Stream, fd};
+    }
+    calls.close(fd);  // a regular file put there meanwhile is replaced, never written over uncut
+    return {stream ? NameHolds::Refused : NameHolds::Replaceable};
+}
+
 FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter,
                              void (*betweenPieces)()) {
     struct stat st;
@@ -571,6 +606,8 @@ bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes) 
 
 bool ReplacementFile::Create(int folderFd, std::string leaf) {
     Discard();
+    const WritePlace place = OpenWritePlace(folderFd, leaf);
+    if (place.holds != NameHolds::Replaceable) return WriteInPlace(place.fd);
     folderFd_ = folderFd;
     leaf_ = std::move(leaf);
     temporary_ = WriteFileName(leaf_, ::getpid());
@@ -590,6 +627,7 @@ bool ReplacementFile::Write(std::string_view bytes) {
 
 bool ReplacementFile::Commit(bool sync) {
     if (fd_ < 0) return false;
+    if (inPlace_) return CloseInPlace();
     const FileCalls& calls = CurrentFileCalls();
     bool ok = !failed_ && (!sync || calls.fsync(fd_) == 0) && StillNamedBy(fd_, folderFd_, temporary_);
     ok = calls.close(fd_) == 0 && ok;
@@ -601,8 +639,27 @@ bool ReplacementFile::Commit(bool sync) {
     return ok;
 }
 
+bool ReplacementFile::WriteInPlace(int streamFd) {
+    fd_ = streamFd;
+    inPlace_ = fd_ >= 0;
+    failed_ = false;
+    return inPlace_;
+}
+
+// A stream holds what it was given: there is nothing to flush to a disk, rename or take back.
+bool ReplacementFile::CloseInPlace() {
+    const bool ok = CurrentFileCalls().close(fd_) == 0 && !failed_;
+    fd_ = -1;
+    inPlace_ = false;
+    return ok;
+}
+
 void ReplacementFile::Discard() {
     if (fd_ < 0) return;
+    if (inPlace_) {
+        CloseInPlace();
+        return;
+    }
     const FileCalls& calls = CurrentFileCalls();
     calls.close(fd_);
     fd_ = -1;
@@ -640,9 +697,14 @@ int OpenFolderWithoutLinks(std::string_view name) {
 
 bool AppendToFile(std::string_view name, std::string_view bytes) {
     const std::string path = PathForWriting(name);
+    const WritePlace place = OpenWritePlace(AT_FDCWD, path);
+    if (place.holds == NameHolds::Refused) return false;
     const bool made = !Exists(path);  // a log appended line by line keeps the folder's listing
     const FileCalls& calls = CurrentFileCalls();
-    const int fd = calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        place.holds == NameHolds::Stream
+            ? place.fd
+            : calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     if (made) ForgetFolderOf(path);
     const bool ok = WriteAll(fd, bytes, calls.write);

@@ -33,6 +33,22 @@ FILE* OpenFile(std::string_view name, const char* mode);
 // found and handed to an outside library, or else the file of a name as a script wrote it.
 FILE* OpenFileAtPathOrName(const char* path);
 
+// What a writer finds at the name it is to fill, looked at without following a link.
+enum class NameHolds {
+    Replaceable,  // nothing, a regular file or a link: a new file takes the name by a rename
+    Stream,       // a character device or a FIFO: written into where it stands, never replaced
+    Refused,      // a folder, a disk, a socket, or a stream that would not open: errno says why
+};
+struct WritePlace {
+    NameHolds holds = NameHolds::Replaceable;
+    int fd = -1;  // a Stream's, opened for writing without making or cutting anything; the caller's
+};
+// The look every writer of the engine takes before it writes `leaf` in the folder open as
+// `folderFd` (with AT_FDCWD any UTF-8 path): a device or a pipe named as an output is written
+// into as every tool writes into one, and only what a rename may take the place of is replaced.
+// A FIFO is written only while something reads it: one no one reads is refused, not waited on.
+WritePlace OpenWritePlace(int folderFd, const std::string& leaf);
+
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
 // uncompressed, with room for the headers and for chunk overhead of a compressed file:
 inline constexpr uint64_t kLargestPictureFile = (uint64_t{1} << 30) + (uint64_t{1} << 26);
@@ -126,7 +142,8 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path.
+    // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path. A device
+    // or a FIFO at the leaf is written into where it stands instead (OpenWritePlace).
     bool Create(int folderFd, std::string leaf);
     bool IsOpen() const { return fd_ >= 0; }
     // False once any piece failed to be written.
@@ -137,8 +154,12 @@ public:
     void Discard();
 
 private:
+    bool WriteInPlace(int streamFd);  // -1 (refused) leaves the file closed
+    bool CloseInPlace();
+
     int folderFd_ = -1;
     int fd_ = -1;
+    bool inPlace_ = false;  // the leaf is a device or a FIFO, written through fd_
     bool failed_ = false;
     std::string leaf_;
     std::string temporary_;
@@ -157,7 +178,8 @@ bool CreateFolders(std::string_view name);
 // no component below the game folder is a link: links the game folder holds are never
 // followed. An absolute name's folders that exist are taken as named. -1 when refused.
 int OpenFolderWithoutLinks(std::string_view name);
-// Appends to `name`, made when missing; false when its name holds a link.
+// Appends to `name`, made when missing, or writes into a device or a FIFO there
+// (OpenWritePlace); false when its name holds a link.
 bool AppendToFile(std::string_view name, std::string_view bytes);
 
 // The engine's temporary folder (code page 932, ends with '/'), created on first use: the

@@ -8,7 +8,8 @@ namespace platform {
 
 // A file written piece by piece that takes the place of `name` only when committed: until
 // then the pieces go to a temporary file beside it, so a crash mid-write leaves the previous
-// file whole. A writer destroyed without a commit throws its pieces away.
+// file whole. A writer destroyed without a commit throws its pieces away. A device or a FIFO at
+// the name takes the pieces as they come instead (ReplacementFile).
 class StreamedFileWriter {
 public:
     StreamedFileWriter() = default;

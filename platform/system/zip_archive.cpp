@@ -37,12 +37,29 @@ struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-zip_t* OpenForMode(std::string_view archiveName, ZipMode mode) {
+// An archive read or added to is a regular file: a device or a pipe holds none, and one added to
+// would be replaced by the archive's rename.
+zip_t* OpenForMode(std::string_view archiveName, ZipMode mode, const std::string& spool) {
     int error = 0;
     if (mode == ZipMode::Write)
-        return zip_open(platform::PathForWriting(archiveName).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        return zip_open((spool.empty() ? platform::PathForWriting(archiveName) : spool).c_str(),
+                        ZIP_CREATE | ZIP_TRUNCATE, &error);
     const std::optional<std::string> path = platform::FindPath(archiveName);
-    return path ? zip_open(path->c_str(), 0, &error) : nullptr;
+    struct stat status {};
+    if (!path || ::stat(path->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    return zip_open(path->c_str(), 0, &error);
+}
+
+// The finished spool of an archive named by a device or a pipe, poured into it.
+void PourSpool(int streamFd, const std::string& spool) {
+    const OwnedFile stream(::fdopen(streamFd, "wb"));
+    if (!stream) ::close(streamFd);
+    const OwnedFile from(std::fopen(spool.c_str(), "rb"));
+    char buffer[kCopyChunk];
+    size_t got = 0;
+    while (stream && from && (got = std::fread(buffer, 1, sizeof buffer, from.get())) > 0)
+        if (std::fwrite(buffer, 1, got, stream.get()) != got) break;
+    ::unlink(spool.c_str());
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -147,13 +164,23 @@ std::string EntryNameOf(std::string_view name) {
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view archiveName, int level, ZipMode mode) {
     if (archiveName.empty() || (level & kLevelMask) > kHighestLevel) return nullptr;
-    zip_t* archive = OpenForMode(archiveName, mode);
-    if (!archive) return nullptr;
-    return std::unique_ptr<ZipArchive>(new ZipArchive(archive, level & kLevelMask));
+    const WritePlace place = mode == ZipMode::Write ? OpenWritePlace(AT_FDCWD, PathForWriting(archiveName))
+                                                    : WritePlace{};
+    if (place.holds == NameHolds::Refused) return nullptr;
+    // An archive is finished by writing back where its entries begin, which a device or a pipe
+    // cannot take: it is made in the temporary folder and poured into the stream once closed.
+    const std::string spool = place.fd >= 0 ? PathForWriting(NewTemporaryFileName("archive.zip")) : "";
+    zip_t* archive = OpenForMode(archiveName, mode, spool);
+    if (!archive) {
+        if (place.fd >= 0) ::close(place.fd);
+        return nullptr;
+    }
+    return std::unique_ptr<ZipArchive>(new ZipArchive(archive, level & kLevelMask, place.fd, spool));
 }
 
 ZipArchive::~ZipArchive() {
     if (zip_close(archive_) != 0) zip_discard(archive_);
+    if (streamFd_ >= 0) PourSpool(streamFd_, spool_);
 }
 
 bool ZipArchive::AddFile(std::string_view entryName, std::string_view fileName) {

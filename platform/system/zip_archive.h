@@ -18,6 +18,7 @@ class ZipArchive {
 public:
     // Null for an empty name, a level above 10 (in its low four bits), or a file that cannot
     // be opened or created. Level 0 stores the entries, any other deflates them at that level.
+    // A device or a FIFO named as a new archive is written into (OpenWritePlace), never replaced.
     static std::unique_ptr<ZipArchive> Open(std::string_view archiveName, int level, ZipMode mode);
     ~ZipArchive();  // a writer gets its central directory here
     ZipArchive(const ZipArchive&) = delete;
@@ -34,12 +35,15 @@ public:
     bool ExtractEntry(std::string_view entryName, std::string_view targetFile);
 
 private:
-    ZipArchive(zip* archive, int level) : archive_(archive), level_(level) {}
+    ZipArchive(zip* archive, int level, int streamFd, std::string spool)
+        : archive_(archive), level_(level), streamFd_(streamFd), spool_(std::move(spool)) {}
     bool ExtractIndex(long long index, std::string_view targetFile);
     friend bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
 
     zip* archive_;
     int level_;
+    int streamFd_;       // a device or a FIFO named as the archive, or -1
+    std::string spool_;  // where the archive is made for it (UTF-8)
 };
 
 // Every entry under the folder, its folders recreated. Folders, symbolic links and names that

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,9 +66,10 @@ TEST(HostileFolderE2E, SavesAndScriptsThatAreNotFilesAreMissing) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "") << "a missing slot or file is no error";
     EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
-    // The game's own files are written in place of what stood at their names.
+    // The game's own files take the place of a link at their names; a pipe no one reads is
+    // neither waited on nor replaced.
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.Path() + "/gloval.sav")));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.Path() + "/envdata")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(game.Path() + "/envdata")));
 }
 
 // No slot, globals or settings file is larger than the buffer they are written from: a larger
@@ -116,8 +119,8 @@ RunOptions UnderMemoryLimit(RunOptions options) {
 // Gigabytes of junk under the names of sounds, music, MIDI and a cursor, as a sparse file
 // costs a stranger nothing: each is a damaged file the game plays without (silently, as any
 // damaged sound, also through the streaming audio plug-in), none is read into memory or
-// handed to the media libraries to probe for minutes, and the game goes on. One of them begins as a RIFF file that names a length of
-// gigabytes.
+// handed to the media libraries to probe for minutes, and the game goes on. One of them begins as a RIFF file that
+// names a length of gigabytes.
 TEST(HostileFolderE2E, SoundFilesOfGigabytesOfJunkAreDamagedAndNeverRead) {
     GameFolder game;
     game.WriteScript("0.txt", "*define\ngame\n*start\n"
@@ -215,54 +218,75 @@ struct WrittenFile {
     bool replaced = true;
 };
 
-// Names the game's own files take may hold a stranger's links to a file outside: no writer
-// ever writes through one.
-TEST(HostileFolderE2E, EveryWriterReplacesALinkPlantedAtItsName) {
-    const WrittenFile written[] = {
-        {"save1.dat", "savegame"},
-        {"gloval.sav", "the globals"},
-        {"envdata", "the settings"},
-        {"kidoku.dat", "the read flags"},
-        {"Zentllog.dat", "the label log"},
-        {"Zentflog.dat", "the file log"},
-        {"out.csv", "csvopen"},
-        {"made.txt", "filecreate"},
-        {"cap.avi", "aviwriteopen"},
-        {"_pic.bmp00.bmp", "bmpcut"},
-        {"shown.png", "a shot"},
-        {"mix.wav", "the captured sound"},
-        {"mix.wav.part", "the captured sound while it is made"},
-        {"state.txt", "ZentrelDS's saved state"},
-        {"debuglog.txt", "the debug log", false},
-        {"whole/docs/a.txt", "ZTFennick's unpacking", false},
-    };
-    GameFolder game;
+const WrittenFile kWrittenFiles[] = {
+    {"save1.dat", "savegame"},
+    {"gloval.sav", "the globals"},
+    {"envdata", "the settings"},
+    {"kidoku.dat", "the read flags"},
+    {"Zentllog.dat", "the label log"},
+    {"Zentflog.dat", "the file log"},
+    {"out.csv", "csvopen"},
+    {"made.txt", "filecreate"},
+    {"cap.avi", "aviwriteopen"},
+    {"_pic.bmp00.bmp", "bmpcut"},
+    {"screen.bmp", "savescreenshot"},
+    {"shown.png", "a shot"},
+    {"mix.wav", "the captured sound"},
+    {"mix.wav.part", "the captured sound while it is made"},
+    {"state.txt", "ZentrelDS's saved state"},
+    {"layer.png", "ZTMorrow's output of the screen"},
+    {"sprite.png", "ZTMorrow's output of a sprite"},
+    {"debuglog.txt", "the debug log", false},
+    {"whole/docs/a.txt", "ZTFennick's unpacking", false},
+    {"made.zip", "ZTFennick's new archive"},
+};
+
+// A game that writes every file of kWrittenFiles, and then "went-on.csv".
+void WriteEveryFile(const GameFolder& game) {
     game.WriteScript("0.txt",
-                     ";$V20G10\n*define\nglobalon\nlabellog\nfilelog\nkidokuskip\ngame\n*start\n"
+                     ";$V20G10\n*define\nglobalon\nlabellog\nfilelog\nkidokuskip\n"
+                     "setlayer 0, 0, \"ZTMorrow.dll\"\ngame\n*start\n"
                      "debuglog 1\n"
                      "savegame 1\n"
                      "csvopen \"out.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
                      "filecreate \"made.txt\"\n"
                      "aviwriteopen \"cap.avi\", 15, 1\naviwrite 0\naviwriteclose\n"
                      "bmpcut \"pic.bmp\", 1, 1\n"
+                     "getscreenshot 8, 6\nsavescreenshot \"screen.bmp\"\n"
                      "exec_dll \"ZentrelDS.dll/SETSTATEFILENAME|state.txt\"\n"
-                     "exec_dll \"ZentrelDS.dll/SAVESTATE|slot\"\n"
-                     + std::string(kPackAndUnpack) +
-                     "waittimer 1000\n"
-                     "end\n");
+                     "exec_dll \"ZentrelDS.dll/SAVESTATE|slot\"\n" +
+                         std::string(kPackAndUnpack) +
+                         "luastr \"makezip('make', 'made.zip', 'docs/a.txt')\"\n"
+                         "luastr \"ZL_bind('ZTMorrow.dll', 'ZTZTchangescreen', 'screen') screen('insert')\"\n"
+                         "lsp 5, \":c;>40,20,#ff0000\", 100, 100\nlsp 9, \"*0\"\n"
+                         "layermessage 0, \"output@layer.png\"\nlayermessage 0, \"[5]output@sprite.png\"\nprint 1\n"
+                         "waittimer 1000\n"
+                         "csvopen \"went-on.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+                         "end\n");
     ShipPackedFile(game);
     game.WriteBytes("pic.bmp", Bmp24(8, 4, [](int, int) { return 0x336699; }));
-    game.WriteBytes("outside/theirs.txt", "theirs");
     fs::create_directories(game.Path() + "/whole/docs");
-    const std::string outside = game.Path() + "/outside/theirs.txt";
-    for (const WrittenFile& file : written) fs::create_symlink(outside, game.Path() + "/" + file.name);
+}
+
+RunResult RunEveryWriter(const GameFolder& game) {
     RunOptions options = Bounded();
     options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
-    const RunResult run = RunEngineWithInput(game, "500 shot shown\n", options);
+    return RunEngineWithInput(game, "500 shot shown\n", options);
+}
+
+// Names the game's own files take may hold a stranger's links to a file outside: no writer
+// ever writes through one.
+TEST(HostileFolderE2E, EveryWriterReplacesALinkPlantedAtItsName) {
+    GameFolder game;
+    WriteEveryFile(game);
+    game.WriteBytes("outside/theirs.txt", "theirs");
+    const std::string outside = game.Path() + "/outside/theirs.txt";
+    for (const WrittenFile& file : kWrittenFiles) fs::create_symlink(outside, game.Path() + "/" + file.name);
+    const RunResult run = RunEveryWriter(game);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     EXPECT_EQ(game.ReadBytes("outside/theirs.txt"), "theirs");
-    for (const WrittenFile& file : written) {
+    for (const WrittenFile& file : kWrittenFiles) {
         const fs::file_status status = fs::symlink_status(game.Path() + "/" + file.name);
         if (std::string_view(file.name).ends_with(".part")) {
             EXPECT_FALSE(fs::exists(status)) << file.writer;
@@ -272,6 +296,38 @@ TEST(HostileFolderE2E, EveryWriterReplacesALinkPlantedAtItsName) {
     }
     EXPECT_EQ(game.ReadBytes("cap.avi").substr(0, 4), "RIFF");
     EXPECT_EQ(game.ReadBytes("mix.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
+}
+
+// A null device made in the game folder (never the machine's own): false where this user may
+// not make device nodes.
+bool MadeNullDevice(const std::string& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return true;
+    EXPECT_EQ(errno, EPERM) << path;
+    return false;
+}
+
+// A device named as an output is written into, as every tool writes into one: each writer
+// writes all it has, the game ends as it would with files, and the nodes are still devices.
+TEST(HostileFolderE2E, EveryWriterWritesIntoADeviceAtItsName) {
+    GameFolder game;
+    WriteEveryFile(game);
+    for (const WrittenFile& file : kWrittenFiles) {
+        if (std::string_view(file.name).ends_with(".part")) continue;  // the engine's own name
+        if (!MadeNullDevice(game.Path() + "/" + file.name)) GTEST_SKIP() << "device nodes cannot be made here";
+    }
+    const RunResult run = RunEveryWriter(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const WrittenFile& file : kWrittenFiles) {
+        if (std::string_view(file.name).ends_with(".part")) continue;
+        EXPECT_TRUE(fs::is_character_file(fs::symlink_status(game.Path() + "/" + file.name))) << file.writer;
+    }
+    EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
+    for (const auto& entry : fs::directory_iterator(game.Path()))
+        EXPECT_FALSE(entry.path().filename().string().find(".tmp") != std::string::npos ||
+                     entry.path().extension() == ".part")
+            << entry.path() << ": nothing is left beside a device";
 }
 
 // A JPEG whose frame header promises 12040 x 12288 in 213 bytes: one 8-bit component,

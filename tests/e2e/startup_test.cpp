@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/system/instance_lock.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/e2e/pipe_reader.h"
 
 namespace e2e {
 namespace {
@@ -165,9 +169,14 @@ TEST(Startup, CommandLineMistakesAreExplained) {
     };
     GameFolder game;
     game.WriteScript("0.txt", kMinimalGame);
+    ASSERT_EQ(::mkfifo((game.Path() + "/unread.wav").c_str(), 0600), 0);
     const std::vector<Case> cases = {
         {"unknown option", {"--bogus"}, "unknown option --bogus"},
-        {"audio file in a folder under a file", {"--audio-out", game.Path() + "/0.txt/out.wav"},
+        {"audio file that is a pipe no one reads",
+         {"--audio-out", game.Path() + "/unread.wav"},
+         "cannot write the audio file " + game.Path() + "/unread.wav: No such device or address"},
+        {"audio file in a folder under a file",
+         {"--audio-out", game.Path() + "/0.txt/out.wav"},
          "cannot make the folder of the audio file " + game.Path() + "/0.txt: Not a directory"},
         {"audio file that is a folder", {"--audio-out", game.Path()},
          "cannot write the audio file " + game.Path() + ": Is a directory"},
@@ -179,6 +188,52 @@ TEST(Startup, CommandLineMistakesAreExplained) {
         EXPECT_EQ(r.exitCode, 2) << c.name;
         EXPECT_TRUE(Contains(r.err, "zent: " + c.message + "\n")) << c.name << ": " << r.err;
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(game.Path() + "/unread.wav"));
+}
+
+const char kHalfASecondGame[] = "*define\ngame\n*start\nwaittimer 500\nend\n";
+
+// As every tool writes into /dev/null, the capture is written into a device named for it: a
+// null device made in the game folder (never the machine's own) stays one, and the run ends well.
+TEST(Startup, TheAudioFileMayBeADevice) {
+    GameFolder game;
+    game.WriteScript("0.txt", kHalfASecondGame);
+    const std::string node = game.Path() + "/null.wav";
+    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        ASSERT_EQ(errno, EPERM);
+        GTEST_SKIP() << "device nodes cannot be made here";
+    }
+    RunResult r = RunEngine(game, {.extraArgs = {"--audio-out", node}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status(node)));
+    EXPECT_FALSE(game.Exists("null.wav.part"));
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+// A pipe its reader reads takes the capture as it is mixed: the header first, naming sizes not
+// known yet as streaming writers do, then every frame of the half second.
+TEST(Startup, TheAudioFileMayBeAPipeThatIsRead) {
+    GameFolder game;
+    game.WriteScript("0.txt", kHalfASecondGame);
+    const std::string pipe = game.Path() + "/pipe.wav";
+    PipeReader reader(pipe);
+    RunResult r = RunEngine(game, {.extraArgs = {"--audio-out", pipe}});
+    const std::string got = reader.Take();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(pipe)));
+    ASSERT_GE(got.size(), 44u);
+    EXPECT_EQ(got.substr(0, 4), "RIFF");
+    EXPECT_EQ(Le32(got, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(got.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(got.substr(36, 4), "data");
+    EXPECT_EQ(Le32(got, 40), 0xFFFFFFFFu);
+    EXPECT_GE((got.size() - 44) / 4, 500u * 441 / 10) << "every frame of the run";
+    EXPECT_EQ((got.size() - 44) % 4, 0u);
 }
 
 // Output folders named on the command line are made, for the captured sound as for the shots.

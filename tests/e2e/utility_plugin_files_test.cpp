@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "tests/e2e/game_runner.h"
+#include "tests/e2e/pipe_reader.h"
 #include "tests/e2e/shot.h"
 
 namespace e2e {
@@ -236,6 +238,29 @@ TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     EXPECT_EQ(game.ReadBytes("whole/b.txt"), "beta");
     EXPECT_EQ(game.ReadBytes("flat/a.txt"), "alpha");
     EXPECT_EQ(game.ReadBytes("whole/out.csv"), "1\r\n2");
+}
+
+// An archive is finished by writing back over its start, which a pipe cannot take: the one a
+// pipe is named for is made aside and poured into the pipe whole, and the pipe stays.
+TEST(UtilityPluginFilesE2E, ANewArchiveNamedByAPipeIsWrittenIntoIt) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     "*define\ngame\n*start\n"
+                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
+                     "end\n");
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("docs/a.txt", "alpha");
+    PipeReader reader(game.Path() + "/pack.zip");
+    const RunResult run = RunEngine(game);
+    const std::string got = reader.Take();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GE(got.size(), 22u);
+    EXPECT_EQ(got.substr(0, 4), "PK\x03\x04");
+    EXPECT_NE(got.find("docs/a.txt"), std::string::npos);
+    EXPECT_EQ(got.substr(got.size() - 22, 4), "PK\x05\x06") << "the archive's end record last";
+    struct stat status {};
+    EXPECT_TRUE(::lstat((game.Path() + "/pack.zip").c_str(), &status) == 0 && S_ISFIFO(status.st_mode));
 }
 
 }  // namespace

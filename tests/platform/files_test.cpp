@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -657,6 +660,118 @@ TEST_F(FilesTest, AppendingNeverFollowsALink) {
     EXPECT_TRUE(platform::AppendToFile("own.txt", "a"));
     EXPECT_TRUE(platform::AppendToFile("own.txt", "b"));
     EXPECT_EQ(platform::ReadWholeFile("own.txt", kAnySize).value_or(""), "ab");
+}
+
+// The writers that put a whole file at a name, as saves, settings, pictures, the data file and
+// unpacked entries reach them, and the one that appends to a log.
+bool WriteAtomicAtPath(std::string_view name, std::string_view bytes) {
+    return platform::WriteFileAtomicAtPath(std::string(name), bytes);
+}
+
+bool WriteInOpenFolder(std::string_view name, std::string_view bytes) {
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    platform::ReplacementFile file;
+    const bool written = file.Create(folder, std::string(name)) && file.Write(bytes) && file.Commit(false);
+    ::close(folder);
+    return written;
+}
+
+bool Append(std::string_view name, std::string_view bytes) { return platform::AppendToFile(name, bytes); }
+
+constexpr std::pair<const char*, Writer> kNameWriters[] = {
+    {"atomic.dat", WriteAtomic},          {"streamed.csv", WriteStreamed}, {"at-path.png", WriteAtomicAtPath},
+    {"in-folder.txt", WriteInOpenFolder}, {"appended.log", Append},
+};
+
+mode_t TypeAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// A null device made in the test's own folder (never the machine's own): false where this user
+// may not make device nodes.
+bool MadeNullDevice(const std::string& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return true;
+    EXPECT_EQ(errno, EPERM) << path;
+    return false;
+}
+
+TEST_F(FilesTest, ADeviceAtTheNameIsWrittenIntoAndKept) {
+    for (const auto& [name, write] : kNameWriters) {
+        const std::string path = folder_ + "/" + name;
+        if (!MadeNullDevice(path)) GTEST_SKIP() << "device nodes cannot be made here";
+        EXPECT_TRUE(write(name, std::string(200000, 'x'))) << name;
+        EXPECT_EQ(TypeAt(path), S_IFCHR) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), std::size(kNameWriters))
+        << "no temporary file is left beside";
+}
+
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(fd);
+}
+
+// A socket does not open as a file, a folder holds no bytes, and a pipe no one reads would hold
+// the game for ever: each is refused, and stays what it was.
+TEST_F(FilesTest, WhatCanNeitherBeWrittenIntoNorReplacedIsRefusedAndKept) {
+    MakeSocket(folder_ + "/socket");
+    std::filesystem::create_directory(folder_ + "/folder");
+    ASSERT_EQ(::mkfifo((folder_ + "/unread").c_str(), 0600), 0);
+    const std::pair<const char*, mode_t> kept[] = {{"socket", S_IFSOCK}, {"folder", S_IFDIR}, {"unread", S_IFIFO}};
+    for (const auto& [writerName, write] : kNameWriters) {
+        for (const auto& [name, type] : kept) {
+            EXPECT_FALSE(write(name, "bytes")) << writerName << " on " << name;
+            EXPECT_EQ(TypeAt(folder_ + "/" + name), type) << writerName << " on " << name;
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), std::size(kept));
+}
+
+// A reader at a new FIFO, there before any writer (its reads do not wait until it is made to).
+int ReadEndOfNewFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0600) == 0 ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+}
+
+// More than a pipe holds at once, so the writer waits on its reader between pieces.
+TEST_F(FilesTest, APipeAtTheNameIsWrittenIntoWhileItsReaderReads) {
+    const std::string path = folder_ + "/pipe.csv";
+    const int readEnd = ReadEndOfNewFifo(path);
+    ASSERT_GE(readEnd, 0);
+    std::string bytes;
+    for (int i = 0; bytes.size() < 300000; ++i) bytes += std::to_string(i) + ",";
+    platform::StreamedFileWriter writer;
+    ASSERT_TRUE(writer.Open("pipe.csv"));
+    std::string got;
+    std::thread reader([&] {
+        ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    });
+    for (size_t at = 0; at < bytes.size(); at += 1000) EXPECT_TRUE(writer.Write(bytes.substr(at, 1000)));
+    EXPECT_TRUE(writer.Commit());
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(TypeAt(path), S_IFIFO);
+}
+
+TEST_F(FilesTest, APipeWhoseReaderLeftFailsTheWriteAndTheProgramGoesOn) {
+    const std::string path = folder_ + "/pipe.csv";
+    const int readEnd = ReadEndOfNewFifo(path);
+    ASSERT_GE(readEnd, 0);
+    platform::ReplacementFile file;
+    ASSERT_TRUE(file.Create(AT_FDCWD, path));
+    EXPECT_TRUE(file.Write("taken"));
+    ::close(readEnd);
+    EXPECT_FALSE(file.Write("no one reads this"));
+    EXPECT_FALSE(file.Commit(true));
+    EXPECT_EQ(TypeAt(path), S_IFIFO);
 }
 
 TEST_F(FilesTest, FoldersMadeWithoutLinksRefuseALinkOnTheirWay) {
