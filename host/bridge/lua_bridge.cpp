@@ -1,6 +1,7 @@
 #include "host/bridge/lua_bridge.h"
 
 #include <array>
+#include <mutex>
 #include <span>
 
 #include "host/bridge/bridge_hooks.h"
@@ -23,6 +24,10 @@ namespace {
 struct LuaBridgeState {
     LuaBridgeEntries entries;
     bool startScriptRan = false;
+    // Called from the end's watch thread: the main thread takes the lock to set or forget it,
+    // so that the library is never unloaded under a call.
+    std::mutex holdLock;
+    ZlHoldIfStalledProc holdIfStalled = nullptr;
 };
 
 LuaBridgeState& Bridge() {
@@ -122,7 +127,11 @@ void BindLuaBridge() {
     bridge.entries = entries;
     bridge.entries.initialize();
     if (!bridge.entries.getL()) return;
-    if (bridge.entries.setinterrupt) bridge.entries.setinterrupt(LuaMustStop);
+    if (bridge.entries.setinterrupt) {
+        bridge.entries.setinterrupt(LuaMustStop);
+        std::lock_guard guard(bridge.holdLock);
+        bridge.holdIfStalled = reinterpret_cast<ZlHoldIfStalledProc>(GetDllProc(*file, "ZL_holdifstalled"));
+    }
     LuaLink().bound = true;
     RegisterLuaFunctions();
 }
@@ -145,6 +154,7 @@ void FinalizeLuaBridge() {
     LuaBridgeState& bridge = Bridge();
     if (!IsLuaBound()) return;
     LuaLink().bound = false;
+    ForgetLuaHold();
     if (bridge.entries.finalize) bridge.entries.finalize();
     // What ran in the interpreter goes with it: one bound again runs the start script and
     // the modules afresh.
@@ -206,6 +216,22 @@ std::optional<bool> CallLuaFunctionForBoolean(std::string_view name) {
     });
     if (!ok) return std::nullopt;
     return isTrue;
+}
+
+bool HoldLuaIfStalled(uint64_t& seen) {
+    LuaBridgeState& bridge = Bridge();
+    std::lock_guard guard(bridge.holdLock);
+    if (!bridge.holdIfStalled) return false;
+    unsigned long long mark = seen;
+    const bool held = bridge.holdIfStalled(&mark) != 0;
+    seen = mark;
+    return held;
+}
+
+void ForgetLuaHold() {
+    LuaBridgeState& bridge = Bridge();
+    std::lock_guard guard(bridge.holdLock);
+    bridge.holdIfStalled = nullptr;
 }
 
 void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }

@@ -1,7 +1,12 @@
 // The ZL_ entries over LuaJIT: one interpreter per process, reached by name from the engine
 // and its plug-ins.
 #include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <lua.hpp>
 
 #include <cmath>
@@ -9,10 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "include/zent/ztlua.h"
+#include "platform/system/child_signals.h"
 
 #define ZTLUA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -24,15 +31,25 @@ struct PushedGlobal {
     std::string name;
 };
 
+// Where the thread that runs Lua is, for ZL_holdifstalled on another thread.
+struct Whereabouts {
+    std::mutex lock;               // held for good once that thread is held
+    bool inLuasOwnCode = false;    // inside a call into Lua, no registered function under way
+    unsigned long long moves = 0;  // entries and exits so far
+};
+
 struct Interpreter {
     lua_State* state = nullptr;
     int callDepth = 0;           // protected calls under way
     bool closeRequested = false;  // Finalize came while Lua was running
     PushedGlobal pushedGlobal;
     ZlInterruptCheck mustStop = nullptr;
+    Whereabouts where;
 };
 
 constexpr int kInstructionsBetweenLooks = 4096;
+// How often a command run by os.execute is looked at while it runs, besides every signal.
+constexpr int kCommandLookMs = 20;
 
 Interpreter& Lua() {
     static Interpreter interpreter;
@@ -73,12 +90,36 @@ void CloseInterpreter() {
     lua.closeRequested = false;
 }
 
+// Marks for its scope whether Lua's thread is in Lua's own code; a Lua error unwinding the
+// scope runs the destructor as well.
+class WhereaboutsScope {
+public:
+    explicit WhereaboutsScope(bool inLuasOwnCode) : previous_(Move(inLuasOwnCode)) {}
+    ~WhereaboutsScope() { Move(previous_); }
+    WhereaboutsScope(const WhereaboutsScope&) = delete;
+    WhereaboutsScope& operator=(const WhereaboutsScope&) = delete;
+
+private:
+    static bool Move(bool inLuasOwnCode) {
+        Whereabouts& where = Lua().where;
+        std::lock_guard hold(where.lock);
+        ++where.moves;
+        return std::exchange(where.inLuasOwnCode, inLuasOwnCode);
+    }
+    bool previous_;
+};
+
+bool PCall(lua_State* L, int argCount, int resultCount) {
+    WhereaboutsScope inLua(true);
+    return lua_pcall(L, argCount, resultCount, 0) == 0;
+}
+
 // Runs the function under its `argCount` arguments on the top; a Finalize that came from
 // inside it closes the interpreter only once the outermost call is over.
 bool ProtectedCall(int argCount, int resultCount) {
     Interpreter& lua = Lua();
     ++lua.callDepth;
-    const bool ok = lua_pcall(lua.state, argCount, resultCount, 0) == 0;
+    const bool ok = PCall(lua.state, argCount, resultCount);
     if (!ok) ReportError(lua.state);
     if (--lua.callDepth == 0 && lua.closeRequested) CloseInterpreter();
     return ok;
@@ -119,15 +160,29 @@ int RunChunk(const char* chunk, const char* chunkName) {
     return ok && !ClosedDuringCall() ? 1 : 0;
 }
 
+bool StopAsked() { return Lua().mustStop && Lua().mustStop(); }
+
+[[noreturn]] void RaiseStop(lua_State* L) {
+    lua_pushliteral(L, "");
+    lua_error(L);
+    __builtin_unreachable();
+}
+
 // While a stop is asked every instruction looks, so a pcall of the chunk's own that caught the
 // error cannot keep it running.
 void LookForStop(lua_State* L, lua_Debug*) {
-    const bool stop = Lua().mustStop && Lua().mustStop();
+    const bool stop = StopAsked();
     const int every = stop ? 1 : kInstructionsBetweenLooks;
     if (lua_gethookcount(L) != every) lua_sethook(L, LookForStop, LUA_MASKCOUNT, every);
-    if (!stop) return;
-    lua_pushliteral(L, "");
-    lua_error(L);
+    if (stop) RaiseStop(L);
+}
+
+// A function the host or a plug-in registered (upvalue 1), called with Lua's thread marked as
+// out of Lua's own code.
+int CallRegisteredFunction(lua_State* L) {
+    const auto function = reinterpret_cast<LuaHostFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    WhereaboutsScope inHost(false);
+    return function(L);
 }
 
 // A name Lua's own file functions would open that stands for something other than a regular
@@ -222,16 +277,107 @@ void GuardFileFunctions(lua_State* L) {
     lua_pop(L, 4);
 }
 
+// Stands for a library function the script may call but that would take the engine's stop away.
+int DoNothing(lua_State*) { return 0; }
+
+// Makes library[name] a function that does nothing, when the library is there.
+void Disarm(lua_State* L, const char* library, const char* name) {
+    lua_getglobal(L, library);
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, DoNothing);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+
 // Compiled code never runs the count hook. While the engine must be able to stop a script,
 // the script's `jit.on()` leaves the compiler off; it stays callable, as scripts call it freely.
-int KeepCompilerOff(lua_State*) { return 0; }
-
-void HoldCompilerOff(lua_State* L) {
+// A state has one hook: a script's `debug.sethook` would remove the engine's, and a hook
+// function of the script's runs where no hook reaches it.
+void HoldStopHookInPlace(lua_State* L) {
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    lua_getglobal(L, "jit");
+    Disarm(L, "jit", "on");
+    Disarm(L, "debug", "sethook");
+}
+
+int StopAskedForLua(lua_State* L) {
+    lua_pushboolean(L, StopAsked());
+    return 1;
+}
+
+// The handler of an xpcall runs before the error unwinds, and for the stop's error, raised in
+// the hook, as part of the hook, which no hook then reaches: a handler that never returned would
+// hold the engine. While a stop is asked the script's handler is passed by. Written in Lua, so
+// that a coroutine may still yield across the xpcall.
+constexpr char kXpcallPassingStops[] =
+    "local xpcall, stopAsked, type = ...\n"
+    "return function(f, handler, ...)\n"
+    "  if type(handler) ~= 'function' then return xpcall(f, handler, ...) end\n"
+    "  return xpcall(f, function(message)\n"
+    "    if stopAsked() then return message end\n"
+    "    return handler(message)\n"
+    "  end, ...)\n"
+    "end\n";
+
+void PassHandlersByOnStop(lua_State* L) {
+    if (luaL_loadbuffer(L, kXpcallPassingStops, sizeof kXpcallPassingStops - 1, "=xpcall") != 0) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getglobal(L, "xpcall");
+    lua_pushcfunction(L, StopAskedForLua);
+    lua_getglobal(L, "type");
+    if (lua_pcall(L, 3, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_setglobal(L, "xpcall");
+}
+
+// The shell of os.execute leads a process group of its own, so that the stop ends the command
+// with every process it started.
+pid_t StartShell(const char* command) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    platform::StartWithDefaultSignals(attributes, POSIX_SPAWN_SETPGROUP);
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    char* argv[] = {shell, option, const_cast<char*>(command), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, shell, nullptr, &attributes, argv, environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// os.execute as the library has it (the command's wait status; non-zero without a command, as a
+// shell is there), except that a stop asked while the command runs ends the command and
+// raises the stop's error. A signal ends the wait between two looks at once.
+int ExecuteCommand(lua_State* L) {
+    const char* command = luaL_optstring(L, 1, nullptr);
+    if (!command) {
+        lua_pushinteger(L, 1);
+        return 1;
+    }
+    const pid_t pid = StartShell(command);
+    int status = -1;
+    while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+        if (StopAsked()) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            RaiseStop(L);
+        }
+        ::poll(nullptr, 0, kCommandLookMs);
+    }
+    lua_pushinteger(L, status);
+    return 1;
+}
+
+void EndCommandsOnStop(lua_State* L) {
+    lua_getglobal(L, "os");
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, KeepCompilerOff);
-        lua_setfield(L, -2, "on");
+        lua_pushcfunction(L, ExecuteCommand);
+        lua_setfield(L, -2, "execute");
     }
     lua_pop(L, 1);
 }
@@ -251,8 +397,19 @@ ZTLUA_EXPORT void ZL_setinterrupt(ZlInterruptCheck mustStop) {
     Interpreter& lua = Lua();
     lua.mustStop = mustStop;
     if (!lua.state || !mustStop) return;
-    HoldCompilerOff(lua.state);
+    HoldStopHookInPlace(lua.state);
+    PassHandlersByOnStop(lua.state);
+    EndCommandsOnStop(lua.state);
     lua_sethook(lua.state, LookForStop, LUA_MASKCOUNT, kInstructionsBetweenLooks);
+}
+
+ZTLUA_EXPORT int ZL_holdifstalled(unsigned long long* seen) {
+    Whereabouts& where = Lua().where;
+    where.lock.lock();
+    if (where.inLuasOwnCode && where.moves == *seen) return 1;  // the lock stays taken for good
+    *seen = where.moves;
+    where.lock.unlock();
+    return 0;
 }
 
 ZTLUA_EXPORT void Finalize() {
@@ -350,7 +507,9 @@ ZTLUA_EXPORT void ZL_pop(LuaStateHandle L, int count) {
 ZTLUA_EXPORT void ZL_register(const char* luaName, LuaHostFunction function) {
     lua_State* L = Lua().state;
     if (!L || !luaName || !function) return;
-    lua_register(L, luaName, function);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_pushcclosure(L, CallRegisteredFunction, 1);
+    lua_setglobal(L, luaName);
 }
 
 ZTLUA_EXPORT void ZL_getglobal(LuaStateHandle L, const char* name) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <csignal>
+#include <cstdint>
 
 namespace platform {
 
@@ -11,12 +12,28 @@ void InstallEndSignals();
 // True once, for the first request that came in.
 bool TakeEndSignal();
 
+// The last resort for a main thread held where no end request reaches it (a long call inside a
+// library that never looks). Once a request waits, a watch thread asks `holdStalledMainThread`
+// every few seconds; it keeps in `seen` what it needs to tell that the main thread has not
+// moved since the last question, and answers true, with the main thread held from going on,
+// when it has stayed so in a place where the end steps may run from another thread. The watch
+// then calls `endFromWatch` with the exit code of the request (0 for a signal, the time
+// limit's code), which runs the steps that are safe there and ends the process.
+struct StalledEndWatch {
+    bool (*holdStalledMainThread)(uint64_t& seen) = nullptr;
+    void (*endFromWatch)(int exitCode) = nullptr;  // does not return
+};
+// Starts the watch; called once, after InstallEndSignals.
+void WatchForStalledEnd(StalledEndWatch watch);
+
 namespace detail {
 // Hidden: each plug-in links its own copy of this layer, and a shared name would make the
 // plug-in's copy stand for the engine's.
 [[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t gEndRequested;
 // Raised by the real clock's watcher once the time limit has passed (see clock.h).
 [[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t gTimeLimitReached;
+// Raises gTimeLimitReached and wakes the watch of StalledEndWatch.
+void RaiseTimeLimitReached();
 }  // namespace detail
 inline bool EndSignalPending() { return detail::gEndRequested != 0; }
 // Asked before every statement, so it is inline; it only looks and takes nothing. True when

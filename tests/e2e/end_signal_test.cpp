@@ -99,13 +99,19 @@ void WriteReadyGame(const GameFolder& game, const std::string& loop) {
 }
 #define kScriptReady "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
 #define kLuaReady "io.open('ready.csv', 'w'):close() "
+// Lua that the engine's hook does not reach by itself: a handler that runs inside the hook's
+// error, a hook taken away, a long search inside C, a command that runs for ten minutes.
+#define kLuaHandlerThatNeverReturns "local function spin() while true do end end while true do xpcall(spin, spin) end"
+#define kLuaHookTakenAway "debug.sethook() while true do end"
+#define kLuaLongSearch "string.find(('a'):rep(100000), ('.-'):rep(8) .. 'b')"
+#define kLuaLongCommand "os.execute('sleep 600')"
 
 std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
 
 // SIGTERM and SIGINT end the engine as destroying its window does, without a question: the
 // global variables are saved and the exit code is 0. This holds in a loop that never waits as
 // well as in a click wait, and inside a Lua chunk that never returns to the engine, even one
-// that catches every error it meets.
+// that catches every error it meets, takes the hook away or waits inside a call into C.
 TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
     struct Case {
         const char* name;
@@ -122,6 +128,11 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         {"SIGTERM in a Lua loop that turned the compiler on", SIGTERM,
          "luastr \"" kLuaReady "jit.on() while true do end\"\n"},
         {"SIGTERM after Lua read standard input", SIGTERM, "luastr \"" kLuaReady "io.read() while true do end\"\n"},
+        {"SIGTERM in an xpcall handler that never returns", SIGTERM,
+         "luastr \"" kLuaReady kLuaHandlerThatNeverReturns "\"\n"},
+        {"SIGTERM after Lua took the hook away", SIGTERM, "luastr \"" kLuaReady kLuaHookTakenAway "\"\n"},
+        {"SIGTERM in a long pattern search", SIGTERM, "luastr \"" kLuaReady kLuaLongSearch "\"\n"},
+        {"SIGTERM in a command Lua runs", SIGTERM, "luastr \"" kLuaReady kLuaLongCommand "\"\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
@@ -144,9 +155,10 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
 // anywhere else, its globals saved.
 TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
     GameFolder game;
-    game.WriteScript("0.txt", "*define\nglobalon\ngame\n*start\nmov %200,7\n"
-                              "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
-                              "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
+    game.WriteScript("0.txt",
+                     "*define\nglobalon\ngame\n*start\nmov %200,7\n"
+                     "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+                     "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
     game.WriteBytes("slow.mp3", "");
     std::filesystem::resize_file(game.Path() + "/slow.mp3", uint64_t{3} << 30);
     const pid_t pid = StartEngine(game);
@@ -179,9 +191,9 @@ TEST(EndSignalE2E, TermEndsTheGameWhileAMessageBoxIsOpen) {
 }
 
 // On the real clock nothing waits in these loops for the time to be looked at, and still the
-// time limit ends each of them (exit code 3). The limit leaves the start time to reach the
-// loop on a slow machine. A box nobody answers under a virtual display
-// ends at the limit as well, on either clock: waiting for the box lets the virtual one move.
+// time limit ends each of them (exit code 3), Lua's long calls into C as well. The limit leaves the start time to reach
+// the loop on a slow machine. A box nobody answers under a virtual display ends at the limit as well, on either clock:
+// waiting for the box lets the virtual one move.
 TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
     struct Case {
         const char* name;
@@ -194,6 +206,10 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
     const Case cases[] = {
         {"a script loop", "*l\nmov %1,%1+1\ngoto *l\n", false, false, 4000},
         {"a Lua loop", "luastr \"while true do end\"\n", false, false, 4000},
+        {"an xpcall handler that never returns", "luastr \"" kLuaHandlerThatNeverReturns "\"\n", false, false, 4000},
+        {"Lua that took the hook away", "luastr \"" kLuaHookTakenAway "\"\n", false, false, 4000},
+        {"a long pattern search", "luastr \"" kLuaLongSearch "\"\n", false, false, 4000},
+        {"a command Lua runs", "luastr \"" kLuaLongCommand "\"\n", false, false, 4000},
         {"a message box nobody answers", box, true, false, 12000},
         {"a message box nobody answers, on the virtual clock", box, true, true, 4000},
     };
