@@ -66,7 +66,8 @@ void RaiseTimeLimitReached() {
 
 void InstallEndSignals() {
     EndWatch();  // made here, not in the handler
-    for (int signalNumber : {SIGTERM, SIGINT}) std::signal(signalNumber, RecordEndSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) std::signal(signalNumber, RecordEndSignal);
 }
 
 void WatchForStalledEnd(StalledEndWatch watch) {

@@ -38,8 +38,8 @@ int SilentInput() {
 // that could end it first, its message boxes in the game's ".stderr" and a silent pipe for its
 // standard input. With a real window it runs on a virtual X display, and the process to
 // signal is the engine itself, not the display's starter: it writes its process id into the
-// game's ".pid" first.
-pid_t StartEngine(const GameFolder& game, bool realWindow = false) {
+// game's ".pid" first. `output`, when given, is the engine's standard output.
+pid_t StartEngine(const GameFolder& game, bool realWindow = false, int output = -1) {
     const std::string lock = "XDG_RUNTIME_DIR=" + game.Path();
     std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock", game.Path()};
     if (realWindow)
@@ -59,6 +59,7 @@ pid_t StartEngine(const GameFolder& game, bool realWindow = false) {
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (SilentInput() >= 0) posix_spawn_file_actions_adddup2(&files, SilentInput(), STDIN_FILENO);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&files, output, STDOUT_FILENO);
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
@@ -108,7 +109,7 @@ void WriteReadyGame(const GameFolder& game, const std::string& loop) {
 
 std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
 
-// SIGTERM and SIGINT end the engine as destroying its window does, without a question: the
+// SIGTERM, SIGINT and SIGHUP end the engine as destroying its window does, without a question: the
 // global variables are saved and the exit code is 0. This holds in a loop that never waits as
 // well as in a click wait, and inside a Lua chunk that never returns to the engine, even one
 // that catches every error it meets, takes the hook away or waits inside a call into C.
@@ -121,6 +122,7 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
     const Case cases[] = {
         {"SIGTERM in a loop without a wait", SIGTERM, kScriptReady "*l\ngoto *l\n"},
         {"SIGINT in a loop without a wait", SIGINT, kScriptReady "*l\ngoto *l\n"},
+        {"SIGHUP in a loop without a wait", SIGHUP, kScriptReady "*l\ngoto *l\n"},
         {"SIGTERM in a click wait", SIGTERM, kScriptReady "*l\nあ@\ngoto *l\n"},
         {"SIGTERM in a Lua loop", SIGTERM, "luastr \"" kLuaReady "while true do end\"\n"},
         {"SIGINT in a Lua loop that catches errors", SIGINT,
@@ -148,6 +150,23 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4)) << c.name;
         EXPECT_EQ(game.ReadBytes(".stderr"), "") << c.name;
     }
+}
+
+// The engine's standard output is a pipe whose reader has gone: a Lua print larger than any
+// buffer fails as a write, and the game goes on to its `end`, its globals saved.
+TEST(EndSignalE2E, APrintToAClosedOutputFailsAsAWrite) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    WriteReadyGame(game, "luastr \"print(('x'):rep(1000000))\"\nend\n");
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const pid_t pid = StartEngine(game, false, ends[1]);
+    ::close(ends[1]);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ExitStatusWithin(pid, kStartDeadline), 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(game.ReadBytes(".stderr"), "");
 }
 
 // Gigabytes of junk under a movie's name keep the media libraries probing for minutes, within
