@@ -101,10 +101,12 @@ void WriteReadyGame(const GameFolder& game, const std::string& loop) {
 #define kScriptReady "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
 #define kLuaReady "io.open('ready.csv', 'w'):close() "
 // Lua that the engine's hook does not reach by itself: a handler that runs inside the hook's
-// error, a hook taken away, a long search inside C, a command that runs for ten minutes.
+// error, a hook taken away, a long search inside C (its text made first, so that little runs
+// between ready and the search), a command that runs for ten minutes.
 #define kLuaHandlerThatNeverReturns "local function spin() while true do end end while true do xpcall(spin, spin) end"
 #define kLuaHookTakenAway "debug.sethook() while true do end"
-#define kLuaLongSearch "string.find(('a'):rep(100000), ('.-'):rep(8) .. 'b')"
+#define kLuaSearchText "local text, pattern = ('a'):rep(100000), ('.-'):rep(8) .. 'b' "
+#define kLuaLongSearch "string.find(text, pattern)"
 #define kLuaLongCommand "os.execute('sleep 600')"
 
 std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
@@ -133,7 +135,7 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         {"SIGTERM in an xpcall handler that never returns", SIGTERM,
          "luastr \"" kLuaReady kLuaHandlerThatNeverReturns "\"\n"},
         {"SIGTERM after Lua took the hook away", SIGTERM, "luastr \"" kLuaReady kLuaHookTakenAway "\"\n"},
-        {"SIGTERM in a long pattern search", SIGTERM, "luastr \"" kLuaReady kLuaLongSearch "\"\n"},
+        {"SIGTERM in a long pattern search", SIGTERM, "luastr \"" kLuaSearchText kLuaReady kLuaLongSearch "\"\n"},
         {"SIGTERM in a command Lua runs", SIGTERM, "luastr \"" kLuaReady kLuaLongCommand "\"\n"},
     };
     for (const Case& c : cases) {
@@ -227,7 +229,7 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
         {"a Lua loop", "luastr \"while true do end\"\n", false, false, 4000},
         {"an xpcall handler that never returns", "luastr \"" kLuaHandlerThatNeverReturns "\"\n", false, false, 4000},
         {"Lua that took the hook away", "luastr \"" kLuaHookTakenAway "\"\n", false, false, 4000},
-        {"a long pattern search", "luastr \"" kLuaLongSearch "\"\n", false, false, 4000},
+        {"a long pattern search", "luastr \"" kLuaSearchText kLuaLongSearch "\"\n", false, false, 4000},
         {"a command Lua runs", "luastr \"" kLuaLongCommand "\"\n", false, false, 4000},
         {"a message box nobody answers", box, true, false, 12000},
         {"a message box nobody answers, on the virtual clock", box, true, true, 4000},
