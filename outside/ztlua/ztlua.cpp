@@ -38,12 +38,21 @@ struct Whereabouts {
     unsigned long long moves = 0;  // entries and exits so far
 };
 
+// A hook the script set with debug.sethook; the engine's hook stays in place and runs it.
+struct ScriptHook {
+    lua_Hook hook = nullptr;  // the debug library's, which calls the script's function
+    int mask = 0;
+    int count = 0;
+    int counted = 0;  // instructions counted toward the script's count since it last ran
+};
+
 struct Interpreter {
     lua_State* state = nullptr;
     int callDepth = 0;           // protected calls under way
     bool closeRequested = false;  // Finalize came while Lua was running
     PushedGlobal pushedGlobal;
     ZlInterruptCheck mustStop = nullptr;
+    ScriptHook scriptHook;
     Whereabouts where;
 };
 
@@ -168,13 +177,44 @@ bool StopAsked() { return Lua().mustStop && Lua().mustStop(); }
     __builtin_unreachable();
 }
 
-// While a stop is asked every instruction looks, so a pcall of the chunk's own that caught the
-// error cannot keep it running.
-void LookForStop(lua_State* L, lua_Debug*) {
+// Instructions between two looks: every one while a stop is asked, so that a pcall of the
+// chunk's own that caught the error cannot keep it running; the script's count when it asked
+// for a shorter one.
+int InstructionsBetweenLooks(bool stop) {
+    const ScriptHook& script = Lua().scriptHook;
+    if (stop) return 1;
+    if ((script.mask & LUA_MASKCOUNT) && script.count < kInstructionsBetweenLooks) return script.count;
+    return kInstructionsBetweenLooks;
+}
+
+void LookForStop(lua_State* L, lua_Debug* event);
+
+void SetEngineHook(lua_State* L, int every) {
+    lua_sethook(L, LookForStop, Lua().scriptHook.mask | LUA_MASKCOUNT, every);
+}
+
+// The script's hook gets the events it asked for; its count hook runs once the looks since it
+// last ran have counted as many instructions as it asked for.
+void RunScriptHook(lua_State* L, lua_Debug* event, int instructions) {
+    ScriptHook& script = Lua().scriptHook;
+    if (!script.hook) return;
+    if (event->event == LUA_HOOKCOUNT) {
+        if (!(script.mask & LUA_MASKCOUNT)) return;
+        script.counted += instructions;
+        if (script.counted < script.count) return;
+        script.counted -= script.count;
+    }
+    script.hook(L, event);
+}
+
+void LookForStop(lua_State* L, lua_Debug* event) {
+    if (event->event != LUA_HOOKCOUNT) return RunScriptHook(L, event, 0);
+    const int instructions = lua_gethookcount(L);
     const bool stop = StopAsked();
-    const int every = stop ? 1 : kInstructionsBetweenLooks;
-    if (lua_gethookcount(L) != every) lua_sethook(L, LookForStop, LUA_MASKCOUNT, every);
+    const int every = InstructionsBetweenLooks(stop);
+    if (instructions != every) SetEngineHook(L, every);
     if (stop) RaiseStop(L);
+    RunScriptHook(L, event, instructions);
 }
 
 // A function the host or a plug-in registered (upvalue 1), called with Lua's thread marked as
@@ -277,27 +317,56 @@ void GuardFileFunctions(lua_State* L) {
     lua_pop(L, 4);
 }
 
-// Stands for a library function the script may call but that would take the engine's stop away.
-int DoNothing(lua_State*) { return 0; }
+// Compiled code never runs the count hook. While the engine must be able to stop a script,
+// the script's `jit.on()` leaves the compiler off; it stays callable, as scripts call it freely.
+int KeepCompilerOff(lua_State*) { return 0; }
 
-// Makes library[name] a function that does nothing, when the library is there.
-void Disarm(lua_State* L, const char* library, const char* name) {
+void HoldCompilerOff(lua_State* L) {
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    lua_getglobal(L, "jit");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, KeepCompilerOff);
+        lua_setfield(L, -2, "on");
+    }
+    lua_pop(L, 1);
+}
+
+// debug.sethook as the library has it (upvalue 1), but a state has one hook, and the script's
+// would take the engine's place: the library's hook is taken back out and run by the engine's.
+int SetScriptHook(lua_State* L) {
+    CallTheLibrarysOwn(L);
+    Lua().scriptHook = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L), 0};
+    SetEngineHook(L, InstructionsBetweenLooks(StopAsked()));
+    return 0;
+}
+
+// debug.gethook as the library has it (upvalue 1), answering with the script's hook.
+int GetScriptHook(lua_State* L) {
+    const int mask = lua_gethookmask(L);
+    const int every = lua_gethookcount(L);
+    const ScriptHook& script = Lua().scriptHook;
+    lua_sethook(L, script.hook, script.mask, script.count);
+    const int results = CallTheLibrarysOwn(L);
+    lua_sethook(L, LookForStop, mask, every);
+    return results;
+}
+
+// Replaces library[name] with `guard`, which gets the library's own function as upvalue 1.
+void Guard(lua_State* L, const char* library, const char* name, lua_CFunction guard) {
     lua_getglobal(L, library);
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, DoNothing);
+        lua_getfield(L, -1, name);
+        lua_pushcclosure(L, guard, 1);
         lua_setfield(L, -2, name);
     }
     lua_pop(L, 1);
 }
 
-// Compiled code never runs the count hook. While the engine must be able to stop a script,
-// the script's `jit.on()` leaves the compiler off; it stays callable, as scripts call it freely.
-// A state has one hook: a script's `debug.sethook` would remove the engine's, and a hook
-// function of the script's runs where no hook reaches it.
-void HoldStopHookInPlace(lua_State* L) {
-    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-    Disarm(L, "jit", "on");
-    Disarm(L, "debug", "sethook");
+// A hook function of the script's that never returns is left to ZL_holdifstalled: no hook
+// reaches it.
+void KeepEngineHookInPlace(lua_State* L) {
+    Guard(L, "debug", "sethook", SetScriptHook);
+    Guard(L, "debug", "gethook", GetScriptHook);
 }
 
 int StopAskedForLua(lua_State* L) {
@@ -397,10 +466,12 @@ ZTLUA_EXPORT void ZL_setinterrupt(ZlInterruptCheck mustStop) {
     Interpreter& lua = Lua();
     lua.mustStop = mustStop;
     if (!lua.state || !mustStop) return;
-    HoldStopHookInPlace(lua.state);
+    HoldCompilerOff(lua.state);
+    KeepEngineHookInPlace(lua.state);
     PassHandlersByOnStop(lua.state);
     EndCommandsOnStop(lua.state);
-    lua_sethook(lua.state, LookForStop, LUA_MASKCOUNT, kInstructionsBetweenLooks);
+    lua.scriptHook = {};
+    SetEngineHook(lua.state, kInstructionsBetweenLooks);
 }
 
 ZTLUA_EXPORT int ZL_holdifstalled(unsigned long long* seen) {

@@ -101,10 +101,12 @@ void WriteReadyGame(const GameFolder& game, const std::string& loop) {
 #define kScriptReady "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
 #define kLuaReady "io.open('ready.csv', 'w'):close() "
 // Lua that the engine's hook does not reach by itself: a handler that runs inside the hook's
-// error, a hook taken away, a long search inside C (its text made first, so that little runs
-// between ready and the search), a command that runs for ten minutes.
+// error, a hook taken away or one of the script's that never returns, a long search inside C
+// (its text made first, so that little runs between ready and the search), a command that runs
+// for ten minutes.
 #define kLuaHandlerThatNeverReturns "local function spin() while true do end end while true do xpcall(spin, spin) end"
 #define kLuaHookTakenAway "debug.sethook() while true do end"
+#define kLuaHookThatNeverReturns "debug.sethook(function() while true do end end, '', 1000) while true do end"
 #define kLuaSearchText "local text, pattern = ('a'):rep(100000), ('.-'):rep(8) .. 'b' "
 #define kLuaLongSearch "string.find(text, pattern)"
 #define kLuaLongCommand "os.execute('sleep 600')"
@@ -135,6 +137,8 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         {"SIGTERM in an xpcall handler that never returns", SIGTERM,
          "luastr \"" kLuaReady kLuaHandlerThatNeverReturns "\"\n"},
         {"SIGTERM after Lua took the hook away", SIGTERM, "luastr \"" kLuaReady kLuaHookTakenAway "\"\n"},
+        {"SIGTERM in a hook of the script's that never returns", SIGTERM,
+         "luastr \"" kLuaReady kLuaHookThatNeverReturns "\"\n"},
         {"SIGTERM in a long pattern search", SIGTERM, "luastr \"" kLuaSearchText kLuaReady kLuaLongSearch "\"\n"},
         {"SIGTERM in a command Lua runs", SIGTERM, "luastr \"" kLuaReady kLuaLongCommand "\"\n"},
     };
