@@ -24,15 +24,24 @@ namespace {
 struct LuaBridgeState {
     LuaBridgeEntries entries;
     bool startScriptRan = false;
-    // Called from the end's watch thread: the main thread takes the lock to set or forget it,
-    // so that the library is never unloaded under a call.
-    std::mutex holdLock;
-    ZlHoldIfStalledProc holdIfStalled = nullptr;
 };
 
 LuaBridgeState& Bridge() {
     static LuaBridgeState state;
     return state;
+}
+
+// The library's ZL_holdifstalled, called from the end's watch thread: the main thread takes the
+// lock to set or forget it, so that the library is never unloaded under a call.
+struct LuaHoldEntry {
+    std::mutex lock;
+    ZlHoldIfStalledProc holdIfStalled = nullptr;
+};
+
+// Never destroyed: the watch thread may still ask while the process exits.
+LuaHoldEntry& HoldEntry() {
+    static LuaHoldEntry* entry = new LuaHoldEntry;
+    return *entry;
 }
 
 template <typename Entry>
@@ -129,8 +138,8 @@ void BindLuaBridge() {
     if (!bridge.entries.getL()) return;
     if (bridge.entries.setinterrupt) {
         bridge.entries.setinterrupt(LuaMustStop);
-        std::lock_guard guard(bridge.holdLock);
-        bridge.holdIfStalled = reinterpret_cast<ZlHoldIfStalledProc>(GetDllProc(*file, "ZL_holdifstalled"));
+        std::lock_guard guard(HoldEntry().lock);
+        HoldEntry().holdIfStalled = reinterpret_cast<ZlHoldIfStalledProc>(GetDllProc(*file, "ZL_holdifstalled"));
     }
     LuaLink().bound = true;
     RegisterLuaFunctions();
@@ -219,19 +228,19 @@ std::optional<bool> CallLuaFunctionForBoolean(std::string_view name) {
 }
 
 bool HoldLuaIfStalled(uint64_t& seen) {
-    LuaBridgeState& bridge = Bridge();
-    std::lock_guard guard(bridge.holdLock);
-    if (!bridge.holdIfStalled) return false;
+    LuaHoldEntry& entry = HoldEntry();
+    std::lock_guard guard(entry.lock);
+    if (!entry.holdIfStalled) return false;
     unsigned long long mark = seen;
-    const bool held = bridge.holdIfStalled(&mark) != 0;
+    const bool held = entry.holdIfStalled(&mark) != 0;
     seen = mark;
     return held;
 }
 
 void ForgetLuaHold() {
-    LuaBridgeState& bridge = Bridge();
-    std::lock_guard guard(bridge.holdLock);
-    bridge.holdIfStalled = nullptr;
+    LuaHoldEntry& entry = HoldEntry();
+    std::lock_guard guard(entry.lock);
+    entry.holdIfStalled = nullptr;
 }
 
 void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }
