@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -173,6 +174,39 @@ TEST(EndSignalE2E, APrintToAClosedOutputFailsAsAWrite) {
     EXPECT_EQ(ExitStatusWithin(pid, kStartDeadline), 0);
     EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
     EXPECT_EQ(game.ReadBytes(".stderr"), "");
+}
+
+// A process alive: neither gone nor only waiting to be reaped.
+bool ProcessRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && line.size() > nameEnd + 2 && line[nameEnd + 2] != 'Z';
+}
+
+// The end asked while Lua runs a command ends the command too, with what it started in the
+// background: nothing of the game runs on after the engine.
+TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    WriteReadyGame(game, "luastr \"os.execute('sleep 600 & echo $! >started.pid; wait')\"\n");
+    const pid_t pid = StartEngine(game);
+    ASSERT_GT(pid, 0);
+    const auto started = [&] {
+        const std::string text = game.Exists("started.pid") ? game.ReadBytes("started.pid") : "";
+        return !text.empty() && text.back() == '\n';
+    };
+    const bool ready = WaitFor(started, kStartDeadline);
+    if (ready) kill(pid, SIGTERM);
+    const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+    ASSERT_TRUE(ready);
+    const pid_t sleeper = std::atoi(game.ReadBytes("started.pid").c_str());
+    const bool sleeperEnded = WaitFor([&] { return !ProcessRuns(sleeper); }, kEndDeadline);
+    if (!sleeperEnded) kill(sleeper, SIGKILL);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_TRUE(sleeperEnded);
 }
 
 // Gigabytes of junk under a movie's name keep the media libraries probing for minutes, within
