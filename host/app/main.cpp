@@ -10,8 +10,10 @@
 
 #include "host/app/engine_hooks_install.h"
 #include "host/app/startup.h"
+#include "host/bridge/lua_bridge.h"
 #include "host/core/dispatch/dll_cache.h"
 #include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "platform/automation/scripted_input.h"
 #include "platform/sound/sound_device.h"
@@ -33,6 +35,9 @@ constexpr const char* kInstanceLockName = "RurevIrez2";
 constexpr int kUsageExitCode = 2;
 // The game could not start: another copy runs, the one-copy check cannot be made, no display.
 constexpr int kStartFailedExitCode = 4;
+// The end from the watch thread waits at most this long for a step that waits on something
+// the held main thread owns; then the system ends the process (SIGALRM).
+constexpr unsigned kWatchEndSeconds = 60;
 
 struct Options {
     std::string gameFolder = ".";
@@ -160,6 +165,24 @@ int RunGame(const Options& o) {
     zent::RunEngine();
 }
 
+// Whatever way the game ended, the files a long wait handed over reach the disk, and nothing of
+// the run stays behind.
+void FinishProcess() {
+    platform::WaitForFileWrites();
+    platform::ReleaseInstanceLock();
+    platform::RemoveOwnTemporaryFiles();
+}
+
+// The main thread is held inside Lua, where the end request never reached it: Lua touches
+// nothing of the engine's, so the persistent files are written from here. The steps that call
+// Lua or stop what the main thread may be using do not run.
+[[noreturn]] void EndFromWatch(int exitCode) {
+    ::alarm(kWatchEndSeconds);
+    zent::RunEndStepAlone(zent::EndStep::SaveGlobals);
+    FinishProcess();
+    std::_Exit(exitCode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,16 +201,15 @@ int main(int argc, char** argv) {
     }
     platform::DetachStandardInput();
     platform::InstallEndSignals();
+    platform::WatchForStalledEnd({zent::HoldLuaIfStalled, EndFromWatch});
     int code = 0;
     try {
         code = RunGame(options);
     } catch (const platform::ProgramExit& end) {
         code = end.code;
     }
-    // Whatever way the game ended, the files a long wait handed over reach the disk.
-    platform::WaitForFileWrites();
-    platform::ReleaseInstanceLock();
-    platform::RemoveOwnTemporaryFiles();
+    FinishProcess();
+    zent::ForgetLuaHold();
     zent::FreeDllCache();
     return code;
 }

@@ -1,6 +1,7 @@
 #include "host/bridge/lua_bridge.h"
 
 #include <array>
+#include <mutex>
 #include <span>
 
 #include "host/bridge/bridge_hooks.h"
@@ -28,6 +29,19 @@ struct LuaBridgeState {
 LuaBridgeState& Bridge() {
     static LuaBridgeState state;
     return state;
+}
+
+// The library's ZL_holdifstalled, called from the end's watch thread: the main thread takes the
+// lock to set or forget it, so that the library is never unloaded under a call.
+struct LuaHoldEntry {
+    std::mutex lock;
+    ZlHoldIfStalledProc holdIfStalled = nullptr;
+};
+
+// Never destroyed: the watch thread may still ask while the process exits.
+LuaHoldEntry& HoldEntry() {
+    static LuaHoldEntry* entry = new LuaHoldEntry;
+    return *entry;
 }
 
 template <typename Entry>
@@ -122,7 +136,11 @@ void BindLuaBridge() {
     bridge.entries = entries;
     bridge.entries.initialize();
     if (!bridge.entries.getL()) return;
-    if (bridge.entries.setinterrupt) bridge.entries.setinterrupt(LuaMustStop);
+    if (bridge.entries.setinterrupt) {
+        bridge.entries.setinterrupt(LuaMustStop);
+        std::lock_guard guard(HoldEntry().lock);
+        HoldEntry().holdIfStalled = reinterpret_cast<ZlHoldIfStalledProc>(GetDllProc(*file, "ZL_holdifstalled"));
+    }
     LuaLink().bound = true;
     RegisterLuaFunctions();
 }
@@ -148,6 +166,7 @@ void FinalizeLuaBridge() {
     LuaBridgeState& bridge = Bridge();
     if (!IsLuaBound()) return;
     LuaLink().bound = false;
+    ForgetLuaHold();
     if (bridge.entries.finalize) bridge.entries.finalize();
     // What ran in the interpreter goes with it: one bound again runs the start script and
     // the modules afresh.
@@ -210,6 +229,22 @@ std::optional<bool> CallLuaFunctionForBoolean(std::string_view name) {
     });
     if (!ok) return std::nullopt;
     return isTrue;
+}
+
+bool HoldLuaIfStalled(uint64_t& seen) {
+    LuaHoldEntry& entry = HoldEntry();
+    std::lock_guard guard(entry.lock);
+    if (!entry.holdIfStalled) return false;
+    unsigned long long mark = seen;
+    const bool held = entry.holdIfStalled(&mark) != 0;
+    seen = mark;
+    return held;
+}
+
+void ForgetLuaHold() {
+    LuaHoldEntry& entry = HoldEntry();
+    std::lock_guard guard(entry.lock);
+    entry.holdIfStalled = nullptr;
 }
 
 void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }

@@ -71,6 +71,12 @@ bool LuaDoFileText(const std::string& text, std::string_view fileName);
 // A failing call ends the program.
 bool CallLuaCommand(std::string_view word);
 
+// For the end's watch (platform::StalledEndWatch), from its own thread: whether the main thread
+// has stayed inside Lua's own code since the last question, and is now held there for good.
+bool HoldLuaIfStalled(uint64_t& seen);
+// Before the library may be unloaded: the watch asks no more.
+void ForgetLuaHold();
+
 // Calls a Lua function by name with no arguments and one result, keeping the Lua stack as it
 // was; whether it returned boolean true, or nothing when the call failed.
 std::optional<bool> CallLuaFunctionForBoolean(std::string_view name);

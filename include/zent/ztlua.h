@@ -60,6 +60,18 @@ typedef void (*ZlGetGlobalProc)(LuaStateHandle L, const char* name);
  * Compiled code never looks, so the interpreter runs without its compiler from then on. */
 typedef int (*ZlInterruptCheck)(void);
 typedef void (*ZlSetInterruptProc)(ZlInterruptCheck mustStop);
+/* The stop reaches neither a long call into C (a pattern search, a command the script runs)
+ * nor what runs where Lua calls no hook. Set together with ZL_setinterrupt: the commands a
+ * script runs with os.execute are ended (their whole process group) and the call raises the
+ * stop's error; a script's xpcall handler is passed by while a stop is asked; the hook a script
+ * sets with debug.sethook runs from inside the engine's, which stays in place.
+ * ZL_holdifstalled, asked from a thread other than the one that runs Lua: non-zero when that
+ * thread is inside a call into Lua, in Lua's own code (no function the host or a plug-in
+ * registered is under way), and has not entered or left a call since the question that stored
+ * `*seen`; it is then held at its next entry or exit for good, so that the process can end from
+ * the asking thread while Lua touches nothing of the host's. Otherwise stores in `*seen` what
+ * tells a later question whether that thread moved, and returns 0. */
+typedef int (*ZlHoldIfStalledProc)(unsigned long long* seen);
 
 #ifdef __cplusplus
 }

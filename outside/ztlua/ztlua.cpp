@@ -1,6 +1,11 @@
 // The ZL_ entries over LuaJIT: one interpreter per process, reached by name from the engine
 // and its plug-ins.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <lua.hpp>
 
 #include <cmath>
@@ -8,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "include/zent/ztlua.h"
+#include "platform/system/child_signals.h"
 #include "platform/system/codepage.h"
 
 #define ZTLUA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -24,15 +31,34 @@ struct PushedGlobal {
     std::string name;
 };
 
+// Where the thread that runs Lua is, for ZL_holdifstalled on another thread.
+struct Whereabouts {
+    std::mutex lock;               // held for good once that thread is held
+    bool inLuasOwnCode = false;    // inside a call into Lua, no registered function under way
+    unsigned long long moves = 0;  // entries and exits so far
+};
+
+// A hook the script set with debug.sethook; the engine's hook stays in place and runs it.
+struct ScriptHook {
+    lua_Hook hook = nullptr;  // the debug library's, which calls the script's function
+    int mask = 0;
+    int count = 0;
+    int counted = 0;  // instructions counted toward the script's count since it last ran
+};
+
 struct Interpreter {
     lua_State* state = nullptr;
     int callDepth = 0;           // protected calls under way
     bool closeRequested = false;  // Finalize came while Lua was running
     PushedGlobal pushedGlobal;
     ZlInterruptCheck mustStop = nullptr;
+    ScriptHook scriptHook;
+    Whereabouts where;
 };
 
 constexpr int kInstructionsBetweenLooks = 4096;
+// How often a command run by os.execute is looked at while it runs, besides every signal.
+constexpr int kCommandLookMs = 20;
 
 Interpreter& Lua() {
     static Interpreter interpreter;
@@ -56,12 +82,36 @@ void CloseInterpreter() {
     lua.closeRequested = false;
 }
 
+// Marks for its scope whether Lua's thread is in Lua's own code; a Lua error unwinding the
+// scope runs the destructor as well.
+class WhereaboutsScope {
+public:
+    explicit WhereaboutsScope(bool inLuasOwnCode) : previous_(Move(inLuasOwnCode)) {}
+    ~WhereaboutsScope() { Move(previous_); }
+    WhereaboutsScope(const WhereaboutsScope&) = delete;
+    WhereaboutsScope& operator=(const WhereaboutsScope&) = delete;
+
+private:
+    static bool Move(bool inLuasOwnCode) {
+        Whereabouts& where = Lua().where;
+        std::lock_guard hold(where.lock);
+        ++where.moves;
+        return std::exchange(where.inLuasOwnCode, inLuasOwnCode);
+    }
+    bool previous_;
+};
+
+bool PCall(lua_State* L, int argCount, int resultCount) {
+    WhereaboutsScope inLua(true);
+    return lua_pcall(L, argCount, resultCount, 0) == 0;
+}
+
 // Runs the function under its `argCount` arguments on the top; a Finalize that came from
 // inside it closes the interpreter only once the outermost call is over.
 bool ProtectedCall(int argCount, int resultCount) {
     Interpreter& lua = Lua();
     ++lua.callDepth;
-    const bool ok = lua_pcall(lua.state, argCount, resultCount, 0) == 0;
+    const bool ok = PCall(lua.state, argCount, resultCount);
     if (!ok) ReportError(lua.state);
     if (--lua.callDepth == 0 && lua.closeRequested) CloseInterpreter();
     return ok;
@@ -102,15 +152,60 @@ int RunChunk(const char* chunk, const char* chunkName) {
     return ok && !ClosedDuringCall() ? 1 : 0;
 }
 
-// While a stop is asked every instruction looks, so a pcall of the chunk's own that caught the
-// error cannot keep it running.
-void LookForStop(lua_State* L, lua_Debug*) {
-    const bool stop = Lua().mustStop && Lua().mustStop();
-    const int every = stop ? 1 : kInstructionsBetweenLooks;
-    if (lua_gethookcount(L) != every) lua_sethook(L, LookForStop, LUA_MASKCOUNT, every);
-    if (!stop) return;
+bool StopAsked() { return Lua().mustStop && Lua().mustStop(); }
+
+[[noreturn]] void RaiseStop(lua_State* L) {
     lua_pushliteral(L, "");
     lua_error(L);
+    __builtin_unreachable();
+}
+
+// Instructions between two looks: every one while a stop is asked, so that a pcall of the
+// chunk's own that caught the error cannot keep it running; the script's count when it asked
+// for a shorter one.
+int InstructionsBetweenLooks(bool stop) {
+    const ScriptHook& script = Lua().scriptHook;
+    if (stop) return 1;
+    if ((script.mask & LUA_MASKCOUNT) && script.count < kInstructionsBetweenLooks) return script.count;
+    return kInstructionsBetweenLooks;
+}
+
+void LookForStop(lua_State* L, lua_Debug* event);
+
+void SetEngineHook(lua_State* L, int every) {
+    lua_sethook(L, LookForStop, Lua().scriptHook.mask | LUA_MASKCOUNT, every);
+}
+
+// The script's hook gets the events it asked for; its count hook runs once the looks since it
+// last ran have counted as many instructions as it asked for.
+void RunScriptHook(lua_State* L, lua_Debug* event, int instructions) {
+    ScriptHook& script = Lua().scriptHook;
+    if (!script.hook) return;
+    if (event->event == LUA_HOOKCOUNT) {
+        if (!(script.mask & LUA_MASKCOUNT)) return;
+        script.counted += instructions;
+        if (script.counted < script.count) return;
+        script.counted -= script.count;
+    }
+    script.hook(L, event);
+}
+
+void LookForStop(lua_State* L, lua_Debug* event) {
+    if (event->event != LUA_HOOKCOUNT) return RunScriptHook(L, event, 0);
+    const int instructions = lua_gethookcount(L);
+    const bool stop = StopAsked();
+    const int every = InstructionsBetweenLooks(stop);
+    if (instructions != every) SetEngineHook(L, every);
+    if (stop) RaiseStop(L);
+    RunScriptHook(L, event, instructions);
+}
+
+// A function the host or a plug-in registered (upvalue 1), called with Lua's thread marked as
+// out of Lua's own code.
+int CallRegisteredFunction(lua_State* L) {
+    const auto function = reinterpret_cast<LuaHostFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    WhereaboutsScope inHost(false);
+    return function(L);
 }
 
 // A name Lua's own file functions would open that stands for something other than a regular
@@ -219,6 +314,126 @@ void HoldCompilerOff(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// debug.sethook as the library has it (upvalue 1), but a state has one hook, and the script's
+// would take the engine's place: the library's hook is taken back out and run by the engine's.
+int SetScriptHook(lua_State* L) {
+    CallTheLibrarysOwn(L);
+    Lua().scriptHook = {lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L), 0};
+    SetEngineHook(L, InstructionsBetweenLooks(StopAsked()));
+    return 0;
+}
+
+// debug.gethook as the library has it (upvalue 1), answering with the script's hook.
+int GetScriptHook(lua_State* L) {
+    const int mask = lua_gethookmask(L);
+    const int every = lua_gethookcount(L);
+    const ScriptHook& script = Lua().scriptHook;
+    lua_sethook(L, script.hook, script.mask, script.count);
+    const int results = CallTheLibrarysOwn(L);
+    lua_sethook(L, LookForStop, mask, every);
+    return results;
+}
+
+// Replaces library[name] with `guard`, which gets the library's own function as upvalue 1.
+void Guard(lua_State* L, const char* library, const char* name, lua_CFunction guard) {
+    lua_getglobal(L, library);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        lua_pushcclosure(L, guard, 1);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+
+// A hook function of the script's that never returns is left to ZL_holdifstalled: no hook
+// reaches it.
+void KeepEngineHookInPlace(lua_State* L) {
+    Guard(L, "debug", "sethook", SetScriptHook);
+    Guard(L, "debug", "gethook", GetScriptHook);
+}
+
+int StopAskedForLua(lua_State* L) {
+    lua_pushboolean(L, StopAsked());
+    return 1;
+}
+
+// The handler of an xpcall runs before the error unwinds, and for the stop's error, raised in
+// the hook, as part of the hook, which no hook then reaches: a handler that never returned would
+// hold the engine. While a stop is asked the script's handler is passed by. Written in Lua, so
+// that a coroutine may still yield across the xpcall.
+constexpr char kXpcallPassingStops[] =
+    "local xpcall, stopAsked, type = ...\n"
+    "return function(f, handler, ...)\n"
+    "  if type(handler) ~= 'function' then return xpcall(f, handler, ...) end\n"
+    "  return xpcall(f, function(message)\n"
+    "    if stopAsked() then return message end\n"
+    "    return handler(message)\n"
+    "  end, ...)\n"
+    "end\n";
+
+void PassHandlersByOnStop(lua_State* L) {
+    if (luaL_loadbuffer(L, kXpcallPassingStops, sizeof kXpcallPassingStops - 1, "=xpcall") != 0) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getglobal(L, "xpcall");
+    lua_pushcfunction(L, StopAskedForLua);
+    lua_getglobal(L, "type");
+    if (lua_pcall(L, 3, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_setglobal(L, "xpcall");
+}
+
+// The shell of os.execute leads a process group of its own, so that the stop ends the command
+// with every process it started.
+pid_t StartShell(const char* command) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    platform::StartWithDefaultSignals(attributes, POSIX_SPAWN_SETPGROUP);
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    char* argv[] = {shell, option, const_cast<char*>(command), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, shell, nullptr, &attributes, argv, environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// os.execute as the library has it (the command's wait status; non-zero without a command, as a
+// shell is there), except that a stop asked while the command runs ends the command and
+// raises the stop's error. A signal ends the wait between two looks at once.
+int ExecuteCommand(lua_State* L) {
+    const char* command = luaL_optstring(L, 1, nullptr);
+    if (!command) {
+        lua_pushinteger(L, 1);
+        return 1;
+    }
+    const pid_t pid = StartShell(command);
+    int status = -1;
+    while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+        if (StopAsked()) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            RaiseStop(L);
+        }
+        ::poll(nullptr, 0, kCommandLookMs);
+    }
+    lua_pushinteger(L, status);
+    return 1;
+}
+
+void EndCommandsOnStop(lua_State* L) {
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, ExecuteCommand);
+        lua_setfield(L, -2, "execute");
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 ZTLUA_EXPORT void Initialize() {
@@ -235,7 +450,20 @@ ZTLUA_EXPORT void ZL_setinterrupt(ZlInterruptCheck mustStop) {
     lua.mustStop = mustStop;
     if (!lua.state || !mustStop) return;
     HoldCompilerOff(lua.state);
-    lua_sethook(lua.state, LookForStop, LUA_MASKCOUNT, kInstructionsBetweenLooks);
+    KeepEngineHookInPlace(lua.state);
+    PassHandlersByOnStop(lua.state);
+    EndCommandsOnStop(lua.state);
+    lua.scriptHook = {};
+    SetEngineHook(lua.state, kInstructionsBetweenLooks);
+}
+
+ZTLUA_EXPORT int ZL_holdifstalled(unsigned long long* seen) {
+    Whereabouts& where = Lua().where;
+    where.lock.lock();
+    if (where.inLuasOwnCode && where.moves == *seen) return 1;  // the lock stays taken for good
+    *seen = where.moves;
+    where.lock.unlock();
+    return 0;
 }
 
 ZTLUA_EXPORT void Finalize() {
@@ -333,7 +561,9 @@ ZTLUA_EXPORT void ZL_pop(LuaStateHandle L, int count) {
 ZTLUA_EXPORT void ZL_register(const char* luaName, LuaHostFunction function) {
     lua_State* L = Lua().state;
     if (!L || !luaName || !function) return;
-    lua_register(L, luaName, function);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_pushcclosure(L, CallRegisteredFunction, 1);
+    lua_setglobal(L, luaName);
 }
 
 ZTLUA_EXPORT void ZL_getglobal(LuaStateHandle L, const char* name) {

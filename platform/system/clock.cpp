@@ -71,7 +71,7 @@ void WatchTimeLimit() {
     std::thread([generation, due] {
         std::this_thread::sleep_until(due);
         if (Clock().timeLimitGeneration != generation) return;
-        detail::gTimeLimitReached = 1;
+        detail::RaiseTimeLimitReached();
         WakeMainThread();
     }).detach();
 }

@@ -1,6 +1,13 @@
 #include "platform/system/end_signals.h"
 
+#include <semaphore.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <thread>
+
+#include "platform/system/clock.h"
 
 namespace platform {
 
@@ -11,16 +18,61 @@ namespace detail {
 
 namespace {
 
+// Longer than any way out of a place that looks for the request takes on a slow machine, short
+// enough for an operator who is waiting for the end.
+constexpr std::chrono::seconds kStallGrace{5};
+
+struct EndWatchState {
+    EndWatchState() { sem_init(&requests, 0, 0); }
+    sem_t requests;  // posted by the signal handler, which may do little else
+    StalledEndWatch watch;
+};
+
+EndWatchState& EndWatch() {
+    static EndWatchState state;
+    return state;
+}
+
 extern "C" void RecordEndSignal(int signalNumber) {
     detail::gEndRequested = 1;
     std::signal(signalNumber, SIG_DFL);
+    sem_post(&EndWatch().requests);
+}
+
+int ExitCodeOfRequest() { return detail::gEndRequested ? 0 : kTimeLimitExitCode; }
+
+// Watches each request until it is taken; the time limit's stays asked to the end.
+void WatchEndRequests() {
+    EndWatchState& state = EndWatch();
+    for (;;) {
+        while (sem_wait(&state.requests) != 0) {
+        }
+        uint64_t seen = UINT64_MAX;
+        while (EndAsked()) {
+            if (state.watch.holdStalledMainThread(seen)) state.watch.endFromWatch(ExitCodeOfRequest());
+            std::this_thread::sleep_for(kStallGrace);
+        }
+    }
 }
 
 }  // namespace
 
+namespace detail {
+void RaiseTimeLimitReached() {
+    gTimeLimitReached = 1;
+    sem_post(&EndWatch().requests);
+}
+}  // namespace detail
+
 void InstallEndSignals() {
-    std::signal(SIGTERM, RecordEndSignal);
-    std::signal(SIGINT, RecordEndSignal);
+    EndWatch();  // made here, not in the handler
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) std::signal(signalNumber, RecordEndSignal);
+}
+
+void WatchForStalledEnd(StalledEndWatch watch) {
+    EndWatch().watch = watch;
+    std::thread(WatchEndRequests).detach();
 }
 
 bool TakeEndSignal() {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/child_signals.h"
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
@@ -97,13 +98,7 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& args, bool searchPath
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &allSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    StartWithDefaultSignals(attributes);
     pid_t pid = 0;
     int result = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
                             : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);

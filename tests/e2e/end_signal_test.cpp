@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -41,8 +42,10 @@ int SilentInput() {
 // that could end it first, its message boxes in the game's ".stderr" and a silent pipe for its
 // standard input. With a real window it runs on a virtual X display, and the process to
 // signal is the engine itself, not the display's starter: it writes its process id into the
-// game's ".pid" first. Headless, `flags` go before the game's folder.
-pid_t StartEngine(const GameFolder& game, bool realWindow = false, const std::vector<std::string>& flags = {}) {
+// game's ".pid" first. Headless, `flags` go before the game's folder. `output`, when given, is
+// the engine's standard output.
+pid_t StartEngine(const GameFolder& game, bool realWindow = false, const std::vector<std::string>& flags = {},
+                  int output = -1) {
     const std::string lock = "XDG_RUNTIME_DIR=" + game.Path();
     std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock"};
     args.insert(args.end(), flags.begin(), flags.end());
@@ -64,6 +67,7 @@ pid_t StartEngine(const GameFolder& game, bool realWindow = false, const std::ve
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (SilentInput() >= 0) posix_spawn_file_actions_adddup2(&files, SilentInput(), STDIN_FILENO);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&files, output, STDOUT_FILENO);
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
@@ -104,13 +108,23 @@ void WriteReadyGame(const GameFolder& game, const std::string& loop) {
 }
 #define kScriptReady "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
 #define kLuaReady "io.open('ready.csv', 'w'):close() "
+// Lua that the engine's hook does not reach by itself: a handler that runs inside the hook's
+// error, a hook taken away or one of the script's that never returns, a long search inside C
+// (its text made first, so that little runs between ready and the search), a command that runs
+// for ten minutes.
+#define kLuaHandlerThatNeverReturns "local function spin() while true do end end while true do xpcall(spin, spin) end"
+#define kLuaHookTakenAway "debug.sethook() while true do end"
+#define kLuaHookThatNeverReturns "debug.sethook(function() while true do end end, '', 1000) while true do end"
+#define kLuaSearchText "local text, pattern = ('a'):rep(100000), ('.-'):rep(8) .. 'b' "
+#define kLuaLongSearch "string.find(text, pattern)"
+#define kLuaLongCommand "os.execute('sleep 600')"
 
 std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
 
-// SIGTERM and SIGINT end the engine as destroying its window does, without a question: the
+// SIGTERM, SIGINT and SIGHUP end the engine as destroying its window does, without a question: the
 // global variables are saved and the exit code is 0. This holds in a loop that never waits as
 // well as in a click wait, and inside a Lua chunk that never returns to the engine, even one
-// that catches every error it meets.
+// that catches every error it meets, takes the hook away or waits inside a call into C.
 TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
     struct Case {
         const char* name;
@@ -120,6 +134,7 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
     const Case cases[] = {
         {"SIGTERM in a loop without a wait", SIGTERM, kScriptReady "*l\ngoto *l\n"},
         {"SIGINT in a loop without a wait", SIGINT, kScriptReady "*l\ngoto *l\n"},
+        {"SIGHUP in a loop without a wait", SIGHUP, kScriptReady "*l\ngoto *l\n"},
         {"SIGTERM in a click wait", SIGTERM, kScriptReady "*l\nあ@\ngoto *l\n"},
         {"SIGTERM in a Lua loop", SIGTERM, "luastr \"" kLuaReady "while true do end\"\n"},
         {"SIGINT in a Lua loop that catches errors", SIGINT,
@@ -127,6 +142,13 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         {"SIGTERM in a Lua loop that turned the compiler on", SIGTERM,
          "luastr \"" kLuaReady "jit.on() while true do end\"\n"},
         {"SIGTERM after Lua read standard input", SIGTERM, "luastr \"" kLuaReady "io.read() while true do end\"\n"},
+        {"SIGTERM in an xpcall handler that never returns", SIGTERM,
+         "luastr \"" kLuaReady kLuaHandlerThatNeverReturns "\"\n"},
+        {"SIGTERM after Lua took the hook away", SIGTERM, "luastr \"" kLuaReady kLuaHookTakenAway "\"\n"},
+        {"SIGTERM in a hook of the script's that never returns", SIGTERM,
+         "luastr \"" kLuaReady kLuaHookThatNeverReturns "\"\n"},
+        {"SIGTERM in a long pattern search", SIGTERM, "luastr \"" kLuaSearchText kLuaReady kLuaLongSearch "\"\n"},
+        {"SIGTERM in a command Lua runs", SIGTERM, "luastr \"" kLuaReady kLuaLongCommand "\"\n"},
     };
     for (const Case& c : cases) {
         GameFolder game;
@@ -144,14 +166,65 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
     }
 }
 
+// The engine's standard output is a pipe whose reader has gone: a Lua print larger than any
+// buffer fails as a write, and the game goes on to its `end`, its globals saved.
+TEST(EndSignalE2E, APrintToAClosedOutputFailsAsAWrite) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    WriteReadyGame(game, "luastr \"print(('x'):rep(1000000))\"\nend\n");
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const pid_t pid = StartEngine(game, false, {}, ends[1]);
+    ::close(ends[1]);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ExitStatusWithin(pid, kStartDeadline), 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(game.ReadBytes(".stderr"), "");
+}
+
+// A process alive: neither gone nor only waiting to be reaped.
+bool ProcessRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && line.size() > nameEnd + 2 && line[nameEnd + 2] != 'Z';
+}
+
+// The end asked while Lua runs a command ends the command too, with what it started in the
+// background: nothing of the game runs on after the engine.
+TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    WriteReadyGame(game, "luastr \"os.execute('sleep 600 & echo $! >started.pid; wait')\"\n");
+    const pid_t pid = StartEngine(game);
+    ASSERT_GT(pid, 0);
+    const auto started = [&] {
+        const std::string text = game.Exists("started.pid") ? game.ReadBytes("started.pid") : "";
+        return !text.empty() && text.back() == '\n';
+    };
+    const bool ready = WaitFor(started, kStartDeadline);
+    if (ready) kill(pid, SIGTERM);
+    const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+    ASSERT_TRUE(ready);
+    const pid_t sleeper = std::atoi(game.ReadBytes("started.pid").c_str());
+    const bool sleeperEnded = WaitFor([&] { return !ProcessRuns(sleeper); }, kEndDeadline);
+    if (!sleeperEnded) kill(sleeper, SIGKILL);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_TRUE(sleeperEnded);
+}
+
 // Gigabytes of junk under a movie's name keep the media libraries probing for minutes, within
 // the size a movie may have. A SIGTERM then ends the open, and the engine ends as it does
 // anywhere else, its globals saved.
 TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
     GameFolder game;
-    game.WriteScript("0.txt", "*define\nglobalon\ngame\n*start\nmov %200,7\n"
-                              "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
-                              "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
+    game.WriteScript("0.txt",
+                     "*define\nglobalon\ngame\n*start\nmov %200,7\n"
+                     "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+                     "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
     game.WriteBytes("slow.mp3", "");
     std::filesystem::resize_file(game.Path() + "/slow.mp3", uint64_t{3} << 30);
     const pid_t pid = StartEngine(game);
@@ -242,9 +315,9 @@ TEST(EndSignalE2E, TermEndsTheGameWhileAMessageBoxIsOpen) {
 }
 
 // On the real clock nothing waits in these loops for the time to be looked at, and still the
-// time limit ends each of them (exit code 3). The limit leaves the start time to reach the
-// loop on a slow machine. A box nobody answers under a virtual display
-// ends at the limit as well, on either clock: waiting for the box lets the virtual one move.
+// time limit ends each of them (exit code 3), Lua's long calls into C as well. The limit leaves the start time to reach
+// the loop on a slow machine. A box nobody answers under a virtual display ends at the limit as well, on either clock:
+// waiting for the box lets the virtual one move.
 TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
     struct Case {
         const char* name;
@@ -257,6 +330,10 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
     const Case cases[] = {
         {"a script loop", "*l\nmov %1,%1+1\ngoto *l\n", false, false, 4000},
         {"a Lua loop", "luastr \"while true do end\"\n", false, false, 4000},
+        {"an xpcall handler that never returns", "luastr \"" kLuaHandlerThatNeverReturns "\"\n", false, false, 4000},
+        {"Lua that took the hook away", "luastr \"" kLuaHookTakenAway "\"\n", false, false, 4000},
+        {"a long pattern search", "luastr \"" kLuaSearchText kLuaLongSearch "\"\n", false, false, 4000},
+        {"a command Lua runs", "luastr \"" kLuaLongCommand "\"\n", false, false, 4000},
         {"a message box nobody answers", box, true, false, 12000},
         {"a message box nobody answers, on the virtual clock", box, true, true, 4000},
     };

@@ -14,6 +14,8 @@ void RunEndStep(EndStep step) {
 }
 }  // namespace
 
+void RunEndStepAlone(EndStep step) { RunEndStep(step); }
+
 void RunEndStepsThrough(EndStep last, bool fatalError) {
     EngineHooks& hooks = Hooks();
     // A plain end passed the error save by; a fatal error met later in it (the ":end" callback

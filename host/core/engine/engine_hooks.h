@@ -51,5 +51,8 @@ inline void InstallEndStep(EndStep step, void (*run)()) { Hooks().endSteps[stati
 // Runs the steps not yet taken, up to and including `last`, in the list's order.
 void RunEndStepsThrough(EndStep last, bool fatalError = false);
 inline void RunRemainingEndSteps() { RunEndStepsThrough(static_cast<EndStep>(static_cast<size_t>(EndStep::Count) - 1)); }
+// Runs one step out of the list's order, taken or not: the end from another thread while the
+// main thread is held (platform::StalledEndWatch) runs only the steps that are safe there.
+void RunEndStepAlone(EndStep step);
 
 }  // namespace zent
