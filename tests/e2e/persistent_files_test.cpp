@@ -13,11 +13,15 @@
 
 #include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/sound/media_fixtures.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::string_literals;
+using zent::test::PictureTrack;
+using zent::test::ToneTrack;
+using zent::test::WriteMediaFile;
 
 std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
 
@@ -346,15 +350,17 @@ KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const
 const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*spin\ngoto *spin\n";
 
 // A global changed and lines read within the minute of the last write reach the disk once
-// their minute is due, in a click, timed or button wait of 75 s, or a click wait nobody ends:
-// a kill after the wait, or during the idle one, finds them there. Nothing after the wait
-// writes, so the kill needs only to wait for the writer to land what the wait handed it.
+// their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
+// looping movie), or a click wait nobody ends: a kill after the wait, or during the idle one,
+// finds them there. Nothing after the wait writes, so the kill needs only to wait for the
+// writer to land what the wait handed it.
 TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     struct Case {
         const char* name;
         const char* wait;
         const char* input;
-        bool marks;  // the wait ends and the game marks it; the idle one never ends
+        bool marks;          // the wait ends and the game marks it; the idle one never ends
+        bool movie = false;  // the game has a movie of two seconds, "op.avi"
     };
     const Case cases[] = {
         {"a click wait clicked after 75 s", "い@\n", "77000 click 10 10\n", true},
@@ -363,10 +369,20 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
         {"the button table's wait right-clicked after 75 s",
          "lsp 3, \":c/2;>80,20,#ff0000#00ff00\", 100, 100\nbsp 3\nbexec $1\n", "77000 rclick\n", true},
         {"a click wait nobody ends", "い@\n", "", false},
+        {"wait 75 s", "wait 75000\n", "", true},
+        {"delay 75 s", "delay 75000\n", "", true},
+        {"the script timer's wait of 75 s", "resettimer\nwaittimer 75000\n", "", true},
+        {"a left-or-right click wait clicked after 75 s", "lrclick\n", "77000 click 10 10\n", true},
+        {"a choice taken after 75 s", "selnum %1, \"一\", \"二\"\n", "77000 key DOWN\n77200 key RETURN\n", true},
+        {"a looping movie clicked after 75 s", "movie \"op.avi\", loop, click\n", "77000 click 10 10\n", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
+        if (c.movie) {
+            ASSERT_TRUE(WriteMediaFile(game.Path() + "/op.avi", "avi", ToneTrack{"pcm_s16le", 2000},
+                                       PictureTrack{32, 24, 1, {0xFF0000, 0x00FF00}}));
+        }
         WriteGame(game, "globalon\nkidokuskip\n", "mov %10, 1\nあ@\nmov %10, 2\n" + std::string(c.wait) + kMarkAndSpin);
         const std::string script = game.ReadBytes("0.txt");
         const auto onDisk = [&] {

@@ -11,6 +11,7 @@
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/dispatch/dll_cache.h"
 #include "host/core/dispatch/plugin_results.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/script/destinations.h"
@@ -117,11 +118,13 @@ int CommandResetTimer() {
 // wrapped below the base ends the wait.
 int CommandWaitTimer() {
     const uint32_t ms = ReadMilliseconds();
+    const uint32_t start = platform::TickCount();
     platform::ProcessOneMessage();
     while (TimerElapsed() < ms && !WaitInterrupted()) {
         platform::ProcessOneMessage();
         platform::SleepMs(1);
         UpdateAnimation();
+        SavePersistentFilesInLongWait(start, platform::TickCount());
     }
     return 0;
 }
@@ -153,7 +156,9 @@ int CommandLeftRightClick() {
     ClickState& clicks = Clicks();
     clicks.leftClick = 0;
     clicks.rightClick = 0;
+    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted()) {
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         if (platform::ProcessOneMessageOrSleep()) {
             if (clicks.leftClick || clicks.rightClick) {
                 PluginResult().returnValue = clicks.leftClick ? 1 : 0;
