@@ -28,7 +28,6 @@
 #include "host/interaction/waits.h"
 #include "host/menus/save_load_menu.h"
 #include "host/menus/window_menu.h"
-#include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
@@ -167,8 +166,6 @@ void SaveOrLoad(bool saveMode) {
         if (answer != kAnswerYes) continue;
         if (saveMode) SaveChosenSlot(slot);
         else LoadChosenSlot(slot);
-        // What the player keeps beyond the slots reaches the disk with the slot, not a minute later.
-        SaveGlobalVariables();
         return;
     }
 }

@@ -426,6 +426,32 @@ TEST(PersistentFilesE2E, TheMenusSaveAndLoadWriteTheGlobalsAtOnce) {
     }
 }
 
+// The script's own save and load write the persistent files at once too, though a wait wrote
+// them less than a minute before: a kill right after finds the global there. The loaded game
+// goes on at the slot's save point, which %11, a global, keeps from saving again, and %10
+// sends to the mark.
+TEST(PersistentFilesE2E, TheScriptsSaveAndLoadWriteTheGlobalsAtOnce) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"savegame", "mov %10, 1\nあ@\nmov %10, 2\nsavegame 1\n"},
+        {"loadgame",
+         "if %11 = 0 savegame 1\nmov %11, 1\nif %10 = 2 goto *loaded\n"
+         "mov %10, 1\nあ@\nmov %10, 2\nloadgame 1\n*loaded\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "globalon\n", c.body + std::string(kMarkAndSpin));
+        const KilledRun killed = RunUntilKilled(game, "2000 click 10 10\n", [&] { return game.Exists("mark.csv"); });
+        ASSERT_TRUE(killed.reached) << killed.run.err;
+        EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
+        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
+    }
+}
+
 // Killed in the middle of its writing, the game leaves a whole "gloval.sav" that holds at least
 // what was seen landing: the writer thread replaces the file in one step. The game raises %10
 // at every wait, and its waits are a minute apart, so each one writes. Each landing replaces
