@@ -322,14 +322,15 @@ TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
 
 // The game is played with `input` and no time limit that could end it first, and killed with
 // SIGKILL once `reached` holds (asked every millisecond), as a crash or a power cut ends it:
-// none of the end's steps runs. A run that never gets there is killed at the deadline.
+// none of the end's steps runs. Sent `signal` instead, it ends as the signal ends it. A run
+// that never gets there is killed at the deadline.
 struct KilledRun {
     RunResult run;
     bool reached = false;
 };
 
 KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const std::function<bool()>& reached,
-                         std::chrono::seconds deadline = std::chrono::seconds(240)) {
+                         int signal = SIGKILL, std::chrono::seconds deadline = std::chrono::seconds(240)) {
     RunOptions options;
     options.timeLimitMs = 0xF0000000;
     options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
@@ -340,7 +341,7 @@ KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const
     while (!(killed.reached = reached()) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int pid = std::atoi(game.ReadBytes(".pid").c_str());
-    if (pid > 0) ::kill(pid, SIGKILL);
+    if (pid > 0) ::kill(pid, signal);
     engine.join();
     return killed;
 }
@@ -449,6 +450,40 @@ TEST(PersistentFilesE2E, TheScriptsSaveAndLoadWriteTheGlobalsAtOnce) {
         ASSERT_TRUE(killed.reached) << killed.run.err;
         EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
         EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
+    }
+}
+
+// A game that ends in its definition block, before the player's files are read, leaves them as
+// they are, byte for byte: by `end`, or by SIGTERM in a loop there. The first run leaves a
+// global, a passed label, read lines and the click-by-page setting.
+TEST(PersistentFilesE2E, AnEndBeforeThePlayersFilesAreReadLeavesThemAlone) {
+    struct Case {
+        const char* name;
+        std::string defineEnd;
+        int signal;  // sent once the game has marked the definition block's loop; 0: none
+    };
+    const Case cases[] = {
+        {"end", "end\n", 0},
+        {"SIGTERM", kMarkAndSpin, SIGTERM},
+    };
+    const char* const files[] = {"gloval.sav", "kidoku.dat", "Zentllog.dat", "envdata"};
+    const std::string define = "globalon\nlabellog\nkidokuskip\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, define, "mov %10, 7\nmenu_click_page\ngoto *scene\n*scene\n");
+        const RunResult first = RunEngine(game);
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        std::vector<std::string> before;
+        for (const char* file : files) before.push_back(game.ReadBytes(file));
+        WriteGame(game, define + c.defineEnd, "");
+        const auto marked = [&] { return game.Exists("mark.csv"); };
+        const RunResult run = c.signal ? RunUntilKilled(game, "", marked, c.signal).run : RunEngine(game);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        for (size_t i = 0; i < std::size(files); ++i) {
+            EXPECT_FALSE(before[i].empty()) << files[i];
+            EXPECT_EQ(game.ReadBytes(files[i]), before[i]) << files[i];
+        }
     }
 }
 
