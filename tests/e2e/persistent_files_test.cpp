@@ -398,55 +398,33 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     }
 }
 
-// A save or a load through the right-click menu's slot list writes the persistent files at
-// once, though the last write was less than a minute before: a kill right after finds the
-// global there. The loaded game goes on at the slot's save point, where %10, a global, sends
-// it to the mark.
-TEST(PersistentFilesE2E, TheMenusSaveAndLoadWriteTheGlobalsAtOnce) {
+// A save or a load, through the right-click menu's slot list or by the script, writes the
+// persistent files at once, though a wait wrote them less than a minute before: a kill right
+// after finds the global there. A loaded game goes on at the slot's save point, where %10, a
+// global, sends it to the mark; %11, another, keeps the script's load from saving again there.
+TEST(PersistentFilesE2E, SavesAndLoadsWriteTheGlobalsAtOnce) {
     struct Case {
         const char* name;
-        const char* input;
+        std::string body;
+        std::string input;
     };
+    const std::string menuBody = "savegame 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nい@\n*loaded\n";
     const std::string openMenu = "2000 click 10 10\n2500 rclick\n";
-    const std::string chooseFirstSlot = "3000 click 320 110\n3200 click 250 280\n";
+    const std::string chooseFirstSlotAndGoOn = "3000 click 320 110\n3200 click 250 280\n3500 click 10 10\n";
     const Case cases[] = {
-        {"save", "2700 click 320 220\n"},  // セーブ; the click at 3500 ends the wait
-        {"load", "2700 click 320 250\n"},  // ロード
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GameFolder game;
-        WriteGame(game, "globalon\nrmenu \"セーブ\",save,\"ロード\",load\nsavenumber 12\n",
-                  "savegame 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nい@\n*loaded\n" +
-                      std::string(kMarkAndSpin));
-        const KilledRun killed = RunUntilKilled(game, openMenu + c.input + chooseFirstSlot + "3500 click 10 10\n",
-                                                [&] { return game.Exists("mark.csv"); });
-        ASSERT_TRUE(killed.reached) << killed.run.err;
-        EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
-        EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
-    }
-}
-
-// The script's own save and load write the persistent files at once too, though a wait wrote
-// them less than a minute before: a kill right after finds the global there. The loaded game
-// goes on at the slot's save point, which %11, a global, keeps from saving again, and %10
-// sends to the mark.
-TEST(PersistentFilesE2E, TheScriptsSaveAndLoadWriteTheGlobalsAtOnce) {
-    struct Case {
-        const char* name;
-        const char* body;
-    };
-    const Case cases[] = {
-        {"savegame", "mov %10, 1\nあ@\nmov %10, 2\nsavegame 1\n"},
+        {"the menu's save", menuBody, openMenu + "2700 click 320 220\n" + chooseFirstSlotAndGoOn},  // セーブ
+        {"the menu's load", menuBody, openMenu + "2700 click 320 250\n" + chooseFirstSlotAndGoOn},  // ロード
+        {"savegame", "mov %10, 1\nあ@\nmov %10, 2\nsavegame 1\n", "2000 click 10 10\n"},
         {"loadgame",
-         "if %11 = 0 savegame 1\nmov %11, 1\nif %10 = 2 goto *loaded\n"
-         "mov %10, 1\nあ@\nmov %10, 2\nloadgame 1\n*loaded\n"},
+         "if %11 = 0 savegame 1\nmov %11, 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nloadgame 1\n"
+         "*loaded\n",
+         "2000 click 10 10\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGame(game, "globalon\n", c.body + std::string(kMarkAndSpin));
-        const KilledRun killed = RunUntilKilled(game, "2000 click 10 10\n", [&] { return game.Exists("mark.csv"); });
+        WriteGame(game, "globalon\nrmenu \"セーブ\",save,\"ロード\",load\nsavenumber 12\n", c.body + kMarkAndSpin);
+        const KilledRun killed = RunUntilKilled(game, c.input, [&] { return game.Exists("mark.csv"); });
         ASSERT_TRUE(killed.reached) << killed.run.err;
         EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
         EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
