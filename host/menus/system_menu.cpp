@@ -7,6 +7,7 @@
 
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/engine_state.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/call_stack.h"
@@ -103,7 +104,9 @@ void WaitForClickOrKey() {
     DropQueuedClicksAndCharacters();
     Clicks().leftClick = 0;
     Clicks().rightClick = 0;
+    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted() && !Clicks().leftClick && !Clicks().rightClick && !AnyKeyHeld()) {
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         platform::ProcessOneMessage();
         UpdateAnimation();
         platform::SleepMs(1);

@@ -352,8 +352,9 @@ const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*
 
 // A global changed and lines read within the minute of the last write reach the disk once
 // their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
-// looping movie), or a click wait nobody ends: a kill after the wait, or during the idle one,
-// finds them there. Nothing after the wait writes, so the kill needs only to wait for the
+// looping movie), or a wait nobody ends (a click wait, the lookback view, the hidden text
+// window, the save menu, a text field): a kill after the wait, or during the idle one, finds
+// them there. Nothing after the wait writes, so the kill needs only to wait for the
 // writer to land what the wait handed it.
 TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     struct Case {
@@ -376,6 +377,10 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
         {"a left-or-right click wait clicked after 75 s", "lrclick\n", "77000 click 10 10\n", true},
         {"a choice taken after 75 s", "selnum %1, \"一\", \"二\"\n", "77000 key DOWN\n77200 key RETURN\n", true},
         {"a looping movie clicked after 75 s", "movie \"op.avi\", loop, click\n", "77000 click 10 10\n", true, true},
+        {"the lookback view nobody leaves", "い@\n", "3000 wheel up\n", false},
+        {"the hidden text window nobody brings back", "systemcall windowerase\n", "", false},
+        {"the save menu nobody leaves", "systemcall save\n", "", false},
+        {"a text field nobody leaves", "textfield $1,0,0,100,20,8,16,0\n", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
