@@ -352,8 +352,8 @@ const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*
 
 // A global changed and lines read within the minute of the last write reach the disk once
 // their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
-// looping movie), or a wait nobody ends (a click wait, the lookback view, the hidden text
-// window, the save menu, a text field): a kill after the wait, or during the idle one, finds
+// looping movie), or a wait nobody ends (a click wait, a sprite's slow animation, the lookback
+// view, the hidden text window, the save menu, a text field): a kill after the wait, or during the idle one, finds
 // them there. Nothing after the wait writes, so the kill needs only to wait for the
 // writer to land what the wait handed it.
 TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
@@ -374,6 +374,8 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
         {"wait 75 s", "wait 75000\n", "", true},
         {"delay 75 s", "delay 75000\n", "", true},
         {"the script timer's wait of 75 s", "resettimer\nwaittimer 75000\n", "", true},
+        {"a sprite's wait for a last cell that is days away",
+         "lsp 3, \":c/2,100000000,1;>80,20,#ff0000#00ff00\", 100, 100\nspwait 3\n", "", false},
         {"a left-or-right click wait clicked after 75 s", "lrclick\n", "77000 click 10 10\n", true},
         {"a choice taken after 75 s", "selnum %1, \"一\", \"二\"\n", "77000 key DOWN\n77200 key RETURN\n", true},
         {"a looping movie clicked after 75 s", "movie \"op.avi\", loop, click\n", "77000 click 10 10\n", true, true},

@@ -76,9 +76,14 @@ bool SpriteAnimates(int n) {
 
 bool KeepWaitingOn(int n) { return SpriteAnimates(n) && !WaitInterrupted(); }
 
+// Waited in steps of a millisecond, each a wait of its own: the wait that lasts is the whole.
 template <typename Reached>
 void WaitForCell(int n, Reached reached) {
-    while (KeepWaitingOn(n) && !reached(Sprites().surfaces[static_cast<size_t>(n)].cell)) WaitMilliseconds(1, false);
+    const uint32_t start = platform::TickCount();
+    while (KeepWaitingOn(n) && !reached(Sprites().surfaces[static_cast<size_t>(n)].cell)) {
+        WaitMilliseconds(1, false);
+        SavePersistentFilesInLongWait(start, platform::TickCount());
+    }
 }
 
 // The sprite stands on its cell for one more delay, then its next cell is due at once.
