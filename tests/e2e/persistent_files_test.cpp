@@ -439,17 +439,21 @@ TEST(PersistentFilesE2E, SavesAndLoadsWriteTheGlobalsAtOnce) {
 }
 
 // A game that ends in its definition block, before the player's files are read, leaves them as
-// they are, byte for byte: by `end`, or by SIGTERM in a loop there. The first run leaves a
-// global, a passed label, read lines and the click-by-page setting.
+// they are, byte for byte: by `end`, by SIGTERM in a loop there, or at the time limit in that
+// loop (on the real clock, which the loop does not stop). The first run leaves a global, a
+// passed label, read lines and the click-by-page setting.
 TEST(PersistentFilesE2E, AnEndBeforeThePlayersFilesAreReadLeavesThemAlone) {
+    enum class End { Script, Signal, TimeLimit };
     struct Case {
         const char* name;
         std::string defineEnd;
-        int signal;  // sent once the game has marked the definition block's loop; 0: none
+        End end;
+        int exitCode;
     };
     const Case cases[] = {
-        {"end", "end\n", 0},
-        {"SIGTERM", kMarkAndSpin, SIGTERM},
+        {"end", "end\n", End::Script, 0},
+        {"SIGTERM", kMarkAndSpin, End::Signal, 0},
+        {"the time limit", kMarkAndSpin, End::TimeLimit, 3},
     };
     const char* const files[] = {"gloval.sav", "kidoku.dat", "Zentllog.dat", "envdata"};
     const std::string define = "globalon\nlabellog\nkidokuskip\n";
@@ -462,9 +466,15 @@ TEST(PersistentFilesE2E, AnEndBeforeThePlayersFilesAreReadLeavesThemAlone) {
         std::vector<std::string> before;
         for (const char* file : files) before.push_back(game.ReadBytes(file));
         WriteGame(game, define + c.defineEnd, "");
+        RunOptions realClock;
+        realClock.virtualClock = false;
+        realClock.timeLimitMs = 4000;
+        realClock.killAfterSeconds = 120;
         const auto marked = [&] { return game.Exists("mark.csv"); };
-        const RunResult run = c.signal ? RunUntilKilled(game, "", marked, c.signal).run : RunEngine(game);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const RunResult run = c.end == End::Signal
+                                  ? RunUntilKilled(game, "", marked, SIGTERM).run
+                                  : RunEngine(game, c.end == End::TimeLimit ? realClock : RunOptions{});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         for (size_t i = 0; i < std::size(files); ++i) {
             EXPECT_FALSE(before[i].empty()) << files[i];
             EXPECT_EQ(game.ReadBytes(files[i]), before[i]) << files[i];
