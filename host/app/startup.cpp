@@ -56,6 +56,7 @@ void CheckDefaultFontItem() {
 
 // The definition block, then what the player keeps: the persistent files.
 void LoadThisPass() {
+    ForgetLoadedPersistentFiles();
     ReadSaveFolderSetting();
     ResetHistoryLog();
     RestoreStartupDefaults();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/core/dispatch/interpreter_state.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_input.h"

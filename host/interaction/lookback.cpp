@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/state/history_log.h"
 #include "host/core/state/input_state.h"
 #include "host/core/state/menu_state.h"
@@ -326,8 +327,10 @@ std::optional<ViewEnd> HandleInput(ViewState& view) {
 
 ViewEnd RunView(ViewState& view) {
     DrawPage(view);
+    const uint32_t start = platform::TickCount();
     for (;;) {
         if (Input().ending) return ViewEnd::Ending;
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         if (!platform::ProcessOneMessage()) {
             platform::SleepMs(1);
             continue;

@@ -20,8 +20,6 @@
 namespace zent {
 namespace {
 
-constexpr uint32_t kSaveAfterMs = 1000;
-
 // Elapsed time; a clock below `start` wrapped and counts as a long time.
 bool TimeHasPassed(uint32_t start, uint32_t now, int64_t ms) { return static_cast<int64_t>(now - start) >= ms; }
 
@@ -169,10 +167,6 @@ void RunMenuReset() {
     Hooks().resetGame();
 }
 
-void SavePersistentFilesInLongWait(uint32_t start, uint32_t now) {
-    if (TimeHasPassed(start, now, kSaveAfterMs + 1)) Hooks().savePersistentFiles();
-}
-
 bool AutoModeMayEnd(uint32_t start, uint32_t now) {
     return VoiceHasEnded() && TimeHasPassed(start, now, AutoModeWaitMs());
 }
@@ -192,7 +186,9 @@ void WaitMilliseconds(uint32_t ms, bool clickable) {
         }
         if (clickable && Interpreter().skipMode) return;
         UpdateAnimation();
-        if (TimeHasPassed(start, platform::TickCount(), ms) || WaitInterrupted()) return;
+        const uint32_t now = platform::TickCount();
+        SavePersistentFilesInLongWait(start, now);
+        if (TimeHasPassed(start, now, ms) || WaitInterrupted()) return;
         if (!dispatched) platform::SleepMs(1);  // nothing to do until the next message or tick
     }
 }

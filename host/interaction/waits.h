@@ -14,10 +14,6 @@ void WaitMilliseconds(uint32_t ms, bool clickable);
 // The click wait at the end of a text line or page, with the click cursor of `cursorKind`.
 void WaitClick();
 
-// Asked at every pass of a wait that began at `start`: once it has run for a second, the
-// persistent files are written whenever their minute falls due, however long the wait lasts.
-void SavePersistentFilesInLongWait(uint32_t start, uint32_t now);
-
 // Auto mode's end of a wait that began at `start`: the voice has played out and the auto
 // time has passed.
 bool AutoModeMayEnd(uint32_t start, uint32_t now);

@@ -11,6 +11,7 @@
 
 #include "host/core/dispatch/interpreter_state.h"
 #include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
@@ -124,7 +125,9 @@ public:
 
     int32_t Run(int previousKey, int alternatePrevious, int nextKey, int alternateNext,
                 const std::function<bool(int32_t)>& accept) {
+        const uint32_t start = platform::TickCount();
         while (!WaitInterrupted()) {
+            SavePersistentFilesInLongWait(start, platform::TickCount());
             const bool dispatched = platform::ProcessOneMessage() != 0;
             if (dispatched) {
                 StepByKeys(previousKey, alternatePrevious, -1);

@@ -7,6 +7,7 @@
 
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/engine/app_context.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/engine_state.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/call_stack.h"
@@ -28,7 +29,6 @@
 #include "host/interaction/waits.h"
 #include "host/menus/save_load_menu.h"
 #include "host/menus/window_menu.h"
-#include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
 #include "host/sound/sound_services.h"
 #include "platform/system/clock.h"
@@ -104,7 +104,9 @@ void WaitForClickOrKey() {
     DropQueuedClicksAndCharacters();
     Clicks().leftClick = 0;
     Clicks().rightClick = 0;
+    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted() && !Clicks().leftClick && !Clicks().rightClick && !AnyKeyHeld()) {
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         platform::ProcessOneMessage();
         UpdateAnimation();
         platform::SleepMs(1);
@@ -167,8 +169,6 @@ void SaveOrLoad(bool saveMode) {
         if (answer != kAnswerYes) continue;
         if (saveMode) SaveChosenSlot(slot);
         else LoadChosenSlot(slot);
-        // What the player keeps beyond the slots reaches the disk with the slot, not a minute later.
-        SaveGlobalVariables();
         return;
     }
 }

@@ -91,12 +91,14 @@ PersistentFileSwitches& PersistentFiles() {
 
 void SaveGlobalVariables() {
     platform::WaitForFileWrites();
+    if (!PersistentFiles().loaded) return;
     std::vector<PersistentFile> changed = ChangedFiles();
     HandToWriter(changed);
     platform::WaitForFileWrites();
 }
 
 void SavePersistentFilesDuringPlay() {
+    if (!PersistentFiles().loaded) return;
     PersistentFileWrites& writes = Writes();
     const uint32_t now = platform::TickCount();
     if (writes.lastPlayCheck && now - *writes.lastPlayCheck < writes.checkAfterMs) return;
@@ -132,6 +134,9 @@ void LoadPersistentFiles() {
 void LoadSettingsFile() {
     platform::WaitForFileWrites();
     ReportIfDamaged(ReadSettingsFile(), kSettingsFileName);
+    PersistentFiles().loaded = true;
 }
+
+void ForgetLoadedPersistentFiles() { PersistentFiles().loaded = false; }
 
 }  // namespace zent

@@ -4,6 +4,9 @@ namespace zent {
 
 struct PersistentFileSwitches {
     bool globalsOn = false;  // `globalon`: the globals are written to "gloval.sav"
+    // The player's files were read in this start-up pass. Until then the engine holds blanks and
+    // defaults where they belong, and writing them would put those over the player's files.
+    bool loaded = false;
 };
 
 PersistentFileSwitches& PersistentFiles();
@@ -11,6 +14,7 @@ PersistentFileSwitches& PersistentFiles();
 // Writes every file that outlives a run: the read-text flags, the global variables, the
 // settings and the name logs; returns once they are on disk. A file whose bytes it already
 // holds is left as it is. A file that cannot be written is skipped; the others still are.
+// Before this pass has read them (an end in the definition block) nothing is written.
 void SaveGlobalVariables();
 // The same during a long wait, asked at every pass of its loop, without waiting for the disk:
 // only the files whose bytes changed, at most once a minute on the engine's clock and as soon
@@ -20,7 +24,11 @@ void SavePersistentFilesDuringPlay();
 // Start-up, after the definition block: the global variables and the logs that are on. A
 // damaged file is reported and not used; the others load all the same.
 void LoadPersistentFiles();
-// Start-up, just before the window is shown: the player's settings.
+// Start-up, just before the window is shown: the player's settings, the last of the files read;
+// from here on they may be written.
 void LoadSettingsFile();
+// Start-up, before the definition block: what the pass is about to reset is not the player's
+// until the files are read again.
+void ForgetLoadedPersistentFiles();
 
 }  // namespace zent

@@ -14,6 +14,7 @@
 #include "host/graphics/composition/screen.h"
 #include "host/graphics/picture_state.h"
 #include "host/graphics/surfaces/bmp_io.h"
+#include "host/saves/persistent_files.h"
 #include "host/sound/sound_services.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/files.h"
@@ -133,6 +134,8 @@ void WriteSlot(int slot, std::string_view appended) {
     if (!written) ReportSaveProblem("セーブファイルを書き込めませんでした。", name);
     else if (!WriteCopiedBackground(name))
         ReportSaveProblem("背景の写しを書き込めませんでした。", CopiedBackgroundFileName(name));
+    // What the player keeps beyond the slots reaches the disk with the slot, not a minute later.
+    SaveGlobalVariables();
     CallSlotCallback(":save", slot, "セーブのコールバック関数でエラーが出ました。");
 }
 
@@ -255,6 +258,7 @@ int LoadGame(int slot, std::string_view fileName) {
     // The loaded game is the save point until the script passes another.
     NoteSceneChange();
     MarkSavePoint();
+    SaveGlobalVariables();  // as a save writes them
     CallSlotCallback(":load", slot, "ロードのコールバック関数でエラーが出ました。");
     CallLoadGosub();
     return 0;

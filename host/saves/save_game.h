@@ -68,14 +68,15 @@ std::optional<std::string> SavePointRecordBytes();
 // Writes the save point with the text history and the save point's place in the script to
 // "save%d.dat" (and a copied background to "save%d.ss"). The slot file is replaced whole or not
 // at all; a failure (also a save point too large for a slot) sets `saveFailed` and is
-// reported, and the game goes on. Returns 0.
+// reported, and the game goes on. The persistent files are written with it, at once. Returns 0.
 int SaveGame(int slot);
 // SaveGame with "\"text\"*" behind the slot data.
 void SaveGameWithText(int slot, std::string_view text);
 // Loads "save%d.dat" (slot -1: `fileName`) and resumes at its save point. Returns 0 when the
 // game was loaded; non-zero when the file is missing, or damaged (reported under "エラー"),
-// and the running game then goes on exactly as it was. A loaded game first calls the
-// `loadgosub` label, which returns to the save point.
+// and the running game then goes on exactly as it was. A load writes the persistent files at
+// once, as a save does. A loaded game first calls the `loadgosub` label, which returns to the
+// save point.
 int LoadGame(int slot, std::string_view fileName = {});
 // A reset game has no save point until its first line; a save before that saves it as it stands.
 void ForgetSavePoint();

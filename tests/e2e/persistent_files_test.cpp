@@ -13,11 +13,15 @@
 
 #include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/sound/media_fixtures.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::string_literals;
+using zent::test::PictureTrack;
+using zent::test::ToneTrack;
+using zent::test::WriteMediaFile;
 
 std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
 
@@ -318,14 +322,15 @@ TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
 
 // The game is played with `input` and no time limit that could end it first, and killed with
 // SIGKILL once `reached` holds (asked every millisecond), as a crash or a power cut ends it:
-// none of the end's steps runs. A run that never gets there is killed at the deadline.
+// none of the end's steps runs. Sent `signal` instead, it ends as the signal ends it. A run
+// that never gets there is killed at the deadline.
 struct KilledRun {
     RunResult run;
     bool reached = false;
 };
 
 KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const std::function<bool()>& reached,
-                         std::chrono::seconds deadline = std::chrono::seconds(240)) {
+                         int signal = SIGKILL, std::chrono::seconds deadline = std::chrono::seconds(240)) {
     RunOptions options;
     options.timeLimitMs = 0xF0000000;
     options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
@@ -336,7 +341,7 @@ KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const
     while (!(killed.reached = reached()) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int pid = std::atoi(game.ReadBytes(".pid").c_str());
-    if (pid > 0) ::kill(pid, SIGKILL);
+    if (pid > 0) ::kill(pid, signal);
     engine.join();
     return killed;
 }
@@ -346,15 +351,18 @@ KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const
 const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*spin\ngoto *spin\n";
 
 // A global changed and lines read within the minute of the last write reach the disk once
-// their minute is due, in a click, timed or button wait of 75 s, or a click wait nobody ends:
-// a kill after the wait, or during the idle one, finds them there. Nothing after the wait
-// writes, so the kill needs only to wait for the writer to land what the wait handed it.
+// their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
+// looping movie), or a wait nobody ends (a click wait, a sprite's slow animation, the lookback
+// view, the hidden text window, the save menu, a text field): a kill after the wait, or during the idle one, finds
+// them there. Nothing after the wait writes, so the kill needs only to wait for the
+// writer to land what the wait handed it.
 TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     struct Case {
         const char* name;
         const char* wait;
         const char* input;
-        bool marks;  // the wait ends and the game marks it; the idle one never ends
+        bool marks;          // the wait ends and the game marks it; the idle one never ends
+        bool movie = false;  // the game has a movie of two seconds, "op.avi"
     };
     const Case cases[] = {
         {"a click wait clicked after 75 s", "い@\n", "77000 click 10 10\n", true},
@@ -363,10 +371,26 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
         {"the button table's wait right-clicked after 75 s",
          "lsp 3, \":c/2;>80,20,#ff0000#00ff00\", 100, 100\nbsp 3\nbexec $1\n", "77000 rclick\n", true},
         {"a click wait nobody ends", "い@\n", "", false},
+        {"wait 75 s", "wait 75000\n", "", true},
+        {"delay 75 s", "delay 75000\n", "", true},
+        {"the script timer's wait of 75 s", "resettimer\nwaittimer 75000\n", "", true},
+        {"a sprite's wait for a last cell that is days away",
+         "lsp 3, \":c/2,100000000,1;>80,20,#ff0000#00ff00\", 100, 100\nspwait 3\n", "", false},
+        {"a left-or-right click wait clicked after 75 s", "lrclick\n", "77000 click 10 10\n", true},
+        {"a choice taken after 75 s", "selnum %1, \"一\", \"二\"\n", "77000 key DOWN\n77200 key RETURN\n", true},
+        {"a looping movie clicked after 75 s", "movie \"op.avi\", loop, click\n", "77000 click 10 10\n", true, true},
+        {"the lookback view nobody leaves", "い@\n", "3000 wheel up\n", false},
+        {"the hidden text window nobody brings back", "systemcall windowerase\n", "", false},
+        {"the save menu nobody leaves", "systemcall save\n", "", false},
+        {"a text field nobody leaves", "textfield $1,0,0,100,20,8,16,0\n", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
+        if (c.movie) {
+            ASSERT_TRUE(WriteMediaFile(game.Path() + "/op.avi", "avi", ToneTrack{"pcm_s16le", 2000},
+                                       PictureTrack{32, 24, 1, {0xFF0000, 0x00FF00}}));
+        }
         WriteGame(game, "globalon\nkidokuskip\n", "mov %10, 1\nあ@\nmov %10, 2\n" + std::string(c.wait) + kMarkAndSpin);
         const std::string script = game.ReadBytes("0.txt");
         const auto onDisk = [&] {
@@ -381,32 +405,80 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     }
 }
 
-// A save or a load through the right-click menu's slot list writes the persistent files at
-// once, though the last write was less than a minute before: a kill right after finds the
-// global there. The loaded game goes on at the slot's save point, where %10, a global, sends
-// it to the mark.
-TEST(PersistentFilesE2E, TheMenusSaveAndLoadWriteTheGlobalsAtOnce) {
+// A save or a load, through the right-click menu's slot list or by the script, writes the
+// persistent files at once, though a wait wrote them less than a minute before: a kill right
+// after finds the global there. A loaded game goes on at the slot's save point, where %10, a
+// global, sends it to the mark; %11, another, keeps the script's load from saving again there.
+TEST(PersistentFilesE2E, SavesAndLoadsWriteTheGlobalsAtOnce) {
     struct Case {
         const char* name;
-        const char* input;
+        std::string body;
+        std::string input;
     };
+    const std::string menuBody = "savegame 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nい@\n*loaded\n";
     const std::string openMenu = "2000 click 10 10\n2500 rclick\n";
-    const std::string chooseFirstSlot = "3000 click 320 110\n3200 click 250 280\n";
+    const std::string chooseFirstSlotAndGoOn = "3000 click 320 110\n3200 click 250 280\n3500 click 10 10\n";
     const Case cases[] = {
-        {"save", "2700 click 320 220\n"},  // セーブ; the click at 3500 ends the wait
-        {"load", "2700 click 320 250\n"},  // ロード
+        {"the menu's save", menuBody, openMenu + "2700 click 320 220\n" + chooseFirstSlotAndGoOn},  // セーブ
+        {"the menu's load", menuBody, openMenu + "2700 click 320 250\n" + chooseFirstSlotAndGoOn},  // ロード
+        {"savegame", "mov %10, 1\nあ@\nmov %10, 2\nsavegame 1\n", "2000 click 10 10\n"},
+        {"loadgame",
+         "if %11 = 0 savegame 1\nmov %11, 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nloadgame 1\n"
+         "*loaded\n",
+         "2000 click 10 10\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGame(game, "globalon\nrmenu \"セーブ\",save,\"ロード\",load\nsavenumber 12\n",
-                  "savegame 1\nif %10 = 2 goto *loaded\nmov %10, 1\nあ@\nmov %10, 2\nい@\n*loaded\n" +
-                      std::string(kMarkAndSpin));
-        const KilledRun killed = RunUntilKilled(game, openMenu + c.input + chooseFirstSlot + "3500 click 10 10\n",
-                                                [&] { return game.Exists("mark.csv"); });
+        WriteGame(game, "globalon\nrmenu \"セーブ\",save,\"ロード\",load\nsavenumber 12\n", c.body + kMarkAndSpin);
+        const KilledRun killed = RunUntilKilled(game, c.input, [&] { return game.Exists("mark.csv"); });
         ASSERT_TRUE(killed.reached) << killed.run.err;
         EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
         EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), 2);
+    }
+}
+
+// A game that ends in its definition block, before the player's files are read, leaves them as
+// they are, byte for byte: by `end`, by SIGTERM in a loop there, or at the time limit in that
+// loop (on the real clock, which the loop does not stop). The first run leaves a global, a
+// passed label, read lines and the click-by-page setting.
+TEST(PersistentFilesE2E, AnEndBeforeThePlayersFilesAreReadLeavesThemAlone) {
+    enum class End { Script, Signal, TimeLimit };
+    struct Case {
+        const char* name;
+        std::string defineEnd;
+        End end;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"end", "end\n", End::Script, 0},
+        {"SIGTERM", kMarkAndSpin, End::Signal, 0},
+        {"the time limit", kMarkAndSpin, End::TimeLimit, 3},
+    };
+    const char* const files[] = {"gloval.sav", "kidoku.dat", "Zentllog.dat", "envdata"};
+    const std::string define = "globalon\nlabellog\nkidokuskip\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, define, "mov %10, 7\nmenu_click_page\ngoto *scene\n*scene\n");
+        const RunResult first = RunEngine(game);
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        std::vector<std::string> before;
+        for (const char* file : files) before.push_back(game.ReadBytes(file));
+        WriteGame(game, define + c.defineEnd, "");
+        RunOptions realClock;
+        realClock.virtualClock = false;
+        realClock.timeLimitMs = 4000;
+        realClock.killAfterSeconds = 120;
+        const auto marked = [&] { return game.Exists("mark.csv"); };
+        const RunResult run = c.end == End::Signal
+                                  ? RunUntilKilled(game, "", marked, SIGTERM).run
+                                  : RunEngine(game, c.end == End::TimeLimit ? realClock : RunOptions{});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        for (size_t i = 0; i < std::size(files); ++i) {
+            EXPECT_FALSE(before[i].empty()) << files[i];
+            EXPECT_EQ(game.ReadBytes(files[i]), before[i]) << files[i];
+        }
     }
 }
 

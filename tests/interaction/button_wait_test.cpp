@@ -4,6 +4,7 @@
 
 #include "host/core/state/menu_commands.h"
 #include "host/interaction/button_waits.h"
+#include "host/saves/persistent_files.h"
 #include "platform/system/background_writes.h"
 #include "platform/system/clock.h"
 #include "tests/interaction/button_fixture.h"
@@ -362,6 +363,7 @@ TEST_F(ButtonWaitTest, BothWaitsWriteThePersistentFilesOnceTheyHaveRunASecond) {
         {"bexec, short", [] { ButtonExec(); }, 900, false},
         {"bexec, long", [] { ButtonExec(); }, 1100, true},
     };
+    PersistentFiles().loaded = true;  // start-up has read them: the game may write them
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("envdata");
@@ -372,6 +374,7 @@ TEST_F(ButtonWaitTest, BothWaitsWriteThePersistentFilesOnceTheyHaveRunASecond) {
         platform::WaitForFileWrites();
         EXPECT_EQ(std::filesystem::exists("envdata"), c.saved);
     }
+    PersistentFiles().loaded = false;
 }
 
 TEST_F(ButtonWaitTest, AResetEndsTheWaitWithNothing) {

@@ -388,6 +388,7 @@ TEST_F(PersistentFilesTest, AFullLogIsAnError) {
 // --- Everything at once ------------------------------------------------------------------
 
 TEST_F(PersistentFilesTest, SavingWritesEveryFileThatIsOn) {
+    LoadSettingsFile();  // the last of the files start-up reads: from here on they are written
     SetGlobals();
     SaveGlobalVariables();
     EXPECT_FALSE(Exists("gloval.sav"));

@@ -6,6 +6,7 @@
 
 #include "host/commands/command_families.h"
 #include "host/core/dispatch/dispatcher.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/script/readers.h"
@@ -70,7 +71,9 @@ std::optional<InputRefusal> RefuseFieldText(std::string_view text, bool fullWidt
 // Until the player leaves the field (TAB, RETURN, ESC on an empty field, a click) with a
 // text it accepts; nothing when the program ends first.
 std::optional<std::string> WaitForFieldText(platform::TextField& field, bool fullWidthOnly) {
+    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted()) {
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         if (!platform::ProcessOneMessage()) {
             UpdateAnimation();
             platform::SleepMs(1);

@@ -11,6 +11,7 @@
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/dispatch/dll_cache.h"
 #include "host/core/dispatch/plugin_results.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/script/destinations.h"
@@ -75,9 +76,14 @@ bool SpriteAnimates(int n) {
 
 bool KeepWaitingOn(int n) { return SpriteAnimates(n) && !WaitInterrupted(); }
 
+// Waited in steps of a millisecond, each a wait of its own: the wait that lasts is the whole.
 template <typename Reached>
 void WaitForCell(int n, Reached reached) {
-    while (KeepWaitingOn(n) && !reached(Sprites().surfaces[static_cast<size_t>(n)].cell)) WaitMilliseconds(1, false);
+    const uint32_t start = platform::TickCount();
+    while (KeepWaitingOn(n) && !reached(Sprites().surfaces[static_cast<size_t>(n)].cell)) {
+        WaitMilliseconds(1, false);
+        SavePersistentFilesInLongWait(start, platform::TickCount());
+    }
 }
 
 // The sprite stands on its cell for one more delay, then its next cell is due at once.
@@ -117,11 +123,13 @@ int CommandResetTimer() {
 // wrapped below the base ends the wait.
 int CommandWaitTimer() {
     const uint32_t ms = ReadMilliseconds();
+    const uint32_t start = platform::TickCount();
     platform::ProcessOneMessage();
     while (TimerElapsed() < ms && !WaitInterrupted()) {
         platform::ProcessOneMessage();
         platform::SleepMs(1);
         UpdateAnimation();
+        SavePersistentFilesInLongWait(start, platform::TickCount());
     }
     return 0;
 }
@@ -153,7 +161,9 @@ int CommandLeftRightClick() {
     ClickState& clicks = Clicks();
     clicks.leftClick = 0;
     clicks.rightClick = 0;
+    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted()) {
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         if (platform::ProcessOneMessageOrSleep()) {
             if (clicks.leftClick || clicks.rightClick) {
                 PluginResult().returnValue = clicks.leftClick ? 1 : 0;

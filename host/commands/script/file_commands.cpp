@@ -11,6 +11,7 @@
 #include "host/commands/command_families.h"
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/dispatch/plugin_results.h"
+#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/engine_state.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/call_stack.h"
@@ -24,6 +25,7 @@
 #include "host/storage/archives/archives.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/calendar.h"
+#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/system/ini_file.h"
@@ -145,7 +147,9 @@ int CommandShell() {
 // The started program resumes the game by posting the resume message, or ends it with the
 // end message; a program that ends without either resumes it too.
 void WaitForOutsideProgram() {
+    const uint32_t start = platform::TickCount();
     while (true) {
+        SavePersistentFilesInLongWait(start, platform::TickCount());
         if (platform::ProcessOneMessage()) {
             uint32_t last = platform::LastMessage().id;
             if (last == kResumeMessage) return;

@@ -47,6 +47,11 @@ extern EngineHooks gEngineHooks;
 }  // namespace detail
 inline EngineHooks& Hooks() { return detail::gEngineHooks; }
 
+// Asked at every pass of a wait that began at `start`, whatever it waits for (the player, the
+// clock, a movie): once it has run for a second, the persistent files are written whenever
+// their minute falls due, however long the wait lasts.
+void SavePersistentFilesInLongWait(uint32_t start, uint32_t now);
+
 inline void InstallEndStep(EndStep step, void (*run)()) { Hooks().endSteps[static_cast<size_t>(step)] = run; }
 // Runs the steps not yet taken, up to and including `last`, in the list's order.
 void RunEndStepsThrough(EndStep last, bool fatalError = false);
