@@ -54,8 +54,12 @@ void CheckDefaultFontItem() {
     WindowMenuSettings().currentFontItem = menu_command::DefaultFont;
 }
 
-// The definition block, then what the player keeps: the persistent files.
+// The definition block, then what the player keeps: the persistent files. After `definereset`
+// they are read again from the disk, which during play is written at most once a minute: what
+// the last pass changed since goes there first, or the new pass would read it lost. A pass that
+// never read them (an end in the definition block) writes nothing over the player's files.
 void LoadThisPass() {
+    SaveGlobalVariables();
     ForgetLoadedPersistentFiles();
     ReadSaveFolderSetting();
     ResetHistoryLog();

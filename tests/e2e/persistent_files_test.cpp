@@ -210,17 +210,46 @@ bool MarkedRead(const std::string& flags, const std::string& cp932Script, const 
            (static_cast<uint8_t>(flags[position / 8]) >> (position % 8) & 1) != 0;
 }
 
-// The game plays `body` once and then starts again (`definereset`): the new start waits for
-// the writes handed over to land and loads the globals the disk holds, so "seen.csv" shows what
-// the disk held when the first play ended, %10 as loaded (0 without a file). `tail` follows
-// the script's end.
-void WriteGameSeenAfterRestart(const GameFolder& game, const std::string& define, const std::string& body,
-                               const std::string& tail = {}) {
-    game.WriteScript("0.txt",
-                     ";$V20G10\n*define\n" + define +
-                         "game\n*start\n"
-                         "fileexist %1, \"again.txt\"\nif %1 = 1 goto *seen\nfilecreate \"again.txt\"\n" +
-                         body + "definereset\n*seen\ncsvopen \"seen.csv\",\"w\"\ncsvwrite %10\ncsvclose\nend\n" + tail);
+// The game is played with `input` and no time limit that could end it first, and killed with
+// SIGKILL once `reached` holds (asked every millisecond), as a crash or a power cut ends it:
+// none of the end's steps runs. Sent `signal` instead, it ends as the signal ends it. A run
+// that never gets there is killed at the deadline.
+struct KilledRun {
+    RunResult run;
+    bool reached = false;
+};
+
+KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const std::function<bool()>& reached,
+                         int signal = SIGKILL, std::chrono::seconds deadline = std::chrono::seconds(240)) {
+    RunOptions options;
+    options.timeLimitMs = 0xF0000000;
+    options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
+    options.killAfterSeconds = static_cast<unsigned>(deadline.count()) + 60;  // should the pid never show
+    KilledRun killed;
+    std::thread engine([&] { killed.run = RunEngineWithInput(game, input, options); });
+    const auto giveUp = std::chrono::steady_clock::now() + deadline;
+    while (!(killed.reached = reached()) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int pid = std::atoi(game.ReadBytes(".pid").c_str());
+    if (pid > 0) ::kill(pid, signal);
+    engine.join();
+    return killed;
+}
+
+// Once the game is past what a test looks at, it says so in "mark.csv" and spins where no wait
+// comes: the clock stands still and nothing more is written until it is killed.
+const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*spin\ngoto *spin\n";
+
+// The game is played with `input` until it has reached the mark and the disk holds `expected` as
+// the first global (-1: no "gloval.sav"), and is killed there: the restart, which writes what is
+// pending, would hide what the waits wrote. A value no wait should have written yet would have
+// been handed to the writer before the mark, and lands in moments.
+void ExpectGlobalOnDiskAtTheMark(const GameFolder& game, const std::string& input, int32_t expected) {
+    const KilledRun killed = RunUntilKilled(
+        game, input, [&] { return game.Exists("mark.csv") && FirstGlobal(game.ReadBytes("gloval.sav")) == expected; });
+    EXPECT_TRUE(killed.reached) << "the game did not get there with that on the disk";
+    EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
+    EXPECT_EQ(FirstGlobal(game.ReadBytes("gloval.sav")), expected);
 }
 
 // A long wait writes what changed once its minute is due, at most once a minute of the game's
@@ -232,7 +261,7 @@ TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
         const char* name;
         const char* input;
         bool largeFlags;
-        int32_t seen;
+        int32_t onDisk;
     };
     const Case cases[] = {
         {"a change within the minute of the last write waits for it", "2000 click 10 10\n60000 click 10 10\n", false,
@@ -245,13 +274,9 @@ TEST(PersistentFilesE2E, ALongWaitWritesWhatChangedAtMostOnceAMinute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGameSeenAfterRestart(game, c.largeFlags ? "globalon\nkidokuskip\n" : "globalon\n",
-                                  "mov %10, 1\nあ@\nmov %10, 2\nい@\n", c.largeFlags ? padding : std::string());
-        RunOptions options;
-        options.timeLimitMs = 90000;
-        RunResult run = RunEngineWithInput(game, c.input, options);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(game.ReadBytes("seen.csv"), std::to_string(c.seen));
+        WriteGame(game, c.largeFlags ? "globalon\nkidokuskip\n" : "globalon\n",
+                  "mov %10, 1\nあ@\nmov %10, 2\nい@\n"s + kMarkAndSpin + (c.largeFlags ? padding : std::string()));
+        ExpectGlobalOnDiskAtTheMark(game, c.input, c.onDisk);
     }
 }
 
@@ -263,24 +288,34 @@ TEST(PersistentFilesE2E, AWaitThatFoundNothingChangedComparesAgainAMinuteLater) 
     struct Case {
         const char* name;
         const char* input;
-        int32_t seen;
+        int32_t onDisk;
     };
     const Case cases[] = {
         {"a wait within the minute does not look",
-         "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n70000 click 10 10\n", 0},
+         "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n70000 click 10 10\n", -1},
         {"the wait that is running when the minute is due writes the file again",
          "2000 click 10 10\n61500 click 10 10\n63000 click 10 10\n125000 click 10 10\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        WriteGameSeenAfterRestart(game, "globalon\n", "mov %10, 1\nあ@\nい@\nう@\nfileremove \"gloval.sav\"\nえ@\n");
-        RunOptions options;
-        options.timeLimitMs = 150000;
-        RunResult run = RunEngineWithInput(game, c.input, options);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(game.ReadBytes("seen.csv"), std::to_string(c.seen));
+        WriteGame(game, "globalon\n", "mov %10, 1\nあ@\nい@\nう@\nfileremove \"gloval.sav\"\nえ@\n"s + kMarkAndSpin);
+        ExpectGlobalOnDiskAtTheMark(game, c.input, c.onDisk);
     }
+}
+
+// `definereset` starts the game again from the files on the disk, and nothing of the last minute
+// is lost: a global changed and a label passed just before it are there after the restart,
+// though a wait wrote the files less than a minute before.
+TEST(PersistentFilesE2E, TheRestartKeepsWhatChangedJustBeforeIt) {
+    GameFolder game;
+    WriteGame(game, "globalon\nlabellog\n",
+              "fileexist %1, \"again.txt\"\nif %1 = 1 goto *seen\nfilecreate \"again.txt\"\n"
+              "mov %10, 1\nあ@\nmov %10, 2\ngoto *scene\n*scene\ndefinereset\n"
+              "*seen\nif lchk *scene mov %2, 1\ncsvopen \"seen.csv\",\"w\"\ncsvwrite %10,%2\ncsvclose\n");
+    const RunResult run = RunEngineWithInput(game, "2000 click 10 10\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(game.ReadBytes("seen.csv"), "2,1");
 }
 
 // A file the game removed with its own file command after a wait wrote it is written again at
@@ -319,36 +354,6 @@ TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
         EXPECT_TRUE(MarkedRead(game.ReadBytes("kidoku.dat"), game.ReadBytes("0.txt"), "mov %10, 2"));
     }
 }
-
-// The game is played with `input` and no time limit that could end it first, and killed with
-// SIGKILL once `reached` holds (asked every millisecond), as a crash or a power cut ends it:
-// none of the end's steps runs. Sent `signal` instead, it ends as the signal ends it. A run
-// that never gets there is killed at the deadline.
-struct KilledRun {
-    RunResult run;
-    bool reached = false;
-};
-
-KilledRun RunUntilKilled(const GameFolder& game, const std::string& input, const std::function<bool()>& reached,
-                         int signal = SIGKILL, std::chrono::seconds deadline = std::chrono::seconds(240)) {
-    RunOptions options;
-    options.timeLimitMs = 0xF0000000;
-    options.launcher = "sh -c 'echo $$ >" + game.Path() + "/.pid; exec \"$@\"' sh";
-    options.killAfterSeconds = static_cast<unsigned>(deadline.count()) + 60;  // should the pid never show
-    KilledRun killed;
-    std::thread engine([&] { killed.run = RunEngineWithInput(game, input, options); });
-    const auto giveUp = std::chrono::steady_clock::now() + deadline;
-    while (!(killed.reached = reached()) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int pid = std::atoi(game.ReadBytes(".pid").c_str());
-    if (pid > 0) ::kill(pid, signal);
-    engine.join();
-    return killed;
-}
-
-// Once the game is past what a test looks at, it says so in "mark.csv" and spins where no wait
-// comes: the clock stands still and nothing more is written until it is killed.
-const char kMarkAndSpin[] = "csvopen \"mark.csv\",\"w\"\ncsvwrite 1\ncsvclose\n*spin\ngoto *spin\n";
 
 // A global changed and lines read within the minute of the last write reach the disk once
 // their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
