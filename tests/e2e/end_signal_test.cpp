@@ -121,6 +121,18 @@ void WriteReadyGame(const GameFolder& game, const std::string& loop) {
 
 std::string SavedFirstGlobal(const GameFolder& game) { return game.ReadBytes("gloval.sav").substr(0, 4); }
 
+// Sends `signalNumber` once the game has written "ready.csv", then expects the end a signal
+// makes: exit code 0, the global saved, nothing said.
+void ExpectSignalEndsTheGame(const GameFolder& game, pid_t pid, int signalNumber = SIGTERM) {
+    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+    if (ready) kill(pid, signalNumber);
+    const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(game.ReadBytes(".stderr"), "");
+}
+
 // SIGTERM, SIGINT and SIGHUP end the engine as destroying its window does, without a question: the
 // global variables are saved and the exit code is 0. This holds in a loop that never waits as
 // well as in a click wait, and inside a Lua chunk that never returns to the engine, even one
@@ -154,15 +166,10 @@ TEST(EndSignalE2E, TermAndIntEndTheGameAndSaveItsGlobals) {
         GameFolder game;
         game.WriteBytes("ztlua.dll", "");
         WriteReadyGame(game, c.loop);
+        SCOPED_TRACE(c.name);
         const pid_t pid = StartEngine(game);
-        ASSERT_GT(pid, 0) << c.name;
-        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
-        if (ready) kill(pid, c.signalNumber);
-        const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
-        ASSERT_TRUE(ready) << c.name;
-        EXPECT_EQ(code, 0) << c.name;
-        EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4)) << c.name;
-        EXPECT_EQ(game.ReadBytes(".stderr"), "") << c.name;
+        ASSERT_GT(pid, 0);
+        ExpectSignalEndsTheGame(game, pid, c.signalNumber);
     }
 }
 
@@ -221,21 +228,12 @@ TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
 // anywhere else, its globals saved.
 TEST(EndSignalE2E, TermEndsASlowOpenOfAMovie) {
     GameFolder game;
-    game.WriteScript("0.txt",
-                     "*define\nglobalon\ngame\n*start\nmov %200,7\n"
-                     "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
-                     "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
+    WriteReadyGame(game, kScriptReady "mpegplay \"slow.mp3\",1\n*l\ngoto *l\n");
     game.WriteBytes("slow.mp3", "");
     std::filesystem::resize_file(game.Path() + "/slow.mp3", uint64_t{3} << 30);
     const pid_t pid = StartEngine(game);
     ASSERT_GT(pid, 0);
-    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, std::chrono::seconds(120));
-    if (ready) kill(pid, SIGTERM);
-    const int code = ExitStatusWithin(pid, std::chrono::seconds(ready ? 60 : 0));
-    ASSERT_TRUE(ready);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(game.ReadBytes("gloval.sav").substr(0, 4), std::string("\x07\0\0\0", 4));
-    EXPECT_EQ(game.ReadBytes(".stderr"), "");
+    ExpectSignalEndsTheGame(game, pid);
 }
 
 // Ogg music whose last page lies behind a long stretch of nothing, looped over by the game
@@ -264,13 +262,7 @@ TEST(EndSignalE2E, TermEndsTheScanOfALongOgg) {
         WriteReadyGame(game, "*l\n" + std::string(c.open) + kScriptReady "goto *l\n");
         const pid_t pid = StartEngine(game);
         ASSERT_GT(pid, 0);
-        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
-        if (ready) kill(pid, SIGTERM);
-        const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
-        ASSERT_TRUE(ready);
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
-        EXPECT_EQ(game.ReadBytes(".stderr"), "");
+        ExpectSignalEndsTheGame(game, pid);
     }
 }
 
@@ -285,13 +277,8 @@ TEST(EndSignalE2E, TermEndsAGameWhileASongOfDaysPlays) {
     WriteReadyGame(game, "play \"days.mid\"\nwaittimer 1000\n" kScriptReady "*l\nあ@\ngoto *l\n");
     const pid_t pid = StartEngine(game, false, {"--audio-out", game.Path() + "/mix.wav"});
     ASSERT_GT(pid, 0);
-    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
-    if (ready) kill(pid, SIGTERM);
-    const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
-    ASSERT_TRUE(ready);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
-    EXPECT_EQ(game.ReadBytes(".stderr"), "");
+    ExpectSignalEndsTheGame(game, pid);
+    if (::testing::Test::HasFatalFailure()) return;
     const CapturedMix mix(game.ReadBytes("mix.wav"));
     EXPECT_LT(mix.FirstLoudFrame(0, 1000), mix.Frames()) << "the song's first note sounded";
 }
