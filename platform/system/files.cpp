@@ -466,17 +466,6 @@ FILE* OpenFileAtPathOrName(const char* path) {
     return found ? OpenedAsStream(OpenRegularPath(found->c_str(), nullptr), "rb") : nullptr;
 }
 
-namespace {
-
-// A pipe whose reader left would end the whole program with SIGPIPE at the next write into it:
-// the write fails instead, and its writer says so.
-void IgnoreBrokenPipes() {
-    static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-}
-
-}  // namespace
-
 WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
     struct stat named;
     if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(named.st_mode) ||
@@ -493,10 +482,8 @@ WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
     if (fd < 0) return {NameHolds::Refused};
     struct stat opened;
     const bool stream = ::fstat(fd, &opened) == 0 && (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
-    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
-        if (S_ISFIFO(opened.st_mode)) IgnoreBrokenPipes();
-        return {NameHolds::Stream, fd};
-    }
+    // A pipe whose reader left fails the write (the engine ignores SIGPIPE, InstallEndSignals).
+    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return {NameHolds::Stream, fd};
     calls.close(fd);  // a regular file put there meanwhile is replaced, never written over uncut
     return {stream ? NameHolds::Refused : NameHolds::Replaceable};
 }

@@ -761,7 +761,10 @@ TEST_F(FilesTest, APipeAtTheNameIsWrittenIntoWhileItsReaderReads) {
     EXPECT_EQ(TypeAt(path), S_IFIFO);
 }
 
+// The engine ignores SIGPIPE from its start (InstallEndSignals): the write into a pipe whose
+// reader left fails, and the writer says so.
 TEST_F(FilesTest, APipeWhoseReaderLeftFailsTheWriteAndTheProgramGoesOn) {
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string path = folder_ + "/pipe.csv";
     const int readEnd = ReadEndOfNewFifo(path);
     ASSERT_GE(readEnd, 0);
