@@ -212,7 +212,9 @@ bool ZipArchive::AddFile(std::string_view entryName, std::string_view fileName) 
 bool ZipArchive::ExtractEntry(std::string_view entryName, std::string_view targetFile) {
     if (!StaysInsideFolder(entryName)) return false;
     const zip_int64_t index = zip_name_locate(archive_, EntryNameOf(entryName).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-    return index >= 0 && ExtractIndex(index, targetFile);
+    if (index < 0) return false;
+    RemoveWriteFilesOfKilledUnpacks();
+    return ExtractIndex(index, targetFile);
 }
 
 bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
@@ -225,7 +227,6 @@ bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
     const auto [folderName, leaf] = SplitFolderAndLeaf(targetFile);
     const FolderCloser folder{OpenFolderWithoutLinks(folderName)};
     if (folder.fd < 0) return false;
-    RemoveWriteFilesOfKilledUnpacks();
     RemoveLeftoversOnce(folder.fd);
     if (leaf.empty() || IsLinkOrFolder(folder.fd, leaf)) return false;
     // Written beside its name and renamed over it once whole: an entry that does not fit on the
@@ -240,6 +241,7 @@ bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {
     if (folder.empty() || LastSeparator(folder) != folder.size() - 1) folder += '\\';
     std::unique_ptr<ZipArchive> archive = ZipArchive::Open(archiveName, 0, ZipMode::Read);
     if (!archive) return false;
+    RemoveWriteFilesOfKilledUnpacks();  // once for the archive, not for each of its entries
     const zip_int64_t count = zip_get_num_entries(archive->archive_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const zip_uint64_t at = static_cast<zip_uint64_t>(i);
