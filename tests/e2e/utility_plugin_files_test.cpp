@@ -84,15 +84,22 @@ bool HappensSoon(const std::function<bool()>& done) {
     return true;
 }
 
+// A game that binds ZTFennick's makezip, packs the files `names` (quoted Lua strings) into
+// "pack.zip" and then plays `afterPacking`.
+std::string PackingGame(const std::string& names, const std::string& afterPacking) {
+    return "*define\ngame\n*start\nluastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+           "luastr \"makezip('make', 'pack.zip', " +
+           names + ")\"\n" + afterPacking;
+}
+
 // A game that packs the file `pack`, writes "ready.csv", waits for "go.flag" and unpacks what it
 // packed into `target`.
 std::string UnpackingGame(const std::string& pack, const std::string& target) {
-    const std::string packing = "luastr \"makezip('make', 'pack.zip', '" + pack + "')\"\n";
-    const std::string unpacking = "luastr \"makezip('unzip', 'pack.zip', '" + target + "')\"\n";
-    return "*define\ngame\n*start\nluastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n" + packing +
-           "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
-           "*wait\nfileexist %0,\"go.flag\"\nif %0==0 wait 10:goto *wait\n" +
-           unpacking + "end\n";
+    return PackingGame("'" + pack + "'",
+                       "csvopen \"ready.csv\",\"w\"\ncsvwrite 1\ncsvclose\n"
+                       "*wait\nfileexist %0,\"go.flag\"\nif %0==0 wait 10:goto *wait\n"
+                       "luastr \"makezip('unzip', 'pack.zip', '" +
+                           target + "')\"\nend\n");
 }
 
 // A run killed while it unpacks a large entry into `out`, a folder outside the game and save
@@ -205,14 +212,11 @@ TEST_F(KilledUnpackE2E, TheNextUnpackingIntoAnotherFolderRemovesTheHalfWrittenEn
 // not write into.
 TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     GameFolder game;
-    game.WriteScript("0.txt",
-                     "*define\ngame\n*start\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt', 'b.txt')\"\n"
-                     "csvopen \"whole/out.csv\",\"w\"\ncsvwrite 1\n"
-                     "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
-                     "luastr \"makezip('unzipflat', 'pack.zip', 'flat', 'docs/a.txt')\"\n"
-                     "csvwrite 2\ncsvclose\nend\n");
+    game.WriteScript("0.txt", PackingGame("'docs/a.txt', 'b.txt'",
+                                          "csvopen \"whole/out.csv\",\"w\"\ncsvwrite 1\n"
+                                          "luastr \"makezip('unzip', 'pack.zip', 'whole')\"\n"
+                                          "luastr \"makezip('unzipflat', 'pack.zip', 'flat', 'docs/a.txt')\"\n"
+                                          "csvwrite 2\ncsvclose\nend\n"));
     game.WriteBytes("ztlua.dll", "");
     game.WriteBytes("docs/a.txt", "alpha");
     game.WriteBytes("b.txt", "beta");
@@ -244,11 +248,7 @@ TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
 // pipe is named for is made aside and poured into the pipe whole, and the pipe stays.
 TEST(UtilityPluginFilesE2E, ANewArchiveNamedByAPipeIsWrittenIntoIt) {
     GameFolder game;
-    game.WriteScript("0.txt",
-                     "*define\ngame\n*start\n"
-                     "luastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-                     "luastr \"makezip('make', 'pack.zip', 'docs/a.txt')\"\n"
-                     "end\n");
+    game.WriteScript("0.txt", PackingGame("'docs/a.txt'", "end\n"));
     game.WriteBytes("ztlua.dll", "");
     game.WriteBytes("docs/a.txt", "alpha");
     PipeReader reader(game.Path() + "/pack.zip");
