@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
+#include "platform/media/midi_renderer.h"
 #include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/sound/midi_fixtures.h"
@@ -181,9 +181,7 @@ TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {
 
 // A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.
 TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
-    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
-        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
-        GTEST_SKIP() << "no General MIDI sound font installed";
+    if (platform::GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     GameFolder game;
     game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(2000));
     const CapturedMix mix = RunCapturing(game,
@@ -199,9 +197,7 @@ TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
 // Each pass is the same sound from its start, the last pass's dying notes added: a pass is found
 // where the mix repeats the first pass's opening, whatever the font's note sounds like.
 TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
-    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
-        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
-        GTEST_SKIP() << "no General MIDI sound font installed";
+    if (platform::GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     GameFolder game;
     game.WriteBytes("bgm/song.mid", zent::test::SingleNoteMidi(800));
     const CapturedMix mix = RunCapturing(game, "waittimer 1000\nplay \"bgm\\song.mid\"\nwaittimer 4000\n");
@@ -222,9 +218,7 @@ TEST(SoundCommandsE2E, ALoopingMidiRepeatsAtTheEndOfItsLastEvent) {
 // A few bytes may ask for days of song: it is rendered as it plays, so its first note sounds
 // at once, and the time limit still ends the run while it plays.
 TEST(SoundCommandsE2E, ASongOfDaysSoundsAtOnceAndTheTimeLimitEndsTheRun) {
-    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
-        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
-        GTEST_SKIP() << "no General MIDI sound font installed";
+    if (platform::GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     GameFolder game;
     game.WriteBytes("days.mid", zent::test::DaysLongMidi());
     game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 500\nplay \"days.mid\"\nwaittimer 100000\nend\n");
