@@ -166,7 +166,7 @@ std::optional<std::string> RunPass(ExecRun& run) {
     platform::ProcessOneMessage();
     if (WaitInterrupted()) return std::string();
     const uint32_t now = platform::TickCount();
-    if (now >= run.entry) SavePersistentFilesInLongWait(run.entry, now);  // not once the clock wrapped
+    SavePersistentFilesInLongWait(run.entry, now);
     FollowPointer(run);
     if (std::optional<std::string> word = PendingClick(run)) return word;
     if (TimedOut(now)) return "TIMEOUT";

@@ -8,12 +8,12 @@
 #include <unistd.h>
 #include <lua.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -31,12 +31,17 @@ struct PushedGlobal {
     std::string name;
 };
 
-// Where the thread that runs Lua is, for ZL_holdifstalled on another thread.
+// Where the thread that runs Lua is, for ZL_holdifstalled on another thread: one word, so that
+// a move (every call of a registered function makes two) costs one compare-and-swap. Only that
+// thread moves it; the swap fails only when the asking thread put kHeld there in between.
 struct Whereabouts {
-    std::mutex lock;               // held for good once that thread is held
-    bool inLuasOwnCode = false;    // inside a call into Lua, no registered function under way
-    unsigned long long moves = 0;  // entries and exits so far
+    // Bit 0: inside a call into Lua, no registered function under way; the bits above count
+    // the entries and exits so far.
+    std::atomic<uint64_t> word{0};
 };
+constexpr uint64_t kInLuasOwnCode = 1;
+constexpr uint64_t kOneMove = 2;
+constexpr uint64_t kHeld = UINT64_MAX;  // the thread is held at its next move, for good
 
 // A hook the script set with debug.sethook; the engine's hook stays in place and runs it.
 struct ScriptHook {
@@ -48,7 +53,7 @@ struct ScriptHook {
 
 struct Interpreter {
     lua_State* state = nullptr;
-    int callDepth = 0;           // protected calls under way
+    int callDepth = 0;            // protected calls under way
     bool closeRequested = false;  // Finalize came while Lua was running
     PushedGlobal pushedGlobal;
     ZlInterruptCheck mustStop = nullptr;
@@ -92,11 +97,16 @@ public:
     WhereaboutsScope& operator=(const WhereaboutsScope&) = delete;
 
 private:
+    // Released, so that the asking thread that holds this one sees what it wrote before.
     static bool Move(bool inLuasOwnCode) {
-        Whereabouts& where = Lua().where;
-        std::lock_guard hold(where.lock);
-        ++where.moves;
-        return std::exchange(where.inLuasOwnCode, inLuasOwnCode);
+        std::atomic<uint64_t>& word = Lua().where.word;
+        uint64_t was = word.load(std::memory_order_relaxed);
+        const uint64_t next = (was & ~kInLuasOwnCode) + kOneMove + (inLuasOwnCode ? kInLuasOwnCode : 0);
+        if (was == kHeld || !word.compare_exchange_strong(was, next, std::memory_order_release)) HoldForGood();
+        return (was & kInLuasOwnCode) != 0;
+    }
+    [[noreturn]] static void HoldForGood() {
+        for (;;) ::pause();  // the process ends from the asking thread
     }
     bool previous_;
 };
@@ -458,11 +468,11 @@ ZTLUA_EXPORT void ZL_setinterrupt(ZlInterruptCheck mustStop) {
 }
 
 ZTLUA_EXPORT int ZL_holdifstalled(unsigned long long* seen) {
-    Whereabouts& where = Lua().where;
-    where.lock.lock();
-    if (where.inLuasOwnCode && where.moves == *seen) return 1;  // the lock stays taken for good
-    *seen = where.moves;
-    where.lock.unlock();
+    std::atomic<uint64_t>& word = Lua().where.word;
+    uint64_t now = word.load(std::memory_order_acquire);
+    if ((now & kInLuasOwnCode) && now == *seen && word.compare_exchange_strong(now, kHeld, std::memory_order_acquire))
+        return 1;
+    *seen = now;
     return 0;
 }
 
