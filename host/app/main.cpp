@@ -186,6 +186,7 @@ void FinishProcess() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::IgnoreBrokenPipes();
     zent::InstallEngineHooks();
     Options options = ParseOptions(argc, argv);
     char* start = ::getcwd(nullptr, 0);

@@ -33,9 +33,13 @@ EndWatchState& EndWatch() {
     return state;
 }
 
-extern "C" void RecordEndSignal(int signalNumber) {
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Any second end signal, not only one of the same kind (Ctrl+C, then the terminal closing),
+// finds the default action.
+extern "C" void RecordEndSignal(int) {
     detail::gEndRequested = 1;
-    std::signal(signalNumber, SIG_DFL);
+    for (int signalNumber : kEndSignals) std::signal(signalNumber, SIG_DFL);
     sem_post(&EndWatch().requests);
 }
 
@@ -66,9 +70,10 @@ void RaiseTimeLimitReached() {
 
 void InstallEndSignals() {
     EndWatch();  // made here, not in the handler
-    std::signal(SIGPIPE, SIG_IGN);
-    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) std::signal(signalNumber, RecordEndSignal);
+    for (int signalNumber : kEndSignals) std::signal(signalNumber, RecordEndSignal);
 }
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 void WatchForStalledEnd(StalledEndWatch watch) {
     EndWatch().watch = watch;

@@ -7,10 +7,12 @@ namespace platform {
 // SIGTERM, SIGINT and SIGHUP (kill, Ctrl+C, the session or the terminal ending) ask the engine
 // to end the way the destroyed window ends it. The handler only records the request; the
 // message pump and the interpreter loop take it up. A second signal while the first is being
-// served ends the process at once, with the system's default action. SIGPIPE is ignored: a
-// write to an output nobody reads any more fails as a write, and the game goes on. Programs
-// the engine starts begin with the default actions again (child_signals.h).
+// served ends the process at once, with the system's default action. Programs the engine
+// starts begin with the default actions again (child_signals.h).
 void InstallEndSignals();
+// SIGPIPE is ignored from the start, before anything is written (the captured sound's header
+// included): a write to an output nobody reads any more fails as a write, and the game goes on.
+void IgnoreBrokenPipes();
 // True once, for the first request that came in.
 bool TakeEndSignal();
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media/midi_renderer.h"
 #include "tests/audio/sound_files.h"
 #include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
@@ -269,9 +270,7 @@ TEST(EndSignalE2E, TermEndsTheScanOfALongOgg) {
 // A song of days is rendered as it plays, not before: the game goes on at once, its first
 // note sounding, and SIGTERM ends it as anywhere else.
 TEST(EndSignalE2E, TermEndsAGameWhileASongOfDaysPlays) {
-    if (!std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
-        !std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2"))
-        GTEST_SKIP() << "no General MIDI sound font installed";
+    if (platform::GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     GameFolder game;
     game.WriteBytes("days.mid", zent::test::DaysLongMidi());
     WriteReadyGame(game, "play \"days.mid\"\nwaittimer 1000\n" kScriptReady "*l\nあ@\ngoto *l\n");
