@@ -15,9 +15,10 @@ using CharacterWidth = size_t (*)(std::string_view rest);
 
 // A lead byte and a byte that may trail it are one code, mapped or not.
 size_t Cp932Width(std::string_view rest) {
-    if (rest.size() < 2 || !IsSjisLeadByte(static_cast<unsigned char>(rest[0]))) return 1;
-    const auto trail = static_cast<unsigned char>(rest[1]);
-    return trail >= 0x40 && trail <= 0xFC && trail != 0x7F ? 2 : 1;
+    return rest.size() >= 2 && IsSjisLeadByte(static_cast<unsigned char>(rest[0])) &&
+                   IsSjisTrailByte(static_cast<unsigned char>(rest[1]))
+               ? 2
+               : 1;
 }
 
 // A start byte and the continuation bytes that follow it, as many as it announces.

@@ -15,6 +15,8 @@ std::u32string Cp932ToUtf32(std::string_view cp932);
 
 // True for a first byte of a two-byte code page 932 character.
 inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// True for a byte that may follow a lead byte as the second byte of its character.
+inline bool IsSjisTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 // The bytes of the character at `offset`: 2 for a lead byte and its trail byte, else 1. A
 // lead byte that ends the text has no trail byte and stands alone as one byte.

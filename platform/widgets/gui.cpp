@@ -296,7 +296,7 @@ std::u32string Cp932CharacterSet() {
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
+            if (!IsSjisTrailByte(static_cast<unsigned char>(trail))) continue;
             all += static_cast<char>(lead);
             all += static_cast<char>(trail);
         }

@@ -32,6 +32,9 @@ std::string ReadDisplayNumber(int fd) {
 OwnXServer::OwnXServer(int width, int height, const std::string& logFile) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return;
+    // Made before the fork: the child of a process that may run threads allocates nothing.
+    const std::string fd = std::to_string(pipeEnds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     pid_ = ::fork();
     if (pid_ == 0) {
         ::close(pipeEnds[0]);
@@ -40,8 +43,6 @@ OwnXServer::OwnXServer(int width, int height, const std::string& logFile) {
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);
         }
-        const std::string fd = std::to_string(pipeEnds[1]);
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);

@@ -93,7 +93,8 @@ TEST(WidgetFont, HoldsEveryCharacterOfTheCodePage) {
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
         if (!platform::IsSjisLeadByte(static_cast<unsigned char>(lead))) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail)
-            if (trail != 0x7F) codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+            if (platform::IsSjisTrailByte(static_cast<unsigned char>(trail)))
+                codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
     }
     int mappable = 0;
     std::string missing;
