@@ -184,15 +184,13 @@ struct ResolvedChar {
     bool fullWidth = false;
 };
 
-bool IsSjisTrailByte(uint32_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 std::optional<ResolvedChar> ResolveCp932(uint32_t code) {
     std::string bytes;
     if (code <= 0xFF) {
         if (IsSjisLeadByte(static_cast<unsigned char>(code))) return std::nullopt;
         bytes += static_cast<char>(code);
     } else {
-        if (code > 0xFFFF || !IsSjisLeadByte(static_cast<unsigned char>(code >> 8)) || !IsSjisTrailByte(code & 0xFF)) {
+        if (code > 0xFFFF || !IsSjisLeadByte(static_cast<unsigned char>(code >> 8)) || !IsSjisTrailByte(static_cast<unsigned char>(code & 0xFF))) {
             return std::nullopt;
         }
         bytes += static_cast<char>(code >> 8);
