@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/system/system_libraries.h"
@@ -110,6 +113,135 @@ int16_t ToSample(float value) {
     return static_cast<int16_t>(std::clamp<long>(std::lround(value * 32767.0f), -32768, 32767));
 }
 
+// A cursor over a file's bytes: every read past the end gives nothing.
+class MidiReader {
+public:
+    explicit MidiReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    bool AtEnd() const { return at_ >= bytes_.size(); }
+    std::optional<uint8_t> Byte() {
+        if (AtEnd()) return std::nullopt;
+        return bytes_[at_++];
+    }
+    // A big-endian number of `count` bytes.
+    std::optional<uint32_t> Big(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::optional<uint8_t> byte = Byte();
+            if (!byte) return std::nullopt;
+            value = value << 8 | *byte;
+        }
+        return value;
+    }
+    // Seven bits a byte, the high bit set on all but the last; at most four bytes.
+    std::optional<uint32_t> VariableLength() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<uint8_t> byte = Byte();
+            if (!byte) return std::nullopt;
+            value = value << 7 | (*byte & 0x7F);
+            if (!(*byte & 0x80)) return value;
+        }
+        return std::nullopt;
+    }
+    // Up to `count` bytes: fewer where the file ends first.
+    std::span<const uint8_t> Take(uint64_t count) {
+        const size_t taken = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
+        const std::span<const uint8_t> part = bytes_.subspan(at_, taken);
+        at_ += taken;
+        return part;
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+constexpr uint32_t kDefaultMicrosecondsPerQuarter = 500000;
+constexpr uint8_t kMetaEvent = 0xFF;
+constexpr uint8_t kTempoMeta = 0x51;
+constexpr uint8_t kEndOfTrackMeta = 0x2F;
+
+struct TempoChange {
+    uint64_t tick;
+    uint32_t microsecondsPerQuarter;
+};
+// What the walk over the tracks gathers.
+struct EventTimes {
+    std::optional<uint64_t> lastTick;
+    std::vector<TempoChange> tempos;
+};
+
+// Program change and channel pressure carry one byte, the other channel messages two.
+uint32_t ChannelDataBytes(uint8_t status) {
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+enum class EventRead { Whole, EndOfTrack, Damaged };
+
+// Reads the rest of an event whose status byte is known (with a running status, its first data
+// byte has been read too), noting a tempo change.
+EventRead ReadEventBody(MidiReader& track, uint8_t status, bool running, uint64_t tick, EventTimes& times) {
+    if (status < 0xF0) {
+        const uint32_t dataBytes = ChannelDataBytes(status) - running;
+        return track.Take(dataBytes).size() == dataBytes ? EventRead::Whole : EventRead::Damaged;
+    }
+    const bool meta = status == kMetaEvent;
+    if (!meta && status != 0xF0 && status != 0xF7) return EventRead::Damaged;  // no system message belongs in a file
+    const std::optional<uint8_t> type = meta ? track.Byte() : std::nullopt;
+    if (meta && !type) return EventRead::Damaged;
+    const std::optional<uint32_t> length = track.VariableLength();
+    const std::span<const uint8_t> data = track.Take(length.value_or(0));
+    if (!length || data.size() != *length) return EventRead::Damaged;
+    if (type == kTempoMeta && data.size() >= 3)
+        times.tempos.push_back({tick, uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2]});
+    return type == kEndOfTrackMeta ? EventRead::EndOfTrack : EventRead::Whole;
+}
+
+// Notes the tick of every whole event of the track until its end or the first damage.
+void WalkTrack(MidiReader track, EventTimes& times) {
+    uint64_t tick = 0;
+    uint8_t runningStatus = 0;
+    while (!track.AtEnd()) {
+        const std::optional<uint32_t> delta = track.VariableLength();
+        const std::optional<uint8_t> first = delta ? track.Byte() : std::nullopt;
+        if (!first) return;
+        const bool running = *first < 0x80;
+        if (running && runningStatus == 0) return;
+        const uint8_t status = running ? runningStatus : *first;
+        // Channel messages start a running status, the others end it.
+        if (!running) runningStatus = status < 0xF0 ? status : 0;
+        tick += *delta;
+        const EventRead read = ReadEventBody(track, status, running, tick, times);
+        if (read == EventRead::Damaged) return;
+        times.lastTick = std::max(times.lastTick.value_or(0), tick);
+        if (read == EventRead::EndOfTrack) return;
+    }
+}
+
+// Microseconds a tick lasts at `microsecondsPerQuarter`: a negative division counts frames of
+// time code a second and ticks a frame, whatever the tempo.
+double MicrosecondsPerTick(uint16_t division, uint32_t microsecondsPerQuarter) {
+    if (!(division & 0x8000)) return double(microsecondsPerQuarter) / division;
+    const int framesPerSecond = 256 - (division >> 8);
+    return 1e6 / (framesPerSecond * (division & 0xFF));
+}
+
+// The tempo changes of all tracks apply to all of them, in the order of their ticks.
+double MillisecondsAt(uint64_t tick, std::vector<TempoChange> tempos, uint16_t division) {
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    double microseconds = 0;
+    uint64_t at = 0;
+    uint32_t tempo = kDefaultMicrosecondsPerQuarter;
+    for (const TempoChange& change : tempos) {
+        if (change.tick >= tick) break;
+        microseconds += double(change.tick - at) * MicrosecondsPerTick(division, tempo);
+        at = change.tick;
+        tempo = change.microsecondsPerQuarter;
+    }
+    return (microseconds + double(tick - at) * MicrosecondsPerTick(division, tempo)) / 1000;
+}
 }  // namespace
 
 // A synthesiser of its own for each song: one that played before keeps timing state that
@@ -231,6 +363,35 @@ void MidiRenderer::RenderTailBlock(std::vector<uint8_t>& pcm) {
     renderedBytes_ += pcm.size() - before;
     tailFrames_ += kTailBlockFrames;
     if (silent) phase_ = Phase::Done;
+}
+
+std::optional<uint32_t> MidiEventsLengthMs(std::span<const uint8_t> file) {
+    MidiReader reader(file);
+    const std::span<const uint8_t> magic = reader.Take(4);
+    const std::optional<uint32_t> headerBytes = reader.Big(4);
+    if (magic.size() != 4 || std::memcmp(magic.data(), "MThd", 4) != 0 || !headerBytes || *headerBytes < 6)
+        return std::nullopt;
+    MidiReader header(reader.Take(*headerBytes));
+    header.Big(2);  // the format: tracks played together or one after another end the same
+    const std::optional<uint32_t> tracks = header.Big(2);
+    const std::optional<uint32_t> division = header.Big(2);
+    if (!tracks || !division || (*division & 0x7FFF) == 0 || (*division & 0x8000 && (*division & 0xFF) == 0))
+        return std::nullopt;
+    EventTimes times;
+    for (uint32_t track = 0; track < *tracks && !reader.AtEnd();) {
+        const std::span<const uint8_t> id = reader.Take(4);
+        const std::optional<uint32_t> chunkBytes = reader.Big(4);
+        if (!chunkBytes) break;
+        const std::span<const uint8_t> chunk = reader.Take(*chunkBytes);
+        // Chunks of other kinds are skipped, as every reader must.
+        if (std::memcmp(id.data(), "MTrk", 4) != 0) continue;
+        WalkTrack(MidiReader(chunk), times);
+        ++track;
+    }
+    if (!times.lastTick) return std::nullopt;
+    return static_cast<uint32_t>(
+        std::min<double>(MillisecondsAt(*times.lastTick, std::move(times.tempos), static_cast<uint16_t>(*division)),
+                         kLongestMidiSongMs));
 }
 
 const std::string& GeneralMidiSoundFont() {

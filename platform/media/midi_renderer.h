@@ -12,7 +12,7 @@ namespace platform {
 
 // MIDI files hold a few kilobytes of events; a larger file than this is damaged.
 constexpr uint64_t kLargestMidiFile = 16ull << 20;
-// A song's length is known only by playing it: a few bytes may ask for days. Its events are
+// A song plays as long as its events ask: a few bytes may ask for days. Its events are
 // played for at most this long, then the song is over there (and a looping one starts again),
 // far past any real song and still bounded.
 constexpr uint32_t kLongestMidiSongMs = 4 * 3600 * 1000;
@@ -62,6 +62,11 @@ private:
     uint64_t tailFrames_ = 0;
     std::optional<uint64_t> endBytes_;
 };
+
+// The time of a standard MIDI file's last event, read from the file itself without playing it,
+// at most kLongestMidiSongMs; nothing when the file has no header or no event. A damaged file
+// gives the time of the events before the damage.
+std::optional<uint32_t> MidiEventsLengthMs(std::span<const uint8_t> file);
 
 // The sound font used, empty when none is installed.
 const std::string& GeneralMidiSoundFont();

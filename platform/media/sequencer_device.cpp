@@ -79,6 +79,7 @@ class SequencerDevice final : public MciDevice {
 public:
     SequencerDevice(std::vector<uint8_t> file, std::unique_ptr<Pass> first)
         : file_(std::move(file)),
+          eventsLengthMs_(MidiEventsLengthMs(file_).value_or(kLongestMidiSongMs)),
           current_(std::move(first)),
           worker_(std::make_unique<ClockTask>([this] { return TopUpAll(); }, kWorkerPeriodMs)) {}
     // The worker stops before the passes go; its step takes the lock.
@@ -114,11 +115,11 @@ public:
         std::lock_guard lock(RenderLock());
         return current_->stream->IsPlaying() && !current_->Over();
     }
-    // Known once the last event has been rendered, half a second before it plays; until then
-    // the longest a song plays.
+    // Where the rendered events end, once the last of them has been rendered (half a second
+    // before it plays); until then the time of the last event read from the file.
     uint32_t LengthMs() const override {
         std::lock_guard lock(RenderLock());
-        return MsAt(current_->EndOr(BytesAt(kLongestMidiSongMs)));
+        return MsAt(current_->EndOr(BytesAt(eventsLengthMs_)));
     }
     uint32_t PositionMs() const override {
         std::lock_guard lock(RenderLock());
@@ -152,6 +153,7 @@ private:
     }
 
     std::vector<uint8_t> file_;
+    uint32_t eventsLengthMs_;
     std::unique_ptr<Pass> current_;
     std::unique_ptr<Pass> ringing_;  // an earlier pass whose notes die away
     std::unique_ptr<ClockTask> worker_;

@@ -131,7 +131,7 @@ TEST_F(MciTest, PauseKeepsThePlaceAndResumeGoesOn) {
     EXPECT_EQ(Send("status a position"), "0");
 }
 
-// The song's length is learnt as it is rendered, half a second ahead of play.
+// Once rendered, half a second ahead of play, the length is where the events end.
 TEST_F(MciTest, TheSequencerPlaysAMidiFileAsSound) {
     if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     Write("song.mid", zent::test::SingleNoteMidi(400));
@@ -152,6 +152,25 @@ TEST_F(MciTest, TheSequencerPlaysAMidiFileAsSound) {
     EXPECT_EQ(Send("status m mode"), "playing");
     AdvanceVirtualClock(30);
     EXPECT_EQ(Send("status m mode"), "stopped");
+}
+
+// A game asks for the length at open: it is read from the file before the song is rendered, and
+// the rendered end agrees with it.
+TEST_F(MciTest, TheSequencerKnowsASongsLengthFromTheStart) {
+    if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    Write("song.mid", zent::test::TempoChangeMidi());
+    ASSERT_EQ(MciSendString("open song.mid type sequencer alias m"), 0u);
+    EXPECT_EQ(Send("set m time format milliseconds"), "");
+    const int atOpen = std::stoi(Send("status m length"));
+    EXPECT_EQ(atOpen, 600);
+    Send("seek m to 100");
+    EXPECT_EQ(Send("status m length"), std::to_string(atOpen));
+    Send("seek m to end");
+    EXPECT_NEAR(std::stoi(Send("status m position")), atOpen, 2);
+    Send("play m from 0");
+    AdvanceVirtualClock(700);
+    EXPECT_EQ(Send("status m mode"), "stopped");
+    EXPECT_NEAR(std::stoi(Send("status m length")), atOpen, 2) << "the rendered end";
 }
 
 // The whole song from a renderer: its samples, where its events end, and how much it made.
@@ -204,6 +223,54 @@ TEST(MidiRendererTest, ASongIsOverAtTheLongestASongPlays) {
     const std::optional<RenderedSong> shorter = RenderWhole(zent::test::SingleNoteMidi(300), 1000);
     ASSERT_TRUE(shorter);
     EXPECT_LT(*shorter->endBytes, kOneSecond / 3 + kEventBlock);
+}
+
+std::optional<uint32_t> EventsLengthMs(const std::string& midi) {
+    return MidiEventsLengthMs({reinterpret_cast<const uint8_t*>(midi.data()), midi.size()});
+}
+
+TEST(MidiRendererTest, ASongsLengthIsReadFromItsEvents) {
+    using zent::test::MidiFile, zent::test::OneTrackMidi, zent::test::VariableLength;
+    const std::string end = std::string("\x00\xFF\x2F\x00", 4);
+    // The tempo map (a millisecond a tick, then two) in a track of its own, with a system
+    // exclusive message; the notes in another.
+    const std::string tempoTrack = std::string("\x00\xFF\x51\x03\x07\x53\x00", 7) +
+                                   std::string("\x00\xF0\x03\x7E\x09\xF7", 6) + VariableLength(100) +
+                                   std::string("\xFF\x51\x03\x0E\xA6\x00", 6) + end;
+    const std::string noteTrack = std::string("\x00\x90\x3C\x64", 4) + VariableLength(300) + "\x80\x3C\x40" + end;
+    // At the default 500000 us a quarter and 500 ticks a quarter, a millisecond a tick; the
+    // notes after the first share its status byte.
+    const std::string runningStatus =
+        OneTrackMidi(500, std::string("\x00\x90\x3C\x64", 4) + VariableLength(100) + std::string("\x3C\x00", 2) +
+                              VariableLength(100) + "\x3E\x64" + std::string("\x00\xC0\x05", 3) + VariableLength(100) +
+                              "\x90\x3E" + std::string("\x00", 1) + end);
+    // 25 frames a second of 40 ticks: a millisecond a tick, whatever the tempo.
+    const std::string timeCode = OneTrackMidi(0xE728, std::string("\x00\xFF\x51\x03\xFF\xFF\xFF", 7) +
+                                                          std::string("\x00\x90\x3C\x64", 4) + VariableLength(750) +
+                                                          "\x80\x3C\x40" + end);
+    const std::pair<std::string, std::optional<uint32_t>> cases[] = {
+        {zent::test::TempoChangeMidi(), 600},
+        {MidiFile(480, {tempoTrack, noteTrack}), 500},
+        {MidiFile(480, {noteTrack, tempoTrack}), 500},
+        {runningStatus, 300},
+        {timeCode, 750},
+        {zent::test::DaysLongMidi(), kLongestMidiSongMs},
+        {zent::test::TempoChangeMidi().substr(0, 45), 200},  // cut inside the note's release
+        {OneTrackMidi(480, ""), std::nullopt},
+        {"RIFF", std::nullopt},
+    };
+    for (const auto& [midi, length] : cases) EXPECT_EQ(EventsLengthMs(midi), length) << ::testing::PrintToString(midi);
+}
+
+// A file cut anywhere gives the time of the events before the cut, or nothing.
+TEST(MidiRendererTest, ACutFileGivesTheLengthOfWhatRemains) {
+    constexpr size_t kFirstEvent = 22;  // after the header and the track's own
+    const std::string midi = zent::test::MidiFile(
+        480, {zent::test::TempoChangeMidi().substr(kFirstEvent), zent::test::SingleNoteMidi(300).substr(kFirstEvent)});
+    const std::optional<uint32_t> whole = EventsLengthMs(midi);
+    ASSERT_EQ(whole, 600u);
+    for (size_t size = 0; size < midi.size(); ++size)
+        EXPECT_LE(EventsLengthMs(midi.substr(0, size)).value_or(0), *whole) << size;
 }
 
 }  // namespace

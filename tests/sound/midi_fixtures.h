@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace zent::test {
@@ -10,22 +11,40 @@ inline std::string VariableLength(uint32_t value) {
     return bytes;
 }
 
-// A standard MIDI file of one piano note, `ms` long: 480 ticks a quarter at 480000 us a
-// quarter, so one tick is one millisecond.
-// A file of one track: `ticksPerQuarter`, then the track's events.
-inline std::string OneTrackMidi(uint16_t ticksPerQuarter, const std::string& events) {
+// A file of the tracks, played together, at `division` (ticks a quarter, or with the high bit
+// set, frames of time code a second and ticks a frame).
+inline std::string MidiFile(uint16_t division, std::initializer_list<std::string> tracks) {
     auto be32 = [](uint32_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
-    return "MThd" + be32(6) + std::string("\x00\x00\x00\x01", 4) + static_cast<char>(ticksPerQuarter >> 8) +
-           static_cast<char>(ticksPerQuarter & 0xFF) + "MTrk" + be32(static_cast<uint32_t>(events.size())) + events;
+    const char format = tracks.size() == 1 ? 0 : 1;
+    std::string file = "MThd" + be32(6) + static_cast<char>(0) + format + static_cast<char>(0) +
+                       static_cast<char>(tracks.size()) + static_cast<char>(division >> 8) +
+                       static_cast<char>(division & 0xFF);
+    for (const std::string& events : tracks) file += "MTrk" + be32(static_cast<uint32_t>(events.size())) + events;
+    return file;
 }
 
+// A file of one track: `ticksPerQuarter`, then the track's events.
+inline std::string OneTrackMidi(uint16_t ticksPerQuarter, const std::string& events) {
+    return MidiFile(ticksPerQuarter, {events});
+}
+
+// A standard MIDI file of one piano note, `ms` long: 480 ticks a quarter at 480000 us a
+// quarter, so one tick is one millisecond.
 inline std::string SingleNoteMidi(uint32_t ms) {
     return OneTrackMidi(480, std::string("\x00\xFF\x51\x03\x07\x53\x00", 7) + std::string("\x00\xC0\x00", 3) +
                                  std::string("\x00\x90\x3C\x64", 4) + VariableLength(ms) + "\x80\x3C\x40" +
                                  std::string("\x00\xFF\x2F\x00", 4));
+}
+
+// A piano note of 600 ms across a change of tempo: 200 ticks of one millisecond, then 200 of
+// two.
+inline std::string TempoChangeMidi() {
+    return OneTrackMidi(480, std::string("\x00\xFF\x51\x03\x07\x53\x00", 7) + std::string("\x00\x90\x3C\x64", 4) +
+                                 VariableLength(200) + std::string("\xFF\x51\x03\x0E\xA6\x00", 6) +
+                                 VariableLength(200) + "\x80\x3C\x40" + std::string("\x00\xFF\x2F\x00", 4));
 }
 
 // 42 bytes that play for two days: a piano note struck at once and let go 10000 quarters of
