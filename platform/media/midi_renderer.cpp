@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,14 +16,17 @@
 namespace platform {
 namespace {
 
-#define ZENT_FLUID_ENTRIES(X)                                                                               \
-    X(new_fluid_settings)                                                                                   \
-    X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setstr) X(new_fluid_synth)           \
-        X(delete_fluid_synth) X(fluid_synth_sfload) X(fluid_set_log_function) X(fluid_synth_write_float)    \
-            X(fluid_synth_all_notes_off) X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add_mem) \
-                X(fluid_player_play) X(fluid_player_get_status) X(fluid_player_get_current_tick)            \
-                    X(fluid_player_get_total_ticks) X(fluid_synth_add_sfont) X(fluid_synth_remove_sfont)    \
-                        X(fluid_synth_get_sfont_by_id)
+#define ZENT_FLUID_ENTRIES(X)                                                                                       \
+    X(new_fluid_settings)                                                                                           \
+    X(delete_fluid_settings)                                                                                        \
+    X(fluid_settings_setnum) X(fluid_settings_setstr) X(fluid_settings_setint) X(new_fluid_synth)                   \
+        X(delete_fluid_synth) X(fluid_synth_sfload) X(fluid_set_log_function) X(fluid_synth_write_float)            \
+            X(fluid_synth_all_notes_off) X(fluid_synth_add_sfont) X(fluid_synth_remove_sfont)                       \
+                X(fluid_synth_get_sfont_by_id) X(fluid_synth_handle_midi_event) X(new_fluid_midi_event)             \
+                    X(delete_fluid_midi_event) X(fluid_midi_event_set_type) X(fluid_midi_event_set_channel)         \
+                        X(fluid_midi_event_set_key) X(fluid_midi_event_set_velocity) X(fluid_midi_event_set_sysex)  \
+                            X(new_fluid_player) X(delete_fluid_player) X(fluid_player_add_mem) X(fluid_player_play) \
+                                X(fluid_player_set_loop) X(fluid_player_set_playback_callback)
 
 // The synthesiser's entries, found in its library the first time a MIDI file is played.
 struct FluidEntries {
@@ -63,6 +65,7 @@ constexpr const char* kSoundFontCandidates[] = {
 constexpr size_t kEventBlockFrames = 64;
 constexpr size_t kTailBlockFrames = 4096;
 constexpr double kSynthGain = 0.8;
+constexpr uint8_t kPitchBend = 0xE0;
 // Notes still sounding when the last event has passed ring out for at most this long.
 constexpr size_t kMaxTailFrames = kMixRate;
 
@@ -109,139 +112,28 @@ std::nullptr_t Failure(std::string& error, const char* why) {
     return nullptr;
 }
 
+// The synthesiser calls into a file player while it makes a block, between taking the
+// changes sent before and mixing its voices; events sent from there sound as the player's own
+// did. A song's events are timed here, and this file only calls in: a millisecond a tick,
+// an event on every tick, played over and over.
+const std::vector<uint8_t>& ClockFile() {
+    static const std::vector<uint8_t> file = [] {
+        constexpr int kTicks = 1000;
+        std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x00, 0x03, 0xE8, 0x00, 0xD0, 0x00};  // 1000 us a tick
+        for (int tick = 1; tick < kTicks; ++tick) track.insert(track.end(), {0x01, 0x00});
+        track.insert(track.end(), {0x01, 0xFF, 0x2F, 0x00});
+        std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1, 'M', 'T', 'r', 'k'};
+        for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<uint8_t>(track.size() >> shift));
+        bytes.insert(bytes.end(), track.begin(), track.end());
+        return bytes;
+    }();
+    return file;
+}
+
 int16_t ToSample(float value) {
     return static_cast<int16_t>(std::clamp<long>(std::lround(value * 32767.0f), -32768, 32767));
 }
 
-// A cursor over a file's bytes: every read past the end gives nothing.
-class MidiReader {
-public:
-    explicit MidiReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    bool AtEnd() const { return at_ >= bytes_.size(); }
-    std::optional<uint8_t> Byte() {
-        if (AtEnd()) return std::nullopt;
-        return bytes_[at_++];
-    }
-    // A big-endian number of `count` bytes.
-    std::optional<uint32_t> Big(int count) {
-        uint32_t value = 0;
-        for (int i = 0; i < count; ++i) {
-            const std::optional<uint8_t> byte = Byte();
-            if (!byte) return std::nullopt;
-            value = value << 8 | *byte;
-        }
-        return value;
-    }
-    // Seven bits a byte, the high bit set on all but the last; at most four bytes.
-    std::optional<uint32_t> VariableLength() {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const std::optional<uint8_t> byte = Byte();
-            if (!byte) return std::nullopt;
-            value = value << 7 | (*byte & 0x7F);
-            if (!(*byte & 0x80)) return value;
-        }
-        return std::nullopt;
-    }
-    // Up to `count` bytes: fewer where the file ends first.
-    std::span<const uint8_t> Take(uint64_t count) {
-        const size_t taken = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
-        const std::span<const uint8_t> part = bytes_.subspan(at_, taken);
-        at_ += taken;
-        return part;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t at_ = 0;
-};
-
-constexpr uint32_t kDefaultMicrosecondsPerQuarter = 500000;
-constexpr uint8_t kMetaEvent = 0xFF;
-constexpr uint8_t kTempoMeta = 0x51;
-constexpr uint8_t kEndOfTrackMeta = 0x2F;
-
-struct TempoChange {
-    uint64_t tick;
-    uint32_t microsecondsPerQuarter;
-};
-// What the walk over the tracks gathers.
-struct EventTimes {
-    std::optional<uint64_t> lastTick;
-    std::vector<TempoChange> tempos;
-};
-
-// Program change and channel pressure carry one byte, the other channel messages two.
-uint32_t ChannelDataBytes(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
-
-enum class EventRead { Whole, EndOfTrack, Damaged };
-
-// Reads the rest of an event whose status byte is known (with a running status, its first data
-// byte has been read too), noting a tempo change.
-EventRead ReadEventBody(MidiReader& track, uint8_t status, bool running, uint64_t tick, EventTimes& times) {
-    if (status < 0xF0) {
-        const uint32_t dataBytes = ChannelDataBytes(status) - running;
-        return track.Take(dataBytes).size() == dataBytes ? EventRead::Whole : EventRead::Damaged;
-    }
-    const bool meta = status == kMetaEvent;
-    if (!meta && status != 0xF0 && status != 0xF7) return EventRead::Damaged;  // no system message belongs in a file
-    const std::optional<uint8_t> type = meta ? track.Byte() : std::nullopt;
-    if (meta && !type) return EventRead::Damaged;
-    const std::optional<uint32_t> length = track.VariableLength();
-    const std::span<const uint8_t> data = track.Take(length.value_or(0));
-    if (!length || data.size() != *length) return EventRead::Damaged;
-    if (type == kTempoMeta && data.size() >= 3)
-        times.tempos.push_back({tick, uint32_t{data[0]} << 16 | uint32_t{data[1]} << 8 | data[2]});
-    return type == kEndOfTrackMeta ? EventRead::EndOfTrack : EventRead::Whole;
-}
-
-// Notes the tick of every whole event of the track until its end or the first damage.
-void WalkTrack(MidiReader track, EventTimes& times) {
-    uint64_t tick = 0;
-    uint8_t runningStatus = 0;
-    while (!track.AtEnd()) {
-        const std::optional<uint32_t> delta = track.VariableLength();
-        const std::optional<uint8_t> first = delta ? track.Byte() : std::nullopt;
-        if (!first) return;
-        const bool running = *first < 0x80;
-        if (running && runningStatus == 0) return;
-        const uint8_t status = running ? runningStatus : *first;
-        // Channel messages start a running status, the others end it.
-        if (!running) runningStatus = status < 0xF0 ? status : 0;
-        tick += *delta;
-        const EventRead read = ReadEventBody(track, status, running, tick, times);
-        if (read == EventRead::Damaged) return;
-        times.lastTick = std::max(times.lastTick.value_or(0), tick);
-        if (read == EventRead::EndOfTrack) return;
-    }
-}
-
-// Microseconds a tick lasts at `microsecondsPerQuarter`: a negative division counts frames of
-// time code a second and ticks a frame, whatever the tempo.
-double MicrosecondsPerTick(uint16_t division, uint32_t microsecondsPerQuarter) {
-    if (!(division & 0x8000)) return double(microsecondsPerQuarter) / division;
-    const int framesPerSecond = 256 - (division >> 8);
-    return 1e6 / (framesPerSecond * (division & 0xFF));
-}
-
-// The tempo changes of all tracks apply to all of them, in the order of their ticks.
-double MillisecondsAt(uint64_t tick, std::vector<TempoChange> tempos, uint16_t division) {
-    std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    double microseconds = 0;
-    uint64_t at = 0;
-    uint32_t tempo = kDefaultMicrosecondsPerQuarter;
-    for (const TempoChange& change : tempos) {
-        if (change.tick >= tick) break;
-        microseconds += double(change.tick - at) * MicrosecondsPerTick(division, tempo);
-        at = change.tick;
-        tempo = change.microsecondsPerQuarter;
-    }
-    return (microseconds + double(tick - at) * MicrosecondsPerTick(division, tempo)) / 1000;
-}
 }  // namespace
 
 // A synthesiser of its own for each song: one that played before keeps timing state that
@@ -250,20 +142,34 @@ struct MidiRenderer::Synth {
     fluid_settings_t* settings = Fluid().new_fluid_settings();
     fluid_synth_t* synth = nullptr;
     fluid_sfont_t* font = nullptr;
-    fluid_player_t* player = nullptr;
+    fluid_midi_event_t* event = Fluid().new_fluid_midi_event();  // each event is sent through it
+    fluid_player_t* clock = nullptr;
 
-    explicit Synth(fluid_sfont_t* borrowed) {
+    // `onClock` runs with `renderer` while a block is made, in each block that reaches a new
+    // millisecond.
+    Synth(fluid_sfont_t* borrowed, handle_midi_event_func_t onClock, void* renderer) {
         Fluid().fluid_settings_setnum(settings, "synth.sample-rate", kMixRate);
         Fluid().fluid_settings_setstr(settings, "player.timing-source", "sample");
+        Fluid().fluid_settings_setint(settings, "player.reset-synth", 0);  // at each round of the clock
         // The library's own gain leaves a single note 30 dB below full scale, far under the
         // wave sounds it plays beside; a whole arrangement still stays clear of clipping.
         Fluid().fluid_settings_setnum(settings, "synth.gain", kSynthGain);
         synth = Fluid().new_fluid_synth(settings);
         if (synth && Fluid().fluid_synth_add_sfont(synth, borrowed) != FLUID_FAILED) font = borrowed;
-        if (font) player = Fluid().new_fluid_player(synth);
+        if (font) clock = Fluid().new_fluid_player(synth);
+        if (!clock) return;
+        Fluid().fluid_player_set_playback_callback(clock, onClock, renderer);
+        Fluid().fluid_player_set_loop(clock, -1);
+        const std::vector<uint8_t>& file = ClockFile();
+        if (Fluid().fluid_player_add_mem(clock, file.data(), file.size()) != FLUID_OK ||
+            Fluid().fluid_player_play(clock) != FLUID_OK) {
+            Fluid().delete_fluid_player(clock);
+            clock = nullptr;
+        }
     }
     ~Synth() {
-        if (player) Fluid().delete_fluid_player(player);
+        if (clock) Fluid().delete_fluid_player(clock);
+        if (event) Fluid().delete_fluid_midi_event(event);
         if (font) Fluid().fluid_synth_remove_sfont(synth, font);
         if (synth) Fluid().delete_fluid_synth(synth);
         Fluid().delete_fluid_settings(settings);
@@ -289,61 +195,84 @@ struct MidiRenderer::Synth {
         return silent;
     }
 
-    // The player stays busy while released notes fade, for seconds; the song ends at its last
-    // event.
-    bool EventsRemain() const {
-        return Fluid().fluid_player_get_status(player) == FLUID_PLAYER_PLAYING &&
-               Fluid().fluid_player_get_current_tick(player) < Fluid().fluid_player_get_total_ticks(player);
+    // Channel messages and system exclusive messages sound; the meta events only time the
+    // song. A pitch bend's two bytes are one number, low seven bits first. The closing 0xF7 is
+    // no part of a system exclusive message for the synthesiser, and the escaped packets that
+    // begin with 0xF7 mean nothing to it.
+    void Send(const MidiEvent& e) {
+        if (e.IsChannelMessage()) {
+            const uint8_t kind = e.status & 0xF0;
+            const bool bend = kind == kPitchBend;
+            Fluid().fluid_midi_event_set_type(event, kind);
+            Fluid().fluid_midi_event_set_channel(event, e.status & 0x0F);
+            Fluid().fluid_midi_event_set_key(event, bend ? (e.data[1] & 0x7F) << 7 | (e.data[0] & 0x7F) : e.data[0]);
+            Fluid().fluid_midi_event_set_velocity(event, bend ? 0 : e.data[1]);
+            Fluid().fluid_synth_handle_midi_event(synth, event);
+        } else if (e.status == 0xF0 && !e.bytes.empty()) {
+            const size_t size = e.bytes.size() - (e.bytes.back() == 0xF7);
+            Fluid().fluid_midi_event_set_sysex(event, const_cast<uint8_t*>(e.bytes.data()), static_cast<int>(size), 0);
+            Fluid().fluid_synth_handle_midi_event(synth, event);
+        }
     }
-    bool HasEvents() const { return Fluid().fluid_player_get_total_ticks(player) > 0; }
 };
 
-MidiRenderer::MidiRenderer(std::unique_ptr<Synth> synth, uint64_t longestBytes)
-    : synth_(std::move(synth)), longestBytes_(longestBytes) {}
+MidiRenderer::MidiRenderer(const MidiFileLayout& layout, uint64_t longestBytes)
+    : schedule_(layout), longestBytes_(longestBytes) {}
 
 MidiRenderer::~MidiRenderer() = default;
 
 std::unique_ptr<MidiRenderer> MidiRenderer::Open(std::span<const uint8_t> file, std::string& error,
                                                  uint32_t longestMs) {
-    if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return Failure(error, "not a standard MIDI file");
+    const std::optional<MidiFileLayout> layout = ReadMidiFileLayout(file);
+    if (!layout) return Failure(error, "not a standard MIDI file");
     if (GeneralMidiSoundFont().empty()) return Failure(error, "no General MIDI sound font");
     if (!Fluid().complete) return Failure(error, "the MIDI synthesiser is not installed");
     SilenceLibraryLog();
     if (!LoadedSoundFont()) return Failure(error, "the sound font cannot be loaded");
-    auto synth = std::make_unique<Synth>(LoadedSoundFont());
-    if (!synth->player) return Failure(error, "no MIDI player");
-    if (Fluid().fluid_player_add_mem(synth->player, file.data(), file.size()) != FLUID_OK ||
-        Fluid().fluid_player_play(synth->player) != FLUID_OK)
-        return Failure(error, "no MIDI events to play");
+    if (!MidiEventsPastStart(file)) return Failure(error, "no MIDI events to play");
     const uint64_t longestBytes = uint64_t{longestMs} * kMixRate / 1000 * kMidiFormat.BlockBytes();
-    std::unique_ptr<MidiRenderer> renderer(new MidiRenderer(std::move(synth), longestBytes));
-    // The file is read at the first block, only then are its ticks known.
-    renderer->synth_->AppendBlock(renderer->firstBlock_, kEventBlockFrames);
-    if (!renderer->synth_->HasEvents()) return Failure(error, "no MIDI events to play");
+    std::unique_ptr<MidiRenderer> renderer(new MidiRenderer(*layout, longestBytes));
+    const handle_midi_event_func_t onClock = [](void* data, fluid_midi_event_t*) {
+        static_cast<MidiRenderer*>(data)->SendDueEvents();
+        return FLUID_OK;
+    };
+    renderer->synth_ = std::make_unique<Synth>(LoadedSoundFont(), onClock, renderer.get());
+    if (!renderer->synth_->clock || !renderer->synth_->event) return Failure(error, "no MIDI synthesiser");
     return renderer;
 }
 
-void MidiRenderer::RenderPiece(std::vector<uint8_t>& pcm) {
-    if (!firstBlock_.empty()) {
-        pcm.insert(pcm.end(), firstBlock_.begin(), firstBlock_.end());
-        renderedBytes_ += firstBlock_.size();
-        firstBlock_ = {};
-        return;
-    }
-    if (phase_ == Phase::Events) RenderEventBlock(pcm);
+uint32_t MidiRenderer::RenderPiece(std::vector<uint8_t>& pcm) {
+    const uint32_t sent = phase_ == Phase::Events ? RenderEventBlock(pcm) : 0;
     if (phase_ == Phase::Tail) RenderTailBlock(pcm);
+    return sent;
 }
 
-void MidiRenderer::RenderEventBlock(std::vector<uint8_t>& pcm) {
+uint32_t MidiRenderer::RenderEventBlock(std::vector<uint8_t>& pcm) {
     const bool cut = renderedBytes_ >= longestBytes_;
-    if (!synth_->EventsRemain() || cut) {
+    if (!schedule_.EventsRemain() || cut) {
         EndEvents(cut || lastEventBlockBytes_ == 0 ? renderedBytes_ : lastEventBlockBytes_);
-        return;
+        return 0;
     }
     lastEventBlockBytes_ = renderedBytes_;
+    blockSent_.reset();
     const size_t before = pcm.size();
     synth_->AppendBlock(pcm, kEventBlockFrames);
     renderedBytes_ += pcm.size() - before;
+    if (!waiting_) songFrames_ += kEventBlockFrames;
+    return blockSent_.value_or(0);
+}
+
+// The events due at a block's start reach the synthesiser while the block is made and sound
+// from the next block on.
+void MidiRenderer::SendDueEvents() {
+    // Twice in one block when the clock's tick came twice; in the tail nothing more is sent.
+    if (blockSent_ || phase_ != Phase::Events) return;
+    blockSent_ = 0;
+    const uint64_t ms = static_cast<uint64_t>(1000.0 * double(songFrames_) / kMixRate);
+    waiting_ = !schedule_.HandOut(ms, kMostMidiEventsABlock, [&](const MidiEvent& event) {
+        synth_->Send(event);
+        ++*blockSent_;
+    });
 }
 
 void MidiRenderer::EndEvents(uint64_t endBytes) {
@@ -363,35 +292,6 @@ void MidiRenderer::RenderTailBlock(std::vector<uint8_t>& pcm) {
     renderedBytes_ += pcm.size() - before;
     tailFrames_ += kTailBlockFrames;
     if (silent) phase_ = Phase::Done;
-}
-
-std::optional<uint32_t> MidiEventsLengthMs(std::span<const uint8_t> file) {
-    MidiReader reader(file);
-    const std::span<const uint8_t> magic = reader.Take(4);
-    const std::optional<uint32_t> headerBytes = reader.Big(4);
-    if (magic.size() != 4 || std::memcmp(magic.data(), "MThd", 4) != 0 || !headerBytes || *headerBytes < 6)
-        return std::nullopt;
-    MidiReader header(reader.Take(*headerBytes));
-    header.Big(2);  // the format: tracks played together or one after another end the same
-    const std::optional<uint32_t> tracks = header.Big(2);
-    const std::optional<uint32_t> division = header.Big(2);
-    if (!tracks || !division || (*division & 0x7FFF) == 0 || (*division & 0x8000 && (*division & 0xFF) == 0))
-        return std::nullopt;
-    EventTimes times;
-    for (uint32_t track = 0; track < *tracks && !reader.AtEnd();) {
-        const std::span<const uint8_t> id = reader.Take(4);
-        const std::optional<uint32_t> chunkBytes = reader.Big(4);
-        if (!chunkBytes) break;
-        const std::span<const uint8_t> chunk = reader.Take(*chunkBytes);
-        // Chunks of other kinds are skipped, as every reader must.
-        if (std::memcmp(id.data(), "MTrk", 4) != 0) continue;
-        WalkTrack(MidiReader(chunk), times);
-        ++track;
-    }
-    if (!times.lastTick) return std::nullopt;
-    return static_cast<uint32_t>(
-        std::min<double>(MillisecondsAt(*times.lastTick, std::move(times.tempos), static_cast<uint16_t>(*division)),
-                         kLongestMidiSongMs));
 }
 
 const std::string& GeneralMidiSoundFont() {

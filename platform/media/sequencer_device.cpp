@@ -1,7 +1,9 @@
 #include "platform/media/sequencer_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,20 +23,61 @@ constexpr uint32_t kAheadMs = 500;
 constexpr uint32_t kAheadBytes = kAheadMs * kMixRate / 1000 * 4;
 // Room for what is ahead and the largest piece the renderer gives at once.
 constexpr uint32_t kStreamBytes = 2 * kAheadBytes;
-// A seek renders its way to the place; the end signal and the time limit are heard meanwhile.
-constexpr uint64_t kSeekPiecesBetweenLooks = 1024;
+// One step of the worker renders at most about this much, or this many events, however dense
+// the song: under the virtual clock it runs on the main thread, which hears the end signal
+// and the time limit between steps. A step that stopped short comes again at once.
+constexpr uint64_t kStepBytes = 1024 * 4;
+constexpr uint32_t kStepEvents = kMostMidiEventsABlock;
+constexpr uint32_t kBusyRestMs = 1;
 
-// The renderers share the sound font and with it one lock: every device's state is guarded by it.
-std::mutex& RenderLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
+// The renderers share the sound font and with it one lock: every device's state is guarded by
+// it. The main thread takes it only for a moment; the worker holds it for a step, and ends
+// its step after the piece it is rendering when the main thread waits.
+struct RenderGate {
+    std::mutex mutex;
+    std::atomic<int> mainWaits{0};
+};
+
+RenderGate& Gate() {
+    static RenderGate* gate = new RenderGate;
+    return *gate;
 }
 
-// One play of the song from a place in it: its own renderer and the stream it fills.
+// Raised while the main thread waits for the lock or for the worker to stop: a step under way
+// ends after the piece it is rendering.
+class MainWaits {
+public:
+    MainWaits() { ++Gate().mainWaits; }
+    ~MainWaits() { --Gate().mainWaits; }
+    MainWaits(const MainWaits&) = delete;
+    MainWaits& operator=(const MainWaits&) = delete;
+};
+
+// The main thread's turn at the lock, within one piece of the worker's.
+class MainTurn {
+    MainWaits waits_;
+    std::lock_guard<std::mutex> lock_{Gate().mutex};
+};
+
+// What one step of the worker may still render.
+struct StepBudget {
+    uint64_t bytes = kStepBytes;
+    uint32_t events = kStepEvents;
+
+    bool Left() const { return bytes > 0 && events > 0 && Gate().mainWaits == 0; }
+    void Spend(uint64_t pieceBytes, uint32_t pieceEvents) {
+        bytes -= std::min(bytes, pieceBytes);
+        events -= std::min(events, pieceEvents);
+    }
+};
+
+// One play of the song from a place in it: its own renderer and the stream it fills. A pass
+// made by a seek first renders its way to the place without a sound.
 struct Pass {
     std::unique_ptr<MidiRenderer> renderer;
     std::shared_ptr<SoundStream> stream;
     uint64_t startBytes = 0;  // where in the song the stream's first byte lies
+    std::optional<uint64_t> skipTo;
     std::vector<uint8_t> piece;
 
     uint64_t PositionBytes() const { return startBytes + stream->PlayedBytes(); }
@@ -44,100 +87,126 @@ struct Pass {
         return end && PositionBytes() >= *end;
     }
 
-    // Writes ahead until the stream holds enough; once the song has rung out the stream ends
-    // where its sound does.
-    void TopUp() {
+    // Writes ahead until the stream holds enough or the step's budget is spent; once the song
+    // has rung out the stream ends where its sound does. True when it stopped for the budget.
+    bool TopUp(StepBudget& budget) {
+        if (skipTo && !SkipTo(*skipTo, budget)) return true;
         while (!renderer->Done() && stream->Queued() < kAheadBytes) {
-            piece.clear();
-            renderer->RenderPiece(piece);
+            if (!budget.Left()) return true;
+            RenderPiece(budget);
             stream->Append(piece);
         }
         if (renderer->Done()) stream->Finish();
+        return false;
     }
 
     // Renders the song up to `bytes` (or its end, if that comes first) without a sound; the
-    // stream begins there.
-    void SkipTo(uint64_t bytes) {
-        for (uint64_t pieces = 1; renderer->RenderedBytes() < std::min(bytes, EndOr(bytes)); ++pieces) {
-            piece.clear();
-            renderer->RenderPiece(piece);
-            if (pieces % kSeekPiecesBetweenLooks == 0) EndIfAskedDuringLongWork();
+    // stream begins there. False while the place is not reached yet.
+    bool SkipTo(uint64_t bytes, StepBudget& budget) {
+        while (renderer->RenderedBytes() < std::min(bytes, EndOr(bytes))) {
+            if (!budget.Left()) return false;
+            RenderPiece(budget);
         }
         const uint64_t target = std::min(bytes, EndOr(bytes));
         const uint64_t kept = std::min<uint64_t>(renderer->RenderedBytes() - target, piece.size());
         startBytes = renderer->RenderedBytes() - kept;
         stream->Append({piece.data() + piece.size() - kept, static_cast<size_t>(kept)});
+        skipTo.reset();
+        return true;
+    }
+
+    void RenderPiece(StepBudget& budget) {
+        piece.clear();
+        const uint32_t events = renderer->RenderPiece(piece);
+        budget.Spend(piece.size(), events);
     }
 
     uint64_t EndOr(uint64_t bytes) const { return renderer->EndBytes().value_or(bytes); }
 };
 
-// A song is rendered as it plays: a worker on the engine's clock keeps half a second written
-// ahead. A seek or a restart starts a new pass; a pass that is over but still rings keeps
-// sounding beside the new one until its notes have died away (or the next restart).
+// A song is rendered as it plays, never on the main thread's call: a worker on the engine's
+// clock keeps half a second written ahead. A seek or a restart starts a new pass; a pass that
+// is over but still rings keeps sounding beside the new one until its notes have died away (or
+// the next restart).
 class SequencerDevice final : public MciDevice {
 public:
-    SequencerDevice(std::vector<uint8_t> file, std::unique_ptr<Pass> first)
-        : file_(std::move(file)),
-          eventsLengthMs_(MidiEventsLengthMs(file_).value_or(kLongestMidiSongMs)),
-          current_(std::move(first)),
-          worker_(std::make_unique<ClockTask>([this] { return TopUpAll(); }, kWorkerPeriodMs)) {}
+    explicit SequencerDevice(std::vector<uint8_t> file)
+        : file_(std::move(file)), eventsLengthMs_(MidiEventsLengthMs(file_).value_or(kLongestMidiSongMs)) {}
     // The worker stops before the passes go; its step takes the lock.
     ~SequencerDevice() override {
-        worker_.reset();
-        std::lock_guard lock(RenderLock());
+        {
+            MainWaits waits;
+            worker_.reset();
+        }
+        MainTurn turn;
         current_.reset();
         ringing_.reset();
     }
 
+    // Nothing when the file cannot be played. The passes read the device's own copy of it.
+    static std::unique_ptr<SequencerDevice> Open(std::vector<uint8_t> file) {
+        auto device = std::make_unique<SequencerDevice>(std::move(file));
+        {
+            MainTurn turn;
+            device->current_ = device->NewPass();
+        }
+        if (!device->current_) return nullptr;
+        device->worker_ =
+            std::make_unique<ClockTask>([device = device.get()] { return device->TopUpAll(); }, kWorkerPeriodMs);
+        return device;
+    }
+
+    // The worker fills the stream at once: under the virtual clock before the clock moves on.
     uint32_t Play(std::optional<uint32_t> fromMs) override {
         if (fromMs) Seek(*fromMs);
-        std::lock_guard lock(RenderLock());
-        current_->TopUp();
-        current_->stream->Play(false);
+        {
+            MainTurn turn;
+            current_->stream->Play(false);
+        }
+        worker_->Wake();
         return 0;
     }
     void Stop() override {
-        std::lock_guard lock(RenderLock());
+        MainTurn turn;
         current_->stream->Stop();
         if (ringing_) ringing_->stream->Stop();
     }
     // A seek leaves the device stopped at the new place, as the players expect before a play.
     void Seek(uint32_t ms) override {
-        std::lock_guard lock(RenderLock());
-        std::unique_ptr<Pass> pass = NewPass(file_);
-        if (pass) pass->SkipTo(BytesAt(ms));
+        MainTurn turn;
+        std::unique_ptr<Pass> pass = NewPass();
+        if (pass) pass->startBytes = BytesAt(ms);
+        if (pass && ms > 0) pass->skipTo = BytesAt(ms);
         if (!pass) current_->stream->Stop();  // no memory for a new pass: the old one stays, stopped
         else if (InTail()) ringing_ = std::exchange(current_, std::move(pass));
         else current_ = std::move(pass);
     }
     bool IsPlaying() const override {
-        std::lock_guard lock(RenderLock());
+        MainTurn turn;
         return current_->stream->IsPlaying() && !current_->Over();
     }
     // Where the rendered events end, once the last of them has been rendered (half a second
     // before it plays); until then the time of the last event read from the file.
     uint32_t LengthMs() const override {
-        std::lock_guard lock(RenderLock());
+        MainTurn turn;
         return MsAt(current_->EndOr(BytesAt(eventsLengthMs_)));
     }
     uint32_t PositionMs() const override {
-        std::lock_guard lock(RenderLock());
+        MainTurn turn;
         const uint64_t position = current_->PositionBytes();
         return MsAt(std::min(position, current_->EndOr(position)));
     }
 
-    // A pass of `file` from its start; nothing when it cannot be made.
-    static std::unique_ptr<Pass> NewPass(std::span<const uint8_t> file) {
+private:
+    // A pass of the song from its start; nothing when it cannot be made.
+    std::unique_ptr<Pass> NewPass() const {
         std::string error;
         auto pass = std::make_unique<Pass>();
-        pass->renderer = MidiRenderer::Open(file, error);
+        pass->renderer = MidiRenderer::Open(file_, error);
         SoundDevice* device = OpenSoundDevice();
         if (pass->renderer && device) pass->stream = device->CreateStream(kMidiFormat, kStreamBytes);
         return pass->renderer && pass->stream ? std::move(pass) : nullptr;
     }
-
-private:
     bool InTail() const { return current_->stream->IsPlaying() && current_->Over(); }
     static uint32_t MsAt(uint64_t bytes) {
         return static_cast<uint32_t>(
@@ -146,13 +215,15 @@ private:
     static uint64_t BytesAt(uint32_t ms) { return uint64_t{ms} * kMixRate / 1000 * kMidiFormat.BlockBytes(); }
 
     uint32_t TopUpAll() {
-        std::lock_guard lock(RenderLock());
+        std::lock_guard lock(Gate().mutex);
+        StepBudget budget;
+        bool busy = false;
         for (Pass* pass : {current_.get(), ringing_.get()})
-            if (pass && pass->stream->IsPlaying()) pass->TopUp();
-        return kWorkerPeriodMs;
+            if (pass && pass->stream->IsPlaying()) busy = pass->TopUp(budget) || busy;
+        return busy ? kBusyRestMs : kWorkerPeriodMs;
     }
 
-    std::vector<uint8_t> file_;
+    const std::vector<uint8_t> file_;
     uint32_t eventsLengthMs_;
     std::unique_ptr<Pass> current_;
     std::unique_ptr<Pass> ringing_;  // an earlier pass whose notes die away
@@ -167,17 +238,9 @@ std::unique_ptr<MciDevice> OpenSequencerDevice(const std::string& element, uint3
         error = MciReadError(file.fault);
         return nullptr;
     }
-    std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
-    std::unique_ptr<Pass> first;
-    {
-        std::lock_guard lock(RenderLock());
-        first = SequencerDevice::NewPass(bytes);
-    }
-    if (!first) {
-        error = OpenSoundDevice() ? mcierr::kInvalidFile : mcierr::kHardware;
-        return nullptr;
-    }
-    return std::make_unique<SequencerDevice>(std::move(bytes), std::move(first));
+    std::unique_ptr<MciDevice> device = SequencerDevice::Open({file.bytes.begin(), file.bytes.end()});
+    if (!device) error = OpenSoundDevice() ? mcierr::kInvalidFile : mcierr::kHardware;
+    return device;
 }
 
 }  // namespace platform

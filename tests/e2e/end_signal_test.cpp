@@ -52,8 +52,9 @@ pid_t StartEngine(const GameFolder& game, bool realWindow = false, const std::ve
     args.insert(args.end(), flags.begin(), flags.end());
     args.push_back(game.Path());
     if (realWindow)
-        args = {"xvfb-run", "-a", "sh", "-c", "echo $$ >\"$0/.pid\"; exec \"$@\"", game.Path(), ZENT_BINARY,
-                "--virtual-clock", game.Path()};
+        args = {
+            "xvfb-run",        "-a",       "sh", "-c", "echo $$ >\"$0/.pid\"; exec \"$@\"", game.Path(), ZENT_BINARY,
+            "--virtual-clock", game.Path()};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -280,6 +281,27 @@ TEST(EndSignalE2E, TermEndsAGameWhileASongOfDaysPlays) {
     if (::testing::Test::HasFatalFailure()) return;
     const CapturedMix mix(game.ReadBytes("mix.wav"));
     EXPECT_LT(mix.FirstLoudFrame(0, 1000), mix.Frames()) << "the song's first note sounded";
+}
+
+// Fifteen megabytes of notes within the size a song may have, all at one tick or spread over a
+// hundred: the synthesiser takes them a few hundred at a time while the song plays, not all
+// at once on the main thread when `play` opens it, nor all in one piece of the worker under
+// the lock that the end takes. The signal comes two seconds into the work; the engine ends
+// as it does anywhere else, its globals saved.
+TEST(EndSignalE2E, TermEndsAGameWhileADenseSongIsRendered) {
+    if (platform::GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    constexpr uint32_t kNotes = 5'000'000;
+    for (const uint32_t ticks : {0u, 100u}) {
+        SCOPED_TRACE(testing::Message() << "notes over " << ticks << " ticks");
+        GameFolder game;
+        game.WriteBytes("m.mid", zent::test::DenseMidi(kNotes, ticks));
+        WriteReadyGame(game, kScriptReady "play \"m.mid\"\n*l\nあ@\ngoto *l\n");
+        const pid_t pid = StartEngine(game);
+        ASSERT_GT(pid, 0);
+        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+        if (ready) std::this_thread::sleep_for(std::chrono::seconds(2));
+        ExpectSignalEndsTheGame(game, pid);
+    }
 }
 
 // A message box in a real window is shown by a helper process the engine waits for; the

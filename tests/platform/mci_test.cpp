@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -38,7 +39,9 @@ protected:
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(folder_);
     }
-    static void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    static void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
     static std::string Send(const std::string& command) {
         std::string reply;
         const uint32_t error = MciSendString(command, &reply);
@@ -223,6 +226,32 @@ TEST(MidiRendererTest, ASongIsOverAtTheLongestASongPlays) {
     const std::optional<RenderedSong> shorter = RenderWhole(zent::test::SingleNoteMidi(300), 1000);
     ASSERT_TRUE(shorter);
     EXPECT_LT(*shorter->endBytes, kOneSecond / 3 + kEventBlock);
+}
+
+// Notes at one tick beyond what one block takes go to the synthesiser in the next blocks, the
+// song's time held meanwhile: its end comes as many blocks later as the notes waited.
+TEST(MidiRendererTest, ADenseTickIsFedAFewHundredEventsABlock) {
+    if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    constexpr uint32_t kHeldBlocks = 3;
+    const auto render = [](uint32_t notes) {
+        const std::string midi = zent::test::DenseMidi(notes, 0);
+        std::string error;
+        const std::unique_ptr<MidiRenderer> renderer =
+            MidiRenderer::Open({reinterpret_cast<const uint8_t*>(midi.data()), midi.size()}, error);
+        std::vector<uint32_t> fed;
+        std::vector<uint8_t> pcm;
+        while (renderer && !renderer->EndBytes()) fed.push_back(renderer->RenderPiece(pcm));
+        return std::pair(fed, renderer ? renderer->EndBytes() : std::nullopt);
+    };
+    const auto [denseFed, denseEnd] = render(kHeldBlocks * kMostMidiEventsABlock + 10);
+    const auto [sparseFed, sparseEnd] = render(1);
+    ASSERT_GE(denseFed.size(), kHeldBlocks + 1);
+    for (uint32_t block = 0; block < kHeldBlocks; ++block) EXPECT_EQ(denseFed[block], kMostMidiEventsABlock);
+    EXPECT_EQ(denseFed[kHeldBlocks], 10u);
+    EXPECT_EQ(std::accumulate(denseFed.begin(), denseFed.end(), 0u), kHeldBlocks * kMostMidiEventsABlock + 11)
+        << "every note and the track's end";
+    ASSERT_TRUE(denseEnd && sparseEnd);
+    EXPECT_EQ(*denseEnd - *sparseEnd, kHeldBlocks * 64 * kMidiFormat.BlockBytes());
 }
 
 std::optional<uint32_t> EventsLengthMs(const std::string& midi) {

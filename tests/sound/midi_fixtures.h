@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -52,6 +53,19 @@ inline std::string TempoChangeMidi() {
 inline std::string DaysLongMidi() {
     return OneTrackMidi(1, std::string("\x00\xFF\x51\x03\xFF\xFF\xFF", 7) + std::string("\x00\x90\x3C\x64", 4) +
                                VariableLength(10000) + "\x80\x3C\x40" + std::string("\x00\xFF\x2F\x00", 4));
+}
+
+// `notes` piano notes struck with a running status and never let go, spread evenly over
+// `ticks` ticks after the first (0: all at one tick), then the track ends a quarter later.
+inline std::string DenseMidi(uint32_t notes, uint32_t ticks) {
+    std::string events("\x00\x90\x3C\x64", 4);
+    events.reserve(notes * 3 + 8);
+    const uint32_t perTick = std::max<uint32_t>(1, ticks ? notes / (ticks + 1) : notes);
+    for (uint32_t i = 1; i < notes; ++i) {
+        const char delta = ticks && i % perTick == 0 ? 1 : 0;
+        events += {delta, static_cast<char>(i % 128), 0x64};
+    }
+    return OneTrackMidi(96, events + VariableLength(96) + "\xFF\x2F" + std::string(1, '\0'));
 }
 
 }  // namespace zent::test
