@@ -23,10 +23,11 @@ constexpr uint32_t kAheadMs = 500;
 constexpr uint32_t kAheadBytes = kAheadMs * kMixRate / 1000 * 4;
 // Room for what is ahead and the largest piece the renderer gives at once.
 constexpr uint32_t kStreamBytes = 2 * kAheadBytes;
-// One step of the worker renders at most about this much, or this many events, however dense
-// the song: under the virtual clock it runs on the main thread, which hears the end signal
-// and the time limit between steps. A step that stopped short comes again at once.
-constexpr uint64_t kStepBytes = 1024 * 4;
+// One step of the worker renders at most about this much (a third of a second: a seek that
+// near is made in one step), or this many events, however dense the song: under the virtual
+// clock it runs on the main thread, which hears the end signal and the time limit between
+// steps. A step that stopped short comes again at once.
+constexpr uint64_t kStepBytes = 16384 * 4;
 constexpr uint32_t kStepEvents = kMostMidiEventsABlock;
 constexpr uint32_t kBusyRestMs = 1;
 
