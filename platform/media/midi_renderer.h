@@ -37,7 +37,7 @@ public:
     MidiRenderer& operator=(const MidiRenderer&) = delete;
 
     // Appends the next piece of the song (a few milliseconds) to `pcm`; nothing once Done.
-    // Returns the events it fed the synthesiser, at most kMostMidiEventsABlock.
+    // Returns how many of the file's events it took, at most kMostMidiEventsABlock.
     uint32_t RenderPiece(std::vector<uint8_t>& pcm);
     // The song has rung out: the notes still sounding after its last event have died away.
     bool Done() const { return phase_ == Phase::Done; }

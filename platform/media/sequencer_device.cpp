@@ -9,7 +9,6 @@
 
 #include "platform/media/midi_renderer.h"
 #include "platform/media/pcm_device.h"
-#include "platform/system/clock.h"
 #include "platform/system/clock_task.h"
 #include "platform/system/riff_file.h"
 
