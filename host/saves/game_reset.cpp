@@ -16,7 +16,6 @@
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
 #include "host/storage/archives/archives.h"
-#include "host/storage/csv_files.h"
 #include "platform/system/program_exit.h"
 #include "platform/system/sjis_text.h"
 
@@ -76,7 +75,6 @@ void KeepDefaultVolumes() { Defaults().volumes = SoundPrefs().volumes; }
 
 void ResetGame() {
     ForgetCustomChoices();
-    CloseDataFile();
     ReadArchiveIndexes();
     ResetSound();
     ResetText();

@@ -19,7 +19,8 @@ bool DataFileAtEnd();
 // Ends the row written so far, unless the file was just opened for writing.
 void StartDataRow();
 void WriteDataPiece(std::string_view piece);
-// Also on a game reset: the data file a script left open is closed (removing its archive copy).
+// Closes the data file (removing its archive copy). Only the script does: the file stays open
+// across a reset and a restart, and what was written is kept when the program ends.
 void CloseDataFile();
 
 }  // namespace zent

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -88,18 +90,42 @@ Resolved Resolve(std::string_view name) {
     return {folder, complete};
 }
 
-// The write files of ReplacementFile are named ".<leaf>.zent-<pid>.part": hidden, and of a form
-// no player's file has, so the sweeps that remove those of killed runs never take a player's.
+// The write files are named ".<leaf>.zent-<pid>.part": hidden, and of a form no player's file
+// has, so the sweeps that remove those of killed runs never take a player's.
 constexpr std::string_view kWriteFilePrefix = ".";
 constexpr std::string_view kWriteFileInfix = ".zent-";
 constexpr std::string_view kWriteFileSuffix = ".part";
+// A leaf too long to keep whole in that form keeps its head, then this mark and a hash of the
+// whole leaf, so two long names that begin alike still have write files of their own.
+constexpr std::string_view kShortenedLeafMark = "~";
+constexpr size_t kLongestName = NAME_MAX;
+
+uint64_t HashOfLeaf(std::string_view leaf) {
+    uint64_t hash = 14695981039346656037u;
+    for (char c : leaf) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return hash;
+}
+
+// The leaf as the write file's name holds it: whole when it fits beside `room` bytes of the
+// form, else cut before a UTF-8 character that fits no more, and marked by its hash.
+std::string LeafWithin(std::string_view leaf, size_t room) {
+    if (leaf.size() <= room) return std::string(leaf);
+    constexpr size_t kHashDigits = 16;
+    size_t kept = room - kShortenedLeafMark.size() - kHashDigits;
+    while (kept > 0 && (static_cast<unsigned char>(leaf[kept]) & 0xC0) == 0x80) --kept;
+    char hash[kHashDigits + 1];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(HashOfLeaf(leaf)));
+    return std::string(leaf.substr(0, kept)) + std::string(kShortenedLeafMark) + hash;
+}
 
 // The write file of `path` (a leaf, or a path whose last component is the leaf) for process `pid`.
 std::string WriteFileName(const std::string& path, pid_t pid) {
     const size_t slash = path.rfind('/');
     const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, leaf) + std::string(kWriteFilePrefix) + path.substr(leaf) + std::string(kWriteFileInfix) +
-           std::to_string(pid) + std::string(kWriteFileSuffix);
+    const std::string tail = std::string(kWriteFileInfix) + std::to_string(pid) + std::string(kWriteFileSuffix);
+    const size_t room = kLongestName - kWriteFilePrefix.size() - tail.size();
+    return path.substr(0, leaf) + std::string(kWriteFilePrefix) + LeafWithin(std::string_view(path).substr(leaf), room) +
+           tail;
 }
 
 // A write a signal interrupted, or one that took nothing this time, is made again; a file that
@@ -214,6 +240,63 @@ std::optional<pid_t> WriteFileOwner(std::string_view name) {
     return ParsePid(name.substr(infix + kWriteFileInfix.size()));
 }
 
+// A write file named by this process's id is this run's own while the process holds it open:
+// a writer at work on it, or one open across a reset (the data file, a capture). One it holds
+// nowhere was left by a killed run whose id came round again. Writers make their write file and
+// rename it into place under this lock, and a sweep decides and removes under it, so a sweep
+// never comes between a write file's making and its opening, or its closing and its rename.
+std::mutex& WriteFileLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The files this process holds open; nothing when the system does not tell.
+std::optional<std::set<FileIdentity>> FilesHeldOpen() {
+    const int folder = ::open("/proc/self/fd", kFolderFlags);
+    if (folder < 0) return std::nullopt;
+    std::set<FileIdentity> held;
+    for (const std::string& name : NamesReadFrom(folder, [](const std::string& n) { return ParsePid(n).has_value(); })) {
+        struct stat st;
+        if (::fstat(*ParsePid(name), &st) == 0) held.emplace(st.st_dev, st.st_ino);
+    }
+    ::close(folder);
+    return held;
+}
+
+// Write files of ended runs, and of this process's id (for RemoveWriteFilesNoRunHolds to tell).
+NameFilter WriteFilesOfGoneRunsOrOurs() { return NamesOfGoneRuns(WriteFileOwner, OwnId::OfAGoneRun); }
+
+// Whether `name` in the folder open as `folderFd` is one of the `held` files; every file is,
+// when the system did not tell which are.
+bool IsHeld(int folderFd, const std::string& name, const std::optional<std::set<FileIdentity>>& held) {
+    struct stat st;
+    return !held ||
+           (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && held->contains({st.st_dev, st.st_ino}));
+}
+
+// Removes, among such `names` in the folder open as `folderFd`, those no running process holds.
+void RemoveWriteFilesNoRunHolds(int folderFd, const std::vector<std::string>& names) {
+    const pid_t self = ::getpid();
+    const auto ours = [self](const std::string& name) { return WriteFileOwner(name) == self; };
+    std::lock_guard guard(WriteFileLock());
+    const std::optional<std::set<FileIdentity>> held =
+        std::any_of(names.begin(), names.end(), ours) ? FilesHeldOpen() : std::set<FileIdentity>{};
+    std::vector<std::string> gone;
+    for (const std::string& name : names)
+        if (!ours(name) || !IsHeld(folderFd, name, held)) gone.push_back(name);
+    RemoveOwnFiles(folderFd, gone);
+}
+
+// The same for the folder at `folder` (UTF-8), found among the names its lookups' listing holds.
+void RemoveWriteFilesNoRunHoldsIn(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), kFolderFlags);
+    if (fd < 0) return;
+    RemoveWriteFilesNoRunHolds(fd, ListedNames(folder, WriteFilesOfGoneRunsOrOurs()));
+    ::close(fd);
+}
+
 // Temporary files are named "<pid>_<count>_<name>".
 std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
     const size_t underscore = name.find('_');
@@ -238,6 +321,7 @@ struct TemporaryFolder {
     bool madeForThisRun = false;
     bool usable = false;  // neither our own folder nor a fresh one could be had
     unsigned filesMade = 0;
+    std::string records;        // UTF-8, where the records of unpackings live; empty: none are kept
     std::mutex recordLock;      // unpackings may run on several threads
     std::string unpackFolders;  // this run's record, as written
 };
@@ -247,22 +331,45 @@ TemporaryFolder& Temporary() {
     return folder;
 }
 
-// Another local user may have made the name first, as a folder or a link of theirs.
-bool IsPrivateFolderOfOurs(const std::string& path) {
+// Another local user may have made the name first, as a folder or a link of theirs; a folder
+// of ours is no better while its mode gives others the `forbidden` rights.
+bool IsFolderOfOurs(const std::string& path, mode_t forbidden) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
+           (st.st_mode & forbidden) == 0;
 }
 
 void ChooseTemporaryFolder(const std::string& base, TemporaryFolder& t) {
     const std::string shared = base + "/zent-" + std::to_string(::getuid());
     t.path = shared;
-    t.usable = CurrentFileCalls().mkdirAt(AT_FDCWD, shared.c_str(), 0700) == 0 || IsPrivateFolderOfOurs(shared);
+    t.usable = CurrentFileCalls().mkdirAt(AT_FDCWD, shared.c_str(), 0700) == 0 || IsFolderOfOurs(shared, 077);
     if (t.usable) return;
     std::string pattern = shared + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return;
     t.path = pattern;
     t.madeForThisRun = t.usable = true;
+}
+
+// The engine's folder in `base`, made when missing; nothing when others may write into it.
+std::optional<std::string> EngineFolderIn(const std::string& base) {
+    const std::string folder = base + "/zent";
+    ::mkdir(folder.c_str(), 0700);
+    return IsFolderOfOurs(folder, 022) ? std::optional<std::string>(folder) : std::nullopt;
+}
+
+// The records of unpackings must outlast a killed run, for the next run to find: in the
+// temporary folder when it is the user's lasting one; when another user holds its name, in a
+// folder of the user's own, that of the session's runtime folder or else of its cache folder.
+std::string RecordFolderOf(const TemporaryFolder& t) {
+    if (t.usable && !t.madeForThisRun) return t.path;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> folder =
+        runtime && *runtime == '/' ? EngineFolderIn(runtime) : CacheFolderOfUser();
+    return folder.value_or("");
+}
+
+std::string OwnRecordPath(const TemporaryFolder& t) {
+    return t.records + "/" + std::to_string(::getpid()) + std::string(kUnpackRecordSuffix);
 }
 
 // A regular file only: opening does not wait for a FIFO's other end (O_NONBLOCK changes
@@ -383,22 +490,22 @@ int OpenFolderFollowingNoLink(const std::string& absolute) {
 // Removes from each folder the record `name` lists the write files of the run that wrote it,
 // and nothing else, then the record.
 void SweepUnpackRecord(const TemporaryFolder& t, const std::string& name, pid_t owner) {
-    const std::optional<std::string> record = ReadWholeFile(t.cp932 + name, kLargestTextFile);
+    const std::optional<std::string> record = ReadWholeFile(Utf8ToCp932(t.records + "/" + name), kLargestTextFile);
     const auto ofOwner = [owner](const std::string& entry) { return WriteFileOwner(entry) == owner; };
     for (size_t start = 0, end; record && (end = record->find('\0', start)) != std::string::npos; start = end + 1) {
         const int fd = OpenFolderFollowingNoLink(record->substr(start, end - start));
         if (fd < 0) continue;
-        RemoveOwnFiles(fd, NamesReadFrom(fd, ofOwner));
+        RemoveWriteFilesNoRunHolds(fd, NamesReadFrom(fd, ofOwner));
         ::close(fd);
     }
-    CurrentFileCalls().unlinkAt(AT_FDCWD, (t.path + "/" + name).c_str(), 0);
-    ForgetFolderListing(t.path);
+    CurrentFileCalls().unlinkAt(AT_FDCWD, (t.records + "/" + name).c_str(), 0);
+    ForgetFolderListing(t.records);
 }
 
 void SweepUnpackRecordsOfGoneRuns(OwnId ownId) {
     const TemporaryFolder& t = Temporary();
-    if (!t.usable) return;
-    for (const std::string& name : ListedNames(t.path, NamesOfGoneRuns(UnpackRecordOwner, ownId)))
+    if (t.records.empty()) return;
+    for (const std::string& name : ListedNames(t.records, NamesOfGoneRuns(UnpackRecordOwner, ownId)))
         SweepUnpackRecord(t, name, *UnpackRecordOwner(name));
 }
 
@@ -413,6 +520,39 @@ void SyncFolderOf(int folderFd, const std::string& path) {
     if (fd < 0) return;
     calls.fsync(fd);
     calls.close(fd);
+}
+
+bool IsOneOfOurGroups(gid_t group) {
+    if (group == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(count, 0)));
+    return count > 0 && ::getgroups(count, groups.data()) == count &&
+           std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Whether the running user may write a file of this mode, decided by its permission bits alone
+// so that the answer is the same for root, whose access checks pass on anything: a file the
+// player made read-only is refused, not replaced. Root stands for any owner.
+bool ModeLetsUsWrite(const struct stat& st) {
+    const uid_t user = ::geteuid();
+    if (user == 0 || user == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
+    if (IsOneOfOurGroups(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+// The regular file at `leaf` in the folder open as `folderFd`, not following a link.
+std::optional<struct stat> RegularFileAt(int folderFd, const std::string& leaf) {
+    struct stat st;
+    if (::fstatat(folderFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return st;
+}
+
+// A rewrite is the same file to its readers: the owner and group of the file it replaces, where
+// this process may set them (a save kept in a shared group stays there).
+void TakeOwner(int fd, const FileOwner& owner) {
+    if (::fchown(fd, owner.user, owner.group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), owner.group) != 0) {
+        // Without the right to give the file away or to keep its group, it stays this user's.
+    }
 }
 
 }  // namespace
@@ -468,9 +608,12 @@ FILE* OpenFileAtPathOrName(const char* path) {
 
 WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
     struct stat named;
-    if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(named.st_mode) ||
-        S_ISLNK(named.st_mode))
-        return {};
+    if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(named.st_mode)) return {};
+    if (S_ISREG(named.st_mode)) {
+        if (ModeLetsUsWrite(named)) return {};
+        errno = EACCES;
+        return {NameHolds::Refused};
+    }
     if (S_ISDIR(named.st_mode) || S_ISBLK(named.st_mode)) {  // a game never writes over a disk
         errno = S_ISDIR(named.st_mode) ? EISDIR : EPERM;
         return {NameHolds::Refused};
@@ -582,6 +725,8 @@ long FileSize(std::string_view name) {
     return static_cast<long>(st.st_size);
 }
 
+std::string WriteFileNameFor(const std::string& path) { return WriteFileName(path, ::getpid()); }
+
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     return WriteFileAtomicAtPath(PathForWriting(name), bytes);
 }
@@ -597,10 +742,21 @@ bool ReplacementFile::Create(int folderFd, std::string leaf) {
     if (place.holds != NameHolds::Replaceable) return WriteInPlace(place.fd);
     folderFd_ = folderFd;
     leaf_ = std::move(leaf);
-    temporary_ = WriteFileName(leaf_, ::getpid());
+    temporary_ = WriteFileNameFor(leaf_);
+    const std::optional<struct stat> replaced = RegularFileAt(folderFd_, leaf_);
     const FileCalls& calls = CurrentFileCalls();
-    calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
-    fd_ = calls.openAt(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    {
+        std::lock_guard guard(WriteFileLock());
+        calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
+        // Made private, and given the permission bits of the file it replaces before anything
+        // is written into it: a save kept at 0600 never becomes readable by every user.
+        fd_ = calls.openAt(folderFd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           replaced ? 0600 : 0644);
+    }
+    if (fd_ >= 0 && replaced) ::fchmod(fd_, replaced->st_mode & 0777);
+    // The owner is given only just before the rename: a write file a kill leaves stays this
+    // user's, for the sweeps to remove.
+    replacedOwner_ = replaced ? std::optional<FileOwner>({replaced->st_uid, replaced->st_gid}) : std::nullopt;
     ForgetFolderOf(temporary_, folderFd_);
     failed_ = false;
     return fd_ >= 0;
@@ -616,10 +772,14 @@ bool ReplacementFile::Commit(bool sync) {
     if (fd_ < 0) return false;
     if (inPlace_) return CloseInPlace();
     const FileCalls& calls = CurrentFileCalls();
+    if (replacedOwner_) TakeOwner(fd_, *replacedOwner_);
     bool ok = !failed_ && (!sync || calls.fsync(fd_) == 0) && StillNamedBy(fd_, folderFd_, temporary_);
-    ok = calls.close(fd_) == 0 && ok;
-    fd_ = -1;
-    ok = ok && calls.renameAt(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0;
+    {
+        std::lock_guard guard(WriteFileLock());
+        ok = calls.close(fd_) == 0 && ok;
+        fd_ = -1;
+        ok = ok && calls.renameAt(folderFd_, temporary_.c_str(), folderFd_, leaf_.c_str()) == 0;
+    }
     if (!ok) calls.unlinkAt(folderFd_, temporary_.c_str(), 0);
     ForgetFolderOf(leaf_, folderFd_);
     if (ok && sync) SyncFolderOf(folderFd_, leaf_);
@@ -655,11 +815,11 @@ void ReplacementFile::Discard() {
 }
 
 void RemoveLeftoverWriteFiles(std::string_view folder) {
-    RemoveFilesOfGoneRuns(folder.empty() ? std::string(".") : Resolve(folder).path, WriteFileOwner);
+    RemoveWriteFilesNoRunHoldsIn(folder.empty() ? std::string(".") : Resolve(folder).path);
 }
 
 void RemoveEndedRunsWriteFiles(int folderFd) {
-    RemoveOwnFiles(folderFd, NamesReadFrom(folderFd, NamesOfGoneRuns(WriteFileOwner, OwnId::OfThisRun)));
+    RemoveWriteFilesNoRunHolds(folderFd, NamesReadFrom(folderFd, WriteFilesOfGoneRunsOrOurs()));
 }
 
 bool RemoveFile(std::string_view name) {
@@ -711,6 +871,17 @@ bool CreateFolders(std::string_view name) {
     return true;
 }
 
+std::optional<std::string> CacheFolderOfUser() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache && *cache == '/') base = cache;
+    else if (home && *home == '/') base = std::string(home) + "/.cache";
+    else return std::nullopt;
+    ::mkdir(base.c_str(), 0700);
+    return EngineFolderIn(base);
+}
+
 bool TemporaryFolderIsShared() {
     TempFolder();
     return Temporary().usable && !Temporary().madeForThisRun;
@@ -722,13 +893,15 @@ const std::string& TempFolder() {
         const char* base = std::getenv("TMPDIR");
         ChooseTemporaryFolder((base && *base) ? base : "/tmp", t);
         t.cp932 = Utf8ToCp932(t.path) + "/";
+        t.records = RecordFolderOf(t);
         // The records of killed runs are read before the files of gone runs, records among
         // them, are removed, with the write file a run killed while it wrote its record left.
         SweepUnpackRecordsOfGoneRuns(OwnId::OfAGoneRun);
         if (t.usable) {
             RemoveFilesOfGoneRuns(t.path, TemporaryFileOwner);
-            RemoveFilesOfGoneRuns(t.path, WriteFileOwner);
+            RemoveWriteFilesNoRunHoldsIn(t.path);
         }
+        if (!t.records.empty() && t.records != t.path) RemoveWriteFilesNoRunHoldsIn(t.records);
     }
     return t.cp932;
 }
@@ -754,6 +927,8 @@ bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes) {
 
 void RemoveOwnTemporaryFiles() {
     TemporaryFolder& t = Temporary();
+    if (!t.records.empty() && t.records != t.path && CurrentFileCalls().unlinkAt(AT_FDCWD, OwnRecordPath(t).c_str(), 0) == 0)
+        ForgetFolderListing(t.records);
     if (!t.usable) return;
     const pid_t self = ::getpid();
     const auto ours = [&](const std::string& entry) { return t.madeForThisRun || TemporaryFileOwner(entry) == self; };
@@ -769,11 +944,10 @@ void RecordUnpackFolder(int folderFd) {
     TemporaryFolder& t = Temporary();
     char path[PATH_MAX];
     const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(folderFd)).c_str(), path, sizeof path);
-    if (!t.usable || size <= 0 || static_cast<size_t>(size) >= sizeof path || path[0] != '/') return;
+    if (t.records.empty() || size <= 0 || static_cast<size_t>(size) >= sizeof path || path[0] != '/') return;
     std::lock_guard guard(t.recordLock);
     t.unpackFolders.append(path, static_cast<size_t>(size)).push_back('\0');
-    WriteFileAtomicAtPath(t.path + "/" + std::to_string(::getpid()) + std::string(kUnpackRecordSuffix),
-                          t.unpackFolders);
+    WriteFileAtomicAtPath(OwnRecordPath(t), t.unpackFolders);
 }
 
 void RemoveWriteFilesOfKilledUnpacks() {

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -37,7 +39,9 @@ FILE* OpenFileAtPathOrName(const char* path);
 enum class NameHolds {
     Replaceable,  // nothing, a regular file or a link: a new file takes the name by a rename
     Stream,       // a character device or a FIFO: written into where it stands, never replaced
-    Refused,      // a folder, a disk, a socket, or a stream that would not open: errno says why
+    // A folder, a disk, a socket, a stream that would not open, or a regular file whose
+    // permission bits do not let the running user write it (root too): errno says why.
+    Refused,
 };
 struct WritePlace {
     NameHolds holds = NameHolds::Replaceable;
@@ -125,16 +129,28 @@ std::optional<OpenedFile> OpenFileForReading(std::string_view name, uint64_t max
 // Size in bytes, 0 when the file cannot be opened.
 long FileSize(std::string_view name);
 
-// Writes to a temporary file ".<name>.zent-<pid>.part" in the same folder, flushes it to disk and
-// renames it over `name`, so a crash or kill mid-write leaves the previous file whole; then
-// flushes the folder, so the new name outlasts a power loss.
+// The one name of the write file through which this process writes the file at `path` (a leaf,
+// or a path whose last component is the leaf) before it takes that name, for every writer:
+// ".<leaf>.zent-<pid>.part" beside it. A leaf too long for that form keeps its head and a hash
+// of the whole, so the name stays within the file system's 255 bytes whatever the leaf. The
+// sweeps below know every name of this form, and remove none this process holds open.
+std::string WriteFileNameFor(const std::string& path);
+
+// Writes to the write file of `name` (WriteFileNameFor), flushes it to disk and renames it over
+// `name`, so a crash or kill mid-write leaves the previous file whole; then flushes the folder,
+// so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 // The same for an on-disk (UTF-8) path taken as given, such as one from the command line.
 bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes);
-// The temporary file ".<leaf>.zent-<pid>.part" that takes the place of `leaf` in a folder only once it
-// is whole. It is made afresh: whatever stood at its name (a link planted there, the file of a
-// killed run) is removed, never followed, and only the regular file written through it is
-// ever renamed into place. Its system calls are those of CurrentFileCalls() (file_calls.h).
+struct FileOwner {
+    uid_t user;
+    gid_t group;
+};
+// The write file (WriteFileNameFor) that takes the place of `leaf` in a folder only once it is
+// whole, with the owner, group and permission bits of the file it replaces. It is made afresh:
+// whatever stood at its name (a link planted there, the file of a killed run) is removed, never
+// followed, and only the regular file written through it is ever renamed into place. Its system
+// calls are those of CurrentFileCalls() (file_calls.h).
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -143,7 +159,8 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path. A device
-    // or a FIFO at the leaf is written into where it stands instead (OpenWritePlace).
+    // or a FIFO at the leaf is written into where it stands instead, and a file the user may not
+    // write is refused (OpenWritePlace).
     bool Create(int folderFd, std::string leaf);
     bool IsOpen() const { return fd_ >= 0; }
     // False once any piece failed to be written.
@@ -160,16 +177,17 @@ private:
     int folderFd_ = -1;
     int fd_ = -1;
     bool inPlace_ = false;  // the leaf is a device or a FIFO, written through fd_
+    std::optional<FileOwner> replacedOwner_;  // of the file the leaf held
     bool failed_ = false;
     std::string leaf_;
     std::string temporary_;
 };
-// Removes from `folder` the temporary files of WriteFileAtomic and ReplacementFile that a killed
-// run left: names of exactly that form, owned by this user, of a process that no longer runs.
-// Every other name stays, whatever it looks like.
+// Removes from `folder` the write files (WriteFileNameFor) that a killed run left: names of
+// exactly that form, owned by this user, of a process that no longer runs, or of this process's
+// id where this process holds the file nowhere open (a killed run's whose id came round again).
+// Every other name stays, whatever it looks like, and so do this run's files open across a reset.
 void RemoveLeftoverWriteFiles(std::string_view folder);
-// The same in the folder open as `folderFd` while this run writes: the temporary files named by
-// this process's id are kept, as a writer of this run may be at work on one.
+// The same in the folder open as `folderFd`.
 void RemoveEndedRunsWriteFiles(int folderFd);
 bool RemoveFile(std::string_view name);
 bool CreateFolders(std::string_view name);
@@ -187,6 +205,9 @@ bool AppendToFile(std::string_view name, std::string_view bytes);
 // no one else may enter), otherwise a fresh one for this run only. Files a run of the same
 // user left there when it was killed are removed.
 const std::string& TempFolder();
+// The engine's folder in the user's own cache folder ($XDG_CACHE_HOME, else ~/.cache), UTF-8
+// without the final '/', made when missing; nothing when there is none only the user writes.
+std::optional<std::string> CacheFolderOfUser();
 // True when TempFolder() is the user's own lasting folder, false when it had to be made fresh
 // for this run (another user held the name) or could not be had.
 bool TemporaryFolderIsShared();
@@ -199,8 +220,9 @@ bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes);
 void RemoveOwnTemporaryFiles();
 
 // An unpacking is about to write into the folder open as `folderFd` for the first time in this
-// run: the folder is added to this run's record, in the temporary folder, of the folders it
-// unpacks into, so that the write file a kill would leave there can be found by later runs.
+// run: the folder is added to this run's record of the folders it unpacks into, kept in the
+// temporary folder (or, when another user holds that folder's name, in a lasting folder of the
+// user's own), so that the write file a kill would leave there can be found by later runs.
 void RecordUnpackFolder(int folderFd);
 // Removes, from each folder a run that no longer runs recorded, that run's write files and
 // nothing else (no link is followed; a folder that is gone is passed over), then its record.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,27 +30,6 @@ InstanceLock& Lock() {
     return lock;
 }
 
-bool IsFolderOnlyWeWrite(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 022) == 0;
-}
-
-// The user's own cache folder, made when missing.
-std::optional<std::string> PrivateCacheFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (cache && *cache == '/') base = cache;
-    else if (home && *home == '/') base = std::string(home) + "/.cache";
-    else return std::nullopt;
-    ::mkdir(base.c_str(), 0700);
-    const std::string folder = base + "/zent";
-    ::mkdir(folder.c_str(), 0700);
-    if (!IsFolderOnlyWeWrite(folder)) return std::nullopt;
-    return folder + "/";
-}
-
 // Where the lock lives must not be in a stranger's reach: when another user holds the
 // temporary folder's name, a folder made fresh for this run would hide the running copy, so
 // the lock moves to the user's own cache folder instead.
@@ -59,7 +37,8 @@ std::optional<std::string> LockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) return std::string(runtime) + "/";
     if (TemporaryFolderIsShared()) return Cp932ToUtf8(TempFolder());
-    return PrivateCacheFolder();
+    const std::optional<std::string> cache = CacheFolderOfUser();
+    return cache ? std::optional<std::string>(*cache + "/") : std::nullopt;
 }
 
 std::string LockPath(const std::string& folder, const std::string& name) { return folder + name + ".lock"; }

@@ -116,6 +116,7 @@ protected:
 
     RunOptions SharingTheTemporaryFolder(RunOptions options = {}) const {
         options.environment.push_back({"TMPDIR", outside_.Path() + "/tmp"});
+        options.lockFolder = session_;
         options.killAfterSeconds = 900;  // a run left waiting when the test fails ends all the same
         return options;
     }
@@ -162,25 +163,44 @@ protected:
         for (const std::string& name : LookAlikes()) EXPECT_EQ(outside_.ReadBytes("out/" + name), "mine") << name;
         EXPECT_EQ(outside_.ReadBytes("theirs.txt"), "theirs");
         // The killed run's record of where it unpacked went with its file.
-        for (const auto& entry : fs::recursive_directory_iterator(outside_.Path() + "/tmp"))
-            EXPECT_FALSE(entry.path().string().ends_with(pid_ + "_unpacks")) << entry.path();
+        for (const std::string& records : {outside_.Path() + "/tmp", session_}) {
+            if (records.empty()) continue;
+            for (const auto& entry : fs::recursive_directory_iterator(records))
+                EXPECT_FALSE(entry.path().string().ends_with(pid_ + "_unpacks")) << entry.path();
+        }
+    }
+    // Kills a run while it unpacks; the next start of the engine, unpacking nothing, must remove
+    // what the killed run left.
+    void ExpectTheNextStartToRemoveTheHalfWrittenEntry() {
+        const std::string writeFile = KillARunWhileItUnpacks();
+        ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it unpacked";
+        ASSERT_TRUE(fs::exists(writeFile));
+
+        GameFolder next;
+        next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
+        const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ExpectOnlyTheWriteFileGone(writeFile);
     }
 
     GameFolder outside_;
     GameFolder killed_;
     std::string pid_;
+    std::string session_;  // the user's runtime folder, when the runs share one; else each its own
 };
 
-TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntry) {
-    const std::string writeFile = KillARunWhileItUnpacks();
-    ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it unpacked";
-    ASSERT_TRUE(fs::exists(writeFile));
+TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntry) { ExpectTheNextStartToRemoveTheHalfWrittenEntry(); }
 
-    GameFolder next;
-    next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
-    const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ExpectOnlyTheWriteFileGone(writeFile);
+// Another user holds the temporary folder's name, so each run expands into a folder made for it
+// alone: the record of where a run unpacks is kept in the user's own session folder instead,
+// where the next run finds it.
+TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntryWhenTheTemporaryFoldersNameIsHeld) {
+    const std::string held = outside_.Path() + "/tmp/zent-" + std::to_string(::getuid());
+    fs::create_directories(held);
+    fs::permissions(held, fs::perms::all);  // a folder everyone may enter is not the user's own
+    session_ = outside_.Path() + "/session";
+    ExpectTheNextStartToRemoveTheHalfWrittenEntry();
+    EXPECT_TRUE(fs::is_empty(held));
 }
 
 // A run that started before the kill finds the file when it next unpacks, into another folder.

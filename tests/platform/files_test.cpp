@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string_view>
 #include <thread>
@@ -731,6 +732,81 @@ TEST_F(FilesTest, WhatCanNeitherBeWrittenIntoNorReplacedIsRefusedAndKept) {
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), std::size(kept));
+}
+
+// A rewrite is the same file to its readers: its permission bits, and its owner and group where
+// the writer may set them (root may). A file whose owner may not write it is refused, by root
+// too, whose access checks pass on anything, and stays as it was.
+TEST_F(FilesTest, ARewriteKeepsTheFilesModeAndOwnerAndAReadOnlyFileIsRefused) {
+    // Root gives the files to another user; anyone else keeps them.
+    const std::pair<uid_t, gid_t> owner =
+        ::geteuid() == 0 ? std::pair<uid_t, gid_t>(4321, 4322) : std::pair(::getuid(), ::getgid());
+    for (const auto& [name, write] : kNameWriters) {
+        const std::string path = folder_ + "/" + name;
+        Write(name, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner.first, owner.second), 0);
+        EXPECT_TRUE(write(name, "new")) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+        EXPECT_EQ(std::pair(st.st_uid, st.st_gid), owner) << name;
+
+        const std::string written = platform::ReadWholeFile(name, kAnySize).value_or("");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        EXPECT_FALSE(write(name, "newer")) << name;
+        EXPECT_EQ(platform::ReadWholeFile(name, kAnySize).value_or(""), written) << name;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), std::size(kNameWriters))
+        << "no write file is left beside";
+}
+
+// A leaf as long as the file system takes still has a write file: its name stays within 255
+// bytes, keeps leaves that begin alike apart, cuts no character in two, and the sweep knows it.
+TEST_F(FilesTest, NamesUpToTheFileSystemsLimitAreWrittenAndTheirWriteFilesKnown) {
+    const std::string longest(255, 'n');
+    for (const auto& [writerName, write] : kNameWriters) {
+        EXPECT_TRUE(write(longest, writerName)) << writerName;
+        EXPECT_TRUE(platform::ReadWholeFile(longest, kAnySize).value_or("").ends_with(writerName)) << writerName;
+    }
+    std::string japanese;
+    for (int i = 0; i < 80; ++i) japanese += "\xe3\x81\x82";  // 240 bytes on disk
+    japanese += ".txt";
+    for (const std::string& leaf : {longest, japanese}) {
+        const std::string name = platform::WriteFileNameFor(leaf);
+        EXPECT_LE(name.size(), 255u) << name;
+        EXPECT_NE(name, platform::WriteFileNameFor(leaf.substr(0, leaf.size() - 1) + "x"));
+        EXPECT_EQ((name.find('~') - 1) % (leaf == japanese ? 3 : 1), 0u) << name;
+        Write(name, "left by a killed run of this id");
+    }
+    platform::RemoveLeftoverWriteFiles("");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "only the written file";
+}
+
+// A write file named by this process's id is its own while the process holds it open, as the
+// data file open across a reset; one it holds nowhere was left by a killed run whose id came
+// round again. Both sweeps tell them apart.
+TEST_F(FilesTest, TheSweepsKeepTheWriteFilesThisProcessHoldsOpen) {
+    std::filesystem::create_directory(folder_ + "/unpacked");
+    const std::string folders[] = {"", "unpacked/"};
+    std::vector<std::unique_ptr<platform::StreamedFileWriter>> open;
+    for (const std::string& folder : folders) {
+        open.push_back(std::make_unique<platform::StreamedFileWriter>());
+        ASSERT_TRUE(open.back()->Open(folder + "open.csv"));
+        ASSERT_TRUE(open.back()->Write("1,a"));
+        Write(platform::WriteFileNameFor(folder + "left.csv"), "left");
+    }
+    platform::RemoveLeftoverWriteFiles("");
+    const int unpacked = ::open((folder_ + "/unpacked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    platform::RemoveEndedRunsWriteFiles(unpacked);
+    ::close(unpacked);
+    for (size_t i = 0; i < std::size(folders); ++i) {
+        EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + platform::WriteFileNameFor(folders[i] + "left.csv")));
+        EXPECT_TRUE(open[i]->Commit()) << folders[i];
+        EXPECT_EQ(platform::ReadWholeFile(folders[i] + "open.csv", kAnySize).value_or(""), "1,a") << folders[i];
+    }
 }
 
 // A reader at a new FIFO, there before any writer (its reads do not wait until it is made to).
