@@ -214,6 +214,30 @@ TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {
     EXPECT_LT(mix.LongestQuietRun(1850, 4000), 441u) << "and goes round from its loop point";
 }
 
+// A loaded game starts its music again as the command started it: a jingle saved while it
+// played sounds once more from its start and ends with its length; a `bgm` goes on looping.
+TEST(SoundCommandsE2E, ALoadedGamePlaysASavedJingleOnceAndLoopsAnyOtherSavedMusic) {
+    const struct {
+        const char* command;
+        bool loops;
+    } cases[] = {{"bgmsave", false}, {"mp3save", false}, {"bgm", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        GameFolder game;
+        game.WriteBytes("jingle.wav", zent::test::ToneWave(1000));
+        const CapturedMix mix = RunCapturing(game,
+            std::string("waittimer 1000\n") + c.command + " \"jingle.wav\"\n"
+            "waittimer 1500\nsavegame 1\n"
+            "if %200==1 goto *loaded\n"
+            "mov %200,1\nwaittimer 1800\nloadgame 1\n"
+            "*loaded\nwaittimer 5000\n");
+        ASSERT_GT(mix.Frames(), 44100u * 49 / 10);
+        EXPECT_GT(mix.Peak(1850, 2750), kTonePeak * 9 / 10) << "the load starts it again";
+        if (c.loops) EXPECT_GT(mix.Peak(2900, 4900), kTonePeak * 9 / 10);
+        else EXPECT_LT(mix.Peak(2900, 4900), kSilence) << "silent after the jingle's length";
+    }
+}
+
 // A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.
 TEST(SoundCommandsE2E, TheSequencerPlaysMidiUntilStopped) {
     if (platform::GeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
