@@ -133,11 +133,10 @@ public:
     }
     void SetFollower(const std::shared_ptr<SoundBuffer>& next) override {
         auto lock = core_->Lock();
-        if (follower_) follower_->leader_ = nullptr;
-        follower_ = nullptr;
+        DropFollower();
         auto* buffer = dynamic_cast<MemoryBuffer*>(next.get());
         if (!buffer || buffer == this || buffer->core_ != core_) return;
-        if (buffer->leader_) buffer->leader_->follower_ = nullptr;
+        if (buffer->leader_) buffer->leader_->DropFollower();
         buffer->leader_ = this;
         follower_ = buffer;
     }
@@ -216,11 +215,15 @@ private:
         if (next->MixInto(acc, frames)) core_->Start(next);
     }
 
+    void DropFollower() {
+        if (follower_) follower_->leader_ = nullptr;
+        follower_ = nullptr;
+    }
+
     // Each buffer of a link forgets the other as it goes, so neither reaches a released one.
     void Unlink() {
-        if (follower_) follower_->leader_ = nullptr;
-        if (leader_) leader_->follower_ = nullptr;
-        follower_ = leader_ = nullptr;
+        DropFollower();
+        if (leader_) leader_->DropFollower();
     }
 
     std::vector<uint8_t> data_;
