@@ -87,6 +87,8 @@ void ReleaseMusicPair() {
 }
 
 void LoopBgmFadeOut() {
+    // The intro may have ended since the thread's last pass: the loop part then plays already.
+    if (SoundThread().loopMusic == LoopMusicStage::Intro) HandOverToLoopPart();
     const int channel = SoundThread().loopMusic == LoopMusicStage::Loop ? kMusicLoopChannel : kMusicIntroChannel;
     const int32_t start = SoundPrefs().volumes.currentMusic;
     SoundThread().pairFadeRunning = true;
@@ -151,6 +153,9 @@ int LoopBgmPlay(const std::string& introFile, const std::string& loopFile) {
     if (!loop) return 1;
     DSoundLoadChannel(*intro, kMusicIntroChannel);
     DSoundLoadChannel(*loop, kMusicLoopChannel);
+    // The mixer starts the loop part after the intro's last sample; the thread's pass, due some
+    // milliseconds later, only takes note of it.
+    DSoundChainChannels(kMusicIntroChannel, kMusicLoopChannel);
     const int32_t music = SoundPrefs().volumes.currentMusic;
     DSoundSetChannelVolume(music, kMusicIntroChannel);
     DSoundSetChannelVolume(music, kMusicLoopChannel);

@@ -8,8 +8,9 @@
 
 namespace zent {
 
-// The sound thread starts the looping part of two-part music the moment its intro ends, and
-// lowers the music while a voice plays once on channel 0 when the music-down mode is on.
+// The sound thread takes two-part music from its intro to its looping part once the intro has
+// ended (the mixer itself starts the loop part after the intro's last sample), and lowers the
+// music while a voice plays once on channel 0 when the music-down mode is on.
 // Everything it touches is guarded by SoundLock(). It rests on the engine's clock, so under the
 // virtual clock its passes run at their due times on the thread that moves the clock.
 

@@ -172,6 +172,13 @@ void DSoundStopChannel(int channel) {
     ReleaseChannel(table, channel);
 }
 
+void DSoundChainChannels(int channel, int next) {
+    if (!IsSoundChannel(channel) || !IsSoundChannel(next)) return;
+    std::lock_guard guard(SoundLock());
+    SoundChannelTable& table = Channels();
+    if (table.buffer[Index(channel)]) table.buffer[Index(channel)]->SetFollower(table.buffer[Index(next)]);
+}
+
 bool ChannelPlaysOnce(int channel) {
     if (!IsSoundChannel(channel)) return false;
     std::lock_guard guard(SoundLock());

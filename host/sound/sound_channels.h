@@ -51,6 +51,8 @@ int32_t ChannelAttenuation(int channel);
 // Starts a loaded channel; voices and effects first take their volume setting.
 void DSoundPlayChannel(int channel, bool loop);
 void DSoundStopChannel(int channel);
+// The moment `channel`'s sound has played to its end, `next`'s starts looping, to the sample.
+void DSoundChainChannels(int channel, int next);
 // 1 while a playing, non-looping channel has not reached its end; a channel found at its end
 // is stopped. Idle and looping channels give 0.
 int DSoundPollChannelEnd(int channel);

@@ -67,7 +67,8 @@ void RestartSavedMusic() {
         LoopBgmPlay(music.loopIntro, music.loopPart);
         return;
     }
-    if (music.savedMusic == 0 || music.musicFile.empty()) return;
+    if (music.savedMusic == kMusicNotSaved || music.musicFile.empty()) return;
+    if (music.savedMusic == kMusicRestartsOnce) return Mp3Play(music.musicFile, false, false, 0.0);
     if (const std::optional<LoopingMusic> looping = ReadLoopingMusic(music.musicFile)) PlayLoopingMusic(*looping);
 }
 

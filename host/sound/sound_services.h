@@ -24,16 +24,22 @@ void WavePlay(const std::string& fileName, bool loop);
 // Plays a file through the music player at the voice volume.
 void PlayVoiceAsMusic(const std::string& fileName);
 
+// The save data's word for how a loaded game starts the saved music again. Saves hold 1 for
+// every music they keep; a music started to play once is told apart by a word of its own.
+constexpr int32_t kMusicNotSaved = 0;
+constexpr int32_t kMusicRestartsLooping = 1;  // `bgm`, `mp3loop`, `loopbgm`
+constexpr int32_t kMusicRestartsOnce = 2;     // `mp3save`, `bgmsave`
+
 // The music the save data keeps, and a loaded game takes back.
 struct MusicState {
     std::string loopIntro;  // `loopbgm`: the intro, then the part that loops
     std::string loopPart;
-    int32_t savedMusic = 0;  // 1: `musicFile` belongs to the saved game (`bgm`, `mp3save`...)
-    std::string musicFile;   // as the command named it, with the loop point of a `bgm`
+    int32_t savedMusic = kMusicNotSaved;  // how `musicFile` restarts with the saved game
+    std::string musicFile;                // as the command named it, with the loop point of a `bgm`
 };
 MusicState& Music();
-// After a load: the two-part loop music the saved game played, else its saved music file
-// (looping, as `bgm` plays it: the save data does not tell a `mp3save` apart).
+// After a load: the two-part loop music the saved game played, else its saved music file,
+// played as its command started it: looping, or once.
 void RestartSavedMusic();
 
 // A `bgm` name: "(t)file" goes round from t seconds once it has played through.

@@ -39,9 +39,25 @@ constexpr uint32_t kFrontLeft = 0x1, kFrontRight = 0x2, kFrontCentre = 0x4, kLow
 constexpr uint32_t kBackLeft = 0x10, kBackRight = 0x20, kBackCentre = 0x100, kSideLeft = 0x200, kSideRight = 0x400;
 constexpr uint32_t kFronts = kFrontLeft | kFrontRight;
 
-int16_t Held(int64_t sum) {
-    const int64_t rounded = (sum + kDownMixUnit / 2) >> kDownMixShift;
-    return static_cast<int16_t>(std::clamp<int64_t>(rounded, INT16_MIN, INT16_MAX));
+// The weights of a side add up to a whole at most, so a rounded sum of samples within 16 bits
+// stays within them.
+int16_t Rounded(int64_t sum) { return static_cast<int16_t>((sum + kDownMixUnit / 2) >> kDownMixShift); }
+
+// Channels loud on their own may add up past full scale on a side: every weight is scaled
+// down by the fuller side's total (rounded down, so the totals never pass a whole), which
+// keeps the balance between the sides and leaves a layout that cannot clip as it is.
+void ScaleToFullScale(std::vector<StereoWeights>& weights) {
+    int64_t left = 0, right = 0;
+    for (const StereoWeights& channel : weights) {
+        left += channel.left;
+        right += channel.right;
+    }
+    const int64_t fuller = std::max(left, right);
+    if (fuller <= kDownMixUnit) return;
+    for (StereoWeights& channel : weights) {
+        channel.left = static_cast<int32_t>(channel.left * int64_t{kDownMixUnit} / fuller);
+        channel.right = static_cast<int32_t>(channel.right * int64_t{kDownMixUnit} / fuller);
+    }
 }
 
 }  // namespace
@@ -69,6 +85,7 @@ std::vector<StereoWeights> DownMixWeights(uint16_t channels, uint32_t speakerMas
         left &= left - 1;
         if (bit < kSpeakerWeights.size()) channel = kSpeakerWeights[bit];
     }
+    ScaleToFullScale(weights);
     return weights;
 }
 
@@ -83,8 +100,8 @@ std::vector<int16_t> DownMixToStereo(std::span<const int16_t> frames, const std:
             left += int64_t{in[c]} * weights[c].left;
             right += int64_t{in[c]} * weights[c].right;
         }
-        stereo[2 * frame] = Held(left);
-        stereo[2 * frame + 1] = Held(right);
+        stereo[2 * frame] = Rounded(left);
+        stereo[2 * frame + 1] = Rounded(right);
     }
     return stereo;
 }

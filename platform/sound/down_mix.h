@@ -12,7 +12,9 @@ namespace platform {
 constexpr uint16_t kMostDownMixedChannels = 8;
 
 // What one source channel gives each side, in units of 1/kDownMixUnit: the fronts go to their
-// own side whole, the centre and the surrounds at -3 dB, the low-frequency channel nowhere.
+// own side, the centre and the surrounds 3 dB below them, the low-frequency channel nowhere;
+// where a side's weights would add up to more than a whole, all are scaled down alike until
+// the fuller side's add up to one, so channels within full scale never clip.
 constexpr int kDownMixShift = 14;
 constexpr int32_t kDownMixUnit = 1 << kDownMixShift;
 struct StereoWeights {
@@ -29,7 +31,7 @@ uint32_t DefaultSpeakerMask(uint16_t channels);
 // for DefaultSpeakerMask.
 std::vector<StereoWeights> DownMixWeights(uint16_t channels, uint32_t speakerMask);
 // Interleaved 16-bit frames of `weights.size()` channels as 16-bit stereo frames; each side's
-// sum is rounded to nearest and held within 16 bits, so loud surrounds clip, never wrap.
+// sum is rounded to nearest. `weights` are DownMixWeights' own, whose sides never pass a whole.
 std::vector<int16_t> DownMixToStereo(std::span<const int16_t> frames, const std::vector<StereoWeights>& weights);
 
 }  // namespace platform

@@ -55,8 +55,12 @@ void MixerCore::Remove(MixedVoice* voice) { std::erase(playing_, voice); }
 void MixerCore::RenderLocked(std::span<int16_t> out) {
     size_t frames = out.size() / 2;
     accumulator_.assign(frames * 2, 0);
-    // A voice that ends is dropped after the pass, in the order voices were started.
-    std::erase_if(playing_, [&](MixedVoice* voice) { return !voice->MixInto(accumulator_.data(), frames); });
+    // A voice that ends is dropped after the pass, in the order voices were started. A voice
+    // started during the pass (taking over where another ended) has mixed its part of it already.
+    const size_t mixing = playing_.size();
+    for (size_t v = 0; v < mixing; ++v)
+        if (!playing_[v]->MixInto(accumulator_.data(), frames)) playing_[v] = nullptr;
+    std::erase(playing_, nullptr);
     ClampToOutput(accumulator_, out);
     mixedFrames_ += frames;
     if (sink_) sink_(out.first(frames * 2));

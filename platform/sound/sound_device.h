@@ -90,6 +90,12 @@ public:
     // Where a looping buffer goes on from at its end, rounded down to a block: a music's loop
     // point. 0 (the start) until set; an offset past the end loops the whole buffer.
     virtual void SetLoopStart(uint32_t offset) = 0;
+    // Once this buffer has played to its end without looping, `next` starts looping at the very
+    // next frame of the mix, as if the two were one sound: a music's intro going over into its
+    // loop part without a gap, whatever the clock of whoever watches the intro. This buffer's
+    // end is still raised. The link lasts until either buffer is released or another is set;
+    // nothing, or a buffer of another device, leaves the end as it is.
+    virtual void SetFollower(const std::shared_ptr<SoundBuffer>& next) = 0;
     // Events raised when play passes each offset (replaces earlier ones).
     struct Notification {
         uint32_t offset;

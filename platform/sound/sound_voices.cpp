@@ -73,10 +73,12 @@ public:
 
 protected:
     // Each final class calls this first in its destructor: the mixer may be reading the
-    // voice's samples until it is off the playing list.
-    void Detach() {
+    // voice's samples until it is off the playing list. The lock is handed back for what the
+    // class must undo in the same step.
+    std::unique_lock<std::mutex> Detach() {
         auto lock = core_->Lock();
         core_->Remove(this);
+        return lock;
     }
     void Ended() {
         playing_ = false;
@@ -100,7 +102,10 @@ public:
     MemoryBuffer(std::shared_ptr<MixerCore> core, const PcmFormat& format, uint32_t bytes)
         : VoiceBase(std::move(core), format), data_(bytes, format.bitsPerSample == 8 ? 0x80 : 0),
           frames_(bytes / format.BlockBytes()) {}
-    ~MemoryBuffer() override { Detach(); }
+    ~MemoryBuffer() override {
+        auto lock = Detach();
+        Unlink();
+    }
 
     uint32_t Size() const override { return static_cast<uint32_t>(data_.size()); }
     bool Write(uint32_t offset, std::span<const uint8_t> bytes) override {
@@ -126,6 +131,15 @@ public:
         const uint64_t frame = offset / format_.BlockBytes();
         loopStart_ = frame < frames_ ? frame : 0;
     }
+    void SetFollower(const std::shared_ptr<SoundBuffer>& next) override {
+        auto lock = core_->Lock();
+        DropFollower();
+        auto* buffer = dynamic_cast<MemoryBuffer*>(next.get());
+        if (!buffer || buffer == this || buffer->core_ != core_) return;
+        if (buffer->leader_) buffer->leader_->DropFollower();
+        buffer->leader_ = this;
+        follower_ = buffer;
+    }
     void SetNotifications(std::vector<Notification> notifications) override {
         auto lock = core_->Lock();
         marks_.clear();
@@ -147,7 +161,10 @@ public:
                                     static_cast<uint32_t>(position_ & kFractionMask));
             Accumulate(acc + 2 * i, f, gain_);
             position_ += step_;
-            if ((position_ >> 32) >= nextMark_ && !PassMarks(index)) return false;
+            if ((position_ >> 32) >= nextMark_ && !PassMarks(index)) {
+                HandOver(acc + 2 * (i + 1), frames - i - 1);
+                return false;
+            }
         }
         return true;
     }
@@ -189,12 +206,34 @@ private:
         return true;
     }
 
+    // The follower takes the rest of the pass from the frame after this buffer's last one.
+    void HandOver(int32_t* acc, size_t frames) {
+        MemoryBuffer* next = follower_;
+        if (!next || next->playing_) return;
+        next->loop_ = true;
+        next->playing_ = true;
+        if (next->MixInto(acc, frames)) core_->Start(next);
+    }
+
+    void DropFollower() {
+        if (follower_) follower_->leader_ = nullptr;
+        follower_ = nullptr;
+    }
+
+    // Each buffer of a link forgets the other as it goes, so neither reaches a released one.
+    void Unlink() {
+        DropFollower();
+        if (leader_) leader_->DropFollower();
+    }
+
     std::vector<uint8_t> data_;
     uint64_t frames_;
     uint64_t position_ = 0;  // 32.32 source frames
     uint64_t loopStart_ = 0;  // below frames_
     uint64_t nextMark_ = frames_;
     std::vector<Mark> marks_;
+    MemoryBuffer* follower_ = nullptr;  // starts looping where this buffer ends
+    MemoryBuffer* leader_ = nullptr;    // the buffer this one follows
 };
 
 class RingStream final : public VoiceBase<SoundStream> {

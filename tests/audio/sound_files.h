@@ -23,9 +23,9 @@ inline std::string ToneFrames(uint32_t frames) {
 }
 
 // An Ogg Vorbis file of a tone with the given user comments ("LOOPSTART=1000", ...); the first
-// `silentFrames` frames are silence.
+// `silentFrames` frames are silence. Every channel holds the same tone.
 inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& comments = {}, int rate = 44100,
-                             uint32_t silentFrames = 0) {
+                             uint32_t silentFrames = 0, int channels = 2, float amplitude = 0.4f) {
     vorbis_info info;
     vorbis_comment comment;
     vorbis_dsp_state dsp;
@@ -34,7 +34,7 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
     ogg_page page;
     ogg_packet header, commentHeader, codeHeader, packet;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 2, rate, 0.4f);
+    vorbis_encode_init_vbr(&info, channels, rate, 0.4f);
     vorbis_comment_init(&comment);
     for (const std::string& text : comments) vorbis_comment_add(&comment, text.c_str());
     vorbis_analysis_init(&dsp, &info);
@@ -51,8 +51,9 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
     ogg_stream_packetin(&stream, &codeHeader);
     while (ogg_stream_flush(&stream, &page)) append();
     float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
-    for (int c = 0; c < 2; ++c)
-        for (uint32_t i = 0; i < frames; ++i) in[c][i] = i < silentFrames ? 0.0f : 0.4f * std::sin(2 * 3.14159265f * 440.0f * i / rate);
+    for (int c = 0; c < channels; ++c)
+        for (uint32_t i = 0; i < frames; ++i)
+            in[c][i] = i < silentFrames ? 0.0f : amplitude * std::sin(2 * 3.14159265f * 440.0f * i / rate);
     vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
     vorbis_analysis_wrote(&dsp, 0);
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {

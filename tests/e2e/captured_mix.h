@@ -30,6 +30,14 @@ public:
         }
         return longest;
     }
+    // The greatest change of the left sample from one frame to the next between two times:
+    // a click stands out of a smooth tone's steps.
+    int LargestStep(uint32_t fromMs, uint32_t toMs) const {
+        int largest = 0;
+        for (size_t frame = FrameAt(fromMs) + 1; frame < FrameAt(toMs) && frame < Frames(); ++frame)
+            largest = std::max(largest, std::abs(Left(frame) - Left(frame - 1)));
+        return largest;
+    }
     // Time of the first frame from `fromMs` on louder than `loud`, in frames; Frames() if none.
     size_t FirstLoudFrame(uint32_t fromMs, int loud) const {
         for (size_t frame = FrameAt(fromMs); frame < Frames(); ++frame)

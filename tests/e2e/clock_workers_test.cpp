@@ -34,16 +34,45 @@ std::string Silence(uint32_t frames) {
                                 zent::test::Chunk("data", std::string(frames * 4, '\0')));
 }
 
-TEST(ClockWorkersE2E, TwoPartMusicHandsOverToItsLoopAtOnceAndKeepsLooping) {
-    GameFolder game;
-    game.WriteBytes("intro.wav", zentrel::test::ToneFrames(44100 / 2));
-    game.WriteBytes("loop.wav", zentrel::test::ToneFrames(44100 * 3 / 10));
-    const CapturedMix mix = RunAndCapture(game, "loopbgm \"intro.wav\",\"loop.wav\"\nwaittimer 3000\n");
-    ASSERT_GT(mix.Frames(), 44100u * 3 - 1000);
-    EXPECT_GT(mix.Peak(1000, 1400), kLoud);
-    // The intro ends at 1500 ms; the loop part follows within a few milliseconds and loops on.
-    EXPECT_LT(mix.LongestQuietRun(1400, 2990), 44100u * 5 / 1000);
-    EXPECT_GT(mix.Peak(2700, 2990), kLoud);
+// The loop part follows its intro at the next sample, as one sound would, wherever the intro's
+// end falls between the sound thread's passes: the tone runs on with no gap and no click. Each
+// part holds whole periods of the tone, so the seam itself is smooth. An Ogg part decoded to
+// under a second is padded to one, hence the longer parts.
+TEST(ClockWorkersE2E, TwoPartMusicHandsOverToItsLoopAtTheNextSampleAndKeepsLooping) {
+    const struct {
+        const char* what;
+        std::string intro, loop;
+        const char* introName;
+        const char* loopName;
+        uint32_t introMs;
+        bool exactEdges;  // a lossy part's first and last samples are near its tone, not on it
+    } formats[] = {
+        {"WAV", zentrel::test::ToneFrames(44100 / 2), zentrel::test::ToneFrames(44100 * 3 / 10), "intro.wav",
+         "loop.wav", 500, true},
+        {"Ogg", zentrel::test::EncodeOgg(44100), zentrel::test::EncodeOgg(44100), "intro.ogg", "loop.ogg", 1000, false},
+    };
+    for (const auto& format : formats) {
+        for (uint32_t startMs = 1000; startMs < 1005; ++startMs) {
+            SCOPED_TRACE(std::string(format.what) + ", from " + std::to_string(startMs) + " ms");
+            GameFolder game;
+            game.WriteBytes("oggdec.dll", "");
+            game.WriteBytes(format.introName, format.intro);
+            game.WriteBytes(format.loopName, format.loop);
+            const CapturedMix mix = RunAndCapture(game, "waittimer " + std::to_string(startMs) + "\nloopbgm \"" +
+                                                            format.introName + "\",\"" + format.loopName +
+                                                            "\"\nwaittimer 4000\n");
+            ASSERT_GT(mix.Frames(), 44100u * 4 - 1000);
+            const uint32_t handOverMs = startMs + format.introMs;
+            EXPECT_GT(mix.Peak(handOverMs - 100, handOverMs - 10), kLoud);
+            EXPECT_LE(mix.LongestQuietRun(handOverMs - 100, handOverMs + 100), 1u);
+            if (format.exactEdges) {
+                // The seam steps no further than the tone does on its own before it.
+                const int toneStep = mix.LargestStep(handOverMs - 300, handOverMs - 100);
+                EXPECT_LE(mix.LargestStep(handOverMs - 100, handOverMs + 100), toneStep + toneStep / 20);
+            }
+            EXPECT_GT(mix.Peak(3700, 3990), kLoud);
+        }
+    }
 }
 
 TEST(ClockWorkersE2E, AVoiceLowersTheMusicStepByStepAndItReturnsAfterwards) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/media/midi_renderer.h"
+#include "tests/audio/sound_files.h"
 #include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/sound/midi_fixtures.h"
@@ -116,12 +117,14 @@ TEST(SoundCommandsE2E, ExtensibleWavesPlayOnEveryWavePath) {
 
 // Files of three to eight channels fold down to stereo alike on a channel, on the wave player,
 // through the streaming audio plug-in and as music: the fronts on their own side, the centre
-// and surrounds 3 dB down, the low-frequency channel nowhere. Each file holds the tone in the
-// channels named, silence in the rest.
+// and surrounds 3 dB down, the low-frequency channel nowhere, all scaled down by the fuller
+// side's total weight where it passes 1. Each file holds the tone in the channels named,
+// silence in the rest.
 TEST(SoundCommandsE2E, MultichannelWavesFoldToStereoOnEveryWavePath) {
     using zent::test::WaveLayout;
-    constexpr int kSideDown = kTonePeak * 11585 / 16384;  // -3 dB
-    constexpr int kQuarterDown = kTonePeak / 2;           // -3 dB twice over
+    const double down = 1 / std::sqrt(2.0);  // -3 dB
+    const auto at = [](double weight, double total) { return static_cast<int>(kTonePeak * weight / total); };
+    const double quad = 1 + down, fiveOne = 1 + 2 * down, sevenOne = 1 + 3 * down;
     struct Case {
         const char* what;
         WaveLayout layout;
@@ -129,14 +132,14 @@ TEST(SoundCommandsE2E, MultichannelWavesFoldToStereoOnEveryWavePath) {
         int left, right;
     };
     const Case cases[] = {
-        {"quad, 16-bit, front left", {1, 16, 4}, 0b0001, kTonePeak, 0},
-        {"quad, 8-bit, front right", {1, 8, 4}, 0b0010, 0, kTonePeak},
-        {"quad extensible, 24-bit, back right", {1, 24, 4, true, 0x33}, 0b1000, 0, kSideDown},
-        {"5.1, 16-bit, centre", {1, 16, 6}, 0b000100, kSideDown, kSideDown},
-        {"5.1 extensible, float, right and low frequency", {3, 32, 6, true, 0x3F}, 0b001010, 0, kTonePeak},
-        {"5.1 side extensible, 32-bit, side left", {1, 32, 6, true, 0x60F}, 0b010000, kSideDown, 0},
-        {"3 extensible, 16-bit, back centre", {1, 16, 3, true, 0x103}, 0b100, kQuarterDown, kQuarterDown},
-        {"7.1, 24-bit, side right and front left", {1, 24, 8}, 0b10000001, kTonePeak, kSideDown},
+        {"quad, 16-bit, front left", {1, 16, 4}, 0b0001, at(1, quad), 0},
+        {"quad, 8-bit, front right", {1, 8, 4}, 0b0010, 0, at(1, quad)},
+        {"quad extensible, 24-bit, back right", {1, 24, 4, true, 0x33}, 0b1000, 0, at(down, quad)},
+        {"5.1, 16-bit, centre", {1, 16, 6}, 0b000100, at(down, fiveOne), at(down, fiveOne)},
+        {"5.1 extensible, float, right and low frequency", {3, 32, 6, true, 0x3F}, 0b001010, 0, at(1, fiveOne)},
+        {"5.1 side extensible, 32-bit, side left", {1, 32, 6, true, 0x60F}, 0b010000, at(down, fiveOne), 0},
+        {"3 extensible, 16-bit, back centre", {1, 16, 3, true, 0x103}, 0b100, at(0.5, 1.5), at(0.5, 1.5)},
+        {"7.1, 24-bit, side right and front left", {1, 24, 8}, 0b10000001, at(1, sevenOne), at(down, sevenOne)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,6 +163,38 @@ TEST(SoundCommandsE2E, MultichannelWavesFoldToStereoOnEveryWavePath) {
     }
 }
 
+// 5.1 and 7.1 sound at -6 dBFS in every channel, the same tone in each, folds down to -6 dBFS a
+// side without a clipped sample: on a channel, and as music, WAV and Ogg alike.
+TEST(SoundCommandsE2E, MultichannelSoundWithinFullScaleNeverClips) {
+    constexpr int kHalfScale = 16384;
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        const char* command;
+    } cases[] = {
+        {"5.1 WAV on a channel", "six.wav", zent::test::ChannelToneWave({1, 16, 6}, 0x3F, 800, kHalfScale), "dwave 1,"},
+        {"5.1 WAV as music", "six.wav", zent::test::ChannelToneWave({1, 16, 6}, 0x3F, 800, kHalfScale), "bgmonce "},
+        {"7.1 WAV on a channel", "eight.wav", zent::test::ChannelToneWave({1, 16, 8}, 0xFF, 800, kHalfScale),
+         "dwave 1,"},
+        {"7.1 WAV as music", "eight.wav", zent::test::ChannelToneWave({1, 16, 8}, 0xFF, 800, kHalfScale), "bgmonce "},
+        {"5.1 Ogg as music", "six.ogg", zentrel::test::EncodeOgg(44100 * 8 / 10, {}, 44100, 0, 6, 0.5f), "bgmonce "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.WriteBytes(c.name, c.bytes);
+        const CapturedMix mix =
+            RunCapturing(game, std::string("waittimer 1000\n") + c.command + "\"" + c.name + "\"\nwaittimer 2000\n");
+        ASSERT_GT(mix.Frames(), 44100u * 19 / 10);
+        for (const CapturedMix::Side side : {CapturedMix::Side::Left, CapturedMix::Side::Right}) {
+            const int peak = mix.Peak(0, 2000, side);
+            EXPECT_LT(peak, INT16_MAX);
+            EXPECT_NEAR(peak, kHalfScale, kHalfScale / 40);
+        }
+    }
+}
+
 // A loaded game's music goes round from its loop point as a fresh `bgm` of that name does: the
 // 300 ms of silence it begins with are heard once, after the load, and never again.
 TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {
@@ -177,6 +212,30 @@ TEST(SoundCommandsE2E, ALoadedGameLoopsItsMusicFromTheLoopPoint) {
     EXPECT_GT(mix.LongestQuietRun(1500, 1850), 44100u * 29 / 100) << "the loaded music starts from its beginning";
     EXPECT_GT(mix.Peak(1850, 2100), kTonePeak * 9 / 10);
     EXPECT_LT(mix.LongestQuietRun(1850, 4000), 441u) << "and goes round from its loop point";
+}
+
+// A loaded game starts its music again as the command started it: a jingle saved while it
+// played sounds once more from its start and ends with its length; a `bgm` goes on looping.
+TEST(SoundCommandsE2E, ALoadedGamePlaysASavedJingleOnceAndLoopsAnyOtherSavedMusic) {
+    const struct {
+        const char* command;
+        bool loops;
+    } cases[] = {{"bgmsave", false}, {"mp3save", false}, {"bgm", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        GameFolder game;
+        game.WriteBytes("jingle.wav", zent::test::ToneWave(1000));
+        const CapturedMix mix = RunCapturing(game,
+            std::string("waittimer 1000\n") + c.command + " \"jingle.wav\"\n"
+            "waittimer 1500\nsavegame 1\n"
+            "if %200==1 goto *loaded\n"
+            "mov %200,1\nwaittimer 1800\nloadgame 1\n"
+            "*loaded\nwaittimer 5000\n");
+        ASSERT_GT(mix.Frames(), 44100u * 49 / 10);
+        EXPECT_GT(mix.Peak(1850, 2750), kTonePeak * 9 / 10) << "the load starts it again";
+        if (c.loops) EXPECT_GT(mix.Peak(2900, 4900), kTonePeak * 9 / 10);
+        else EXPECT_LT(mix.Peak(2900, 4900), kSilence) << "silent after the jingle's length";
+    }
 }
 
 // A MIDI file through the sequencer: sound from `play` on, silence after `playstop`.

@@ -127,8 +127,9 @@ Bytes SpeakerExtension(uint32_t speakers) {
 }
 
 // Each side is the rounded sum of its channels at their weights (1, 1/sqrt(2) for the centre and
-// surrounds, 1/2 for a back centre, 0 for the low-frequency channel), held within 16 bits.
-TEST(SoundWaveDecoder, ThreeToEightChannelsFoldDownToStereo) {
+// surrounds, 1/2 for a back centre, 0 for the low-frequency channel), all scaled down alike
+// where the fuller side's weights add up to more than 1: channels within full scale never clip.
+TEST(SoundWaveDecoder, ThreeToEightChannelsFoldDownToStereoWithinFullScale) {
     struct Case {
         const char* what;
         uint16_t channels;
@@ -136,11 +137,13 @@ TEST(SoundWaveDecoder, ThreeToEightChannelsFoldDownToStereo) {
         std::vector<int16_t> frame;
         int16_t left, right;
     } cases[] = {
-        {"5.1 by default", 6, {}, {1000, -2000, 1001, 30000, 2000, -7}, 3122, -1297},
-        {"quad at full scale clips", 4, {}, {32767, -32768, 32767, -32768}, 32767, -32768},
-        {"fronts and back centre", 3, 0x103, {-3, 5, -1001}, -503, -495},
+        {"5.1 by default, scaled by 1 + 2/sqrt(2)", 6, {}, {1000, -2000, 1001, 30000, 2000, -7}, 1293, -537},
+        {"quad at full scale stays within it", 4, {}, {32767, -32768, 32767, -32768}, 32765, -32766},
+        {"5.1 at -6 dBFS in every channel", 6, {}, std::vector<int16_t>(6, 16384), 16382, 16382},
+        {"7.1 at -6 dBFS in every channel", 8, {}, std::vector<int16_t>(8, 16384), 16382, 16382},
+        {"fronts and back centre, scaled by 1.5", 3, 0x103, {-3, 5, -1001}, -336, -330},
         {"a mask naming fewer speakers than channels", 4, 0x3, {100, 200, 300, 400}, 100, 200},
-        {"7.1 by default, sides only", 8, {}, {0, 0, 0, 0, 0, 0, 16384, -16384}, 11585, -11585},
+        {"7.1 by default, sides only", 8, {}, {0, 0, 0, 0, 0, 0, 16384, -16384}, 3711, -3711},
     };
     for (const Case& c : cases) {
         const uint16_t block = uint16_t(2 * c.channels);
@@ -152,10 +155,10 @@ TEST(SoundWaveDecoder, ThreeToEightChannelsFoldDownToStereo) {
         EXPECT_EQ(r.sound->format, (PcmFormat{2, 8000, 16})) << c.what;
         EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{c.left, c.right})) << c.what;
     }
-    // Eight-bit samples are widened first: 0x80 is silence.
+    // Eight-bit samples are widened first: 0x80 is silence. Fronts and centre: scaled by 1 + 1/sqrt(2).
     DecodeResult r = DecodeWaveFile(Riff({{"fmt ", FormatChunk(1, 3, 8000, 8, 3)}, {"data", {0x81, 0x7F, 0x82}}}));
     ASSERT_TRUE(r.sound) << r.error;
-    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{256 + 362, -256 + 362}));
+    EXPECT_EQ(As16(r.sound->pcm), (std::vector<int16_t>{362, 62}));
 }
 
 TEST(SoundWaveDecoder, WideAndCompandedSamplesBecomeSixteenBits) {

@@ -212,6 +212,40 @@ TEST_F(MixerTest, ControlsAreClampedAndBadFormatsRefused) {
     EXPECT_EQ(MakeSoundBuffer(core, PcmFormat{}, 0), nullptr);
 }
 
+// A follower takes over at the frame after its leader's last, in the same pass as the end, and
+// goes on looping; the leader still reports its end. A released follower, or one that plays on
+// at the leader's end, is left as it is.
+TEST_F(MixerTest, AFollowerLoopsOnFromTheFrameAfterItsLeadersEnd) {
+    auto intro = Ramp(3);
+    auto loop = Ramp(2);
+    auto end = std::make_shared<SoundEvent>();
+    intro->SetEndEvent(end);
+    intro->SetFollower(loop);
+    intro->Play(false);
+    std::vector<int16_t> out = Render(4);
+    const std::vector<int16_t> more = Render(4);
+    out.insert(out.end(), more.begin(), more.end());
+    const int16_t heard[] = {1, 2, 3, 1, 2, 1, 2, 1};
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(out[2 * i], heard[i]) << i;
+    EXPECT_TRUE(end->Take());
+    EXPECT_FALSE(intro->IsPlaying());
+    EXPECT_TRUE(loop->IsPlaying());
+    loop->Stop();
+
+    auto lone = Ramp(2);
+    lone->SetFollower(Ramp(2));  // released at once: nothing follows
+    lone->Play(false);
+    EXPECT_EQ(Render(3)[2 * 2], 0);
+
+    auto leader = Ramp(2);
+    auto playing = Ramp(8);
+    leader->SetFollower(playing);
+    playing->Play(false);
+    leader->Play(false);
+    out = Render(4);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(out[2 * i], (i < 2 ? i + 1 : 0) + i + 1) << i;
+}
+
 TEST_F(MixerTest, ReleasingAPlayingBufferStopsIt) {
     auto buffer = Ramp(100);
     buffer->Play(true);

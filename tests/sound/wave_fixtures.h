@@ -34,11 +34,11 @@ inline std::string Chunk(const std::string& mark, const std::string& body) {
 }
 
 // A loud 440 Hz tone, `ms` long, 16-bit stereo at 44100 Hz.
-inline std::string TonePcm(uint32_t ms) {
+inline std::string TonePcm(uint32_t ms, int amplitude = 12000) {
     std::string pcm;
     const uint32_t frames = 44100 * ms / 1000;
     for (uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<int16_t>(12000 * std::sin(2 * 3.14159265358979 * 440 * i / 44100));
+        const auto sample = static_cast<int16_t>(amplitude * std::sin(2 * 3.14159265358979 * 440 * i / 44100));
         PutU16(pcm, static_cast<uint16_t>(sample));
         PutU16(pcm, static_cast<uint16_t>(sample));
     }
@@ -93,9 +93,10 @@ inline std::string EncodeSample(const WaveLayout& l, int16_t sample) {
     return encoded;
 }
 
-// The tone of `ToneWave` in the channels whose bits `toneChannels` sets, the others silent.
-inline std::string ChannelToneWave(const WaveLayout& l, uint32_t toneChannels, uint32_t ms) {
-    const std::string tone = TonePcm(ms);
+// The tone of `ToneWave` (or of another amplitude) in the channels whose bits `toneChannels`
+// sets, the others silent.
+inline std::string ChannelToneWave(const WaveLayout& l, uint32_t toneChannels, uint32_t ms, int amplitude = 12000) {
+    const std::string tone = TonePcm(ms, amplitude);
     const std::string silence = EncodeSample(l, 0);
     std::string pcm;
     for (size_t at = 0; at + 4 <= tone.size(); at += 4) {

@@ -97,7 +97,7 @@ int CommandLoopBgm() {
         LoopBgmStop();
         return 0;
     }
-    music.savedMusic = 1;
+    music.savedMusic = kMusicRestartsLooping;
     LoopBgmPlay(intro, loopPart);
     return 0;
 }

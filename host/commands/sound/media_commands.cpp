@@ -23,31 +23,30 @@ namespace {
 
 // --- Music files -------------------------------------------------------------------------------
 
-enum class KeptBySave : bool { No, Yes };
-
 // A music command's play: the voice-file mark of the previous music ends here, and the save
-// data learns whether a loaded game starts this music again, by the name the command gave.
-void NoteMusic(const std::string& name, KeptBySave kept) {
+// data learns whether and how a loaded game starts this music again, by the name the command
+// gave.
+void NoteMusic(const std::string& name, int32_t savedMusic) {
     Mp3Music().voiceMusic = false;
-    Music().savedMusic = kept == KeptBySave::Yes ? 1 : 0;
+    Music().savedMusic = savedMusic;
     Music().musicFile = name;
 }
 
 // A stopped music is no longer the saved game's music: a load must not bring it back.
 void StopMusic() {
-    Music().savedMusic = 0;
+    Music().savedMusic = kMusicNotSaved;
     Music().musicFile.clear();
     Mp3Stop();
 }
 
-template <KeptBySave Kept>
+template <int32_t SavedMusic>
 int CommandMp3Once() {
     const std::string name = ReadStrExpr();
     if (name.empty()) {
         StopMusic();
         return 0;
     }
-    NoteMusic(name, Kept);
+    NoteMusic(name, SavedMusic);
     Mp3Play(name, false, false, 0.0);
     return 0;
 }
@@ -61,7 +60,7 @@ int CommandMp3Loop() {
     }
     const std::optional<LoopingMusic> music = ReadLoopingMusic(name);
     if (!music) return 0;
-    NoteMusic(name, KeptBySave::Yes);
+    NoteMusic(name, kMusicRestartsLooping);
     PlayLoopingMusic(*music);
     return 0;
 }
@@ -211,10 +210,10 @@ constexpr CommandRow kCommonRows[] = {
 };
 
 constexpr CommandRow kGameRows[] = {
-    {"mp3", CommandMp3Once<KeptBySave::No>},
-    {"bgmonce", CommandMp3Once<KeptBySave::No>},
-    {"mp3save", CommandMp3Once<KeptBySave::Yes>},
-    {"bgmsave", CommandMp3Once<KeptBySave::Yes>},
+    {"mp3", CommandMp3Once<kMusicNotSaved>},
+    {"bgmonce", CommandMp3Once<kMusicNotSaved>},
+    {"mp3save", CommandMp3Once<kMusicRestartsOnce>},
+    {"bgmsave", CommandMp3Once<kMusicRestartsOnce>},
     {"mp3loop", CommandMp3Loop},
     {"bgm", CommandMp3Loop},
     {"mp3stop", CommandMp3Stop},
