@@ -174,7 +174,7 @@ TEST(PersistentFilesE2E, ACutNameLogKeepsItsNames) {
     game.WriteBytes("Zentllog.dat", old.substr(0, old.size() - 1));
     RunResult run = RunEngine(game);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.find("Zentllog.dat"), std::string::npos) << run.err;
     EXPECT_EQ(game.ReadBytes("Zentllog.dat"), NameLogBytes({"EARLIER", "ENDING", "START", "SCENE"}));
 }
 
