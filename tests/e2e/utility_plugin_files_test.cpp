@@ -175,6 +175,18 @@ protected:
         // The killed run's record of where it unpacked went with its file.
         for (const auto& entry : fs::recursive_directory_iterator(outside_.Path() + "/tmp"))
             EXPECT_FALSE(entry.path().string().ends_with(pid_ + "_unpacks")) << entry.path();
+        EXPECT_EQ(std::distance(fs::directory_iterator(Out()), {}), static_cast<long>(LookAlikes().size() + 1))
+            << "the player's files and the link, nothing else";
+    }
+    // A game run next, sharing the temporary folder, removes the write file a killed run left.
+    void ExpectTheNextStartToRemove(const std::string& writeFile) const {
+        ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it wrote";
+        ASSERT_TRUE(fs::exists(writeFile));
+        GameFolder next;
+        next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
+        const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ExpectOnlyTheWriteFileGone(writeFile);
     }
 
     GameFolder outside_;
@@ -183,31 +195,13 @@ protected:
 };
 
 TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntry) {
-    const std::string writeFile = KillARunWhileItUnpacks();
-    ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it unpacked";
-    ASSERT_TRUE(fs::exists(writeFile));
-
-    GameFolder next;
-    next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
-    const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ExpectOnlyTheWriteFileGone(writeFile);
+    ExpectTheNextStartToRemove(KillARunWhileItUnpacks());
 }
 
 // A run killed while it wrote an archive outside the game folder left the archive's write file
 // there; the next start removes it.
 TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenArchive) {
-    const std::string writeFile = KillARunWhileItMakesAnArchive();
-    ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it wrote the archive";
-    ASSERT_TRUE(fs::exists(writeFile));
-
-    GameFolder next;
-    next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
-    const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ExpectOnlyTheWriteFileGone(writeFile);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Out()), {}), static_cast<long>(LookAlikes().size() + 1))
-        << "the player's files and the link, nothing else";
+    ExpectTheNextStartToRemove(KillARunWhileItMakesAnArchive());
 }
 
 // A run that started before the kill finds the file when it next unpacks, into another folder.
