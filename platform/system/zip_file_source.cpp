@@ -48,7 +48,6 @@ zip_int64_t Fail(ArchiveFile& file, int zipError) {
 }
 
 zip_int64_t Stat(ArchiveFile& file, void* data, zip_uint64_t length) {
-    struct stat status;
     // The library takes a missing file, and only that, for one to make.
     if (file.readFd < 0) {
         zip_error_set(&file.error, ZIP_ER_READ, ENOENT);
@@ -56,6 +55,7 @@ zip_int64_t Stat(ArchiveFile& file, void* data, zip_uint64_t length) {
     }
     zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &file.error);
     if (!st) return -1;
+    struct stat status;
     if (::fstat(file.readFd, &status) != 0) return Fail(file, ZIP_ER_READ);
     zip_stat_init(st);
     st->size = file.readSize = static_cast<uint64_t>(status.st_size);
