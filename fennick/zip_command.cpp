@@ -64,8 +64,7 @@ void MakeZip(const std::vector<std::string>& arguments) {
     if (mode == "make") {
         archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Write);
     } else if (mode == "add") {
-        archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Append);
-        if (!archive) archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Write);
+        archive = ZipArchive::Open(arguments[1], kWriteLevel, ZipMode::Append);  // made when missing
     } else {
         Extract(arguments, mode == "unzipflat");
         return;

@@ -1,5 +1,6 @@
 #include "host/storage/name_log_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -36,29 +37,31 @@ std::optional<size_t> ReadCount(std::string_view bytes, size_t& at) {
 
 // A quoted entry. Its closing quote is the one followed by the next entry's opening quote or
 // by the end of the file: a scrambled name may hold a quote byte of its own (0x79, a trail
-// byte of many kanji), which the plain format cannot tell from its end.
+// byte of many kanji), which the plain format cannot tell from its end. An entry the end of the
+// file cuts off before its closing quote runs to that end, as the log was always read: a log
+// that lost its last byte keeps its last name.
 std::optional<std::string> ReadEntry(std::string_view bytes, size_t& at) {
     if (at >= bytes.size() || bytes[at] != kQuote) return std::nullopt;
-    for (size_t close = bytes.find(kQuote, at + 1); close != std::string_view::npos;
-         close = bytes.find(kQuote, close + 1)) {
-        if (close + 1 == bytes.size() || bytes[close + 1] == kQuote) {
-            const std::string entry = Scrambled(std::string(bytes.substr(at + 1, close - at - 1)));
-            at = close + 1;
-            return std::string(platform::SjisPrefix(entry, kNameLogEntrySize - 1));
-        }
-    }
-    return std::nullopt;
+    size_t close = bytes.find(kQuote, at + 1);
+    while (close != std::string_view::npos && close + 1 < bytes.size() && bytes[close + 1] != kQuote)
+        close = bytes.find(kQuote, close + 1);
+    const size_t end = std::min(close, bytes.size());
+    const std::string entry = Scrambled(std::string(bytes.substr(at + 1, end - at - 1)));
+    at = std::min(end + 1, bytes.size());
+    return std::string(platform::SjisPrefix(entry, kNameLogEntrySize - 1));
 }
 
+// A log cut short, or spoilt behind its last whole entry, keeps the names before the damage:
+// they are a player's gallery, which the next write would otherwise replace with nothing.
 std::optional<std::vector<std::string>> ParseNameLog(std::string_view bytes) {
     size_t at = 0;
     std::optional<size_t> count = ReadCount(bytes, at);
     if (!count) return std::nullopt;
     std::vector<std::string> entries;
     entries.reserve(*count);
-    for (size_t i = 0; i < *count; ++i) {
+    while (entries.size() < *count) {
         std::optional<std::string> entry = ReadEntry(bytes, at);
-        if (!entry) return std::nullopt;
+        if (!entry) break;
         entries.push_back(std::move(*entry));
     }
     return entries;

@@ -8,8 +8,9 @@
 namespace zent {
 
 // "Zentflog.dat" and "Zentllog.dat": each entry scrambled and quoted after a count line.
-// Replaces the entries by the file's; a missing file leaves the log as it is, and so does a
-// damaged one (bad count, more than the capacity, an entry cut off).
+// Replaces the entries by the file's; a missing file leaves the log as it is, and so does one
+// without a count the table can take. Entries the file lacks or that do not begin with their
+// quote end the log read; the last may run to the end of the file without its closing quote.
 FileLoad LoadNameLog(NameLog& log);
 // The file's bytes for the log's entries.
 std::string NameLogBytes(const NameLog& log);

@@ -1,5 +1,6 @@
 // The ZL_ entries over LuaJIT: one interpreter per process, reached by name from the engine
 // and its plug-ins.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "include/zent/ztlua.h"
 #include "platform/system/child_signals.h"
@@ -59,6 +61,9 @@ struct Interpreter {
     ZlInterruptCheck mustStop = nullptr;
     ScriptHook scriptHook;
     Whereabouts where;
+    // The leaders of the commands io.popen started and no close has waited for: kept unreaped,
+    // so that no other process takes their group's number before the end ends the group.
+    std::vector<pid_t> pipedCommands;
 };
 
 constexpr int kInstructionsBetweenLooks = 4096;
@@ -396,32 +401,32 @@ void PassHandlersByOnStop(lua_State* L) {
     lua_setglobal(L, "xpcall");
 }
 
-// The shell of os.execute leads a process group of its own, so that the stop ends the command
-// with every process it started.
-pid_t StartShell(const char* command) {
+// The shell of os.execute and io.popen leads a process group of its own, so that the stop ends
+// the command with every process it started. It holds no file of the engine's but its standard
+// streams: a pipe of another command's kept open in it would keep that command from its end.
+// `stream`, when given, becomes its standard stream `wired`.
+pid_t StartShell(const char* command, int stream = -1, int wired = -1) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setpgroup(&attributes, 0);
     platform::StartWithDefaultSignals(attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (stream >= 0) posix_spawn_file_actions_adddup2(&files, stream, wired);
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     char shell[] = "/bin/sh";
     char option[] = "-c";
     char* argv[] = {shell, option, const_cast<char*>(command), nullptr};
     pid_t pid = -1;
-    if (::posix_spawn(&pid, shell, nullptr, &attributes, argv, environ) != 0) pid = -1;
+    if (::posix_spawn(&pid, shell, &files, &attributes, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     return pid;
 }
 
-// os.execute as the library has it (the command's wait status; non-zero without a command, as a
-// shell is there), except that a stop asked while the command runs ends the command and
-// raises the stop's error. A signal ends the wait between two looks at once.
-int ExecuteCommand(lua_State* L) {
-    const char* command = luaL_optstring(L, 1, nullptr);
-    if (!command) {
-        lua_pushinteger(L, 1);
-        return 1;
-    }
-    const pid_t pid = StartShell(command);
+// The command's wait status once it has ended. A stop asked meanwhile ends the command with
+// what it started and raises the stop's error; a signal ends the wait between two looks at once.
+int WaitForCommand(lua_State* L, pid_t pid) {
     int status = -1;
     while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
         if (StopAsked()) {
@@ -431,8 +436,114 @@ int ExecuteCommand(lua_State* L) {
         }
         ::poll(nullptr, 0, kCommandLookMs);
     }
-    lua_pushinteger(L, status);
+    return status;
+}
+
+// os.execute as the library has it (the command's wait status; non-zero without a command, as a
+// shell is there), except that a stop asked while the command runs ends it.
+int ExecuteCommand(lua_State* L) {
+    const char* command = luaL_optstring(L, 1, nullptr);
+    if (!command) {
+        lua_pushinteger(L, 1);
+        return 1;
+    }
+    lua_pushinteger(L, WaitForCommand(L, StartShell(command)));
     return 1;
+}
+
+int PushFailure(lua_State* L, const char* command, int error) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s: %s", command, std::strerror(error));
+    lua_pushinteger(L, error);
+    return 3;
+}
+
+// The shell started on one end of a pipe whose other end is on the top of the stack as Lua's
+// own file, opened through the library's io.open (upvalue 1); nothing when it cannot start.
+bool StartOnPipe(lua_State* L, const char* command, bool reading, const int ends[2]) {
+    const pid_t pid = StartShell(command, reading ? ends[1] : ends[0], reading ? STDOUT_FILENO : STDIN_FILENO);
+    if (pid < 0) return false;
+    Lua().pipedCommands.push_back(pid);
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, pid);
+    lua_rawset(L, lua_upvalueindex(2));
+    return true;
+}
+
+// io.popen, its command in a process group of its own (StartShell) that the end of the engine
+// ends, as it does os.execute's; the file's close waits for the command (CloseFile).
+// Upvalues: the library's io.open, then the table of the files' commands.
+int OpenCommandPipe(lua_State* L) {
+    const char* command = luaL_checkstring(L, 1);
+    const char* mode = luaL_optstring(L, 2, "r");
+    if (mode[0] != 'r' && mode[0] != 'w') return PushFailure(L, command, EINVAL);
+    const bool reading = mode[0] == 'r';
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return PushFailure(L, command, errno);
+    // Opened again by its name while both ends stand, so that the open never waits for a peer.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushfstring(L, "/proc/self/fd/%d", reading ? ends[0] : ends[1]);
+    lua_pushstring(L, reading ? "r" : "w");
+    lua_call(L, 2, 1);
+    const bool started = !lua_isnil(L, -1) && StartOnPipe(L, command, reading, ends);
+    const int error = errno;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return started ? 1 : PushFailure(L, command, error);
+}
+
+// A file's close as the library has it (upvalue 1); a command's pipe then waits for the command,
+// as the library's pipes do. Upvalue 2: the table of the files' commands.
+int CloseFile(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_rawget(L, lua_upvalueindex(2));
+    const pid_t pid = static_cast<pid_t>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    if (pid <= 0) return CallTheLibrarysOwn(L);
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    lua_rawset(L, lua_upvalueindex(2));
+    const int results = CallTheLibrarysOwn(L);
+    std::erase(Lua().pipedCommands, pid);
+    WaitForCommand(L, pid);
+    return results;
+}
+
+// The close of the table on the top through CloseFile.
+void WaitForCommandsAtClose(lua_State* L, int commands) {
+    lua_getfield(L, -1, "close");
+    lua_pushvalue(L, commands);
+    lua_pushcclosure(L, CloseFile, 2);
+    lua_setfield(L, -2, "close");
+}
+
+// io.popen and the files' close through the functions above. Before the file functions are
+// guarded, so that OpenCommandPipe gets the library's io.open.
+void StartPipedCommandsInTheirGroups(lua_State* L) {
+    lua_newtable(L);  // file -> command, forgetting files that are collected
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    const int commands = lua_gettop(L);
+    lua_getglobal(L, "io");
+    lua_getfield(L, -1, "open");
+    lua_pushvalue(L, commands);
+    lua_pushcclosure(L, OpenCommandPipe, 2);
+    lua_setfield(L, -2, "popen");
+    WaitForCommandsAtClose(L, commands);  // io.close
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    WaitForCommandsAtClose(L, commands);  // the files' own
+    lua_pop(L, 3);
+}
+
+// The commands of io.popen still running go with the engine, with all they started.
+void EndPipedCommands() {
+    for (const pid_t pid : Lua().pipedCommands) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    Lua().pipedCommands.clear();
 }
 
 void EndCommandsOnStop(lua_State* L) {
@@ -452,6 +563,7 @@ ZTLUA_EXPORT void Initialize() {
     lua.state = luaL_newstate();
     if (!lua.state) return;
     luaL_openlibs(lua.state);
+    StartPipedCommandsInTheirGroups(lua.state);
     GuardFileFunctions(lua.state);
 }
 
@@ -478,6 +590,7 @@ ZTLUA_EXPORT int ZL_holdifstalled(unsigned long long* seen) {
 
 ZTLUA_EXPORT void Finalize() {
     Interpreter& lua = Lua();
+    EndPipedCommands();
     if (!lua.state) return;
     if (lua.callDepth > 0) {
         lua.closeRequested = true;

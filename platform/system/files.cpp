@@ -768,6 +768,10 @@ bool ReplacementFile::Write(std::string_view bytes) {
     return !failed_;
 }
 
+bool ReplacementFile::MoveTo(uint64_t offset) {
+    return fd_ >= 0 && !inPlace_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
 bool ReplacementFile::Commit(bool sync) {
     if (fd_ < 0) return false;
     if (inPlace_) return CloseInPlace();

@@ -165,6 +165,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // False once any piece failed to be written.
     bool Write(std::string_view bytes);
+    // Where the next Write goes, for a format that fills in a header once what follows it is
+    // written; false for a device or a FIFO written where it stands.
+    bool MoveTo(uint64_t offset);
     // Flushes to disk when `sync`, then renames over the leaf (and, when `sync`, flushes the
     // folder that holds it); removes the temporary file when anything failed.
     bool Commit(bool sync);

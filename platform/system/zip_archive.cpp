@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "platform/system/ascii_text.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
+#include "platform/system/zip_file_source.h"
 
 namespace platform {
 namespace {
@@ -37,16 +40,12 @@ struct EntryCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// An archive read or added to is a regular file: a device or a pipe holds none, and one added to
-// would be replaced by the archive's rename.
-zip_t* OpenForMode(std::string_view archiveName, ZipMode mode, const std::string& spool) {
-    int error = 0;
-    if (mode == ZipMode::Write)
-        return zip_open((spool.empty() ? platform::PathForWriting(archiveName) : spool).c_str(),
-                        ZIP_CREATE | ZIP_TRUNCATE, &error);
+// An archive read is a regular file: a device or a pipe holds none.
+zip_t* OpenReader(std::string_view archiveName) {
     const std::optional<std::string> path = platform::FindPath(archiveName);
     struct stat status {};
     if (!path || ::stat(path->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    int error = 0;
     return zip_open(path->c_str(), 0, &error);
 }
 
@@ -120,9 +119,9 @@ bool IsLinkOrFolder(int folderFd, const std::string& leaf) {
     return ::fstatat(folderFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
-// An unpacking killed half-way leaves its entry's temporary file, as large as the entry, for
-// ever: each folder an unpacking writes into is recorded for the runs after this one, and rid of
-// those of ended runs, once a run.
+// An unpacking or an archive's writing killed half-way leaves its write file, as large as the
+// entry or the archive, for ever: each folder they write into is recorded for the runs after
+// this one, and rid of those of ended runs, once a run.
 struct SweptFolders {
     std::mutex lock;
     std::set<std::pair<uint64_t, uint64_t>> folders;  // device and inode of each
@@ -138,6 +137,38 @@ void RemoveLeftoversOnce(int folderFd) {
     }
     RecordUnpackFolder(folderFd);
     RemoveEndedRunsWriteFiles(folderFd);
+}
+
+// The archive a game adds to, read from where it stands: -1 when the name is free, so that a
+// new archive is made; nothing when something stands there that is no archive's file (a
+// folder, a device, a pipe, a file that cannot be read), which is then left alone.
+std::optional<int> OpenArchiveToAddTo(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? std::optional<int>(-1) : std::nullopt;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
+    ::close(fd);
+    return std::nullopt;
+}
+
+// A writer on a regular file or a free name, written through the engine's write file beside it
+// and renamed into place once whole. A file at the name that does not open as an archive is
+// left as it was: adding never starts it afresh.
+zip_t* OpenWriterOnDisk(const std::string& path, int flags, std::optional<int> readFd = -1) {
+    if (!readFd) return nullptr;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        if (*readFd >= 0) ::close(*readFd);
+        return nullptr;
+    }
+    RemoveLeftoversOnce(folderFd);
+    zip_source_t* source = NewArchiveFileSource(folderFd, path.substr(slash + 1), *readFd);
+    if (!source) return nullptr;
+    zip_t* archive = zip_open_from_source(source, flags, nullptr);
+    if (!archive) zip_source_free(source);
+    return archive;
 }
 
 }  // namespace
@@ -164,18 +195,27 @@ std::string EntryNameOf(std::string_view name) {
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view archiveName, int level, ZipMode mode) {
     if (archiveName.empty() || (level & kLevelMask) > kHighestLevel) return nullptr;
-    const WritePlace place = mode == ZipMode::Write ? OpenWritePlace(AT_FDCWD, PathForWriting(archiveName))
-                                                    : WritePlace{};
+    level &= kLevelMask;
+    if (mode == ZipMode::Read) return Opened(OpenReader(archiveName), level);
+    const std::string path = PathForWriting(archiveName);
+    if (mode == ZipMode::Append) return Opened(OpenWriterOnDisk(path, ZIP_CREATE, OpenArchiveToAddTo(path)), level);
+    const WritePlace place = OpenWritePlace(AT_FDCWD, path);
     if (place.holds == NameHolds::Refused) return nullptr;
+    if (place.holds == NameHolds::Replaceable) return Opened(OpenWriterOnDisk(path, ZIP_CREATE | ZIP_TRUNCATE), level);
     // An archive is finished by writing back where its entries begin, which a device or a pipe
     // cannot take: it is made in the temporary folder and poured into the stream once closed.
-    const std::string spool = place.fd >= 0 ? PathForWriting(NewTemporaryFileName("archive.zip")) : "";
-    zip_t* archive = OpenForMode(archiveName, mode, spool);
+    std::string spool = PathForWriting(NewTemporaryFileName("archive.zip"));
+    int error = 0;
+    zip_t* archive = zip_open(spool.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
-        if (place.fd >= 0) ::close(place.fd);
+        ::close(place.fd);
         return nullptr;
     }
-    return std::unique_ptr<ZipArchive>(new ZipArchive(archive, level & kLevelMask, place.fd, spool));
+    return std::unique_ptr<ZipArchive>(new ZipArchive(archive, level, place.fd, std::move(spool)));
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Opened(zip_t* archive, int level) {
+    return archive ? std::unique_ptr<ZipArchive>(new ZipArchive(archive, level, -1, "")) : nullptr;
 }
 
 ZipArchive::~ZipArchive() {
@@ -224,11 +264,15 @@ bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
     if (std::string_view(name).ends_with('/')) return true;  // a folder holds no bytes
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, at, 0));
     if (!entry) return false;
-    const auto [folderName, leaf] = SplitFolderAndLeaf(targetFile);
+    const auto [folderName, asWritten] = SplitFolderAndLeaf(targetFile);
     const FolderCloser folder{OpenFolderWithoutLinks(folderName)};
-    if (folder.fd < 0) return false;
+    if (folder.fd < 0 || asWritten.empty()) return false;
     RemoveLeftoversOnce(folder.fd);
-    if (leaf.empty() || IsLinkOrFolder(folder.fd, leaf)) return false;
+    // A file the game has in another letter case is the one it reads under this name: it is
+    // replaced, rather than joined by a second that the game would never see.
+    const std::string onDisk = PathForWriting(targetFile);
+    const std::string leaf = onDisk.substr(onDisk.rfind('/') + 1);
+    if (IsLinkOrFolder(folder.fd, leaf)) return false;
     // Written beside its name and renamed over it once whole: an entry that does not fit on the
     // disk leaves no part of itself behind, and the file it would have replaced stays.
     ReplacementFile out;

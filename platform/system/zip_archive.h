@@ -18,7 +18,10 @@ class ZipArchive {
 public:
     // Null for an empty name, a level above 10 (in its low four bits), or a file that cannot
     // be opened or created. Level 0 stores the entries, any other deflates them at that level.
-    // A device or a FIFO named as a new archive is written into (OpenWritePlace), never replaced.
+    // Append makes a missing archive, and refuses (leaving it as it was) a file at the name that
+    // does not open as one. An archive is written beside its name and renamed into place when
+    // the handle closes; a device or a FIFO named as a new archive is written into
+    // (OpenWritePlace), never replaced. A new archive that gets no entry is written empty.
     static std::unique_ptr<ZipArchive> Open(std::string_view archiveName, int level, ZipMode mode);
     ~ZipArchive();  // a writer gets its central directory here
     ZipArchive(const ZipArchive&) = delete;
@@ -27,7 +30,7 @@ public:
     // A writer's new entry from a file, keeping its time and mode; '\' in the name becomes '/'.
     bool AddFile(std::string_view entryName, std::string_view fileName);
     // A reader's entry, its name matched regardless of ASCII case, written to `targetFile`
-    // with the folders it needs. False (nothing written) for a name that would leave the
+    // with the folders it needs (a file there in another letter case is replaced). False (nothing written) for a name that would leave the
     // target's folder (as ExtractAll passes over), and when the file's name or a folder on its
     // way inside the game folder is a link. Folders are not extracted. The temporary files
     // that a killed unpacking left in a folder it writes into go the first time it does, and
@@ -37,6 +40,7 @@ public:
 private:
     ZipArchive(zip* archive, int level, int streamFd, std::string spool)
         : archive_(archive), level_(level), streamFd_(streamFd), spool_(std::move(spool)) {}
+    static std::unique_ptr<ZipArchive> Opened(zip* archive, int level);
     bool ExtractIndex(long long index, std::string_view targetFile);
     friend bool ExtractAll(std::string_view archiveName, std::string_view targetFolder);
 

@@ -76,6 +76,16 @@ TEST_F(LuaFilesTest, WrongArgumentsRaiseTheFunctionsOwnText) {
     for (const ErrorCase& c : cases) EXPECT_EQ(LuaErrorOf(c.call), c.message) << c.call;
 }
 
+// io.popen reads a command's output and writes its input, and the pipe's close waits for the
+// command, as the library's own does; a mode that is neither gives nil and a message.
+TEST_F(LuaFilesTest, PipesOfCommandsReadWriteAndWaitAtTheirClose) {
+    EXPECT_EQ(Text("io.popen('echo out'):read('*l')"), "out");
+    EXPECT_EQ(Text("(function() local f = io.popen('sleep 0.1; cat >copy.txt', 'w') f:write('in') f:close() "
+                   "return io.open('copy.txt'):read('*a') end)()"),
+              "in");
+    EXPECT_EQ(Text("select('#', io.popen('true', 'x'))"), "3");
+}
+
 struct FilterCase {
     const char* in;
     const char* out;

@@ -201,12 +201,9 @@ bool ProcessRuns(pid_t pid) {
     return nameEnd != std::string::npos && line.size() > nameEnd + 2 && line[nameEnd + 2] != 'Z';
 }
 
-// The end asked while Lua runs a command ends the command too, with what it started in the
-// background: nothing of the game runs on after the engine.
-TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
-    GameFolder game;
-    game.WriteBytes("ztlua.dll", "");
-    WriteReadyGame(game, "luastr \"os.execute('sleep 600 & echo $! >started.pid; wait')\"\n");
+// Starts the game, sends SIGTERM once a command of its Lua has written the process id of the
+// sleep it started into "started.pid", then expects the end a signal makes and the sleep gone.
+void ExpectTermEndsTheGameAndItsSleep(const GameFolder& game) {
     const pid_t pid = StartEngine(game);
     ASSERT_GT(pid, 0);
     const auto started = [&] {
@@ -223,6 +220,30 @@ TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
     EXPECT_TRUE(sleeperEnded);
+}
+
+// The end asked while Lua runs a command ends the command too, with what it started in the
+// background: nothing of the game runs on after the engine.
+TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    WriteReadyGame(game, "luastr \"os.execute('sleep 600 & echo $! >started.pid; wait')\"\n");
+    ExpectTermEndsTheGameAndItsSleep(game);
+}
+
+// A command Lua started through a pipe runs on while the game plays; the end of the engine ends
+// it with the engine, as it ends os.execute's, whether the command still leads its group or
+// left what it started running behind it.
+TEST(EndSignalE2E, TermEndsTheCommandsOfLuasPipes) {
+    const char* const commands[] = {"echo $$ >started.pid; exec sleep 100",
+                                    "sleep 100 & echo $! >started.pid"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command);
+        GameFolder game;
+        game.WriteBytes("ztlua.dll", "");
+        WriteReadyGame(game, std::string("luastr \"pipe = io.popen('") + command + "')\"\n*l\ngoto *l\n");
+        ExpectTermEndsTheGameAndItsSleep(game);
+    }
 }
 
 // Gigabytes of junk under a movie's name keep the media libraries probing for minutes, within

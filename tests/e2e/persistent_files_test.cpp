@@ -165,6 +165,19 @@ TEST(PersistentFilesE2E, EachPersistentFileHasItsExactBytes) {
               "010000000000000000000000000000000000000000000000007376009f860100");
 }
 
+// A label log that lost its last byte (its closing quote) is read with every name it holds,
+// and the next write keeps them beside the labels this run passed.
+TEST(PersistentFilesE2E, ACutNameLogKeepsItsNames) {
+    GameFolder game;
+    WriteGame(game, "labellog\n", "goto *scene\n*scene\n");
+    const std::string old = NameLogBytes({"EARLIER", "ENDING"});
+    game.WriteBytes("Zentllog.dat", old.substr(0, old.size() - 1));
+    RunResult run = RunEngine(game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("Zentllog.dat"), std::string::npos) << run.err;
+    EXPECT_EQ(game.ReadBytes("Zentllog.dat"), NameLogBytes({"EARLIER", "ENDING", "START", "SCENE"}));
+}
+
 struct FileIdentity {
     ino_t inode = 0;
     int64_t modifiedNs = 0;

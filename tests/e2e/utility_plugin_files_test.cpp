@@ -85,11 +85,12 @@ bool HappensSoon(const std::function<bool()>& done) {
 }
 
 // A game that binds ZTFennick's makezip, packs the files `names` (quoted Lua strings) into
-// "pack.zip" and then plays `afterPacking`.
-std::string PackingGame(const std::string& names, const std::string& afterPacking) {
+// `archive` and then plays `afterPacking`.
+std::string PackingGame(const std::string& names, const std::string& afterPacking,
+                        const std::string& archive = "pack.zip") {
     return "*define\ngame\n*start\nluastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
-           "luastr \"makezip('make', 'pack.zip', " +
-           names + ")\"\n" + afterPacking;
+           "luastr \"makezip('make', '" +
+           archive + "', " + names + ")\"\n" + afterPacking;
 }
 
 // A game that packs the file `pack`, writes "ready.csv", waits for "go.flag" and unpacks what it
@@ -124,14 +125,24 @@ protected:
 
     // Runs a game that packs a gigabyte of zeros and unpacks it into `out`, kills it with
     // SIGKILL as soon as the entry's write file is there, and gives that file's path.
-    std::string KillARunWhileItUnpacks() {
-        killed_.WriteScript("0.txt", UnpackingGame("big.bin", Out()));
+    std::string KillARunWhileItUnpacks() { return KillARunWhileItWrites(UnpackingGame("big.bin", Out()), "big.bin"); }
+
+    // Runs a game that packs a gigabyte of zeros into "out/big.zip", killed as the archive's
+    // write file is there.
+    std::string KillARunWhileItMakesAnArchive() {
+        return KillARunWhileItWrites(PackingGame("'big.bin'", "end\n", Out() + "/big.zip"), "big.zip");
+    }
+
+    // Runs `script` on a game that holds a gigabyte of zeros as "big.bin", kills it with SIGKILL
+    // as soon as the write file of `leaf` is in `out`, and gives that file's path.
+    std::string KillARunWhileItWrites(const std::string& script, const std::string& leaf) {
+        killed_.WriteScript("0.txt", script);
         killed_.WriteBytes("ztlua.dll", "");
         killed_.WriteBytes("go.flag", "");
         killed_.WriteBytes("big.bin", "");
         fs::resize_file(killed_.Path() + "/big.bin", uint64_t{1} << 30);  // sparse: no room taken
         std::thread run([&] { RunEngine(killed_, SharingTheTemporaryFolder()); });
-        const std::string prefix = ".big.bin.zent-", suffix = ".part";
+        const std::string prefix = "." + leaf + ".zent-", suffix = ".part";
         std::string pid;
         const bool writing = HappensSoon([&] {
             for (const auto& entry : fs::directory_iterator(Out())) {
@@ -143,10 +154,10 @@ protected:
         });
         if (writing) ::kill(std::stoi(pid), SIGKILL);
         run.join();
-        if (!writing || fs::exists(Out() + "/big.bin")) return "";
+        if (!writing || fs::exists(Out() + "/" + leaf)) return "";
         pid_ = pid;
         PlantLookAlikes();
-        return WriteFileOfRun(Out() + "/big.bin", pid);
+        return WriteFileOfRun(Out() + "/" + leaf, pid);
     }
 
     void PlantLookAlikes() const {
@@ -168,14 +179,13 @@ protected:
             for (const auto& entry : fs::recursive_directory_iterator(records))
                 EXPECT_FALSE(entry.path().string().ends_with(pid_ + "_unpacks")) << entry.path();
         }
+        EXPECT_EQ(std::distance(fs::directory_iterator(Out()), {}), static_cast<long>(LookAlikes().size() + 1))
+            << "the player's files and the link, nothing else";
     }
-    // Kills a run while it unpacks; the next start of the engine, unpacking nothing, must remove
-    // what the killed run left.
-    void ExpectTheNextStartToRemoveTheHalfWrittenEntry() {
-        const std::string writeFile = KillARunWhileItUnpacks();
-        ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it unpacked";
+    // A game run next, sharing the temporary folder, removes the write file a killed run left.
+    void ExpectTheNextStartToRemove(const std::string& writeFile) const {
+        ASSERT_FALSE(writeFile.empty()) << "the run was not killed while it wrote";
         ASSERT_TRUE(fs::exists(writeFile));
-
         GameFolder next;
         next.WriteScript("0.txt", "*define\ngame\n*start\nend\n");
         const RunResult run = RunEngine(next, SharingTheTemporaryFolder());
@@ -189,7 +199,9 @@ protected:
     std::string session_;  // the user's runtime folder, when the runs share one; else each its own
 };
 
-TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntry) { ExpectTheNextStartToRemoveTheHalfWrittenEntry(); }
+TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntry) {
+    ExpectTheNextStartToRemove(KillARunWhileItUnpacks());
+}
 
 // Another user holds the temporary folder's name, so each run expands into a folder made for it
 // alone: the record of where a run unpacks is kept in the user's own session folder instead,
@@ -199,8 +211,14 @@ TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenEntryWhenTheTemporaryFo
     fs::create_directories(held);
     fs::permissions(held, fs::perms::all);  // a folder everyone may enter is not the user's own
     session_ = outside_.Path() + "/session";
-    ExpectTheNextStartToRemoveTheHalfWrittenEntry();
+    ExpectTheNextStartToRemove(KillARunWhileItUnpacks());
     EXPECT_TRUE(fs::is_empty(held));
+}
+
+// A run killed while it wrote an archive outside the game folder left the archive's write file
+// there; the next start removes it.
+TEST_F(KilledUnpackE2E, TheNextStartRemovesTheHalfWrittenArchive) {
+    ExpectTheNextStartToRemove(KillARunWhileItMakesAnArchive());
 }
 
 // A run that started before the kill finds the file when it next unpacks, into another folder.
@@ -262,6 +280,36 @@ TEST(UtilityPluginFilesE2E, UnpackingRemovesTheHalfWrittenEntriesOfKilledRuns) {
     EXPECT_EQ(game.ReadBytes("whole/b.txt"), "beta");
     EXPECT_EQ(game.ReadBytes("flat/a.txt"), "alpha");
     EXPECT_EQ(game.ReadBytes("whole/out.csv"), "1\r\n2");
+}
+
+// A game adds to its archive after a program was put before it (as a self-extracting archive
+// has one) and after its end was cut off: neither opens as an archive, and each is left byte
+// for byte, with nothing beside it, rather than replaced by an archive of the new file alone.
+TEST(UtilityPluginFilesE2E, AddingToAFileThatIsNoLongerAnArchiveLeavesIt) {
+    GameFolder game;
+    game.WriteScript("0.txt", PackingGame("'a.txt'", "end\n"));
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteBytes("a.txt", "alpha");
+    game.WriteBytes("b.txt", "beta");
+    const RunResult made = RunEngine(game);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string archive = game.ReadBytes("pack.zip");
+    ASSERT_EQ(archive.substr(0, 4), "PK\x03\x04");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a program before it", "MZ" + std::string(1000, '\x90') + archive},
+        {"its end cut off", archive.substr(0, archive.size() - 1)},
+    };
+    game.WriteScript("0.txt", "*define\ngame\n*start\nluastr \"ZL_bind('ZTFennick.dll', 'makezip', 'makezip')\"\n"
+                              "luastr \"makezip('add', 'pack.zip', 'b.txt')\"\nend\n");
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        game.WriteBytes("pack.zip", bytes);
+        const RunResult added = RunEngine(game);
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+        EXPECT_EQ(game.ReadBytes("pack.zip"), bytes);
+        for (const auto& entry : fs::directory_iterator(game.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".zip."), std::string::npos) << entry.path();
+    }
 }
 
 // An archive is finished by writing back over its start, which a pipe cannot take: the one a

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +96,98 @@ TEST_F(ZipTest, AddCreatesAMissingArchiveAndKeepsEarlierEntries) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "one.txt");
     EXPECT_EQ(entries[1].name, "two.txt");
+}
+
+// "add" makes a missing archive only: a file at the name that does not open as an archive
+// (a program before its entries, an end cut off, another kind of file) is left byte for byte,
+// and nothing is left beside it.
+TEST_F(ZipTest, AddLeavesAFileThatIsNoArchiveAsItWas) {
+    Write("one.txt", "1");
+    MakeZip({"make", "whole.zip", "one.txt"});
+    const std::string archive = Read("whole.zip");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a program before the archive", "MZ" + std::string(300, '\x90') + archive},
+        {"the end cut off", archive.substr(0, archive.size() - 5)},
+        {"plain text", "my notes"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Write("kept.zip", bytes);
+        MakeZip({"add", "kept.zip", "one.txt"});
+        EXPECT_EQ(Read("kept.zip"), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 3) << "nothing beside it";
+    }
+}
+
+// A one-entry archive behind a program, its offsets moved as a self-extracting archive's are.
+std::string BehindAProgram(const std::string& program, std::string archive) {
+    const auto moveOffset = [&](size_t at) {
+        uint32_t offset = 0;
+        std::memcpy(&offset, &archive[at], 4);
+        offset += static_cast<uint32_t>(program.size());
+        std::memcpy(&archive[at], &offset, 4);
+    };
+    moveOffset(archive.size() - 22 + 16);               // the end record's central directory
+    moveOffset(archive.find("PK\x01\x02") + 42);  // the entry's local header
+    return program + archive;
+}
+
+// A self-extracting archive added to keeps its program and its entries byte for byte, and
+// takes the new entry behind its last one.
+TEST_F(ZipTest, AddKeepsWhatStandsBeforeTheNewEntry) {
+    Write("one.txt", "1");
+    Write("two.txt", "2");
+    MakeZip({"make", "plain.zip", "one.txt"});
+    const std::string plain = Read("plain.zip");
+    const std::string program = "MZ" + std::string(300, '\x90');
+    const std::string before = BehindAProgram(program, plain);
+    Write("sfx.exe", before);
+    MakeZip({"add", "sfx.exe", "two.txt"});
+    const std::string after = Read("sfx.exe");
+    const size_t entriesEnd = before.find("PK\x01\x02");
+    EXPECT_EQ(after.substr(0, entriesEnd), before.substr(0, entriesEnd));
+    const std::vector<Entry> entries = Entries("sfx.exe");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "two.txt");
+}
+
+// "make" of files that are all missing writes an empty archive where the old file stood, and
+// never removes the name; "add" of none leaves the archive as it was.
+TEST_F(ZipTest, NothingToPackLeavesAnArchiveAtTheName) {
+    Write("one.txt", "1");
+    MakeZip({"make", "old.zip", "one.txt"});
+    const std::string old = Read("old.zip");
+    MakeZip({"add", "old.zip", "missing.txt"});
+    EXPECT_EQ(Read("old.zip"), old);
+    MakeZip({"make", "old.zip", "missing.txt"});
+    ASSERT_TRUE(fs::exists("old.zip"));
+    EXPECT_EQ(Read("old.zip"), std::string("PK\x05\x06") + std::string(18, '\0'));
+    MakeZip({"make", "new.zip"});
+    EXPECT_EQ(Read("new.zip"), Read("old.zip"));
+}
+
+// An entry unpacked where the game holds a file of that name in another letter case replaces
+// that file, as the engine reads it under either name; two entries that differ only in case
+// make one file, the later one's.
+TEST_F(ZipTest, UnpackingFindsAnExistingNameWithoutRegardToCase) {
+    zip_t* z = zip_open("cases.zip", ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "Save/old.txt", zip_source_buffer(z, "new", 3, 0), 0);
+    zip_file_add(z, "twice.txt", zip_source_buffer(z, "first", 5, 0), 0);
+    zip_file_add(z, "TWICE.TXT", zip_source_buffer(z, "second", 6, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    Write("t/SAVE/OLD.TXT", "old");
+    MakeZip({"unzip", "cases.zip", "t"});
+    EXPECT_EQ(Read("t/SAVE/OLD.TXT"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator("t/SAVE"), {}), 1);
+    EXPECT_FALSE(fs::exists("t/Save"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("t"), {}), 2) << "SAVE and one of the two";
+    EXPECT_EQ(Read("t/twice.txt"), "second");
+
+    Write("u/OLD.TXT", "old");
+    MakeZip({"unzipflat", "cases.zip", "u", "save/old.txt"});
+    EXPECT_EQ(Read("u/OLD.TXT"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator("u"), {}), 1);
 }
 
 TEST_F(ZipTest, NamedEntriesMatchAnyCaseAndUnzipFlatDropsTheirFolders) {

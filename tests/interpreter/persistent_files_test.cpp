@@ -365,9 +365,7 @@ TEST_F(PersistentFilesTest, DamagedNameLogsLeaveTheLogAsItWas) {
         {"negative count", "-1\n"},
         {"no count", "\"" + Scrambled("A") + "\""},
         {"count that is no number", "x\n"},
-        {"fewer entries than the count", "2\n\"" + Scrambled("A") + "\""},
-        {"entry without its closing quote", "1\n\"" + Scrambled("A")},
-        {"entry without its opening quote", "1\n" + Scrambled("A") + "\""},
+        {"count not ended by its line feed", "1"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -375,6 +373,31 @@ TEST_F(PersistentFilesTest, DamagedNameLogsLeaveTheLogAsItWas) {
         NameLogs().files.entries = {"OLD"};
         EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Damaged);
         EXPECT_EQ(NameLogs().files.entries, std::vector<std::string>{"OLD"});
+    }
+}
+
+// A log cut short keeps what it holds: the last entry runs to the end of the file without its
+// closing quote, and reading ends at the first entry that is missing or does not begin with its
+// quote.
+TEST_F(PersistentFilesTest, CutNameLogsKeepTheNamesTheyHold) {
+    const std::string a = "\"" + Scrambled("A") + "\"", pe = "\x83\x79";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"last closing quote missing", "2\n" + a + "\"" + Scrambled("BC"), {"A", "BC"}},
+        {"cut inside a name holding a quote byte", "2\n" + a + "\"" + Scrambled(pe + "X"), {"A", pe + "X"}},
+        {"fewer entries than the count", "3\n" + a, {"A"}},
+        {"first entry without its opening quote", "2\n" + Scrambled("A") + "\"" + a, {}},
+        {"count only", "1\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("Zentflog.dat", c.bytes);
+        NameLogs().files.entries = {"OLD"};
+        EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Loaded);
+        EXPECT_EQ(NameLogs().files.entries, c.kept);
     }
 }
 
