@@ -23,10 +23,9 @@ inline std::string ToneFrames(uint32_t frames) {
 }
 
 // An Ogg Vorbis file of a tone with the given user comments ("LOOPSTART=1000", ...); the first
-// `silentFrames` frames are silence. `serial` numbers its logical stream; its pages hold about
-// `pageBytes` bytes each (at most 255 packets).
+// `silentFrames` frames are silence. `serial` numbers its logical stream.
 inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& comments = {}, int rate = 44100,
-                             uint32_t silentFrames = 0, int serial = 7, int pageBytes = 4096) {
+                             uint32_t silentFrames = 0, int serial = 7) {
     vorbis_info info;
     vorbis_comment comment;
     vorbis_dsp_state dsp;
@@ -61,7 +60,7 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
         vorbis_bitrate_addblock(&block);
         while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
             ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout_fill(&stream, &page, pageBytes)) append();
+            while (ogg_stream_pageout(&stream, &page)) append();
         }
     }
     while (ogg_stream_flush(&stream, &page)) append();
