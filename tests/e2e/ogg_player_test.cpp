@@ -67,8 +67,8 @@ TEST(OggPlayerE2E, MusicLoopsFromItsLoopPoint) {
 // The engine's own stepped music fade-out: one attenuation step per fade time / 100 ms from
 // full volume, and never shorter than 10 ms for the older player's music.
 // A loop point one frame before the end of a 3 s music repeats that frame from 4 s on, as a
-// held level for a minute, and costs no more than the sound: the game reaches its end long
-// before the run's bound (going back in the file for each frame took minutes). A point outside
+// held level for a minute and a half, and costs no more than the sound: the game reaches its
+// end far within the run's bound (going back in the file for each frame took minutes more). A point outside
 // the music (past its end however far, infinite, negative, not a number) loops the whole.
 TEST(OggPlayerE2E, ALoopPointOneFrameBeforeTheEndHoldsThatFrame) {
     constexpr uint32_t kFrames = 44100 * 3;
@@ -81,13 +81,13 @@ TEST(OggPlayerE2E, ALoopPointOneFrameBeforeTheEndHoldsThatFrame) {
         GameFolder game;
         game.WriteBytes("ztogg2.dll", "");
         game.WriteBytes("m.ogg", zentrel::test::EncodeOgg(kFrames));
-        const uint32_t endMs = c.holdsLastFrame ? 64000 : 6000;
+        const uint32_t endMs = c.holdsLastFrame ? 94000 : 6000;
         game.WriteScript("0.txt", std::string("*define\ngame\n*start\nwaittimer 1000\nbgm \"(") + c.point +
                                       ")m.ogg\"\nwaittimer " + std::to_string(endMs) + "\nend\n");
         RunOptions options;
         options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
         options.timeLimitMs = endMs + 10000;
-        options.killAfterSeconds = 120;  // ten times what the run needs on a busy machine
+        options.killAfterSeconds = 240;  // ten times what the run needs on a busy machine
         const RunResult run = RunEngine(game, options);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const CapturedMix mix(game.ReadBytes("mix.wav"));
