@@ -108,7 +108,8 @@ bool CStaticSoundBuffer::Create(CDirectSound& device, CAudio_WaveReader& reader)
     if (format.blockAlign == 0) return false;
     // A sound that fits no memory left is one that does not load, not the end of the game.
     try {
-        const std::optional<std::vector<uint8_t>> pcm = ReadWhole(reader, uint64_t{reader.GetLength()} * format.blockAlign);
+        const uint64_t claimedBytes = uint64_t{reader.GetLength()} * format.blockAlign;
+        const std::optional<std::vector<uint8_t>> pcm = ReadWhole(reader, claimedBytes);
         if (!pcm) return false;
         auto buffer = device.Device()->CreateBuffer(ToPcm(format), static_cast<uint32_t>(pcm->size()));
         if (!buffer || !buffer->Write(0, *pcm)) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +71,7 @@ size_t RepeatLoopPart(Channel& c, std::span<uint8_t> chunk) {
     const std::vector<uint8_t>& part = c.loopPart;
     for (size_t filled = 0; filled < chunk.size();) {
         const size_t n = std::min(part.size() - c.loopPhase, chunk.size() - filled);
-        std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(c.loopPhase), n, chunk.begin() + static_cast<std::ptrdiff_t>(filled));
+        std::memcpy(chunk.data() + filled, part.data() + c.loopPhase, n);
         filled += n;
         c.loopPhase = (c.loopPhase + n) % part.size();
     }

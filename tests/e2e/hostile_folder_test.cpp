@@ -186,7 +186,8 @@ TEST(HostileFolderE2E, AnOggThatClaimsAnHourCostsWhatItDecodesTo) {
     game.WriteBytes("lie.ogg", zentrel::test::WithClaimedLength(zentrel::test::EncodeOgg(44100 * 2), kClaimedFrames));
     std::string loads;
     for (const char* n : {"1", "2", "3", "4"})
-        loads += std::string("dwave 1,\"lie.ogg\"\nexec_dll \"ZentrelDS.dll/LOAD|s") + n + "|lie.ogg|0\"\ngetret %" + n + "\n";
+        loads += std::string("dwave 1,\"lie.ogg\"\nexec_dll \"ZentrelDS.dll/LOAD|s") + n + "|lie.ogg|0\"\n" +
+                 "getret %" + n + "\n";
     game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 1000\n" + loads +
                                   "csvopen \"loaded.csv\",\"w\"\ncsvwrite %1,%2,%3,%4\ncsvclose\n"
                                   "waittimer 3500\nexec_dll \"ZentrelDS.dll/PLAY|s4|0\"\nwaittimer 6000\nend\n");

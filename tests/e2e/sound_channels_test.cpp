@@ -109,7 +109,8 @@ TEST(SoundChannelsE2E, ChainedOggsOfShortLinksPlayThroughEveryReader) {
         const std::string chain = zentrel::test::ChainedOgg(25, 2205);
         game.WriteBytes("chain.ogg", chain);
         game.WriteBytes("damaged.ogg", chain.substr(0, 200) + std::string(chain.size(), 'x'));
-        game.WriteScript("0.txt", std::string("*define\ngame\n*start\nwaittimer 1000\n") + c.sound + "\nwaittimer 3000\nend\n");
+        game.WriteScript("0.txt",
+                         std::string("*define\ngame\n*start\nwaittimer 1000\n") + c.sound + "\nwaittimer 3000\nend\n");
         RunOptions options;
         options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
         const RunResult run = RunEngine(game, options);
