@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/sound/sound_decoders.h"
@@ -22,6 +24,27 @@ int32_t AttenuationFromFraction(double fraction) {
 double FractionFromAttenuation(int32_t raw) { return std::pow(10.0, raw / kScaleFactor); }
 
 platform::PcmFormat ToPcm(const WaveFormat& f) { return {f.channels, f.sampleRate, f.bitsPerSample}; }
+
+// The sound's PCM up to the length the reader gives, in memory that grows as it decodes: a
+// file that claims more than it holds costs what it holds. Nothing when it decodes to nothing
+// or to more than any sound.
+std::optional<std::vector<uint8_t>> ReadWhole(CAudio_WaveReader& reader, uint64_t claimedBytes) {
+    constexpr uint32_t kSlice = 1 << 16;
+    const uint32_t block = reader.GetFormat().blockAlign;
+    std::vector<uint8_t> pcm;
+    while (pcm.size() < claimedBytes) {
+        const size_t at = pcm.size();
+        if (at >= platform::kMaxDecodedBytes) return std::nullopt;
+        const auto slice = static_cast<uint32_t>(std::min<uint64_t>(kSlice / block * block, claimedBytes - at));
+        pcm.resize(at + slice);
+        uint32_t got = 0;
+        if (!reader.Read(pcm.data() + at, slice, &got)) got = 0;
+        pcm.resize(at + got);
+        if (got == 0) break;
+    }
+    if (pcm.empty()) return std::nullopt;
+    return pcm;
+}
 
 }  // namespace
 
@@ -82,16 +105,19 @@ CStaticSoundBuffer::~CStaticSoundBuffer() {
 bool CStaticSoundBuffer::Create(CDirectSound& device, CAudio_WaveReader& reader) {
     if (!device.Device()) return false;
     const WaveFormat format = reader.GetFormat();
-    const uint64_t bytes = uint64_t{reader.GetLength()} * format.blockAlign;
-    // The length comes from the file: a lying one must not ask for unbounded memory.
-    if (bytes == 0 || bytes > platform::kMaxDecodedBytes) return false;
-    std::vector<uint8_t> pcm(static_cast<size_t>(bytes));
-    uint32_t got = 0;
-    if (!reader.Read(pcm.data(), static_cast<uint32_t>(bytes), &got) || got == 0) return false;
-    auto buffer = device.Device()->CreateBuffer(ToPcm(format), static_cast<uint32_t>(bytes));
-    if (!buffer || !buffer->Write(0, {pcm.data(), got})) return false;
-    buffer_ = std::move(buffer);
-    return true;
+    if (format.blockAlign == 0) return false;
+    // A sound that fits no memory left is one that does not load, not the end of the game.
+    try {
+        const uint64_t claimedBytes = uint64_t{reader.GetLength()} * format.blockAlign;
+        const std::optional<std::vector<uint8_t>> pcm = ReadWhole(reader, claimedBytes);
+        if (!pcm) return false;
+        auto buffer = device.Device()->CreateBuffer(ToPcm(format), static_cast<uint32_t>(pcm->size()));
+        if (!buffer || !buffer->Write(0, *pcm)) return false;
+        buffer_ = std::move(buffer);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool CStaticSoundBuffer::CreateSilent(CDirectSound& device, int seconds) {

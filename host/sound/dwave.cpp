@@ -81,7 +81,16 @@ enum class LoadOutcome { Done, Failed, InChannel, InOggPlayer };
 LoadOutcome LoadForCommand(int channel, const PlayRequest& request, bool playing) {
     SoundChannelStop(channel);
     if (Skipped(request.fileName)) return LoadOutcome::Done;
-    if (OggPlayerOpen(channel, request.fileName)) return LoadOutcome::InOggPlayer;
+    switch (OggPlayerOpen(channel, request.fileName)) {
+        case PlayerOpen::Opened: return LoadOutcome::InOggPlayer;
+        // No decoder stands behind a player: an Ogg it refused, which the channel would hand
+        // to the decoder, is a damaged sound, not a missing library.
+        case PlayerOpen::Refused:
+            if (playing && ChannelReadsThroughOggDecoder(request.fileName)) return LoadOutcome::Failed;
+            break;
+        case PlayerOpen::NoFile:
+        case PlayerOpen::NoPlayer: break;
+    }
     if (LoadIntoChannel(channel, request.fileName, playing) == 0) return LoadOutcome::Failed;
     return Channels().buffer[static_cast<size_t>(channel)] ? LoadOutcome::InChannel : LoadOutcome::Done;
 }

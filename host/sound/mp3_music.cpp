@@ -72,7 +72,7 @@ bool PlayThroughPlayer(const std::string& name, bool loop, const std::optional<d
     const bool newer = libs.player == OggPlayerKind::Newer;
     if (libs.player == OggPlayerKind::None || (newer && NamesMp3(name))) return false;
     const int channel = newer ? libs.musicChannel : kMusicLoopChannel;
-    Mp3Music().oggMusic = OggPlayerOpen(channel, name);
+    Mp3Music().oggMusic = OggPlayerOpen(channel, name) == PlayerOpen::Opened;
     if (!Mp3Music().oggMusic) return false;
     if (newer) PlayInNewerPlayer(channel, loop, loopPoint);
     else PlayInOlderPlayer(channel, loop, loopPoint);

@@ -89,15 +89,16 @@ bool OggPlayerOpenAt(int channel, const std::string& file, int64_t offset, int32
     return opened;
 }
 
-bool OggPlayerOpen(int channel, const std::string& name) {
-    if (OggLibs().player == OggPlayerKind::None) return false;
-    if (platform::FileExists(name)) return OggPlayerOpenAt(channel, name, 0, 0);
+PlayerOpen OggPlayerOpen(int channel, const std::string& name) {
+    if (OggLibs().player == OggPlayerKind::None) return PlayerOpen::NoPlayer;
+    auto outcome = [](bool opened) { return opened ? PlayerOpen::Opened : PlayerOpen::Refused; };
+    if (platform::FileExists(name)) return outcome(OggPlayerOpenAt(channel, name, 0, 0));
     if (std::optional<Zt2Location> entry = ZT2FindEntry(name))
-        return OggPlayerOpenAt(channel, entry->archiveName, entry->offset, entry->size);
+        return outcome(OggPlayerOpenAt(channel, entry->archiveName, entry->offset, entry->size));
     if (std::optional<ZtaLocation> entry = ZTAFindEntry(name))
-        return OggPlayerOpenAt(channel, entry->archivePath, entry->dataPosition, entry->storedSize);
+        return outcome(OggPlayerOpenAt(channel, entry->archivePath, entry->dataPosition, entry->storedSize));
     if (IsSoundChannel(channel)) OggLibs().owned[static_cast<size_t>(channel)] = 0;
-    return false;
+    return PlayerOpen::NoFile;
 }
 
 void OggPlayerClose(int channel) {

@@ -55,9 +55,12 @@ void BindOggLibraries();
 
 // Whether the player holds the channel (see `owned`); never without a player.
 bool OggPlayerOwns(int channel);
+// What became of a sound name given to the player: it read the file, refused the file it
+// found, found no file by that name, or there is no player.
+enum class PlayerOpen : uint8_t { Opened, Refused, NoFile, NoPlayer };
 // Opens a script's sound name on a player channel: the file on disk, else its entry in the ZT2
 // set, then in the ZTA archives. The channel is the player's when it read the file.
-bool OggPlayerOpen(int channel, const std::string& name);
+PlayerOpen OggPlayerOpen(int channel, const std::string& name);
 // Opens `size` bytes at `offset` of a file (0, 0: the whole file) on a player channel.
 bool OggPlayerOpenAt(int channel, const std::string& file, int64_t offset, int32_t size);
 // Closes a player channel; the channel table answers for it again.

@@ -19,9 +19,6 @@ namespace {
 
 size_t Index(int channel) { return static_cast<size_t>(channel); }
 
-// Letter case counts here: "x.OGG" is read as a wave file.
-bool EndsInOgg(std::string_view fileName) { return fileName.ends_with("ogg"); }
-
 platform::DecodeResult Refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
 platform::DecodeResult DecodeWave(std::string_view bytes) {
@@ -52,7 +49,7 @@ platform::DecodeResult DecodeOggThroughDecoder(std::string_view fileName) {
 }
 
 platform::DecodeResult DecodeChannelFile(std::string_view fileName) {
-    if (EndsInOgg(fileName)) return DecodeOggThroughDecoder(fileName);
+    if (ChannelReadsThroughOggDecoder(fileName)) return DecodeOggThroughDecoder(fileName);
     const platform::RiffRead file = platform::ReadRiffFile(fileName, platform::kLargestSoundFile);
     if (file.fault != platform::RiffFault::None) return Refused("cannot read, or not a wave file");
     return DecodeWave(file.bytes);
@@ -110,6 +107,9 @@ std::recursive_mutex& SoundLock() {
 }
 
 bool IsSoundChannel(int channel) { return channel >= 0 && channel < kSoundChannelCount; }
+
+// Letter case counts here: "x.OGG" is read as a wave file.
+bool ChannelReadsThroughOggDecoder(std::string_view fileName) { return fileName.ends_with("ogg"); }
 
 int DSoundInit() {
     std::lock_guard guard(SoundLock());

@@ -39,6 +39,8 @@ SoundChannelTable& Channels();
 std::recursive_mutex& SoundLock();
 
 bool IsSoundChannel(int channel);
+// Whether a channel load of that name goes through the outside Ogg decoder.
+bool ChannelReadsThroughOggDecoder(std::string_view fileName);
 
 // Opens the device once; 1 when it is there, 0 when sound cannot be had.
 int DSoundInit();

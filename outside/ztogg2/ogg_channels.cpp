@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ struct Channel {
     std::shared_ptr<platform::SoundStream> stream;
     bool looping = false;
     uint64_t loopFrame = 0;
+    // A loop part shorter than a chunk, kept decoded once it has been read: going back to it
+    // for each pass would cost a seek for every few frames it gives. `loopPhase` is where in
+    // it the next chunk goes on.
+    std::vector<uint8_t> loopPart;
+    size_t loopPhase = 0;
     bool finished = false;
     std::optional<ChannelFade> fade;
 };
@@ -59,23 +66,47 @@ uint32_t BytesForMs(const platform::PcmFormat& format, uint32_t ms) {
     return static_cast<uint32_t>(uint64_t{format.sampleRate} * ms / 1000) * format.BlockBytes();
 }
 
+// Fills the chunk with passes of the kept loop part.
+size_t RepeatLoopPart(Channel& c, std::span<uint8_t> chunk) {
+    const std::vector<uint8_t>& part = c.loopPart;
+    for (size_t filled = 0; filled < chunk.size();) {
+        const size_t n = std::min(part.size() - c.loopPhase, chunk.size() - filled);
+        std::memcpy(chunk.data() + filled, part.data() + c.loopPhase, n);
+        filled += n;
+        c.loopPhase = (c.loopPhase + n) % part.size();
+    }
+    return chunk.size();
+}
+
+// Goes back to the loop point and reads on from there; a loop part that ends within the chunk
+// is kept. Nothing read: the loop yields nothing, and would spin.
+size_t ReadFromLoopPoint(Channel& c, std::span<uint8_t> chunk) {
+    if (!c.reader->SeekFrame(c.loopFrame)) return 0;
+    const size_t got = c.reader->Read(chunk);
+    if (got > 0 && got < chunk.size()) {
+        c.loopPart.assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        c.loopPhase = 0;
+    }
+    return got;
+}
+
+size_t ReadOn(Channel& c, std::span<uint8_t> chunk) {
+    if (!c.loopPart.empty()) return RepeatLoopPart(c, chunk);
+    const size_t got = c.reader->Read(chunk);
+    if (got > 0 || !c.looping) return got;
+    return ReadFromLoopPoint(c, chunk);
+}
+
 // Writes ahead until the stream holds enough; at the end a looping channel goes back to its
 // loop point, any other one finishes (the stream then ends once played out).
 void TopUp(Channel& c) {
     const platform::PcmFormat format = c.reader->Format();
     std::vector<uint8_t> chunk(BytesForMs(format, kChunkMs));
     const uint32_t ahead = BytesForMs(format, kAheadMs);
-    bool rewound = false;
     while (!c.finished && c.stream->Queued() < ahead) {
-        const size_t got = c.reader->Read(chunk);
+        const size_t got = ReadOn(c, chunk);
         if (got > 0) {
             c.stream->Append({chunk.data(), got});
-            rewound = false;
-            continue;
-        }
-        // A loop that yields nothing right after going back would spin: it ends instead.
-        if (c.looping && !rewound && c.reader->SeekFrame(c.loopFrame)) {
-            rewound = true;
             continue;
         }
         c.stream->Finish();
@@ -118,6 +149,13 @@ uint32_t WorkerStep() {
     return kWorkerPeriodMs;
 }
 
+// The frame a loop point stands for; a point outside the sound (past its end, negative, not a
+// number) loops the whole, and is never made an integer.
+uint64_t LoopFrame(double seconds, const platform::PcmFormat& format, uint64_t lengthFrames) {
+    const double frame = seconds * format.sampleRate;
+    return frame > 0 && frame < static_cast<double>(lengthFrames) ? static_cast<uint64_t>(frame) : 0;
+}
+
 bool StartChannel(int channel, bool loop, double loopPointSeconds) {
     Player& p = ThePlayer();
     std::lock_guard guard(p.lock);
@@ -126,10 +164,8 @@ bool StartChannel(int channel, bool loop, double loopPointSeconds) {
     c->stream->Stop();
     c->stream->Restart();
     c->looping = loop;
-    const double frame = loopPointSeconds * c->reader->Format().sampleRate;
-    const uint64_t length = c->reader->LengthFrames();
-    c->loopFrame = frame > 0 ? static_cast<uint64_t>(frame) : 0;
-    if (length > 0 && c->loopFrame >= length) c->loopFrame = 0;  // a point past the end loops the whole
+    c->loopFrame = LoopFrame(loopPointSeconds, c->reader->Format(), c->reader->LengthFrames());
+    c->loopPart.clear();
     c->finished = false;
     TopUp(*c);
     c->stream->Play(false);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 #include "platform/sound/sound_decoders.h"
 #include "platform/system/clock.h"
@@ -37,38 +38,100 @@ private:
 // What the library reads through: the stream, and how many bytes it may still read of it.
 // Opening a seekable stream scans back from its end for the last page, each step reading
 // from further back up to the end again: behind a long damaged stretch that costs the square
-// of its length. A sound's open reads each byte about once, so one that has read the stream
-// twice over is scanning junk, and gives up.
-struct ReadSide {
-    ByteStream& stream;
-    uint64_t budget = UINT64_MAX;
+// of its length. A sound's open reads each byte about once, and each link of a chained
+// stream about one search window more, however short the link: an open that has read beyond
+// that is scanning junk, and gives up.
+class ReadSide {
+public:
+    explicit ReadSide(ByteStream& stream) : stream_(stream) {}
+
+    ByteStream& Stream() { return stream_; }
+    // The bytes an open may read: twice the stream, and room for the headers of a small one;
+    // each further link found adds its own, up to a bound that junk dressed as links cannot
+    // pass.
+    void BeginOpen() {
+        const int64_t at = stream_.Tell();
+        const int64_t size = stream_.Seek(0, SEEK_END) ? stream_.Tell() : 0;
+        stream_.Seek(at, SEEK_SET);
+        const uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(size, 0));
+        budget_ = 2 * bytes + kHeaderRoom;
+        linkRoomLeft_ = kLinkRoomPerByte * bytes;
+        linkStarts_.clear();
+        tail_.clear();
+    }
+    void EndOpen() { budget_ = UINT64_MAX; }
+
+    // A read that gives up (the budget spent, or the engine ending) fails as a read error:
+    // nothing read, errno set, which ends the library's scan at once.
+    size_t Read(void* out, size_t bytes) {
+        if (budget_ == 0 || LongWorkMustEnd()) {
+            errno = EINTR;
+            return 0;
+        }
+        const uint64_t at = static_cast<uint64_t>(stream_.Tell());
+        const size_t got = stream_.Read(out, static_cast<size_t>(std::min<uint64_t>(bytes, budget_)));
+        if (budget_ != UINT64_MAX) {
+            budget_ -= got;
+            NoteLinkStarts(at, {static_cast<const uint8_t*>(out), got});
+        }
+        return got;
+    }
+
+private:
+    static constexpr uint64_t kHeaderRoom = uint64_t{1} << 20;
+    // The library looks for a link's end in windows of 64 KiB: a few of them for each link.
+    static constexpr uint64_t kLinkRoom = uint64_t{256} << 10;
+    // No real link is under a few KiB (its codebooks alone are more), so links never earn
+    // more than this many bytes of reading for each byte of the stream.
+    static constexpr uint64_t kLinkRoomPerByte = 64;
+    // A page header's capture pattern, version and flags; the flag that opens a link.
+    static constexpr size_t kPatternBytes = 6;
+    static constexpr uint8_t kFirstPageFlag = 0x02;
+
+    // Grows the budget for each first page of a link not seen before, until links can earn
+    // no more; a header split between two reads in a row is found in the bytes the first one
+    // left.
+    void NoteLinkStarts(uint64_t at, std::span<const uint8_t> bytes) {
+        if (linkRoomLeft_ == 0) return;
+        if (!tail_.empty() && at == tailEnd_) {
+            std::vector<uint8_t> joint(tail_);
+            joint.insert(joint.end(), bytes.begin(), bytes.begin() + std::min(bytes.size(), kPatternBytes - 1));
+            FindLinkStarts(tailEnd_ - tail_.size(), joint, tail_.size());
+        }
+        FindLinkStarts(at, bytes, bytes.size());
+        const size_t kept = std::min(bytes.size(), kPatternBytes - 1);
+        tail_.assign(bytes.end() - kept, bytes.end());
+        tailEnd_ = at + bytes.size();
+    }
+    // Looks at the pages that begin among the first `starts` bytes.
+    void FindLinkStarts(uint64_t at, std::span<const uint8_t> bytes, size_t starts) {
+        for (size_t i = 0; i < starts && i + kPatternBytes <= bytes.size(); ++i) {
+            const uint8_t* p = bytes.data() + i;
+            if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0 || (p[5] & kFirstPageFlag) == 0) continue;
+            // The first link's search is in the budget already.
+            if (!linkStarts_.insert(at + i).second || linkStarts_.size() == 1) continue;
+            const uint64_t room = std::min(kLinkRoom, linkRoomLeft_);
+            linkRoomLeft_ -= room;
+            budget_ += room;
+        }
+    }
+
+    ByteStream& stream_;
+    uint64_t budget_ = UINT64_MAX;
+    uint64_t linkRoomLeft_ = 0;
+    std::set<uint64_t> linkStarts_;
+    std::vector<uint8_t> tail_;  // the last bytes of the previous read, which ended at tailEnd_
+    uint64_t tailEnd_ = 0;
 };
 
-// A read that gives up (the budget spent, or the engine ending) fails as a read error: nothing
-// read, errno set, which ends the library's scan at once.
 size_t StreamRead(void* out, size_t size, size_t count, void* source) {
-    auto* side = static_cast<ReadSide*>(source);
     if (size == 0) return 0;
-    if (side->budget == 0 || LongWorkMustEnd()) {
-        errno = EINTR;
-        return 0;
-    }
-    const size_t got = side->stream.Read(out, static_cast<size_t>(std::min<uint64_t>(size * count, side->budget)));
-    side->budget -= got;
-    return got / size;
+    return static_cast<ReadSide*>(source)->Read(out, size * count) / size;
 }
 int StreamSeek(void* source, ogg_int64_t offset, int whence) {
-    return static_cast<ReadSide*>(source)->stream.Seek(offset, whence) ? 0 : -1;
+    return static_cast<ReadSide*>(source)->Stream().Seek(offset, whence) ? 0 : -1;
 }
-long StreamTell(void* source) { return static_cast<long>(static_cast<ReadSide*>(source)->stream.Tell()); }
-
-// What an open may read of a stream: twice its size, and room for the headers of a small one.
-uint64_t OpenBudget(ByteStream& stream) {
-    const int64_t at = stream.Tell();
-    const int64_t size = stream.Seek(0, SEEK_END) ? stream.Tell() : 0;
-    stream.Seek(at, SEEK_SET);
-    return 2 * static_cast<uint64_t>(std::max<int64_t>(size, 0)) + (uint64_t{1} << 20);
-}
+long StreamTell(void* source) { return static_cast<long>(static_cast<ReadSide*>(source)->Stream().Tell()); }
 
 class OggReader final : public PcmReader {
 public:
@@ -80,11 +143,14 @@ public:
 
     bool Open(std::string* error) {
         ov_callbacks callbacks{StreamRead, StreamSeek, nullptr, StreamTell};
-        side_.budget = OpenBudget(side_.stream);
+        side_.BeginOpen();
         if (ov_open_callbacks(&side_, &file_, nullptr, 0, callbacks) != 0)
             return Fail(error, "not an Ogg Vorbis stream");
-        side_.budget = UINT64_MAX;
+        side_.EndOpen();
         open_ = true;
+        // The library's open leaves a chained stream past its first link when that link is
+        // short: reading begins at the first frame all the same.
+        if (ov_streams(&file_) > 1 && ov_pcm_seek(&file_, 0) != 0) return Fail(error, "damaged chained Vorbis stream");
         const vorbis_info* info = ov_info(&file_, -1);
         if (!info || (info->channels != 1 && info->channels != 2)) return Fail(error, "only mono and stereo Vorbis is played");
         format_ = PcmFormat{static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16};

@@ -50,17 +50,23 @@ std::vector<uint8_t> SamplesToBytes(const std::vector<int16_t>& samples) {
     return bytes;
 }
 
-DecodeResult ReadAll(PcmReader& reader) {
+std::optional<DecodedSound> ReadUntilStopped(PcmReader& reader) {
     DecodedSound sound{reader.Format(), {}};
     constexpr size_t kSlice = 1 << 16;
     for (;;) {
         size_t at = sound.pcm.size();
-        if (at + kSlice > kMaxDecodedBytes) return {std::nullopt, "decoded sound too long"};
+        if (at + kSlice > kMaxDecodedBytes) return std::nullopt;
         sound.pcm.resize(at + kSlice);
         size_t got = reader.Read(std::span(sound.pcm).subspan(at));
         sound.pcm.resize(at + got);
         if (got == 0) break;
     }
+    return sound;
+}
+
+DecodeResult ReadAll(PcmReader& reader) {
+    std::optional<DecodedSound> sound = ReadUntilStopped(reader);
+    if (!sound) return {std::nullopt, "decoded sound too long"};
     if (!reader.Error().empty()) return {std::nullopt, reader.Error()};
     return {std::move(sound), {}};
 }

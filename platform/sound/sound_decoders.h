@@ -104,7 +104,10 @@ DecodeResult DecodeSoundFile(std::span<const uint8_t> file);
 // block dropped), IMA and MS ADPCM are decoded to 16-bit PCM, MPEG layer 3 goes to mpg123.
 DecodeResult DecodeWaveData(const WaveFormatRecord& format, std::span<const uint8_t> data);
 
-// Reads everything a reader gives, within kMaxDecodedBytes.
+// What a reader gives until its end or a decode error, in memory that grows as it comes,
+// whatever length the file claims; nothing when it runs past kMaxDecodedBytes.
+std::optional<DecodedSound> ReadUntilStopped(PcmReader& reader);
+// Reads everything a reader gives, within kMaxDecodedBytes; a decode error fails it.
 DecodeResult ReadAll(PcmReader& reader);
 // Opens a reader of that kind over a copy of the file and reads it whole.
 DecodeResult DecodeWithReader(std::unique_ptr<PcmReader> (*open)(std::vector<uint8_t>, std::string*),

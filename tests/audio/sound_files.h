@@ -23,9 +23,10 @@ inline std::string ToneFrames(uint32_t frames) {
 }
 
 // An Ogg Vorbis file of a tone with the given user comments ("LOOPSTART=1000", ...); the first
-// `silentFrames` frames are silence. Every channel holds the same tone.
+// `silentFrames` frames are silence. Every channel holds the same tone. `serial` numbers its
+// logical stream.
 inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& comments = {}, int rate = 44100,
-                             uint32_t silentFrames = 0, int channels = 2, float amplitude = 0.4f) {
+                             uint32_t silentFrames = 0, int channels = 2, float amplitude = 0.4f, int serial = 7) {
     vorbis_info info;
     vorbis_comment comment;
     vorbis_dsp_state dsp;
@@ -39,7 +40,7 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
     for (const std::string& text : comments) vorbis_comment_add(&comment, text.c_str());
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
-    ogg_stream_init(&stream, 7);
+    ogg_stream_init(&stream, serial);
     std::string out;
     auto append = [&] {
         out.append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
@@ -70,6 +71,26 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
+    return out;
+}
+
+// The file with its last page claiming `frames` frames in all (its checksum made right again):
+// a length the stream does not decode to. The sound must take more than one page, or the
+// claim only moves where it begins.
+inline std::string WithClaimedLength(std::string ogg, int64_t frames) {
+    const size_t last = ogg.rfind("OggS");
+    auto* header = reinterpret_cast<unsigned char*>(ogg.data() + last);
+    for (int i = 0; i < 8; ++i) header[6 + i] = static_cast<unsigned char>(static_cast<uint64_t>(frames) >> (8 * i));
+    const long headerBytes = 27 + header[26];
+    ogg_page page{header, headerBytes, header + headerBytes, static_cast<long>(ogg.size() - last) - headerBytes};
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
+// A chained Ogg Vorbis file: `links` streams of the tone one after the other, `frames` each.
+inline std::string ChainedOgg(int links, uint32_t frames) {
+    std::string out;
+    for (int link = 0; link < links; ++link) out += EncodeOgg(frames, {}, 44100, 0, 2, 0.4f, 100 + link);
     return out;
 }
 

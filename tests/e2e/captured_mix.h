@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace e2e {
 
@@ -19,6 +20,13 @@ public:
         for (size_t frame = FrameAt(fromMs); frame < FrameAt(toMs) && frame < Frames(); ++frame)
             peak = std::max(peak, std::abs(Sample(frame, side)));
         return peak;
+    }
+    // The lowest and the highest left sample between two times: the same for a held value.
+    std::pair<int, int> Range(uint32_t fromMs, uint32_t toMs) const {
+        std::pair<int, int> range{INT16_MAX, INT16_MIN};
+        for (size_t frame = FrameAt(fromMs); frame < FrameAt(toMs) && frame < Frames(); ++frame)
+            range = {std::min(range.first, Left(frame)), std::max(range.second, Left(frame))};
+        return range;
     }
     // The longest run of frames between two times whose left sample stays within `quiet`:
     // a gap in a steady tone (a tone itself only crosses zero for a sample or two).

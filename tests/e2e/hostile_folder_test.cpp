@@ -19,6 +19,7 @@
 
 #include "tests/audio/sound_files.h"
 #include "tests/e2e/bmp_file.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 
 namespace e2e {
@@ -172,6 +173,36 @@ TEST(HostileFolderE2E, SoundsWithAGoodHeadAndGigabytesOfTailAreNeverHeldWhole) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(game.ReadBytes("went-on.csv"), "0,1");
     }
+}
+
+// An Ogg of two seconds whose last page claims 130,000,000 frames (520 MB decoded, within the
+// bound of any sound): each whole load, through the shipped decoder and the streaming
+// plug-in's LOAD, costs what the file decodes to, and plays that. Four of each under a memory
+// limit end normally, never holding what one load by the claim would.
+TEST(HostileFolderE2E, AnOggThatClaimsAnHourCostsWhatItDecodesTo) {
+    constexpr int64_t kClaimedFrames = 130'000'000;
+    GameFolder game;
+    game.WriteBytes("oggdec.dll", "");
+    game.WriteBytes("lie.ogg", zentrel::test::WithClaimedLength(zentrel::test::EncodeOgg(44100 * 2), kClaimedFrames));
+    std::string loads;
+    for (const char* n : {"1", "2", "3", "4"})
+        loads += std::string("dwave 1,\"lie.ogg\"\nexec_dll \"ZentrelDS.dll/LOAD|s") + n + "|lie.ogg|0\"\n" +
+                 "getret %" + n + "\n";
+    game.WriteScript("0.txt", "*define\ngame\n*start\nwaittimer 1000\n" + loads +
+                                  "csvopen \"loaded.csv\",\"w\"\ncsvwrite %1,%2,%3,%4\ncsvclose\n"
+                                  "waittimer 3500\nexec_dll \"ZentrelDS.dll/PLAY|s4|0\"\nwaittimer 6000\nend\n");
+    RunOptions options = UnderMemoryLimit(Bounded());
+    options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+    const RunResult run = RunEngine(game, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(game.ReadBytes("loaded.csv"), "1,1,1,1");
+    EXPECT_LT(run.peakResidentKb, kClaimedFrames * 4 / 1024);
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_GT(mix.Peak(1100, 2900), 5000) << "the decoder's load";
+    EXPECT_LT(mix.Peak(3100, 3400), 10);
+    EXPECT_GT(mix.Peak(3600, 5400), 5000) << "the plug-in's load";
+    EXPECT_LT(mix.Peak(5600, 5900), 10);
 }
 
 TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {

@@ -66,6 +66,45 @@ TEST(OggPlayerE2E, MusicLoopsFromItsLoopPoint) {
 
 // The engine's own stepped music fade-out: one attenuation step per fade time / 100 ms from
 // full volume, and never shorter than 10 ms for the older player's music.
+// A loop point one frame before the end of a 3 s music repeats that frame from 4 s on, as a
+// held level for a minute and a half, and costs no more than the sound: the game reaches its
+// end far within the run's bound (going back in the file for each frame took minutes more). A point outside
+// the music (past its end however far, infinite, negative, not a number) loops the whole.
+TEST(OggPlayerE2E, ALoopPointOneFrameBeforeTheEndHoldsThatFrame) {
+    constexpr uint32_t kFrames = 44100 * 3;
+    const struct {
+        const char* point;
+        bool holdsLastFrame;
+    } cases[] = {{"2.99999", true}, {"1e300", false}, {"inf", false}, {"-1", false}, {"nan", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        GameFolder game;
+        game.WriteBytes("ztogg2.dll", "");
+        game.WriteBytes("m.ogg", zentrel::test::EncodeOgg(kFrames));
+        const uint32_t endMs = c.holdsLastFrame ? 94000 : 6000;
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\nwaittimer 1000\nbgm \"(") + c.point +
+                                      ")m.ogg\"\nwaittimer " + std::to_string(endMs) + "\nend\n");
+        RunOptions options;
+        options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        options.timeLimitMs = endMs + 10000;
+        options.killAfterSeconds = 240;  // ten times what the run needs on a busy machine
+        const RunResult run = RunEngine(game, options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const CapturedMix mix(game.ReadBytes("mix.wav"));
+        EXPECT_NEAR(mix.Peak(1100, 3900), kOggPeak, kOggPeak / 20);
+        if (!c.holdsLastFrame) {
+            EXPECT_NEAR(mix.Peak(4100, 5900), kOggPeak, kOggPeak / 20);
+            continue;
+        }
+        // The tone's last frame, 0.99 of a period of 440 Hz after its last zero, is a little
+        // below zero.
+        const double phase = 2 * M_PI * 440.0 * (kFrames - 1) / 44100;
+        const auto [low, high] = mix.Range(4050, endMs - 50);
+        EXPECT_EQ(low, high);
+        EXPECT_NEAR(low, kOggPeak * std::sin(phase), kOggPeak / 20);
+    }
+}
+
 TEST(OggPlayerE2E, TheEnginesMusicFadeOutKeepsItsSteps) {
     const struct {
         const char* library;

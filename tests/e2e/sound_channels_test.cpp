@@ -89,5 +89,44 @@ TEST(SoundChannelsE2E, OggSoundsNeedAnOggLibraryTheGameShips) {
     }
 }
 
+// A chained Ogg of 25 links of 0.05 s, each link's end found by its own search, plays to its
+// last link through each Ogg reader: the shipped decoder, the streaming plug-in (read whole,
+// and streamed) and the shipped player. A player that refused it would leave the channel to
+// a decoder the game does not ship: a damaged sound then, never a missing library.
+TEST(SoundChannelsE2E, ChainedOggsOfShortLinksPlayThroughEveryReader) {
+    const struct {
+        const char* library;
+        const char* sound;
+    } cases[] = {{"oggdec.dll", "dwave 1,\"chain.ogg\""},
+                 {"", "exec_dll \"ZentrelDS.dll/PLAYEX|c|chain.ogg|0|10000|0|0\""},
+                 {"", "exec_dll \"ZentrelDS.dll/PLAYEX|c|chain.ogg|1|10000|0|0\""},
+                 {"ztogg2.dll", "dwave 1,\"chain.ogg\""},
+                 {"ztogg2.dll", "dwave 1,\"damaged.ogg\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sound + std::string(" shipping ") + c.library);
+        GameFolder game;
+        if (*c.library) game.WriteBytes(c.library, "");
+        const std::string chain = zentrel::test::ChainedOgg(25, 2205);
+        game.WriteBytes("chain.ogg", chain);
+        game.WriteBytes("damaged.ogg", chain.substr(0, 200) + std::string(chain.size(), 'x'));
+        game.WriteScript("0.txt",
+                         std::string("*define\ngame\n*start\nwaittimer 1000\n") + c.sound + "\nwaittimer 3000\nend\n");
+        RunOptions options;
+        options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        const RunResult run = RunEngine(game, options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const CapturedMix mix(game.ReadBytes("mix.wav"));
+        if (std::string(c.sound).find("damaged") != std::string::npos) {
+            EXPECT_LT(mix.Peak(0, 3000), 10);
+            continue;
+        }
+        EXPECT_LT(mix.Peak(0, 950), 10);
+        EXPECT_GT(mix.Peak(1050, 1150), 3000) << "the first link";
+        EXPECT_GT(mix.Peak(2150, 2240), 3000) << "the last link";
+        EXPECT_LT(mix.Peak(2350, 3000), 10);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -362,7 +362,7 @@ struct VorbisEncoder {
         return reinterpret_cast<F*>(dlsym(lib, name));
     }
 
-    Bytes EncodeSine(int channels, long rate, int frames) {
+    Bytes EncodeSine(int channels, long rate, int frames, int serial = 1) {
         vorbis_info vi;
         vorbis_comment vc;
         vorbis_dsp_state vd;
@@ -375,7 +375,7 @@ struct VorbisEncoder {
         Get<void(vorbis_comment*)>(vorbis, "vorbis_comment_init")(&vc);
         Get<int(vorbis_dsp_state*, vorbis_info*)>(vorbis, "vorbis_analysis_init")(&vd, &vi);
         Get<int(vorbis_dsp_state*, vorbis_block*)>(vorbis, "vorbis_block_init")(&vd, &vb);
-        Get<int(ogg_stream_state*, int)>(ogg, "ogg_stream_init")(&os, 1);
+        Get<int(ogg_stream_state*, int)>(ogg, "ogg_stream_init")(&os, serial);
         auto packetIn = Get<int(ogg_stream_state*, ogg_packet*)>(ogg, "ogg_stream_packetin");
         auto pageOut = Get<int(ogg_stream_state*, ogg_page*)>(ogg, "ogg_stream_pageout");
         auto flush = Get<int(ogg_stream_state*, ogg_page*)>(ogg, "ogg_stream_flush");
@@ -453,6 +453,26 @@ TEST(SoundOggDecoder, DamagedStreamsFailWithoutCrashing) {
     Bytes scribbled = file;
     for (size_t i = scribbled.size() / 2; i < scribbled.size(); i += 7) scribbled[i] ^= 0x5A;
     DecodeOggFile(scribbled);
+}
+
+// A stream of 25 links of 0.05 s: the library searches for each link's end in a window far
+// larger than the link, and the open's reading grows with the links it finds.
+TEST(SoundOggDecoder, AChainOfShortLinksOpensWhole) {
+    VorbisEncoder encoder;
+    if (!encoder.Available()) GTEST_SKIP() << "libvorbisenc is not installed";
+    constexpr int kLinks = 25, kFrames = 2205;
+    Bytes chain;
+    for (int link = 0; link < kLinks; ++link) {
+        const Bytes one = encoder.EncodeSine(1, 44100, kFrames, 100 + link);
+        chain.insert(chain.end(), one.begin(), one.end());
+    }
+    std::string error;
+    auto reader = OpenOggReader(chain, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->LengthFrames(), uint64_t{kLinks} * kFrames);
+    DecodeResult r = ReadAll(*reader);
+    ASSERT_TRUE(r.sound) << r.error;
+    EXPECT_EQ(r.sound->pcm.size(), size_t{kLinks} * kFrames * 2);
 }
 
 // An Ogg stream's first pages, then `tailBytes` of nothing made up as they are read, as a
