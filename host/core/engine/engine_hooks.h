@@ -34,8 +34,8 @@ struct EngineHooks {
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
     void (*resetGame)() = [] {};
-    // Globals, read flags, settings and name logs written out during a long wait, asked at every
-    // pass of it (those changed, once their minute is due).
+    // Globals, read flags, settings and name logs written out during play, asked at every pass of
+    // every wait, however short: those changed, once their minute of the engine's clock is due.
     void (*savePersistentFiles)() = [] {};
     // The system menu a right click or ESC opens from a wait, or one of its actions.
     int (*systemMenu)(int32_t action) = [](int32_t) { return 0; };
@@ -46,11 +46,6 @@ namespace detail {
 extern EngineHooks gEngineHooks;
 }  // namespace detail
 inline EngineHooks& Hooks() { return detail::gEngineHooks; }
-
-// Asked at every pass of a wait that began at `start`, whatever it waits for (the player, the
-// clock, a movie): once it has run for a second, the persistent files are written whenever
-// their minute falls due, however long the wait lasts.
-void SavePersistentFilesInLongWait(uint32_t start, uint32_t now);
 
 inline void InstallEndStep(EndStep step, void (*run)()) { Hooks().endSteps[static_cast<size_t>(step)] = run; }
 // Runs the steps not yet taken, up to and including `last`, in the list's order.
