@@ -12,6 +12,7 @@ void InstallSavesHooks() {
     Hooks().resetGame = ResetGame;
     Hooks().savePersistentFiles = SavePersistentFilesDuringPlay;
     platform::SetModalWaitPass(SavePersistentFilesDuringPlay);
+    InstallEndStep(EndStep::SavePersistentFiles, SaveGlobalVariables);
     InstallEndStep(EndStep::SaveForError, SaveGameForFatalError);
     InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables);
 }

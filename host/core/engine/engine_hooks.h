@@ -12,13 +12,16 @@ namespace zent {
 // before its report, and the window's destruction takes the rest. Only a fatal error's end
 // saves the error slot.
 enum class EndStep : uint8_t {
+    // First, before anything that may wait on what the engine does not control (a plug-in, the
+    // ":end" callback, a capture whose reader stalls): what the player keeps is on the disk.
+    SavePersistentFiles,
     SaveForError,
     FinishLayerPlugins,
     StopSound,
     EndCallback,  // the script's ":end" Lua function
     FinishOutsideLibraries,
     ShutDownSound,
-    SaveGlobals,
+    SaveGlobals,  // again: what the ":end" callback and the plug-ins changed since
     DetachMenu,
     Count
 };
@@ -51,6 +54,7 @@ inline void InstallEndStep(EndStep step, void (*run)()) { Hooks().endSteps[stati
 // Runs the steps not yet taken, up to and including `last`, in the list's order.
 void RunEndStepsThrough(EndStep last, bool fatalError = false);
 inline void RunRemainingEndSteps() { RunEndStepsThrough(static_cast<EndStep>(static_cast<size_t>(EndStep::Count) - 1)); }
+inline bool AllEndStepsTaken() { return Hooks().endStepsTaken >= static_cast<size_t>(EndStep::Count); }
 // Runs one step out of the list's order, taken or not: the end from another thread while the
 // main thread is held (platform::StalledEndWatch) runs only the steps that are safe there.
 void RunEndStepAlone(EndStep step);
