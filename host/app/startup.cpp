@@ -1,7 +1,6 @@
 #include "host/app/startup.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "host/app/interpreter.h"
@@ -34,6 +33,9 @@ namespace {
 constexpr uint32_t kShowPauseMs = 500;
 constexpr uint32_t kResetPauseMs = 5;
 constexpr size_t kConfigLineLength = 255;
+// On the engine's clock: far beyond what the steps of an end take, short enough for whoever
+// waits on the time limit.
+constexpr uint32_t kEndStepsBoundMs = 5000;
 
 void RestoreStartupDefaults() {
     Limits() = ScriptLimits{};
@@ -96,14 +98,23 @@ void PlayThisPass() {
 }
 
 // The time limit ends the game wherever the clock passed it, as `end` ends it: the end's steps
-// run (the persistent files written) and the exit code stays the limit's. The limit is lifted
-// first, or every step that waits would end again at once. An end already under way when the
-// limit passed has no window left to take the steps: they go on from where it stopped.
+// run (the persistent files written) and the exit code stays the limit's. The steps get a bound
+// of their own, so one that waits (a fade, a short animation of the ":end" callback) still runs,
+// and one that would wait for ever (a click nobody gives, a loop in Lua) is cut when the bound
+// passes, as the limit cut the game; the steps after it still run, with every wait in them
+// ending at once. An end already under way when the limit passed has no window left to take
+// the steps: they go on from where it stopped.
 [[noreturn]] void EndAtTheTimeLimit() {
-    platform::SetTimeLimit(std::nullopt);
-    if (platform::MainWindowExists()) EndWithWindow(platform::kTimeLimitExitCode);
-    RunRemainingEndSteps();
-    platform::EndProgram(platform::kTimeLimitExitCode);
+    platform::SetTimeLimit(platform::TickCount() + kEndStepsBoundMs);
+    for (;;) {  // each turn takes at least the step the bound cut: a step is taken before it runs
+        try {
+            if (platform::MainWindowExists()) EndWithWindow(platform::kTimeLimitExitCode);
+            RunRemainingEndSteps();
+            platform::EndProgram(platform::kTimeLimitExitCode);
+        } catch (const platform::ProgramExit& exit) {
+            if (exit.code != platform::kTimeLimitExitCode || AllEndStepsTaken()) throw;
+        }
+    }
 }
 
 void RunStartupPass() {

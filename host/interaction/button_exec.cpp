@@ -24,7 +24,6 @@ constexpr int kNotYetHitTested = -2;  // the first pass runs the specs whatever 
 
 struct ExecRun {
     int hovered = kNotYetHitTested;
-    uint32_t entry = 0;
     KeyRepeatGuard keys;
 };
 
@@ -166,7 +165,7 @@ std::optional<std::string> RunPass(ExecRun& run) {
     platform::ProcessOneMessage();
     if (WaitInterrupted()) return std::string();
     const uint32_t now = platform::TickCount();
-    SavePersistentFilesInLongWait(run.entry, now);
+    Hooks().savePersistentFiles();
     FollowPointer(run);
     if (std::optional<std::string> word = PendingClick(run)) return word;
     if (TimedOut(now)) return "TIMEOUT";
@@ -186,7 +185,6 @@ std::string ButtonExec() {
     ShowWholeScreen();
     ClickState& clicks = Clicks();
     clicks.leftClick = clicks.rightClick = clicks.middleClick = clicks.wheel = 0;
-    run.entry = platform::TickCount();
     for (;;) {
         if (std::optional<std::string> result = RunPass(run)) return *result;
         UpdateAnimation();

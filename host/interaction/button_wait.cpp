@@ -369,7 +369,7 @@ std::optional<int32_t> RunPass(ButtonWaitRun& run) {
     }
     if (WaitInterrupted()) return button_code::kNothing;
     const uint32_t now = platform::TickCount();
-    SavePersistentFilesInLongWait(run.start, now);
+    Hooks().savePersistentFiles();
     if (std::optional<int32_t> code = TimeOut(run, now)) return code;
     if (TextWaitEnds(run, now)) return button_code::kNothing;
     platform::ProcessOneMessage();

@@ -327,10 +327,9 @@ std::optional<ViewEnd> HandleInput(ViewState& view) {
 
 ViewEnd RunView(ViewState& view) {
     DrawPage(view);
-    const uint32_t start = platform::TickCount();
     for (;;) {
         if (Input().ending) return ViewEnd::Ending;
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         if (!platform::ProcessOneMessage()) {
             platform::SleepMs(1);
             continue;

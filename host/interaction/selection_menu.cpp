@@ -249,9 +249,8 @@ std::optional<int32_t> AnswerRightClick(MenuRun& run) {
 }
 
 int32_t RunMenuPasses(MenuRun& run) {
-    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted()) {
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         if (!IsKeyDown(platform::vk::Return)) run.returnSeenUp = true;
         const bool dispatched = platform::ProcessOneMessage() != 0;
         if (dispatched) AfterMessage(run);

@@ -125,9 +125,8 @@ public:
 
     int32_t Run(int previousKey, int alternatePrevious, int nextKey, int alternateNext,
                 const std::function<bool(int32_t)>& accept) {
-        const uint32_t start = platform::TickCount();
         while (!WaitInterrupted()) {
-            SavePersistentFilesInLongWait(start, platform::TickCount());
+            Hooks().savePersistentFiles();
             const bool dispatched = platform::ProcessOneMessage() != 0;
             if (dispatched) {
                 StepByKeys(previousKey, alternatePrevious, -1);

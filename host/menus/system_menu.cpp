@@ -104,9 +104,8 @@ void WaitForClickOrKey() {
     DropQueuedClicksAndCharacters();
     Clicks().leftClick = 0;
     Clicks().rightClick = 0;
-    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted() && !Clicks().leftClick && !Clicks().rightClick && !AnyKeyHeld()) {
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         platform::ProcessOneMessage();
         UpdateAnimation();
         platform::SleepMs(1);

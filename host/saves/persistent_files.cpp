@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,13 +44,20 @@ struct PersistentFile {
     std::string bytes;
 };
 
+// The first comparison comes a second into play rather than at the first wait: what the game
+// sets as it starts is written with it, not a minute later.
+constexpr uint32_t kFirstPlayCheckAfterMs = 1000;
+
 struct PersistentFileWrites {
     std::optional<uint32_t> lastPlayWrite;  // the engine's clock at the last write during play
     // Comparing serialises every file and reads it back, so the waits' passes, which ask at every
-    // turn, make it only when it is due: the clock at the last comparison, and how long after
-    // it the next one comes.
+    // turn, make it only when it is due: the clock at the last comparison (or at the start of
+    // play), and how long after it the next one comes.
     std::optional<uint32_t> lastPlayCheck;
     uint32_t checkAfterMs = 0;
+    // A file that cannot be written is told once a run, though every comparison finds it
+    // unwritten and tries again.
+    std::set<std::string> reportedFailures;
 };
 
 PersistentFileWrites& Writes() {
@@ -82,7 +90,19 @@ void HandToWriter(std::vector<PersistentFile>& files) {
     for (PersistentFile& file : files) platform::WriteFileLater(std::move(file.name), std::move(file.bytes));
 }
 
+// The writer's failures are told on the main thread, which owns the message boxes; each name is
+// marked before its box, whose own passes ask here again.
+void ReportFailedWrites() {
+    if (!platform::IsMainThread()) return;
+    for (const std::string& name : platform::TakeFailedFileWrites())
+        if (Writes().reportedFailures.insert(name).second) ReportSaveProblem("セーブファイルを書き込めませんでした。", name);
+}
+
 }  // namespace
+
+void ReportSaveProblem(const char* utf8Problem, std::string_view fileName) {
+    platform::ShowMessageBox(SJ(utf8Problem) + "\n" + std::string(fileName), SJ("エラー"));
+}
 
 PersistentFileSwitches& PersistentFiles() {
     static PersistentFileSwitches switches;
@@ -95,10 +115,12 @@ void SaveGlobalVariables() {
     std::vector<PersistentFile> changed = ChangedFiles();
     HandToWriter(changed);
     platform::WaitForFileWrites();
+    ReportFailedWrites();
 }
 
 void SavePersistentFilesDuringPlay() {
     if (!PersistentFiles().loaded) return;
+    ReportFailedWrites();
     PersistentFileWrites& writes = Writes();
     const uint32_t now = platform::TickCount();
     if (writes.lastPlayCheck && now - *writes.lastPlayCheck < writes.checkAfterMs) return;
@@ -135,6 +157,10 @@ void LoadSettingsFile() {
     platform::WaitForFileWrites();
     ReportIfDamaged(ReadSettingsFile(), kSettingsFileName);
     PersistentFiles().loaded = true;
+    PersistentFileWrites& writes = Writes();
+    if (writes.lastPlayCheck) return;  // a `definereset` goes on counting the minute of the last pass
+    writes.lastPlayCheck = platform::TickCount();
+    writes.checkAfterMs = kFirstPlayCheckAfterMs;
 }
 
 void ForgetLoadedPersistentFiles() { PersistentFiles().loaded = false; }

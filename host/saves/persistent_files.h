@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 
 namespace zent {
 
@@ -11,14 +12,21 @@ struct PersistentFileSwitches {
 
 PersistentFileSwitches& PersistentFiles();
 
+// A file the player keeps that could not be written, told as the engine tells it: the problem,
+// and the file's name on the next line.
+void ReportSaveProblem(const char* utf8Problem, std::string_view fileName);
+
 // Writes every file that outlives a run: the read-text flags, the global variables, the
 // settings and the name logs; returns once they are on disk. A file whose bytes it already
-// holds is left as it is. A file that cannot be written is skipped; the others still are.
-// Before this pass has read them (an end in the definition block) nothing is written.
+// holds is left as it is. A file that cannot be written is reported, once a run, and the others
+// are still written. Before this pass has read them (an end in the definition block) nothing is
+// written.
 void SaveGlobalVariables();
-// The same during a long wait, asked at every pass of its loop, without waiting for the disk:
-// only the files whose bytes changed, at most once a minute on the engine's clock and as soon
-// as their minute is due; a pass where nothing is due costs a look at the clock.
+// The same during play, asked at every pass of every wait (short ones in a loop too, message
+// boxes and modal dialogs included), without waiting for the disk: only the files whose bytes
+// changed, at most once a minute on the engine's clock and as soon as their minute is due, the
+// first a second into play; a pass where nothing is due costs a look at the clock and at the
+// writer's failures.
 void SavePersistentFilesDuringPlay();
 
 // Start-up, after the definition block: the global variables and the logs that are on. A

@@ -113,10 +113,6 @@ void CallSlotCallback(std::string_view key, int32_t argument, const char* utf8Fa
     if (function && !Lua().functionWithInteger(*function, argument)) FatalScriptError(SJ("エラー"), SJ(utf8Failure));
 }
 
-void ReportSaveProblem(const char* utf8Problem, std::string_view fileName) {
-    platform::ShowMessageBox(SJ(utf8Problem) + "\n" + std::string(fileName), SJ("エラー"));
-}
-
 void WriteSlot(int slot, std::string_view appended) {
     SaveGameState& saves = SaveGames();
     if (!saves.haveSavePoint) MarkSavePoint();  // nothing to save yet: the game as it stands

@@ -4,12 +4,15 @@
 #include "host/saves/game_reset.h"
 #include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
+#include "platform/window/message_box.h"
 
 namespace zent {
 
 void InstallSavesHooks() {
     Hooks().resetGame = ResetGame;
     Hooks().savePersistentFiles = SavePersistentFilesDuringPlay;
+    platform::SetModalWaitPass(SavePersistentFilesDuringPlay);
+    InstallEndStep(EndStep::SavePersistentFiles, SaveGlobalVariables);
     InstallEndStep(EndStep::SaveForError, SaveGameForFatalError);
     InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables);
 }

@@ -154,9 +154,8 @@ struct WaitRule {
 
 // True when the movie played to its end; false when a click or the program's end cut it short.
 bool WaitForMovie(MoviePlayer& player, const WaitRule& rule) {
-    const uint32_t start = platform::TickCount();
     for (;;) {
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         ShowDueFrame(player, false);
         platform::ProcessOneMessageOrSleep();
         if ((rule.stopOnLeftClick && Clicks().leftClick) || (rule.stopOnRightClick && Clicks().rightClick) ||

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/system/files.h"
 
@@ -21,6 +22,7 @@ struct BackgroundWriter {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<FileWrite> waiting;
+    std::vector<std::string> failed;
     bool writing = false;
     bool stopping = false;
     std::thread thread;  // started with the first write
@@ -50,8 +52,9 @@ void WriteInTurn(BackgroundWriter& w) {
         w.waiting.pop_front();
         w.writing = true;
         guard.unlock();
-        WriteFileAtomic(next.name, next.bytes);
+        const bool written = WriteFileAtomic(next.name, next.bytes);
         guard.lock();
+        if (!written) w.failed.push_back(std::move(next.name));
         w.writing = false;
         w.changed.notify_all();
     }
@@ -75,6 +78,12 @@ void WaitForFileWrites() {
     BackgroundWriter& w = Writer();
     std::unique_lock guard(w.lock);
     w.changed.wait(guard, [&] { return w.waiting.empty() && !w.writing; });
+}
+
+std::vector<std::string> TakeFailedFileWrites() {
+    BackgroundWriter& w = Writer();
+    std::lock_guard guard(w.lock);
+    return std::exchange(w.failed, {});
 }
 
 bool FileWritesPending() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -10,6 +11,9 @@ namespace platform {
 void WriteFileLater(std::string name, std::string bytes);
 // Returns once every write asked for has landed or failed.
 void WaitForFileWrites();
+// The names whose writes failed since the last call, in the order they failed; each failure is
+// given once, so the thread that reports them tells each at most once.
+std::vector<std::string> TakeFailedFileWrites();
 // Whether a write asked for has not yet landed or failed. Test seam: the writer test
 // (FilesTest.FilesWrittenLaterLandInTheOrderGiven) asks it after a wait; the engine waits instead.
 bool FileWritesPending();

@@ -10,6 +10,7 @@
 #include "platform/system/codepage.h"
 #include "platform/widgets/edit_text.h"
 #include "platform/window/automation_hooks.h"
+#include "platform/window/message_box.h"
 #include "platform/window/window_hooks.h"
 
 namespace platform {
@@ -292,6 +293,7 @@ int Dialog::RunModal() {
             continue;
         }
         gui::RunFrame();  // the caret blinks while nothing happens
+        RunModalWaitPass();
         if (!IsVirtualClock()) SleepMs(10);
     }
     Hide();

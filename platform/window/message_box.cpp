@@ -23,6 +23,8 @@
 namespace platform {
 namespace {
 
+ModalWaitPass gModalWaitPass = nullptr;
+
 MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons) {
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::Yes : MessageBoxAnswer::Ok;
 }
@@ -120,6 +122,7 @@ std::optional<int> WaitForTheBox(const SDL_MessageBoxData& box) {
         if (EndSignalPending()) return std::nullopt;
         if (IsVirtualClock()) AdvanceVirtualClock(BoxOnItsOwnThread::kLookEvery.count());
         else CheckTimeLimit();
+        RunModalWaitPass();
     }
     return waiting.Chosen();
 }
@@ -165,9 +168,16 @@ MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp9
     if (IsHeadless() || scripted) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
+        RunModalWaitPass();  // the time the answer took, which the clock has moved by
         return scripted.value_or(DefaultAnswer(buttons));
     }
     return ShowSdlMessageBox(text, caption, buttons, icon);
+}
+
+void SetModalWaitPass(ModalWaitPass pass) { gModalWaitPass = pass; }
+
+void RunModalWaitPass() {
+    if (gModalWaitPass && IsMainThread()) gModalWaitPass();
 }
 
 }  // namespace platform

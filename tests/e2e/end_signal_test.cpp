@@ -381,5 +381,35 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
     }
 }
 
+// The time limit ends the run with its code though the ":end" callback would wait for ever: for
+// a click nobody gives on the virtual clock, in a loop on the real one. The end's steps have a
+// bound of their own; the one cut there is cut as the limit cut the game, and the steps after
+// it still run: the global the callback set before it waits is saved.
+TEST(EndSignalE2E, TheTimeLimitEndsAnEndCallbackThatWouldWaitForEver) {
+    struct Case {
+        const char* name;
+        const char* wait;
+        bool virtualClock;
+    };
+    const Case cases[] = {
+        {"a click wait on the virtual clock", "ZTClick()", true},
+        {"a loop on the real clock", "while true do end", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.WriteBytes("ztlua.dll", "");
+        game.WriteScript("system.lua", "function ZTCALL_end() ZTSetIntValue(200, 9) " + std::string(c.wait) + " end\n");
+        game.WriteScript("0.txt", "*define\nglobalon\nluacall end\ngame\n*start\nmov %200,7\n*l\nwait 20\ngoto *l\n");
+        RunOptions options;
+        options.virtualClock = c.virtualClock;
+        options.timeLimitMs = 4000;
+        options.killAfterSeconds = 120;
+        const RunResult run = RunEngine(game, options);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(SavedFirstGlobal(game), std::string("\x09\0\0\0", 4));
+    }
+}
+
 }  // namespace
 }  // namespace e2e

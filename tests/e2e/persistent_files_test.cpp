@@ -370,9 +370,10 @@ TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
 
 // A global changed and lines read within the minute of the last write reach the disk once
 // their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
-// looping movie), or a wait nobody ends (a click wait, a sprite's slow animation, the lookback
-// view, the hidden text window, the save menu, a text field): a kill after the wait, or during the idle one, finds
-// them there. Nothing after the wait writes, so the kill needs only to wait for the
+// looping movie, the player's answer to a message box or a dialog), or a wait nobody ends (a
+// click wait, a sprite's slow animation, the lookback view, the hidden text window, the save
+// menu, a text field, a loop of short waits): a kill after the wait, or during the idle one,
+// finds them there. Nothing after the wait writes, so the kill needs only to wait for the
 // writer to land what the wait handed it.
 TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     struct Case {
@@ -401,6 +402,12 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
         {"the hidden text window nobody brings back", "systemcall windowerase\n", "", false},
         {"the save menu nobody leaves", "systemcall save\n", "", false},
         {"a text field nobody leaves", "textfield $1,0,0,100,20,8,16,0\n", "", false},
+        {"a yes/no box answered after 75 s", "yesnobox %1,\"終わる？\",\"確認\"\n", "77000 answer yes\n", true},
+        {"a message box answered after 75 s", "mesbox \"お知らせ\",\"確認\"\n", "77000 answer ok\n", true},
+        {"a text dialog answered after 75 s", "inputstr $1,\"名前は？\",10,0\n", "3000 type abc\n77000 answer ok\n",
+         true},
+        {"a loop of short waits nobody ends", "*idle\nwait 20\ngoto *idle\n", "", false},
+        {"a loop of short button-table waits nobody ends", "*menu\nbtime 20\nbexec $1\ngoto *menu\n", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,6 +427,35 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
         EXPECT_TRUE(killed.reached) << "the changes did not reach the disk";
         EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
         EXPECT_TRUE(onDisk());
+    }
+}
+
+// A persistent file that cannot be written (a folder or a FIFO nobody reads at its name) is
+// told to the player once a run, as a slot that cannot be written is, though the game tries it
+// again at each minute and at the end; the game goes on, and the other files are written.
+TEST(PersistentFilesE2E, AFileThatCannotBeWrittenIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }},
+        {"a FIFO nobody reads", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+    };
+    const std::string told = "エラー: セーブファイルを書き込めませんでした。\ngloval.sav";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        ASSERT_TRUE(c.make(game.Path() + "/gloval.sav"));
+        WriteGame(game, "globalon\n", "mov %10, 1\nwait 70000\nmov %10, 2\nwait 70000\n");
+        RunOptions options;
+        options.timeLimitMs = 300000;
+        const RunResult run = RunEngine(game, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        size_t times = 0;
+        for (size_t at = run.err.find(told); at != std::string::npos; at = run.err.find(told, at + 1)) ++times;
+        EXPECT_EQ(times, 1u) << run.err;
+        EXPECT_TRUE(game.Exists("envdata"));
     }
 }
 

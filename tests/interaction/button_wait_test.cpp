@@ -352,26 +352,27 @@ TEST_F(ButtonWaitTest, TextWaitsEndAtSkipModeButSelectionWaitsSwitchItOff) {
 struct SaveCase {
     const char* name;
     std::function<void()> wait;
-    uint32_t clickAt;
+    uint32_t sinceLastWriteMs;
     bool saved;
 };
 
-TEST_F(ButtonWaitTest, BothWaitsWriteThePersistentFilesOnceTheyHaveRunASecond) {
+// However short, a wait writes what changed once its minute is due, and only then: the minute
+// counts on the engine's clock across the waits.
+TEST_F(ButtonWaitTest, BothWaitsWriteThePersistentFilesWhenTheirMinuteIsDue) {
     const SaveCase cases[] = {
-        {"btnwait, short", [] { ButtonWait(); }, 900, false},
-        {"btnwait, long", [] { ButtonWait(); }, 1100, true},
-        {"bexec, short", [] { ButtonExec(); }, 900, false},
-        {"bexec, long", [] { ButtonExec(); }, 1100, true},
+        {"btnwait, a minute after the last write", [] { ButtonWait(); }, 60000, true},
+        {"btnwait, within the minute", [] { ButtonWait(); }, 0, false},
+        {"bexec, a minute after the last write", [] { ButtonExec(); }, 60000, true},
+        {"bexec, within the minute", [] { ButtonExec(); }, 0, false},
     };
     PersistentFiles().loaded = true;  // start-up has read them: the game may write them
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("envdata");
-        // Play writes them at most once a minute, and off the waiting thread.
-        platform::AdvanceVirtualClock(60000);
-        After(c.clickAt, [] { Click(10, 10); });
+        platform::AdvanceVirtualClock(c.sinceLastWriteMs);
+        After(20, [] { Click(10, 10); });
         c.wait();
-        platform::WaitForFileWrites();
+        platform::WaitForFileWrites();  // play writes them off the waiting thread
         EXPECT_EQ(std::filesystem::exists("envdata"), c.saved);
     }
     PersistentFiles().loaded = false;

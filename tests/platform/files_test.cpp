@@ -235,7 +235,8 @@ TEST_F(FilesTest, LookupsFromSeveralThreadsFindEveryName) {
 }
 
 // Files handed to the writer thread are on disk once the wait returns, the last bytes given
-// for a name standing; a write that cannot land does not hold the others up.
+// for a name standing; a write that cannot land does not hold the others up, and is given to
+// whoever asks, once.
 TEST_F(FilesTest, FilesWrittenLaterLandInTheOrderGiven) {
     platform::WriteFileLater("Later.txt", "1");
     platform::WriteFileLater("missing\\later.txt", "3");
@@ -244,6 +245,8 @@ TEST_F(FilesTest, FilesWrittenLaterLandInTheOrderGiven) {
     EXPECT_FALSE(platform::FileWritesPending());
     EXPECT_EQ(platform::ReadWholeFile("LATER.TXT", kAnySize).value_or(""), "2");
     EXPECT_FALSE(platform::FindPath("missing"));
+    EXPECT_EQ(platform::TakeFailedFileWrites(), std::vector<std::string>{"missing\\later.txt"});
+    EXPECT_TRUE(platform::TakeFailedFileWrites().empty());
 }
 
 // A game's or a save's name may hold what is not a file: reading takes it as missing, at once

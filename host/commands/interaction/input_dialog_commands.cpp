@@ -71,9 +71,8 @@ std::optional<InputRefusal> RefuseFieldText(std::string_view text, bool fullWidt
 // Until the player leaves the field (TAB, RETURN, ESC on an empty field, a click) with a
 // text it accepts; nothing when the program ends first.
 std::optional<std::string> WaitForFieldText(platform::TextField& field, bool fullWidthOnly) {
-    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted()) {
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         if (!platform::ProcessOneMessage()) {
             UpdateAnimation();
             platform::SleepMs(1);

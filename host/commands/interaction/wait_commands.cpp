@@ -76,14 +76,9 @@ bool SpriteAnimates(int n) {
 
 bool KeepWaitingOn(int n) { return SpriteAnimates(n) && !WaitInterrupted(); }
 
-// Waited in steps of a millisecond, each a wait of its own: the wait that lasts is the whole.
 template <typename Reached>
 void WaitForCell(int n, Reached reached) {
-    const uint32_t start = platform::TickCount();
-    while (KeepWaitingOn(n) && !reached(Sprites().surfaces[static_cast<size_t>(n)].cell)) {
-        WaitMilliseconds(1, false);
-        SavePersistentFilesInLongWait(start, platform::TickCount());
-    }
+    while (KeepWaitingOn(n) && !reached(Sprites().surfaces[static_cast<size_t>(n)].cell)) WaitMilliseconds(1, false);
 }
 
 // The sprite stands on its cell for one more delay, then its next cell is due at once.
@@ -123,13 +118,12 @@ int CommandResetTimer() {
 // wrapped below the base ends the wait.
 int CommandWaitTimer() {
     const uint32_t ms = ReadMilliseconds();
-    const uint32_t start = platform::TickCount();
     platform::ProcessOneMessage();
     while (TimerElapsed() < ms && !WaitInterrupted()) {
         platform::ProcessOneMessage();
         platform::SleepMs(1);
         UpdateAnimation();
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
     }
     return 0;
 }
@@ -161,9 +155,8 @@ int CommandLeftRightClick() {
     ClickState& clicks = Clicks();
     clicks.leftClick = 0;
     clicks.rightClick = 0;
-    const uint32_t start = platform::TickCount();
     while (!WaitInterrupted()) {
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         if (platform::ProcessOneMessageOrSleep()) {
             if (clicks.leftClick || clicks.rightClick) {
                 PluginResult().returnValue = clicks.leftClick ? 1 : 0;

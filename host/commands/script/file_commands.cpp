@@ -25,7 +25,6 @@
 #include "host/storage/archives/archives.h"
 #include "host/storage/save_folder.h"
 #include "platform/system/calendar.h"
-#include "platform/system/clock.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/system/ini_file.h"
@@ -147,9 +146,8 @@ int CommandShell() {
 // The started program resumes the game by posting the resume message, or ends it with the
 // end message; a program that ends without either resumes it too.
 void WaitForOutsideProgram() {
-    const uint32_t start = platform::TickCount();
     while (true) {
-        SavePersistentFilesInLongWait(start, platform::TickCount());
+        Hooks().savePersistentFiles();
         if (platform::ProcessOneMessage()) {
             uint32_t last = platform::LastMessage().id;
             if (last == kResumeMessage) return;

@@ -10,19 +10,12 @@ constinit EngineHooks gEngineHooks;
 
 namespace {
 
-constexpr uint32_t kSaveAfterMs = 1000;
-
 void RunEndStep(EndStep step) {
     if (void (*run)() = Hooks().endSteps[static_cast<size_t>(step)]) run();
 }
 }  // namespace
 
 void RunEndStepAlone(EndStep step) { RunEndStep(step); }
-
-// A clock below `start` wrapped: a long time has passed.
-void SavePersistentFilesInLongWait(uint32_t start, uint32_t now) {
-    if (now - start > kSaveAfterMs) Hooks().savePersistentFiles();
-}
 
 void RunEndStepsThrough(EndStep last, bool fatalError) {
     EngineHooks& hooks = Hooks();

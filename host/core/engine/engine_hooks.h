@@ -12,13 +12,16 @@ namespace zent {
 // before its report, and the window's destruction takes the rest. Only a fatal error's end
 // saves the error slot.
 enum class EndStep : uint8_t {
+    // First, before anything that may wait on what the engine does not control (a plug-in, the
+    // ":end" callback, a capture whose reader stalls): what the player keeps is on the disk.
+    SavePersistentFiles,
     SaveForError,
     FinishLayerPlugins,
     StopSound,
     EndCallback,  // the script's ":end" Lua function
     FinishOutsideLibraries,
     ShutDownSound,
-    SaveGlobals,
+    SaveGlobals,  // again: what the ":end" callback and the plug-ins changed since
     DetachMenu,
     Count
 };
@@ -34,8 +37,8 @@ struct EngineHooks {
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
     void (*resetGame)() = [] {};
-    // Globals, read flags, settings and name logs written out during a long wait, asked at every
-    // pass of it (those changed, once their minute is due).
+    // Globals, read flags, settings and name logs written out during play, asked at every pass of
+    // every wait, however short: those changed, once their minute of the engine's clock is due.
     void (*savePersistentFiles)() = [] {};
     // The system menu a right click or ESC opens from a wait, or one of its actions.
     int (*systemMenu)(int32_t action) = [](int32_t) { return 0; };
@@ -47,15 +50,11 @@ extern EngineHooks gEngineHooks;
 }  // namespace detail
 inline EngineHooks& Hooks() { return detail::gEngineHooks; }
 
-// Asked at every pass of a wait that began at `start`, whatever it waits for (the player, the
-// clock, a movie): once it has run for a second, the persistent files are written whenever
-// their minute falls due, however long the wait lasts.
-void SavePersistentFilesInLongWait(uint32_t start, uint32_t now);
-
 inline void InstallEndStep(EndStep step, void (*run)()) { Hooks().endSteps[static_cast<size_t>(step)] = run; }
 // Runs the steps not yet taken, up to and including `last`, in the list's order.
 void RunEndStepsThrough(EndStep last, bool fatalError = false);
 inline void RunRemainingEndSteps() { RunEndStepsThrough(static_cast<EndStep>(static_cast<size_t>(EndStep::Count) - 1)); }
+inline bool AllEndStepsTaken() { return Hooks().endStepsTaken >= static_cast<size_t>(EndStep::Count); }
 // Runs one step out of the list's order, taken or not: the end from another thread while the
 // main thread is held (platform::StalledEndWatch) runs only the steps that are safe there.
 void RunEndStepAlone(EndStep step);
