@@ -198,13 +198,13 @@ void RemoveOwnFiles(int folderFd, const std::vector<std::string>& names) {
     if (removed) ForgetFolderListing(".", folderFd);
 }
 
-// The files a gone run left in `folder`, found among the names its lookups' listing holds.
 // Set once this run has made a write file: from then on one named by its id may be its own at
 // work (a capture is made before the game's first sweep).
 std::atomic<bool> gWriteFileMadeByThisRun{false};
 
 OwnId OwnWriteFiles() { return gWriteFileMadeByThisRun ? OwnId::OfThisRun : OwnId::OfAGoneRun; }
 
+// The files a gone run left in `folder`, found among the names its lookups' listing holds.
 void RemoveFilesOfGoneRuns(const std::string& folder, OwnerOf ownerOf, OwnId ownId = OwnId::OfAGoneRun) {
     const int fd = ::open(folder.c_str(), kFolderFlags);
     if (fd < 0) return;
@@ -446,7 +446,8 @@ bool FollowLinksAtName(int folderFd, std::string& path) {
     struct stat reached;
     const bool exists = ::fstatat(folderFd, path.c_str(), &reached, 0) == 0;
     for (int followed = 0; IsLink(folderFd, path); ++followed) {
-        const std::optional<std::string> target = followed < kMostLinksFollowed ? LinkTarget(folderFd, path) : std::nullopt;
+        const std::optional<std::string> target = followed < kMostLinksFollowed ? LinkTarget(folderFd, path)
+                                                                                : std::nullopt;
         if (!target || target->empty()) {
             errno = ELOOP;
             return false;

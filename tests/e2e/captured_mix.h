@@ -62,8 +62,8 @@ public:
     uint32_t DataSize() const { return HeaderField(40); }
     // A capture put in place whole: a header of the sizes the file has, and at least `ms` of sound.
     bool IsWholeFileOf(uint32_t ms) const {
-        return Frames() >= FrameAt(ms) && RiffSize() == bytes_.size() - 8 && DataSize() == bytes_.size() - kHeaderBytes &&
-               bytes_.compare(0, 4, "RIFF") == 0;
+        return Frames() >= FrameAt(ms) && RiffSize() == bytes_.size() - 8 &&
+               DataSize() == bytes_.size() - kHeaderBytes && bytes_.compare(0, 4, "RIFF") == 0;
     }
 
 private:
