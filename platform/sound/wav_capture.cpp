@@ -53,7 +53,8 @@ std::array<uint8_t, kHeaderBytes> OutputHeader(uint32_t dataBytes) {
 constexpr size_t kWritePieceBytes = 16384;
 // What may wait for a slow output before the mixer waits for it: 24 seconds of sound.
 constexpr size_t kMostWaitingBytes = size_t{4} << 20;
-// An output that takes nothing this long while the mixer or the end waits for it has stalled.
+// An output that has taken nothing this long since it first refused bytes, when the mixer or the
+// end must wait for it, has stalled.
 constexpr int64_t kStallMs = 3000;
 // How often the mixer's wait looks whether the engine must end.
 constexpr int kEndLookMs = 50;
@@ -107,27 +108,27 @@ void WavCapture::Queue(const void* bytes, size_t size) {
 }
 
 void WavCapture::Write(Flush flush) {
-    int64_t stallEndsMs = RealMs() + kStallMs;
     while (!failed_ && Waiting() > 0) {
         const ssize_t n = ::write(file_.Descriptor(), waiting_.data() + taken_, Waiting());
         if (n > 0) {
             taken_ += static_cast<size_t>(n);
-            stallEndsMs = RealMs() + kStallMs;
+            stalledSinceMs_.reset();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return Fail(std::strerror(errno));
+        if (!stalledSinceMs_) stalledSinceMs_ = RealMs();
         if (flush == Flush::AsItTakes || (flush == Flush::UntilRoom && Waiting() <= kMostWaitingBytes)) return;
-        if (!AwaitRoom(stallEndsMs, flush)) return;
+        if (!AwaitRoom(flush)) return;
     }
 }
 
 // False when the output stalled (the capture has failed) or, for the mixer, once the engine
 // must end: the end is served first, and Finish writes what waits.
-bool WavCapture::AwaitRoom(int64_t stallEndsMs, Flush flush) {
+bool WavCapture::AwaitRoom(Flush flush) {
     pollfd output{file_.Descriptor(), POLLOUT, 0};
     for (;;) {
-        const int64_t left = stallEndsMs - RealMs();
+        const int64_t left = *stalledSinceMs_ + kStallMs - RealMs();
         if (left <= 0) {
             Fail(("nothing was taken for " + std::to_string(kStallMs / 1000) + " seconds").c_str());
             return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,7 +35,7 @@ private:
     size_t Waiting() const { return waiting_.size() - taken_; }
     void Queue(const void* bytes, size_t size);
     void Write(Flush flush);
-    bool AwaitRoom(int64_t stallEndsMs, Flush flush);
+    bool AwaitRoom(Flush flush);
     bool FillInHeader();
     void Fail(const char* reason);
 
@@ -43,6 +44,7 @@ private:
     std::string waiting_;  // bytes the output has not taken, from `taken_` on
     size_t taken_ = 0;
     uint32_t dataBytes_ = 0;
+    std::optional<int64_t> stalledSinceMs_;  // real time of the output's first refusal since it last took bytes
     bool failed_ = false;
 };
 
