@@ -123,11 +123,16 @@ void ApplyAutomation(const Options& o) {
     platform::UseVirtualClock(o.virtualClock);
     platform::SetTimeLimit(o.timeLimit);
     platform::SetShotFolder(o.shotFolder);
+    if (!o.inputFile.empty())
+        if (std::optional<std::string> error = platform::LoadScriptedInput(o.inputFile)) UsageError(*error);
+}
+
+// The capture file is the engine's own: a run that never starts (another copy runs, the command
+// line is wrong) leaves the one at its name as it was.
+void OpenSoundOutput(const Options& o) {
     if (!o.audioOut.empty()) MakeFolder(std::filesystem::path(o.audioOut).parent_path(), "folder of the audio file");
     if (std::optional<std::string> error = platform::SetSoundOutputOptions({o.headless, o.audioOut}))
         UsageError(*error);
-    if (!o.inputFile.empty())
-        if (std::optional<std::string> error = platform::LoadScriptedInput(o.inputFile)) UsageError(*error);
 }
 
 // The shot folder is named relative to where zent was started, not to the game folder.
@@ -157,6 +162,7 @@ int RunGame(const Options& o) {
     }
     platform::SeedRandom(platform::TickCount());
     if (!platform::EnterGameFolder(o.gameFolder)) UsageError("not a folder: " + o.gameFolder);
+    OpenSoundOutput(o);
     platform::TempFolder();
     platform::AddAccelerator(platform::vk::Return, true, zent::menu_command::ToggleFullScreen);
     const zent::ScreenGeometry& screen = zent::Screen();
@@ -179,6 +185,7 @@ void FinishProcess() {
 [[noreturn]] void EndFromWatch(int exitCode) {
     ::alarm(kWatchEndSeconds);
     zent::RunEndStepAlone(zent::EndStep::SaveGlobals);
+    platform::FinishSoundCapture();  // no exit handler runs after _Exit
     FinishProcess();
     std::_Exit(exitCode);
 }

@@ -30,7 +30,7 @@ bool WritePngFile(std::string_view cp932Name, const uint8_t* pixels, int width, 
 bool WritePngFileAtPath(const std::string& utf8Path, const uint8_t* pixels, int width, int height, int channels,
                         ptrdiff_t stride) {
     const std::string png = EncodePng(pixels, width, height, channels, stride);
-    return !png.empty() && WriteFileAtomicAtPath(utf8Path, png);
+    return !png.empty() && WriteFileAtomicAtPath(utf8Path, png, NameChosenBy::Person);
 }
 
 }  // namespace platform

@@ -11,7 +11,8 @@ namespace platform {
 // False when nothing could be encoded or written.
 bool WritePngFile(std::string_view cp932Name, const uint8_t* pixels, int width, int height, int channels,
                   ptrdiff_t stride);
-// The same for an on-disk (UTF-8) path taken as given, such as a shot's under --shots.
+// The same for an on-disk (UTF-8) path a person named, a shot's under --shots: a link there is
+// written through (NameChosenBy::Person).
 bool WritePngFileAtPath(const std::string& utf8Path, const uint8_t* pixels, int width, int height, int channels,
                         ptrdiff_t stride);
 

@@ -149,5 +149,8 @@ std::optional<std::string> SetSoundOutputOptions(const SoundOutputOptions& optio
 SoundDevice* OpenSoundDevice();
 SoundDevice* CurrentSoundDevice();  // nothing until opened
 void CloseSoundDevice();
+// Puts the capture file in place now, for an end that leaves the device as it is and no exit
+// handlers run: the capture holds the run up to here, and the device plays on without it.
+void FinishSoundCapture();
 
 }  // namespace platform

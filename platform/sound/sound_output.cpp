@@ -48,10 +48,16 @@ public:
     ~MixerDevice() override {
         if (sdlDevice_) SDL_CloseAudioDevice(sdlDevice_);
         clockTask_.reset();
-        core_->Lock();  // mixes up to the clock's present so the capture covers the whole run
+        FinishCapture();
         core_->SetClock(nullptr);
+    }
+
+    void FinishCapture() {
+        if (!capture_) return;
+        core_->Lock();  // mixes up to the clock's present so the capture covers the whole run
         core_->SetSink(nullptr);
-        if (capture_) capture_->Finish();
+        capture_->Finish();
+        capture_.reset();
     }
 
     std::shared_ptr<SoundBuffer> CreateBuffer(const PcmFormat& format, uint32_t bytes) override {
@@ -121,21 +127,24 @@ SoundOutputState& Output() {
     return state;
 }
 
-// A capture is written even when nothing ever played: it then holds the run's silence,
-// mixed by the clock since there is nothing to hear.
 void FinishCaptureAtExit() {
-    SoundOutputState& s = Output();
-    {
-        std::lock_guard lock(s.mutex);
-        if (!s.opened && s.capture) {
-            s.options.headless = true;
-            s.device = std::make_unique<MixerDevice>(s.options, std::move(s.capture), s.originTick);
-        }
-    }
+    FinishSoundCapture();
     CloseSoundDevice();
 }
 
 }  // namespace
+
+// A capture is written even when nothing ever played: it then holds the run's silence,
+// mixed by the clock since there is nothing to hear.
+void FinishSoundCapture() {
+    SoundOutputState& s = Output();
+    std::lock_guard lock(s.mutex);
+    if (!s.opened && s.capture) {
+        s.options.headless = true;
+        s.device = std::make_unique<MixerDevice>(s.options, std::move(s.capture), s.originTick);
+    }
+    if (s.device) s.device->FinishCapture();
+}
 
 std::optional<std::string> SetSoundOutputOptions(const SoundOutputOptions& options) {
     SoundOutputState& s = Output();
@@ -144,7 +153,9 @@ std::optional<std::string> SetSoundOutputOptions(const SoundOutputOptions& optio
     s.originTick = TickCount();
     s.capture = nullptr;
     if (options.captureFile.empty()) return std::nullopt;
-    // The file is made now, so that a path that cannot be written is known before the game runs.
+    // The file is made now, so that a path that cannot be written is known before the game runs;
+    // the caller asks only once no other copy runs and the command line holds, as a run that
+    // never starts must leave an old capture as it was.
     s.capture = WavCapture::Create(options.captureFile);
     if (!s.capture) return "cannot write the audio file " + options.captureFile + ": " + std::strerror(errno);
     if (!s.closeAtExit) {

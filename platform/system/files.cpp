@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -555,6 +556,54 @@ void TakeOwner(int fd, const FileOwner& owner) {
     }
 }
 
+// The system's own bound on the links one name may go through.
+constexpr int kMostLinksFollowed = 40;
+
+std::optional<std::string> LinkTarget(int folderFd, const std::string& path) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t size = ::readlinkat(folderFd, path.c_str(), target.data(), target.size());
+    if (size < 0 || static_cast<size_t>(size) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(size));
+    return target;
+}
+
+bool IsLink(int folderFd, const std::string& path) {
+    struct stat st;
+    return ::fstatat(folderFd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Follows the links at the last component of a person's `path` to the name they lead to: a
+// regular file, or the missing name a dangling link gives. A link that leads to a file of no
+// name (a deleted file a process holds open, as /dev/stdout may) is refused: no new file can
+// take its place.
+bool FollowLinksAtName(int folderFd, std::string& path) {
+    struct stat reached;
+    const bool exists = ::fstatat(folderFd, path.c_str(), &reached, 0) == 0;
+    for (int followed = 0; IsLink(folderFd, path); ++followed) {
+        const std::optional<std::string> target = followed < kMostLinksFollowed ? LinkTarget(folderFd, path)
+                                                                                : std::nullopt;
+        if (!target || target->empty()) {
+            errno = ELOOP;
+            return false;
+        }
+        path = (*target)[0] == '/' ? *target : FolderPartOf(path) + "/" + *target;
+    }
+    struct stat named;
+    if (exists && (::fstatat(folderFd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                   named.st_dev != reached.st_dev || named.st_ino != reached.st_ino)) {
+        errno = ENOENT;
+        return false;
+    }
+    return true;
+}
+
+void RemoveEndedRunsWriteFilesBeside(int folderFd, const std::string& path) {
+    const int fd = ::openat(folderFd, FolderPartOf(path).c_str(), kFolderFlags);
+    if (fd < 0) return;
+    RemoveEndedRunsWriteFiles(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 bool EnterGameFolder(const std::string& utf8Path) {
@@ -606,9 +655,12 @@ FILE* OpenFileAtPathOrName(const char* path) {
     return found ? OpenedAsStream(OpenRegularPath(found->c_str(), nullptr), "rb") : nullptr;
 }
 
-WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
+WritePlace OpenWritePlace(int folderFd, const std::string& leaf, NameChosenBy chosenBy) {
+    const bool throughLinks = chosenBy == NameChosenBy::Person;
     struct stat named;
-    if (::fstatat(folderFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(named.st_mode)) return {};
+    if (::fstatat(folderFd, leaf.c_str(), &named, throughLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISLNK(named.st_mode))
+        return {};
     if (S_ISREG(named.st_mode)) {
         if (ModeLetsUsWrite(named)) return {};
         errno = EACCES;
@@ -621,7 +673,8 @@ WritePlace OpenWritePlace(int folderFd, const std::string& leaf) {
     // A FIFO no one reads is refused (ENXIO) rather than waited on for ever, as one a stranger
     // put in a game folder would be; a socket does not open as a file (ENXIO either).
     const FileCalls& calls = CurrentFileCalls();
-    const int fd = calls.openAt(folderFd, leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    const int fd = calls.openAt(folderFd, leaf.c_str(),
+                                O_WRONLY | O_NONBLOCK | (throughLinks ? 0 : O_NOFOLLOW) | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return {NameHolds::Refused};
     struct stat opened;
     const bool stream = ::fstat(fd, &opened) == 0 && (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
@@ -731,15 +784,19 @@ bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     return WriteFileAtomicAtPath(PathForWriting(name), bytes);
 }
 
-bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes) {
+bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes, NameChosenBy chosenBy) {
     ReplacementFile file;
-    return file.Create(AT_FDCWD, utf8Path) && file.Write(bytes) && file.Commit(true);
+    return file.Create(AT_FDCWD, utf8Path, chosenBy) && file.Write(bytes) && file.Commit(true);
 }
 
-bool ReplacementFile::Create(int folderFd, std::string leaf) {
+bool ReplacementFile::Create(int folderFd, std::string leaf, NameChosenBy chosenBy) {
     Discard();
-    const WritePlace place = OpenWritePlace(folderFd, leaf);
+    const WritePlace place = OpenWritePlace(folderFd, leaf, chosenBy);
     if (place.holds != NameHolds::Replaceable) return WriteInPlace(place.fd);
+    if (chosenBy == NameChosenBy::Person) {
+        if (!FollowLinksAtName(folderFd, leaf)) return false;
+        RemoveEndedRunsWriteFilesBeside(folderFd, leaf);
+    }
     folderFd_ = folderFd;
     leaf_ = std::move(leaf);
     temporary_ = WriteFileNameFor(leaf_);

@@ -35,7 +35,14 @@ FILE* OpenFile(std::string_view name, const char* mode);
 // found and handed to an outside library, or else the file of a name as a script wrote it.
 FILE* OpenFileAtPathOrName(const char* path);
 
-// What a writer finds at the name it is to fill, looked at without following a link.
+// Whose choice the name a writer fills is. A link at a name the engine chose (a save, a log, a
+// game's file) was planted there: it is replaced, never followed. A path a person named (the
+// command line's outputs) goes where it says, as a shell's ">" and cp go: a link there is
+// followed to the file, device or pipe it leads to (a missing one is made), and stays.
+enum class NameChosenBy { Engine, Person };
+
+// What a writer finds at the name it is to fill, looked at without following a link (or
+// through it, for a name a person chose).
 enum class NameHolds {
     Replaceable,  // nothing, a regular file or a link: a new file takes the name by a rename
     Stream,       // a character device or a FIFO: written into where it stands, never replaced
@@ -51,7 +58,7 @@ struct WritePlace {
 // `folderFd` (with AT_FDCWD any UTF-8 path): a device or a pipe named as an output is written
 // into as every tool writes into one, and only what a rename may take the place of is replaced.
 // A FIFO is written only while something reads it: one no one reads is refused, not waited on.
-WritePlace OpenWritePlace(int folderFd, const std::string& leaf);
+WritePlace OpenWritePlace(int folderFd, const std::string& leaf, NameChosenBy chosenBy = NameChosenBy::Engine);
 
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
 // uncompressed, with room for the headers and for chunk overhead of a compressed file:
@@ -141,7 +148,8 @@ std::string WriteFileNameFor(const std::string& path);
 // so the new name outlasts a power loss.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 // The same for an on-disk (UTF-8) path taken as given, such as one from the command line.
-bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes);
+bool WriteFileAtomicAtPath(const std::string& utf8Path, std::string_view bytes,
+                           NameChosenBy chosenBy = NameChosenBy::Engine);
 struct FileOwner {
     uid_t user;
     gid_t group;
@@ -160,9 +168,15 @@ public:
 
     // `leaf` in the folder open as `folderFd`; with AT_FDCWD it may be any UTF-8 path. A device
     // or a FIFO at the leaf is written into where it stands instead, and a file the user may not
-    // write is refused (OpenWritePlace).
-    bool Create(int folderFd, std::string leaf);
+    // write is refused (OpenWritePlace). A name a person chose takes the place of the file its
+    // links lead to, and the write files that ended runs left beside that file, where no
+    // start-up sweep looks, are removed first.
+    bool Create(int folderFd, std::string leaf, NameChosenBy chosenBy = NameChosenBy::Engine);
     bool IsOpen() const { return fd_ >= 0; }
+    bool WritesInPlace() const { return inPlace_; }
+    // For a writer that writes with bounds of its own (a pipe whose reader may stall), or goes
+    // back to fill in a header: what it writes there is its own to check.
+    int Descriptor() const { return fd_; }
     // False once any piece failed to be written.
     bool Write(std::string_view bytes);
     // Where the next Write goes, for a format that fills in a header once what follows it is

@@ -72,8 +72,23 @@ public:
         return best;
     }
     const std::string& Bytes() const { return bytes_; }
+    // The sizes the header names: a file's capture names those it has, a stream's (written
+    // before its sound) 0xFFFFFFFF for both.
+    uint32_t RiffSize() const { return HeaderField(4); }
+    uint32_t DataSize() const { return HeaderField(40); }
+    // A capture put in place whole: a header of the sizes the file has, and at least `ms` of sound.
+    bool IsWholeFileOf(uint32_t ms) const {
+        return Frames() >= FrameAt(ms) && RiffSize() == bytes_.size() - 8 &&
+               DataSize() == bytes_.size() - kHeaderBytes && bytes_.compare(0, 4, "RIFF") == 0;
+    }
 
 private:
+    uint32_t HeaderField(size_t at) const {
+        if (bytes_.size() < kHeaderBytes) return 0;
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes_[at + i]);
+        return value;
+    }
     static size_t FrameAt(uint32_t ms) { return size_t{ms} * 441 / 10; }
     int Left(size_t frame) const { return Sample(frame, Side::Left); }
     int Sample(size_t frame, Side side) const {

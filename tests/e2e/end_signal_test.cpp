@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +324,46 @@ TEST(EndSignalE2E, TermEndsAGameWhileADenseSongIsRendered) {
         if (ready) std::this_thread::sleep_for(std::chrono::seconds(2));
         ExpectSignalEndsTheGame(game, pid);
     }
+}
+
+// The capture's pipe has a reader that paused (a paused encoder) and takes nothing once the
+// pipe is full: the mixer does not wait on it for long, so the game reaches its lines on the
+// virtual clock, one SIGTERM ends it with its globals saved, and the capture that could not be
+// written is reported.
+TEST(EndSignalE2E, TermEndsAGameWhoseCaptureReaderPaused) {
+    GameFolder game;
+    WriteReadyGame(game, "wait 1000\n" kScriptReady "*l\nwait 1000\ngoto *l\n");
+    const std::string pipe = game.Path() + "/take.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int pausedReader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pausedReader, 0);
+    const pid_t pid = StartEngine(game, false, {"--audio-out", pipe});
+    ASSERT_GT(pid, 0);
+    const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+    if (ready) kill(pid, SIGTERM);
+    const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+    ::close(pausedReader);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(game.ReadBytes(".stderr"),
+              "zent: cannot write the audio file " + pipe + ": nothing was taken for 3 seconds\n");
+}
+
+// Lua that the end request never reaches is ended by the watch, where no exit handler runs:
+// the capture is put in place whole all the same, with nothing left beside it.
+TEST(EndSignalE2E, TheWatchsEndPutsTheCaptureInPlace) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    WriteReadyGame(game, "wait 500\nluastr \"" kLuaReady kLuaHookTakenAway "\"\n");
+    const pid_t pid = StartEngine(game, false, {"--audio-out", game.Path() + "/mix.wav"});
+    ASSERT_GT(pid, 0);
+    ExpectSignalEndsTheGame(game, pid);
+    if (::testing::Test::HasFatalFailure()) return;
+    const CapturedMix mix(game.ReadBytes("mix.wav"));
+    EXPECT_TRUE(mix.IsWholeFileOf(500)) << mix.Bytes().size() << " bytes, header naming " << mix.DataSize();
+    for (const auto& entry : std::filesystem::directory_iterator(game.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".zent-"), std::string::npos) << entry.path();
 }
 
 // A message box in a real window is shown by a helper process the engine waits for; the

@@ -239,14 +239,22 @@ TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
         EXPECT_EQ(entry.path().filename().string().find(".zent-"), std::string::npos) << entry.path();
 }
 
+// What a link planted at a written file's name comes to.
+enum class AtALink {
+    Replaced,  // the writer puts a file of its own in the link's place
+    // The link stays and the write is refused: appending to the debug log cannot replace what
+    // it appends to, and unpacking counts an entry whose name holds a link of the game's as
+    // not written.
+    Refused,
+    WrittenThrough,  // a name a person gave on the command line: the link leads to what was written
+    Untouched,       // a name the engine does not write, however like its own it looks
+};
+
 // Each file the engine or a plug-in writes, and what writes it.
 struct WrittenFile {
     const char* name;
     const char* writer;
-    // Replaced: the writer puts a file of its own in the link's place. Otherwise the link stays
-    // and the write is refused: appending to the debug log cannot replace what it appends to,
-    // and unpacking counts an entry whose name holds a link of the game's as not written.
-    bool replaced = true;
+    AtALink atALink = AtALink::Replaced;
 };
 
 const WrittenFile kWrittenFiles[] = {
@@ -261,14 +269,14 @@ const WrittenFile kWrittenFiles[] = {
     {"cap.avi", "aviwriteopen"},
     {"_pic.bmp00.bmp", "bmpcut"},
     {"screen.bmp", "savescreenshot"},
-    {"shown.png", "a shot"},
-    {"mix.wav", "the captured sound"},
-    {"mix.wav.part", "the captured sound while it is made"},
+    {"shown.png", "a shot", AtALink::WrittenThrough},
+    {"mix.wav", "the captured sound", AtALink::WrittenThrough},
+    {"mix.wav.part", "a player's file beside the captured sound", AtALink::Untouched},
     {"state.txt", "ZentrelDS's saved state"},
     {"layer.png", "ZTMorrow's output of the screen"},
     {"sprite.png", "ZTMorrow's output of a sprite"},
-    {"debuglog.txt", "the debug log", false},
-    {"whole/docs/a.txt", "ZTFennick's unpacking", false},
+    {"debuglog.txt", "the debug log", AtALink::Refused},
+    {"whole/docs/a.txt", "ZTFennick's unpacking", AtALink::Refused},
     {"made.zip", "ZTFennick's new archive"},
 };
 
@@ -306,27 +314,28 @@ RunResult RunEveryWriter(const GameFolder& game) {
 }
 
 // Names the game's own files take may hold a stranger's links to a file outside: no writer
-// ever writes through one.
-TEST(HostileFolderE2E, EveryWriterReplacesALinkPlantedAtItsName) {
+// ever writes through one. A name a person gave on the command line goes where its link says.
+TEST(HostileFolderE2E, LinksAtTheEnginesNamesAreReplacedAndAtAPersonsWrittenThrough) {
     GameFolder game;
     WriteEveryFile(game);
     game.WriteBytes("outside/theirs.txt", "theirs");
-    const std::string outside = game.Path() + "/outside/theirs.txt";
-    for (const WrittenFile& file : kWrittenFiles) fs::create_symlink(outside, game.Path() + "/" + file.name);
+    const std::string outside = game.Path() + "/outside/";
+    for (const WrittenFile& file : kWrittenFiles) {
+        const bool through = file.atALink == AtALink::WrittenThrough;
+        fs::create_symlink(outside + (through ? file.name : "theirs.txt"), game.Path() + "/" + file.name);
+    }
     const RunResult run = RunEveryWriter(game);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     EXPECT_EQ(game.ReadBytes("outside/theirs.txt"), "theirs");
     for (const WrittenFile& file : kWrittenFiles) {
         const fs::file_status status = fs::symlink_status(game.Path() + "/" + file.name);
-        if (std::string_view(file.name).ends_with(".part")) {
-            EXPECT_FALSE(fs::exists(status)) << file.writer;
-        } else {
-            EXPECT_EQ(fs::is_regular_file(status), file.replaced) << file.writer;
-        }
+        EXPECT_EQ(fs::is_regular_file(status), file.atALink == AtALink::Replaced) << file.writer;
+        EXPECT_EQ(fs::is_symlink(status), file.atALink != AtALink::Replaced) << file.writer;
     }
     EXPECT_EQ(game.ReadBytes("cap.avi").substr(0, 4), "RIFF");
-    EXPECT_EQ(game.ReadBytes("mix.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(game.ReadBytes("outside/mix.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(game.ReadBytes("outside/shown.png").substr(1, 3), "PNG");
     EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
 }
 
@@ -344,14 +353,14 @@ TEST(HostileFolderE2E, EveryWriterWritesIntoADeviceAtItsName) {
     GameFolder game;
     WriteEveryFile(game);
     for (const WrittenFile& file : kWrittenFiles) {
-        if (std::string_view(file.name).ends_with(".part")) continue;  // the engine's own name
+        if (file.atALink == AtALink::Untouched) continue;  // no writer's name
         if (!MadeNullDevice(game.Path() + "/" + file.name)) GTEST_SKIP() << "device nodes cannot be made here";
     }
     const RunResult run = RunEveryWriter(game);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     for (const WrittenFile& file : kWrittenFiles) {
-        if (std::string_view(file.name).ends_with(".part")) continue;
+        if (file.atALink == AtALink::Untouched) continue;
         EXPECT_TRUE(fs::is_character_file(fs::symlink_status(game.Path() + "/" + file.name))) << file.writer;
     }
     EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");

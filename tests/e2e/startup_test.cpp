@@ -170,6 +170,7 @@ TEST(Startup, CommandLineMistakesAreExplained) {
     GameFolder game;
     game.WriteScript("0.txt", kMinimalGame);
     ASSERT_EQ(::mkfifo((game.Path() + "/unread.wav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.wav", game.Path() + "/loop.wav");
     const std::vector<Case> cases = {
         {"unknown option", {"--bogus"}, "unknown option --bogus"},
         {"audio file that is a pipe no one reads",
@@ -180,6 +181,8 @@ TEST(Startup, CommandLineMistakesAreExplained) {
          "cannot make the folder of the audio file " + game.Path() + "/0.txt: Not a directory"},
         {"audio file that is a folder", {"--audio-out", game.Path()},
          "cannot write the audio file " + game.Path() + ": Is a directory"},
+        {"audio file that is a link to itself", {"--audio-out", game.Path() + "/loop.wav"},
+         "cannot write the audio file " + game.Path() + "/loop.wav: Too many levels of symbolic links"},
         {"shot folder under a file", {"--shots", game.Path() + "/0.txt/shots"},
          "cannot make the shot folder " + game.Path() + "/0.txt/shots: Not a directory"},
     };
@@ -189,6 +192,7 @@ TEST(Startup, CommandLineMistakesAreExplained) {
         EXPECT_TRUE(Contains(r.err, "zent: " + c.message + "\n")) << c.name << ": " << r.err;
     }
     EXPECT_TRUE(std::filesystem::is_fifo(game.Path() + "/unread.wav"));
+    EXPECT_TRUE(std::filesystem::is_symlink(game.Path() + "/loop.wav"));
 }
 
 const char kHalfASecondGame[] = "*define\ngame\n*start\nwaittimer 500\nend\n";
