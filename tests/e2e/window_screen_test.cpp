@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <string>
 #include <thread>
@@ -56,6 +57,46 @@ TEST(WindowScreenE2E, TheWindowShowsEveryFrameAsThePictureHoldsIt) {
     ASSERT_TRUE(moved.Loaded() && cleared.Loaded());
     EXPECT_NE(moved.Rgb(140, 45), Noise(140, 45)) << "the moved sprite is in the picture";
     EXPECT_EQ(cleared.Rgb(140, 45), Noise(140, 45)) << "and gone again";
+}
+
+// The menu bar's strip of a `screen` capture, as a player reads it: a light bar with dark
+// letters on it, not the black of a strip never drawn.
+std::string MenuBarFault(const std::string& path) {
+    ShotPicture screen(path);
+    if (!screen.Loaded()) return "no capture";
+    const int bar = screen.Height() - 480;
+    if (bar < 10) return "no strip above the picture";
+    int light = 0, dark = 0;
+    for (int y = 0; y < bar; ++y)
+        for (int x = 0; x < screen.Width(); ++x) {
+            const uint32_t rgb = screen.Rgb(x, y);
+            light += (rgb & 0xFF) > 200;
+            dark += (rgb & 0xFF) < 100;
+        }
+    const int all = bar * screen.Width();
+    if (light < all / 2) return "the bar is not drawn";
+    if (dark < 100) return "the bar has no item names";
+    return "";
+}
+
+// The bar is drawn from the first frame, before any input, and every capture shows it, also
+// after input made the widgets draw again, whichever clock runs the game.
+TEST(WindowScreenE2E, EveryScreenCaptureShowsTheMenuBarFromTheFirstFrameOn) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "no xvfb-run";
+    for (const bool virtualClock : {true, false}) {
+        SCOPED_TRACE(virtualClock ? "virtual clock" : "real clock");
+        GameFolder game;
+        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#ff0000\",1\nwaittimer 3500\nend\n");
+        RunOptions options;
+        options.realWindow = true;
+        options.virtualClock = virtualClock;
+        const RunResult run = RunEngineWithInput(
+            game, "1000 screen before\n1500 move 100 300\n2000 screen moved\n2500 click 100 300\n3000 screen clicked\n",
+            options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* name : {"before", "moved", "clicked"})
+            EXPECT_EQ(MenuBarFault(game.Path() + "/" + name + ".png"), "") << name;
+    }
 }
 
 // The display as the player sees it: the picture 640 x 480 scaled by 1.6 over the whole of a
