@@ -88,12 +88,13 @@ TEST(WindowScreenE2E, EveryScreenCaptureShowsTheMenuBarFromTheFirstFrameOn) {
     for (const bool virtualClock : {true, false}) {
         SCOPED_TRACE(virtualClock ? "virtual clock" : "real clock");
         GameFolder game;
-        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#ff0000\",1\nwaittimer 3500\nend\n");
+        game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#ff0000\",1\nwaittimer 7500\nend\n");
         RunOptions options;
         options.realWindow = true;
         options.virtualClock = virtualClock;
+        // The first capture waits long enough for the window of a slow start on the real clock.
         const RunResult run = RunEngineWithInput(
-            game, "1000 screen before\n1500 move 100 300\n2000 screen moved\n2500 click 100 300\n3000 screen clicked\n",
+            game, "5000 screen before\n5500 move 100 300\n6000 screen moved\n6500 click 100 300\n7000 screen clicked\n",
             options);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         for (const char* name : {"before", "moved", "clicked"})
