@@ -26,6 +26,7 @@
 #include "platform/system/program_exit.h"
 #include "platform/system/random.h"
 #include "platform/system/sjis_text.h"
+#include "platform/widgets/message_box_dialog.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
 
@@ -166,6 +167,7 @@ int RunGame(const Options& o) {
     platform::TempFolder();
     platform::AddAccelerator(platform::vk::Return, true, zent::menu_command::ToggleFullScreen);
     const zent::ScreenGeometry& screen = zent::Screen();
+    platform::DrawMessageBoxesOverTheWindow();
     platform::CreateMainWindow(screen.width, screen.height, zent::MainWndProc);
     zent::App().mainWindowCreated = true;
     zent::RunEngine();

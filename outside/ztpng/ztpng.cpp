@@ -16,7 +16,8 @@ namespace {
 
 constexpr png_uint_32 kMaxSide = 16384;
 
-enum class Output { Bgr, BgrMaskBeside, Bgra };
+// Bgr is asked for; BgrAlphaDropped is what Bgr becomes for an image that has alpha.
+enum class Output { Bgr, BgrAlphaDropped, BgrMaskBeside, Bgra };
 
 // The image between a GetInfo call and its Load call.
 struct PendingImage {
@@ -53,9 +54,12 @@ int AcceptHeader(int* width, int* height, Output output, int cellCount) {
         ClosePending();
         return 0;
     }
-    p.output = output;
+    // Without the mask beside, alpha is not composed over any background: the picture shows
+    // its colours as they are, transparent pixels included.
+    const bool hasAlpha = (p.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    p.output = output == Output::Bgr && hasAlpha ? Output::BgrAlphaDropped : output;
     p.cellCount = cellCount < 1 ? 1 : cellCount;
-    p.image.format = output == Output::Bgr ? PNG_FORMAT_BGR : PNG_FORMAT_BGRA;
+    p.image.format = p.output == Output::Bgr ? PNG_FORMAT_BGR : PNG_FORMAT_BGRA;
     *width = static_cast<int>(p.image.width);
     *height = static_cast<int>(p.image.height);
     return 1;
@@ -114,6 +118,16 @@ void SpreadAlphaBeside(uint8_t* bits, png_uint_32 width, png_uint_32 height, int
     }
 }
 
+// B, G, R, A rows bottom row first into the DIB's B, G, R rows.
+void DropAlpha(const std::vector<uint8_t>& bgra, uint8_t* bits, png_uint_32 width, png_uint_32 height) {
+    const size_t stride = DibStride(width);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        const uint8_t* s = bgra.data() + static_cast<size_t>(y) * width * 4;
+        uint8_t* d = bits + static_cast<size_t>(y) * stride;
+        for (png_uint_32 x = 0; x < width; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
+    }
+}
+
 int FinishPending(void* target) {
     PendingImage& p = Pending();
     if (!p.open || !target) {
@@ -121,12 +135,17 @@ int FinishPending(void* target) {
         return 0;
     }
     const png_uint_32 width = p.image.width, height = p.image.height;
-    static const png_color kBlack = {0, 0, 0};
     int ok = 0;
     switch (p.output) {
     case Output::Bgr:
-        ok = png_image_finish_read(&p.image, &kBlack, target, -static_cast<png_int_32>(DibStride(width)), nullptr);
+        ok = png_image_finish_read(&p.image, nullptr, target, -static_cast<png_int_32>(DibStride(width)), nullptr);
         break;
+    case Output::BgrAlphaDropped: {  // a B, G, R, A row is wider than the DIB's row
+        std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4 * height);
+        ok = png_image_finish_read(&p.image, nullptr, bgra.data(), -static_cast<png_int_32>(width * 4), nullptr);
+        if (ok) DropAlpha(bgra, static_cast<uint8_t*>(target), width, height);
+        break;
+    }
     case Output::Bgra:
         ok = png_image_finish_read(&p.image, nullptr, target, -static_cast<png_int_32>(width * 4), nullptr);
         break;

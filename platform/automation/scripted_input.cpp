@@ -10,6 +10,7 @@
 
 #include "platform/system/clock.h"
 #include "platform/system/codepage.h"
+#include "platform/system/end_signals.h"
 #include "platform/widgets/gui.h"
 #include "platform/widgets/menu_bar.h"
 #include "platform/window/automation_hooks.h"
@@ -280,12 +281,18 @@ void DeliverDueInput() {
     while (input.next < input.events.size() && input.events[input.next].at <= now) Deliver(input.events[input.next++]);
 }
 
+// What may be delivered while the engine sleeps without pumping: a shot, headless a `screen`
+// (the same picture), and input a message box made lost, which does nothing.
+bool DeliverableAsleep(const ScriptedEvent& e) {
+    return e.lost || e.kind == EventKind::Shot || (e.kind == EventKind::Screen && IsHeadless());
+}
+
 // Called as the clock moves while the engine sleeps without pumping: takes the shots that
 // are due and come before any undelivered input, so pictures are caught at their time.
 void DeliverDueShots() {
     ScriptedInput& input = Input();
     uint32_t now = TickCount();
-    while (input.next < input.events.size() && input.events[input.next].kind == EventKind::Shot &&
+    while (input.next < input.events.size() && DeliverableAsleep(input.events[input.next]) &&
            input.events[input.next].at <= now)
         Deliver(input.events[input.next++]);
 }
@@ -314,15 +321,23 @@ void LoseInputUntil(uint32_t answerAt, uint32_t now) {
     }
 }
 
+// The box stands until the answer's time on either clock; an end asked meanwhile takes it
+// away, and the pump serves the end.
+void WaitForAnswerTime(uint32_t at) {
+    constexpr uint32_t kLookEvery = 10;
+    for (uint32_t now = TickCount(); !ClockReached(now, at) && !EndSignalPending(); now = TickCount())
+        SleepMs(IsVirtualClock() ? at - now : std::min(at - now, kLookEvery));
+}
+
 std::optional<MessageBoxAnswer> TakeAnswer() {
     ScriptedInput& input = Input();
     if (input.answers.empty()) return std::nullopt;
     ScriptedAnswer a = input.answers.front();
     input.answers.pop_front();
     uint32_t now = TickCount();
-    if (IsVirtualClock() && a.at > now) {
+    if (!ClockReached(now, a.at)) {
         LoseInputUntil(a.at, now);
-        AdvanceVirtualClock(a.at - now);
+        WaitForAnswerTime(a.at);
     }
     return a.answer;
 }

@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "platform/gdi/installed_fonts.h"
@@ -280,6 +282,14 @@ void RequestFrames(int count) { Gui().extraFrames = std::max(Gui().extraFrames, 
 void Defer(std::function<void()> action) { Gui().deferred.push_back(std::move(action)); }
 
 float TextHeight() { return kTextPixels; }
+
+TextExtent MeasureText(std::string_view utf8Text, float wrapWidth) {
+    Start();  // the font is built with the layer
+    ImFont* font = Gui().fonts->Fonts[0];
+    const ImVec2 size =
+        font->CalcTextSizeA(kTextPixels, FLT_MAX, wrapWidth, utf8Text.data(), utf8Text.data() + utf8Text.size());
+    return {static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y))};
+}
 
 float FontScaleFor(int pixelHeight) { return pixelHeight > 0 ? pixelHeight / kTextPixels : 1.0f; }
 

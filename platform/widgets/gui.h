@@ -70,6 +70,13 @@ void Defer(std::function<void()> action);
 
 // The frame's pixel size of the layer's text, and the same font at another height.
 float TextHeight();
+// The pixels the layer's font takes for `utf8Text`, its lines wrapped at `wrapWidth` (0: only
+// at their ends).
+struct TextExtent {
+    int width = 0;
+    int height = 0;
+};
+TextExtent MeasureText(std::string_view utf8Text, float wrapWidth);
 float FontScaleFor(int pixelHeight);
 
 // Every character code page 932 can hold, in code order: the characters the layer's font

@@ -5,15 +5,26 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/widgets/gui_parts.h"
 
 namespace platform::gui {
 namespace {
 
+// One font texture for each renderer that draws the widgets: the window's, a mirror's and the
+// one that draws shots. A texture works only with its own renderer, so the draw lists name none
+// and each draw takes its renderer's. A renderer is known with its window, whose id SDL never
+// gives again, so a renderer made later at a freed one's address is not taken for it.
+struct FontTexture {
+    SDL_Renderer* renderer;
+    uint32_t windowId;  // 0 for a renderer that draws into a surface
+    SDL_Texture* texture;
+};
+
 struct DrawState {
-    SDL_Renderer* textureOwner = nullptr;
-    SDL_Texture* fontTexture = nullptr;
+    std::vector<FontTexture> textures;
 };
 
 DrawState& Draw() {
@@ -21,23 +32,33 @@ DrawState& Draw() {
     return state;
 }
 
-// The font atlas lives as long as the renderer it was made for; a new renderer (the window
-// was made again) gets a new one.
-void EnsureFontTexture(SDL_Renderer* renderer) {
-    DrawState& d = Draw();
-    if (d.fontTexture && d.textureOwner == renderer) return;
-    ImGuiIO& io = ImGui::GetIO();
+uint32_t WindowIdOf(SDL_Renderer* renderer) {
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    return window ? SDL_GetWindowID(window) : 0;
+}
+
+SDL_Texture* MakeFontTexture(SDL_Renderer* renderer) {
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    d.fontTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
-    d.textureOwner = renderer;
-    if (!d.fontTexture) return;
-    SDL_UpdateTexture(d.fontTexture, nullptr, pixels, width * 4);
-    SDL_SetTextureBlendMode(d.fontTexture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(d.fontTexture, SDL_ScaleModeLinear);
-    io.Fonts->SetTexID(d.fontTexture);
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+
+SDL_Texture* FontTextureFor(SDL_Renderer* renderer) {
+    const uint32_t windowId = WindowIdOf(renderer);
+    std::vector<FontTexture>& textures = Draw().textures;
+    for (const FontTexture& t : textures)
+        if (t.renderer == renderer && t.windowId == windowId) return t.texture;
+    SDL_Texture* texture = MakeFontTexture(renderer);
+    if (texture) textures.push_back({renderer, windowId, texture});
+    return texture;
 }
 
 // Clip rectangles are in game pixels, the renderer's logical size, like the vertices. A
@@ -60,13 +81,12 @@ bool ApplyClip(SDL_Renderer* renderer, const ImVec4& clip, const ImVec2& display
     return true;
 }
 
-void DrawCommand(SDL_Renderer* renderer, const ImDrawList& list, const ImDrawCmd& command) {
+// The font is the only texture the widgets draw with.
+void DrawCommand(SDL_Renderer* renderer, SDL_Texture* font, const ImDrawList& list, const ImDrawCmd& command) {
     const ImDrawVert* vertices = list.VtxBuffer.Data + command.VtxOffset;
     const char* base = reinterpret_cast<const char*>(vertices);
     const int stride = static_cast<int>(sizeof(ImDrawVert));
-    // A frame built before the font had a texture (headless, before the first shot) names none.
-    SDL_Texture* texture = command.GetTexID() ? static_cast<SDL_Texture*>(command.GetTexID()) : Draw().fontTexture;
-    SDL_RenderGeometryRaw(renderer, texture,
+    SDL_RenderGeometryRaw(renderer, font,
                           reinterpret_cast<const float*>(base + offsetof(ImDrawVert, pos)), stride,
                           reinterpret_cast<const SDL_Color*>(base + offsetof(ImDrawVert, col)), stride,
                           reinterpret_cast<const float*>(base + offsetof(ImDrawVert, uv)), stride,
@@ -86,12 +106,12 @@ uint64_t Mix(uint64_t hash, const void* data, size_t size) {
 void DrawLastFrame(SDL_Renderer* renderer) {
     ImDrawData* data = ImGui::GetDrawData();
     if (!data || !data->Valid) return;
-    EnsureFontTexture(renderer);
+    SDL_Texture* font = FontTextureFor(renderer);
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList& list = *data->CmdLists[n];
         for (const ImDrawCmd& command : list.CmdBuffer) {
             if (command.UserCallback) continue;  // the layer draws no callbacks
-            if (ApplyClip(renderer, command.ClipRect, data->DisplaySize)) DrawCommand(renderer, list, command);
+            if (ApplyClip(renderer, command.ClipRect, data->DisplaySize)) DrawCommand(renderer, font, list, command);
         }
     }
     SDL_RenderSetClipRect(renderer, nullptr);

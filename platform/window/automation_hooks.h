@@ -14,8 +14,9 @@ struct AutomationHooks {
     void (*serviceInput)() = nullptr;
     // Whether a shot is still to come: without one the main window keeps no picture for it.
     bool (*shotsAhead)() = nullptr;
-    // The next scripted message-box answer; the clock moves to its time when that lies ahead,
-    // and the input due meanwhile is lost (the box keeps the program's windows disabled).
+    // The next scripted message-box answer, once its time has come: a box waits for it on the
+    // real clock, the virtual clock moves there, and the input due meanwhile is lost (the box
+    // keeps the program's windows disabled).
     std::optional<MessageBoxAnswer> (*takeAnswer)() = nullptr;
     // The next answer once its time has come, for a dialog that waits while input reaches it.
     std::optional<MessageBoxAnswer> (*takeDueAnswer)() = nullptr;

@@ -158,12 +158,27 @@ MessageBoxAnswer ShowSdlMessageBox(const std::string& text, const std::string& c
     return static_cast<MessageBoxAnswer>(*chosen);
 }
 
+MessageBoxPainter& Painter() {
+    static MessageBoxPainter painter = nullptr;
+    return painter;
+}
+
+// The widgets draw on the main thread only, over a window the player can see.
+bool BoxCanBeDrawn() { return Painter() && IsMainThread() && MainWindowOnScreen(); }
+
 }  // namespace
+
+void SetMessageBoxPainter(MessageBoxPainter painter) { Painter() = painter; }
 
 MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp932Caption, MessageBoxButtons buttons,
                                 MessageBoxIcon icon) {
     std::string text = Cp932ToUtf8(cp932Text);
     std::string caption = Cp932ToUtf8(cp932Caption);
+    if (BoxCanBeDrawn()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return Painter()(cp932Text, cp932Caption, buttons);
+    }
     std::optional<MessageBoxAnswer> scripted = TakeScriptedAnswer();
     if (IsHeadless() || scripted) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

@@ -367,6 +367,8 @@ void DestroyMainWindow() {
 
 bool MainWindowExists() { return MainMessages().procedure != nullptr; }
 
+bool MainWindowOnScreen() { return MainScreen().renderer && MainScreen().shown; }
+
 void PresentFrame(const uint8_t* pixels, int width, int height, int stride) {
     WindowScreen& screen = MainScreen();
     WindowPictures& pictures = MainPictures();

@@ -59,6 +59,8 @@ void SetMainWindowTitle(std::string_view cp932Title);
 // Sends Destroy to the procedure at once, as the engine's shutdown relies on.
 void DestroyMainWindow();
 bool MainWindowExists();
+// Whether the main window has been shown and draws with a renderer (never headless).
+bool MainWindowOnScreen();
 // A pending end signal (see end_signals.h) goes to the procedure as EndSession, past the
 // message filters, and the program ends: the procedure ends it, or else it ends with code 0.
 // A time limit passed on the real clock ends the program as the clock ends it.

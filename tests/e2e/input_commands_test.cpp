@@ -220,5 +220,25 @@ TEST(InputCommandsE2E, LookbackOffKeepsShownTextOutOfTheHistory) {
     EXPECT_EQ(game.ReadBytes("out.csv"), platform::Utf8ToCp932("0,見せる"));
 }
 
+// Headless on the real clock too, a message box holds the game until its answer's time: a
+// shot due meanwhile is taken while it waits and shows no picture from after the box, and the
+// game goes on after the answer. The times leave a slow machine's start-up room.
+TEST(InputCommandsE2E, OnTheRealClockAMessageBoxWaitsForItsAnswersTime) {
+    GameFolder game;
+    game.WriteBytes("ztlua.dll", "");
+    game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"#0000ff\",1\n"
+                              "luastr \"ZTOkBox('text', 'caption')\"\nbg \"#00ff00\",1\nwaittimer 8000\nend\n");
+    RunOptions options;
+    options.virtualClock = false;
+    const RunResult run = RunEngineWithInput(game, "2000 shot during\n3000 answer ok\n7000 shot after\n", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "caption: text\n");
+    ShotPicture during(game.Path() + "/during.png");
+    ShotPicture after(game.Path() + "/after.png");
+    ASSERT_TRUE(during.Loaded() && after.Loaded());
+    EXPECT_NE(during.Rgb(320, 240), 0x00FF00u) << "the game waited for the answer";
+    EXPECT_EQ(after.Rgb(320, 240), 0x00FF00u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
@@ -113,6 +115,41 @@ TEST(PictureCommands, SpriteNumbersOutsideTheTableEndTheScript) {
     RunResult r = RunEngine(game);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "エラー: スプライト番号1000は0～999です。");
+}
+
+// A PNG with alpha shown without the mask tag shows its colours as they are: half-transparent
+// red stays full red and a transparent pixel keeps its own colour, as a background and as an
+// opaque sprite over white.
+TEST(PictureCommands, APngShownWithoutItsMaskIgnoresItsAlpha) {
+    struct Column {
+        uint32_t rgb;
+        unsigned char alpha;
+    };
+    constexpr Column kColumns[] = {{0xFF0000, 128}, {0x00FF00, 0}, {0x0000FF, 255}, {0x808040, 1}};
+    constexpr int kColumnWidth = 160;
+    GameFolder game;
+    std::vector<unsigned char> rgba(640 * 480 * 4);
+    for (size_t i = 0; i < 640 * 480; ++i) {
+        const Column& c = kColumns[i % 640 / kColumnWidth];
+        rgba[4 * i] = static_cast<unsigned char>(c.rgb >> 16);
+        rgba[4 * i + 1] = static_cast<unsigned char>(c.rgb >> 8);
+        rgba[4 * i + 2] = static_cast<unsigned char>(c.rgb);
+        rgba[4 * i + 3] = c.alpha;
+    }
+    ASSERT_TRUE(stbi_write_png((game.Path() + "/pic.png").c_str(), 640, 480, 4, rgba.data(), 640 * 4));
+    game.WriteBytes("ztpng.dll", "");
+    game.WriteScript("0.txt", "*define\ngame\n*start\nbg \"pic.png\",1\nwaittimer 1500\n"
+                              "bg \"#ffffff\",1\nlsp 1,\":c;pic.png\",0,0\nprint 1\nwaittimer 2500\nend\n");
+    const RunResult run = RunEngineWithInput(game, "1000 shot background\n2000 shot sprite\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"background", "sprite"}) {
+        SCOPED_TRACE(name);
+        Shot shot(game.Path() + "/" + name + ".png");
+        ASSERT_TRUE(shot.Loaded());
+        for (int column = 0; column < 4; ++column)
+            for (int y : {0, 240, 479})
+                EXPECT_EQ(shot.At(column * kColumnWidth + 80, y), kColumns[column].rgb) << "column " << column;
+    }
 }
 
 }  // namespace
