@@ -214,12 +214,20 @@ struct CommandRow {
     int (*run)(CommandCall&);
 };
 
-// Searched for anywhere in the text in this order, so an item text holding an earlier
-// keyword runs that command instead; kept as scripts written for it expect.
 constexpr CommandRow kCommands[] = {
     {"make", CommandMake}, {"color", CommandColor}, {"line", CommandLine}, {"add", CommandAdd},
     {"get", CommandGet},   {"del", CommandDel},     {"clear", CommandClear},
 };
+
+// The keyword stands first, after any blanks, and ends where its first field starts: a word
+// inside an item text ("Online shop", "Skin remake") is the item's, never a command.
+std::optional<size_t> KeywordAt(std::string_view text, std::string_view keyword) {
+    const size_t start = std::min(text.find_first_not_of(' '), text.size());
+    if (!text.substr(start).starts_with(keyword)) return std::nullopt;
+    const size_t end = start + keyword.size();
+    if (end < text.size() && text[end] != ',') return std::nullopt;
+    return start;
+}
 
 // A plain pointer, never destroyed with the statics: the tables are widgets, and at exit the
 // widget layer may be gone before them. The plug-in releases them when it is unloaded.
@@ -247,9 +255,9 @@ std::vector<std::string_view> CommandKeywords() {
 int RunCommand(char* commandText, int* returnValue, char* returnText) {
     if (!commandText) return kNotCarriedOut;
     for (const CommandRow& row : kCommands) {
-        const char* found = std::strstr(commandText, row.keyword);
+        const std::optional<size_t> found = KeywordAt(commandText, row.keyword);
         if (!found) continue;
-        FieldReader fields(commandText, static_cast<size_t>(found - commandText) + 1);
+        FieldReader fields(commandText, *found + 1);
         CommandCall call{fields, returnValue, returnText};
         const int result = row.run(call);
         if (result == kCarriedOut) platform::RedrawTables();

@@ -19,6 +19,7 @@
 #include "host/menus/window_menu.h"
 #include "host/saves/game_reset.h"
 #include "include/zent/host_exports.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/sjis_text.h"
 #include "platform/window/window.h"
 
@@ -91,6 +92,8 @@ extern "C" int ZentDoEvents() {
     platform::ProcessOneMessage();
     return Input().ending ? 1 : 0;
 }
+
+extern "C" int ZentEndAsked() { return platform::EndAsked() ? 1 : 0; }
 
 extern "C" int ZentExecWord(const char* commandText) {
     if (!commandText) return 0;

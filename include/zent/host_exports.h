@@ -56,6 +56,11 @@ int ZentExecWord(const char* commandText);
 /* "close", "end", "reset", "full", "window", "automode", "skip" or "skipoff". */
 void ZentSystemCall(const char* word);
 
+/* Non-zero once the engine must end (an end signal, the time limit). Unlike the other exports
+ * it may be called from any thread at any time: a plug-in's long work asks it between rows and
+ * gives the work up, so that the engine can run its end steps. */
+int ZentEndAsked(void);
+
 /* Input */
 
 /* 1 while the named key ("A", "SPACE", "F5", ...) is held and the game window is in front. */

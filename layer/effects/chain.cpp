@@ -210,7 +210,9 @@ bool RunSlot(EffectRun& run, const EffectSlot& slot) {
 
 bool RunSlots(EffectRun& run) {
     // The count is read again before each slot: an effect may change the list it runs from.
-    for (int32_t i = 0; i < run.state->usedCount; ++i) {
+    // An effect given up because the engine must end leaves the rest of the list undone: a
+    // later one would work on, or write out, a picture half made.
+    for (int32_t i = 0; i < run.state->usedCount && !kernels::MustGiveUp(); ++i) {
         if (!RunSlot(run, run.state->slots[i])) return false;
     }
     return true;

@@ -438,6 +438,12 @@ void SaveScreen(EffectRun& run, bool hide) {
 
 bool IsScreenPass(const EffectRun& run) { return run.target < 0; }
 
+// A picture the kernels left half made because the engine must end never replaces the file.
+void WritePngUnlessGivenUp(const std::string& name, const uint8_t* pixels, int32_t width, int32_t height,
+                           int32_t stride) {
+    if (!kernels::MustGiveUp()) platform::WritePngFile(name, pixels, width, height, 3, stride);
+}
+
 }  // namespace
 
 void RunBlend(EffectRun& run) {
@@ -578,13 +584,13 @@ void RunOutput(EffectRun& run) {
     std::vector<uint8_t> topDown(run.ImageBytes() + 1, 0);
     kernels::OutputConvertKernel(run.Frame(), topDown.data());
     if (size.width == run.width && size.height == run.height) {
-        platform::WritePngFile(name, topDown.data(), run.width, run.height, 3, run.stride);
+        WritePngUnlessGivenUp(name, topDown.data(), run.width, run.height, run.stride);
         return;
     }
     const int32_t stride = kernels::Stride24(size.width);
     std::vector<uint8_t> scaled(static_cast<std::size_t>(stride) * size.height + 1, 0);
     ResizePixels(scaled.data(), size.width, size.height, topDown.data(), run.width, run.height, 3);
-    platform::WritePngFile(name, scaled.data(), size.width, size.height, 3, stride);
+    WritePngUnlessGivenUp(name, scaled.data(), size.width, size.height, stride);
 }
 
 void RunSave(EffectRun& run) {

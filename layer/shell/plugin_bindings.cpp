@@ -35,6 +35,9 @@ bool BindHost(PluginBindings& b) {
     bind("AllocDIB", b.allocDIB);
     bind("FreeDIB", b.freeDIB);
     bind("GetSpriteDIB", b.getSpriteDIB);
+    // The plug-in's own copy of the platform layer never sees the engine's end signal: the
+    // engine answers through this export. A host without it only never asks to give up.
+    b.zentEndAsked = reinterpret_cast<decltype(b.zentEndAsked)>(platform::LibrarySymbol(bind.library, "ZentEndAsked"));
     ::dlclose(bind.library);
     return bind.complete;
 }
@@ -84,6 +87,7 @@ void InitializePlugin() {
     }
     b.zentGetWindowSize(&b.screenWidth, &b.screenHeight);
     b.screenStride = kernels::Stride24(b.screenWidth);
+    kernels::SetEndQuestion(b.zentEndAsked);
     AppendEffectState();
     kernels::FillGaussianNoiseField(b.screenWidth, b.screenHeight, 0);
     b.initialized = true;

@@ -19,6 +19,7 @@ struct PluginBindings {
     decltype(&::AllocDIB) allocDIB = nullptr;
     decltype(&::FreeDIB) freeDIB = nullptr;
     decltype(&::GetSpriteDIB) getSpriteDIB = nullptr;
+    decltype(&::ZentEndAsked) zentEndAsked = nullptr;  // optional
 
     // Lua bridge entries, found by name in "ztlua.dll".
     ZlPushIntegerProc pushInteger = nullptr;

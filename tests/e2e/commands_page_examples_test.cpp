@@ -58,6 +58,10 @@ const Expected kExpected[] = {
     // The line of the save runs again after the load: %1 is 1 again, not 0 nor 2.
     {.example = "load-resumes", .said = "load: run 1, value 1\nload: run 2, value 1\n"},
     {.example = "btnwait-timeout", .said = "btnwait: -2 after 1000 ms"},
+    {.example = "bexec-timeout", .said = "bexec: TIMEOUT -1"},
+    // The name line of the text subroutine, then the line with the variables' values.
+    {.example = "speaker", .said = "page: 太郎：\n花子さん、りんごを３個どうぞ。"},
+    {.example = "fileinfo", .said = "fileinfo:\t0.txt\t0\t0"},
     // The command of system.lua reads its argument from the script line.
     {.example = "lua", .said = "greet: Hello, Lua."},
     {.example = "lua-plugin", .said = "spexist: true false"},

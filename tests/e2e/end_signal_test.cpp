@@ -193,6 +193,19 @@ TEST(EndSignalE2E, APrintToAClosedOutputFailsAsAWrite) {
     EXPECT_EQ(game.ReadBytes(".stderr"), "");
 }
 
+// A tilt-shift of radius 4000 across a sprite 16384 pixels wide is minutes of work inside the
+// effects plug-in. The end signal reaches it between rows: the effect is given up and the
+// engine ends as it does anywhere else.
+TEST(EndSignalE2E, TermEndsALongEffectOfThePlugIn) {
+    GameFolder game;
+    game.WriteScript("0.txt", "*define\nglobalon\nsetlayer 0, 0, \"ZTMorrow.dll\"\ngame\n*start\nmov %200,7\n"
+                              "lsp 5, \":c;>16384,256,#ff0000#00ff00\", 0, 0\n" kScriptReady
+                              "layermessage 0, \"[5]tilt@4000\"\nend\n");
+    const pid_t pid = StartEngine(game);
+    ASSERT_GT(pid, 0);
+    ExpectSignalEndsTheGame(game, pid);
+}
+
 // A process alive: neither gone nor only waiting to be reaped.
 bool ProcessRuns(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

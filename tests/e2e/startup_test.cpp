@@ -65,6 +65,12 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
          {{"0.txt", "*define\ngame\n*start\nbogus 1\n"}},
          "構文エラー: 不正な命令\"bogus\"です。\n\n0.txt line:4\n\n|game\n|*start\n>bogus \n",
          1},
+        {"definition command in the game",
+         {{"0.txt", "*define\ngame\n*start\nrmenu \"セーブ\",save\n"}},
+         "定義ブロックエラー: rmenuは定義ブロック（*defineからgameまで）でしか使えない命令です。\n\n0.txt line:4\n\n|game\n|*start\n>rmenu \n",
+         1},
+        {"Lua text without the Lua library", {{"0.txt", "*define\ngame\n*start\nluastr \"print(1)\"\n"}},
+         "エラー: ztlua.dllがありません。\n\n0.txt line:4\n\n|game\n|*start\n>luastr \"print(1)\"\n", 1},
         // The joined text ends with the empty lines of the absent files: the end named is the
         // last line of the last file that holds text.
         {"end of text", {{"0.txt", "*define\ngame\n*start\n"}},
@@ -100,6 +106,30 @@ TEST(Startup, ErrorsNameTheCaptionMessageFileAndLine) {
         for (char ch : c.expectedErr)
             expected += ch == '@' ? std::filesystem::canonical(game.Path()).string() : std::string(1, ch);
         EXPECT_EQ(r.err, expected) << c.name;
+    }
+}
+
+// A script saved as UTF-8 by an editor that puts the byte-order mark first is named as such,
+// with the way to convert it, before its first line's settings or any label is read, in
+// whichever file of the set it is.
+TEST(Startup, AScriptSavedAsUtf8WithItsMarkIsNamedWithTheWayToConvertIt) {
+    const std::string kMark = "\xEF\xBB\xBF";
+    const struct {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string named;
+    } cases[] = {
+        {{{"0.txt", kMark + ";mode800\n*define\ngame\n*start\nend\n"}}, "0.txt"},
+        {{{"0.txt", "*define\ngame\n*start\n"}, {"1.txt", kMark + "end\n"}}, "1.txt"},
+    };
+    for (const auto& c : cases) {
+        GameFolder game;
+        for (const auto& [name, bytes] : c.files) game.WriteBytes(name, bytes);
+        const RunResult r = RunEngine(game);
+        EXPECT_EQ(r.exitCode, 1) << c.named;
+        EXPECT_EQ(r.err, "エラー: " + c.named + "はUTF-8（BOM付き）で保存されています。\n"
+                         "スクリプトはShift-JIS（CP932）で保存してください。\n"
+                         "変換の例: tail -c +4 " + c.named + " | iconv -f UTF-8 -t CP932 > 変換後.txt\n\n" +
+                         std::filesystem::canonical(game.Path()).string() + "\n\n");
     }
 }
 

@@ -123,16 +123,33 @@ TEST_F(GrilloCommandsTest, ARefusedMakeStillSetsTheSizesEveryTableSizesItsColumn
     EXPECT_EQ(Table(0)->Count(), 1);
 }
 
-TEST_F(GrilloCommandsTest, KeywordsAreFoundAnywhereInTheTextInTheirFixedOrder) {
+TEST_F(GrilloCommandsTest, ItemTextsHoldingCommandWordsAreAddedWhole) {
     MakeTable({"kept"});
-    // The item text holds "line": grid lines go on and nothing is added.
-    EXPECT_EQ(Run("add,0,0,headline").result, 1);
+    const char* const items[] = {"Online shop", "Watercolor", "Skin remake", "budget", "model", "nuclear",
+                                 "add,0,0,x", "clear,a"};
+    for (const char* item : items) {
+        EXPECT_EQ(Run(std::string("add,0,99,") + item).result, 1) << item;
+        ASSERT_NE(Table(0), nullptr) << item;
+        EXPECT_EQ(Table(0)->Text(Table(0)->Count() - 1), item);
+    }
+    EXPECT_EQ(Table(0)->Count(), 1 + static_cast<int>(std::size(items)));
+    EXPECT_FALSE(Table(0)->GridLines());
+}
+
+TEST_F(GrilloCommandsTest, OnlyAWholeKeywordFirstInTheTextIsACommand) {
+    MakeTable({"kept"});
+    const struct {
+        const char* command;
+        int result;
+    } cases[] = {
+        {"  line,0", 1},      // blanks before the keyword
+        {"x,add,0,0,y", 0},   // a keyword that does not stand first
+        {"adder,0,0,y", 0},   // a longer word
+        {"headline,0", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.command).result, c.result) << c.command;
     EXPECT_TRUE(Table(0)->GridLines());
     EXPECT_EQ(Table(0)->Count(), 1);
-    // "make" comes first of all: a table made from the fields after it (none), empty.
-    EXPECT_EQ(Run("add,0,0,remake").result, 1);
-    ASSERT_NE(Table(0), nullptr);
-    EXPECT_EQ(Table(0)->Count(), 0);
 }
 
 TEST_F(GrilloCommandsTest, AMakeOverATableInUseLeavesTheOlderOneShownButUnreachable) {

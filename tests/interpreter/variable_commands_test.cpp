@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"split \"a\", \"\", $1", "エラー", "splitの分割文字は一文字です"},
         ErrorCase{"split \"a\", \",\", ?1", "エラー", "splitに指定できるのは数字変数か文字変数です（配列は現在のところ不可）"},
         ErrorCase{"split \"a\", \",\", $4096", "エラー", "変数番号が範囲外をさしています。"},
-        ErrorCase{"luastr print", "エラー", "luastrが呼び出したLuaスクリプト内でエラーが発生しました。"}));
+        ErrorCase{"luastr print", "エラー", "ztlua.dllがありません。"},
+        ErrorCase{"luastr \"print('a')\"", "エラー", "ztlua.dllがありません。"}));
 
 }  // namespace
 }  // namespace zent::test

@@ -563,7 +563,7 @@ int CommandDefSub() {
 
 int CommandLuaSub() {
     std::string word = ReadToken();
-    if (!IsLuaBound()) Fail("ztlua.dllがありません。");
+    if (!IsLuaBound()) Fail(kLuaLibraryMissing);
     if (!word.empty() && word[0] == '_') Fail("luasubサブルーチンの一文字目に_は使えません。");
     auto& commands = LuaMaps().commands;
     if (commands.contains(word)) FailNaming("luasubの二重登録です。%s", word);

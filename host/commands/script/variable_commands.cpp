@@ -307,11 +307,11 @@ int CommandSplitNum() {
 }
 
 // A bare word alone is never a Lua statement, so a quoted text or a string variable is read as
-// the Lua text itself. Without a Lua library the text cannot run, which is the same failure as
-// a Lua error.
+// the Lua text itself. Without a Lua library the fault is the missing library, not the text.
 int CommandLuaString() {
     const char next = SkipBlanks();
     const std::string text = next == '"' || next == '$' ? ReadStrExpr() : ReadToken();
+    if (!IsLuaBound()) Fatal("エラー", kLuaLibraryMissing);
     if (!Lua().doString(text)) Fatal("エラー", "luastrが呼び出したLuaスクリプト内でエラーが発生しました。");
     return 0;
 }

@@ -109,6 +109,14 @@ const KeywordMemo& Refreshed(KeywordMemo& memo, std::string_view word) {
     FatalScriptError(SJ("構文エラー"), Format(SJ("不正な命令\"%s\"です。").c_str(), std::string(word).c_str()));
 }
 
+// A set-up command met after `game`: the author needs to hear where it belongs, not that the
+// engine knows no such word.
+[[noreturn]] void DefinitionCommandInGame(std::string_view word) {
+    FatalScriptError(SJ("定義ブロックエラー"),
+                     Format(SJ("%sは定義ブロック（*defineからgameまで）でしか使えない命令です。").c_str(),
+                            std::string(word).c_str()));
+}
+
 bool RunUserCommand(std::string_view word) {
     const std::vector<std::string>& names = Dispatcher().userCommands;
     if (names.empty() || std::find(names.begin(), names.end(), word) == names.end()) return false;
@@ -166,9 +174,11 @@ int DispatchCommand(std::string_view word, bool defineMode, KeywordMemo* memo) {
     }
     // Nothing has run since the word was read, so the memo is still the statement's.
     KeywordMemo looked;
-    const Keyword keyword = detail::MemoKeyword(Refreshed(memo ? *memo : looked, builtin), defineMode);
+    const KeywordMemo& found = Refreshed(memo ? *memo : looked, builtin);
+    const Keyword keyword = detail::MemoKeyword(found, defineMode);
     if (keyword.handler) return detail::RunKeyword(keyword);
     if (defineMode) UnknownCommand(builtin);
+    if (found.groups[static_cast<size_t>(CommandGroup::Define)].handler) DefinitionCommandInGame(builtin);
     NoteSceneChange();
     if (!Hooks().fallbackWord(builtin)) UnknownCommand(builtin);
     return 0;

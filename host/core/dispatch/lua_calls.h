@@ -52,6 +52,8 @@ extern LuaLinkState gLuaLinkState;
 }  // namespace detail
 inline LuaLinkState& LuaLink() { return detail::gLuaLinkState; }
 inline bool IsLuaBound() { return LuaLink().bound; }
+// What a Lua command met without the Lua library reports, whichever command it is.
+inline constexpr const char* kLuaLibraryMissing = "ztlua.dllがありません。";
 inline const LuaCalls& Lua() { return LuaLink().calls; }
 inline LuaAnimationSwitch& LuaAnimation() { return LuaLink().animation; }
 

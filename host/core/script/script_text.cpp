@@ -117,6 +117,20 @@ void InstallText(ScriptCursor& s, JoinedText joined);
     FatalScriptError(SJ("エラー"), SJ("スクリプトファイルの合計が大きすぎます。"));
 }
 
+// An editor saving UTF-8 puts this mark first. Read as Shift-JIS, the mark and every Japanese
+// line are garbage, and the first error would name a symptom far from the cause (the label
+// *define missing, a first-line setting dropped in silence).
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+[[noreturn]] void RefuseUtf8Script(const std::string& name) {
+    InstallText(Script(), {});
+    FatalScriptError(SJ("エラー"), Format(SJ("%sはUTF-8（BOM付き）で保存されています。\n"
+                                             "スクリプトはShift-JIS（CP932）で保存してください。\n"
+                                             "変換の例: tail -c +4 %s | iconv -f UTF-8 -t CP932 > 変換後.txt")
+                                              .c_str(),
+                                          name.c_str(), name.c_str()));
+}
+
 // Appends a script file's bytes to `joined`; false when it is missing. Every file is followed
 // by a line feed, and a file's raw size counts, before its line ends are made single. Room is
 // kept for those line feeds and the spare bytes, so that installing the text moves nothing.
@@ -254,6 +268,7 @@ JoinedText JoinTextFiles(ScriptCursor& s, const std::vector<std::string>& names,
         const std::string& name = names[static_cast<size_t>(i)];
         const size_t before = joined.text.size();
         if (AppendTextFile(name, joined, piece)) anyText = anyText || joined.text.size() != before;
+        if (std::string_view(joined.text).substr(before).starts_with(kUtf8ByteOrderMark)) RefuseUtf8Script(name);
         s.fileEnds[i] = static_cast<int32_t>(joined.text.size());
         joined.text += '\n';
         startLine(static_cast<int32_t>(joined.text.size()));

@@ -1,5 +1,7 @@
 #include "layer/effects/kernels/kernel_conventions.h"
 
+#include <atomic>
+
 namespace zent::kernels {
 namespace {
 
@@ -15,6 +17,12 @@ KernelTables BuildFixedTables() {
     return tables;
 }
 
+// Asked from every kernel thread, so kept in an atomic.
+std::atomic<EndQuestion>& EndQuestionSlot() {
+    static std::atomic<EndQuestion> question{nullptr};
+    return question;
+}
+
 KernelTables& TableState() {
     static KernelTables tables = BuildFixedTables();
     return tables;
@@ -28,6 +36,13 @@ uint32_t NextRandom(uint32_t& state) {
 }
 
 }  // namespace
+
+void SetEndQuestion(EndQuestion question) { EndQuestionSlot().store(question, std::memory_order_relaxed); }
+
+bool MustGiveUp() {
+    const EndQuestion question = EndQuestionSlot().load(std::memory_order_relaxed);
+    return question && question() != 0;
+}
 
 const KernelTables& Tables() { return TableState(); }
 

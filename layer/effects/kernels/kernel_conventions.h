@@ -127,6 +127,17 @@ inline float FilterStrengthMix(float before, float effect, float s) {
 inline float MaskedStrength(float s, uint8_t maskValue) { return s * Tables().maskWeight[maskValue]; }
 
 // ---------------------------------------------------------------------------------------------
+// Giving up
+//
+// An effect on the largest pictures runs for many seconds. The loops below ask between rows
+// (and parts) whether the engine must end; once it must, they leave the rest undone and the
+// effect is given up half made, which nobody will see. The plug-in installs the question when
+// it binds the host (a non-zero answer: give up); without one nothing is given up.
+using EndQuestion = int (*)();
+void SetEndQuestion(EndQuestion question);
+bool MustGiveUp();
+
+// ---------------------------------------------------------------------------------------------
 // Work split
 //
 // A parallel loop cuts its iterations into parts of neighbouring iterations, a fixed split
@@ -189,7 +200,7 @@ void RunBlocks(int32_t first, int32_t last, int64_t parts, BlockBody& body) {
 template <class Body>
 auto EachIterationOf(Body& body) {
     return [&body](int32_t blockFirst, int32_t blockLast) {
-        for (int32_t i = blockFirst; i <= blockLast; ++i) body(i);
+        for (int32_t i = blockFirst; i <= blockLast && !MustGiveUp(); ++i) body(i);
     };
 }
 

@@ -76,7 +76,7 @@ KernelThreads& Threads() {
 // Until no part is left; the launcher and every worker that joined the launch run this.
 void RunClaimedParts(KernelThreads& threads, const Launch& launch) noexcept {
     for (int32_t part; (part = threads.nextPart.fetch_add(1, std::memory_order_relaxed)) < launch.parts;) {
-        launch.runPart(launch.context, part);
+        if (!MustGiveUp()) launch.runPart(launch.context, part);
     }
 }
 
@@ -110,7 +110,7 @@ void StartWorkers(KernelThreads& threads, int32_t count) {
 }
 
 void RunAlone(int32_t parts, PartRunner runPart, const void* context) {
-    for (int32_t part = 0; part < parts; ++part) runPart(context, part);
+    for (int32_t part = 0; part < parts && !MustGiveUp(); ++part) runPart(context, part);
 }
 
 // The launcher takes parts itself as soon as the workers are woken; a worker waking after the
