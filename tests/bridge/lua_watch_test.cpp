@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/system/end_signals.h"
+#include "tests/bridge/lua_fixture.h"
+
+namespace zent::test {
+namespace {
+
+using LuaWatchTest = LuaFixture;
+
+constexpr int kEndedByTheWatch = 7;
+
+[[noreturn]] void EndTheProcessFromTheWatch(int) { _exit(kEndedByTheWatch); }
+
+// The watch runs on its own thread against the word the thread in Lua moves, and what it finds
+// ends the process: it runs in a child of its own, which the thread sanitizer watches as well.
+TEST_F(LuaWatchTest, TheWatchEndsAProcessHeldInALongCallLuaMade) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(300);  // a watch that never acts fails the test instead of holding it for ever
+            platform::InstallEndSignals();
+            platform::WatchForStalledEnd({HoldLuaIfStalled, EndTheProcessFromTheWatch});
+            std::raise(SIGTERM);
+            // A search inside C that no hook reaches, longer than any machine runs a test.
+            LuaDoString(Cp932("local text, pattern = ('a'):rep(100000), ('.-'):rep(8) .. 'b' "
+                              "string.find(text, pattern)"));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(kEndedByTheWatch), "");
+}
+
+}  // namespace
+}  // namespace zent::test
