@@ -65,7 +65,9 @@ TEST(HostileFolderE2E, SavesAndScriptsThatAreNotFilesAreMissing) {
     fs::create_symlink("/dev/zero", game.Path() + "/2.txt");
     const RunResult run = RunEngine(game, Bounded());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "") << "a missing slot or file is no error";
+    // A missing slot or file is no error; the settings, which a pipe no one reads cannot take,
+    // are told once as lost.
+    EXPECT_EQ(run.err, "エラー: セーブファイルを書き込めませんでした。\nenvdata\n");
     EXPECT_EQ(game.ReadBytes("went-on.csv"), "1");
     // The game's own files take the place of a link at their names; a pipe no one reads is
     // neither waited on nor replaced.
