@@ -43,7 +43,8 @@ std::string HeaderData(int width, int height, int channels) {
 
 uint8_t Paeth(int left, int up, int upLeft) {
     const int estimate = left + up - upLeft;
-    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up), toUpLeft = std::abs(estimate - upLeft);
+    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up),
+              toUpLeft = std::abs(estimate - upLeft);
     if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<uint8_t>(left);
     return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
 }
@@ -56,8 +57,8 @@ void FilterRow(int filter, const uint8_t* row, const uint8_t* above, size_t rowB
     uint8_t* to = out + 1;
     const size_t first = std::min(channels, rowBytes);
     if (!above) {
-        if (filter == 2) filter = 0;        // up of nothing is none
-        else if (filter == 4) filter = 1;   // Paeth of nothing above is sub
+        if (filter == 2) filter = 0;       // up of nothing is none
+        else if (filter == 4) filter = 1;  // Paeth of nothing above is sub
     }
     switch (filter) {
         case 1:
@@ -77,31 +78,37 @@ void FilterRow(int filter, const uint8_t* row, const uint8_t* above, size_t rowB
             for (size_t i = first; i < rowBytes; ++i)
                 to[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - channels], above[i], above[i - channels]));
             return;
-        default:
-            std::copy(row, row + rowBytes, to);
+        default: std::copy(row, row + rowBytes, to);
     }
 }
 
 // The filtered row whose bytes, read as signed, sum smallest: it usually deflates smallest.
 uint64_t SignedSum(const std::vector<uint8_t>& filtered) {
     uint64_t sum = 0;
-    for (size_t i = 1; i < filtered.size(); ++i) sum += static_cast<uint64_t>(std::abs(static_cast<int8_t>(filtered[i])));
+    for (size_t i = 1; i < filtered.size(); ++i)
+        sum += static_cast<uint64_t>(std::abs(static_cast<int8_t>(filtered[i])));
     return sum;
 }
 
 // Deflates into IDAT chunks of the PNG as the rows come.
 class DataChunks {
 public:
-    explicit DataChunks(std::string& png) : png_(png) { ok_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    explicit DataChunks(std::string& png) : png_(png) {
+        started_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
     ~DataChunks() {
-        if (ok_) deflateEnd(&stream_);
+        if (started_) deflateEnd(&stream_);
     }
     DataChunks(const DataChunks&) = delete;
     DataChunks& operator=(const DataChunks&) = delete;
 
-    bool Ok() const { return ok_; }
+    bool Started() const { return started_; }
     bool Add(const std::vector<uint8_t>& row) { return Deflate(row.data(), row.size(), Z_NO_FLUSH); }
-    bool Finish() { return Deflate(nullptr, 0, Z_FINISH) && (Emit(), true); }
+    bool Finish() {
+        if (!Deflate(nullptr, 0, Z_FINISH)) return false;
+        Emit();
+        return true;
+    }
 
 private:
     bool Deflate(const uint8_t* bytes, size_t size, int flush) {
@@ -111,10 +118,11 @@ private:
             stream_.next_out = out_.data() + used_;
             stream_.avail_out = static_cast<uInt>(out_.size() - used_);
             const int result = deflate(&stream_, flush);
-            if (result == Z_STREAM_ERROR) return ok_ = false;
+            if (result == Z_STREAM_ERROR) return false;
             used_ = out_.size() - stream_.avail_out;
             if (used_ == out_.size()) Emit();
-            if (flush == Z_FINISH ? result == Z_STREAM_END : stream_.avail_in == 0 && stream_.avail_out != 0) return true;
+            if (flush == Z_FINISH ? result == Z_STREAM_END : stream_.avail_in == 0 && stream_.avail_out != 0)
+                return true;
         }
     }
     void Emit() {
@@ -126,7 +134,7 @@ private:
     z_stream stream_{};
     std::vector<uint8_t> out_ = std::vector<uint8_t>(kDataChunkBytes);
     size_t used_ = 0;
-    bool ok_ = false;
+    bool started_ = false;
 };
 
 bool CanEncode(const uint8_t* pixels, int width, int height, int channels, ptrdiff_t stride) {
@@ -136,13 +144,12 @@ bool CanEncode(const uint8_t* pixels, int width, int height, int channels, ptrdi
 
 }  // namespace
 
-std::string EncodePng(const uint8_t* pixels, int width, int height, int channels, ptrdiff_t stride,
-                      PngGoOn goOn) {
+std::string EncodePng(const uint8_t* pixels, int width, int height, int channels, ptrdiff_t stride, PngGoOn goOn) {
     if (!CanEncode(pixels, width, height, channels, stride)) return {};
     std::string png(kSignature);
     AppendChunk(png, "IHDR", HeaderData(width, height, channels));
     DataChunks data(png);
-    if (!data.Ok()) return {};
+    if (!data.Started()) return {};
     const size_t rowBytes = static_cast<size_t>(width) * channels;
     std::vector<uint8_t> best(rowBytes + 1), candidate(rowBytes + 1);
     for (int y = 0; y < height; ++y) {

@@ -33,8 +33,9 @@ Picture MakePicture(int width, int height, int channels, ptrdiff_t padding) {
         for (ptrdiff_t i = 0; i < p.stride; ++i) {
             noise = noise * 1664525u + 1013904223u;
             const bool smooth = (y / 3) % 2 == 0;
-            p.bytes[static_cast<size_t>(y * p.stride + i)] =
-                i >= width * channels ? 0xAB : smooth ? static_cast<uint8_t>(i + y * 3) : static_cast<uint8_t>(noise >> 24);
+            p.bytes[static_cast<size_t>(y * p.stride + i)] = i >= width * channels ? 0xAB
+                                                             : smooth              ? static_cast<uint8_t>(i + y * 3)
+                                                                                   : static_cast<uint8_t>(noise >> 24);
         }
     }
     return p;
@@ -122,16 +123,16 @@ TEST(PngFile, AnEncodingStoppedBetweenRowsLeavesTheOldFile) {
     const Picture picture = MakePicture(64, 64, 3, 0);
 
     rowsAllowed = 10;
-    EXPECT_FALSE(platform::WritePngFile("output.png", picture.bytes.data(), 64, 64, 3, picture.stride,
-                                        GoesOnForSomeRows));
+    EXPECT_FALSE(
+        platform::WritePngFile("output.png", picture.bytes.data(), 64, 64, 3, picture.stride, GoesOnForSomeRows));
     std::stringstream kept;
     kept << std::ifstream(folder + "/output.png", std::ios::binary).rdbuf();
     EXPECT_EQ(kept.str(), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 
     rowsAllowed = 64;
-    EXPECT_TRUE(platform::WritePngFile("output.png", picture.bytes.data(), 64, 64, 3, picture.stride,
-                                       GoesOnForSomeRows));
+    EXPECT_TRUE(
+        platform::WritePngFile("output.png", picture.bytes.data(), 64, 64, 3, picture.stride, GoesOnForSomeRows));
     EXPECT_GT(std::filesystem::file_size(folder + "/output.png"), 8u);
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
