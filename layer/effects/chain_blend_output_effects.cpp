@@ -438,10 +438,11 @@ void SaveScreen(EffectRun& run, bool hide) {
 
 bool IsScreenPass(const EffectRun& run) { return run.target < 0; }
 
-// A picture the kernels left half made because the engine must end never replaces the file.
+// A picture the kernels left half made because the engine must end never replaces the file, and
+// the encoding of the largest ones is itself given up between rows.
 void WritePngUnlessGivenUp(const std::string& name, const uint8_t* pixels, int32_t width, int32_t height,
                            int32_t stride) {
-    if (!kernels::MustGiveUp()) platform::WritePngFile(name, pixels, width, height, 3, stride);
+    platform::WritePngFile(name, pixels, width, height, 3, stride, kernels::GoesOn);
 }
 
 }  // namespace

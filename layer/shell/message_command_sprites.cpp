@@ -376,7 +376,7 @@ void Output(SpritePass& pass, const EffectSlot& slot) {
                                            : SizeField(fields, 3, image->height));
     const OutputPicture picture = Resized(PictureOf(*image), width, height);
     platform::WritePngFile(name, picture.bytes.data(), picture.width, picture.height, picture.channels,
-                           picture.Stride());
+                           picture.Stride(), kernels::GoesOn);
 }
 
 // The cell of the target the following effects work on; -1 = all.

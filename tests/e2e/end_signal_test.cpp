@@ -206,6 +206,20 @@ TEST(EndSignalE2E, TermEndsALongEffectOfThePlugIn) {
     ExpectSignalEndsTheGame(game, pid);
 }
 
+// Writing a sprite of 4096 x 4096 pixels as a PNG file takes seconds. The end signal reaches
+// the encoding between rows: nothing is written, and the file already at the name stays whole.
+TEST(EndSignalE2E, TermGivesUpThePlugInsPictureOutput) {
+    GameFolder game;
+    game.WriteBytes("big.png", "old");
+    game.WriteScript("0.txt", "*define\nglobalon\nsetlayer 0, 0, \"ZTMorrow.dll\"\ngame\n*start\nmov %200,7\n"
+                              "lsp 5, \":c;>4096,4096,#ff0000#00ff00\", 0, 0\n" kScriptReady
+                              "layermessage 0, \"[5]output@big\"\nend\n");
+    const pid_t pid = StartEngine(game);
+    ASSERT_GT(pid, 0);
+    ExpectSignalEndsTheGame(game, pid);
+    EXPECT_TRUE(game.ReadBytes("big.png") == "old") << "the file was replaced";
+}
+
 // A process alive: neither gone nor only waiting to be reaped.
 bool ProcessRuns(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

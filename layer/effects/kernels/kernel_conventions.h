@@ -136,6 +136,8 @@ inline float MaskedStrength(float s, uint8_t maskValue) { return s * Tables().ma
 using EndQuestion = int (*)();
 void SetEndQuestion(EndQuestion question);
 bool MustGiveUp();
+// The other way round, for a long writer that asks whether it may go on.
+inline bool GoesOn() { return !MustGiveUp(); }
 
 // ---------------------------------------------------------------------------------------------
 // Work split
