@@ -44,12 +44,12 @@ TEST_F(PngLoading, AlphaBecomesTheMaskBesideEachCell) {
     EXPECT_EQ(test::PixelOf(surface_, 6, 1), 0u);
 }
 
-TEST_F(PngLoading, WithoutMaskModeAlphaIsCompositedOnBlack) {
+TEST_F(PngLoading, WithoutMaskModeAlphaIsIgnored) {
     LoadImageTag(surface_, ":c;alpha.png");
     ASSERT_TRUE(SurfaceIsLoaded(surface_));
     EXPECT_EQ(surface_.desc.width, 4);
-    EXPECT_EQ(test::PixelOf(surface_, 0, 0), 0xFF0000u);
-    EXPECT_EQ(test::PixelOf(surface_, 1, 0), 0u);
+    const uint32_t top[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(test::PixelOf(surface_, x, 0), top[x]) << x;
     EXPECT_EQ(test::PixelOf(surface_, 3, 1), 0x5A5A5Au);
 }
 
