@@ -23,7 +23,17 @@
 namespace platform {
 namespace {
 
-ModalWaitPass gModalWaitPass = nullptr;
+// What the layers above install: how a box is drawn over the window, and what the engine does
+// at each pass of a wait the layer runs itself.
+struct MessageBoxHooks {
+    MessageBoxPainter painter = nullptr;
+    ModalWaitPass modalWaitPass = nullptr;
+};
+
+MessageBoxHooks& Hooks() {
+    static MessageBoxHooks hooks;
+    return hooks;
+}
 
 MessageBoxAnswer DefaultAnswer(MessageBoxButtons buttons) {
     return buttons == MessageBoxButtons::YesNo ? MessageBoxAnswer::Yes : MessageBoxAnswer::Ok;
@@ -158,17 +168,12 @@ MessageBoxAnswer ShowSdlMessageBox(const std::string& text, const std::string& c
     return static_cast<MessageBoxAnswer>(*chosen);
 }
 
-MessageBoxPainter& Painter() {
-    static MessageBoxPainter painter = nullptr;
-    return painter;
-}
-
 // The widgets draw on the main thread only, over a window the player can see.
-bool BoxCanBeDrawn() { return Painter() && IsMainThread() && MainWindowOnScreen(); }
+bool BoxCanBeDrawn() { return Hooks().painter && IsMainThread() && MainWindowOnScreen(); }
 
 }  // namespace
 
-void SetMessageBoxPainter(MessageBoxPainter painter) { Painter() = painter; }
+void SetMessageBoxPainter(MessageBoxPainter painter) { Hooks().painter = painter; }
 
 MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp932Caption, MessageBoxButtons buttons,
                                 MessageBoxIcon icon) {
@@ -177,7 +182,7 @@ MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp9
     if (BoxCanBeDrawn()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
-        return Painter()(cp932Text, cp932Caption, buttons);
+        return Hooks().painter(cp932Text, cp932Caption, buttons);
     }
     std::optional<MessageBoxAnswer> scripted = TakeScriptedAnswer();
     if (IsHeadless() || scripted) {
@@ -189,10 +194,10 @@ MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp9
     return ShowSdlMessageBox(text, caption, buttons, icon);
 }
 
-void SetModalWaitPass(ModalWaitPass pass) { gModalWaitPass = pass; }
+void SetModalWaitPass(ModalWaitPass pass) { Hooks().modalWaitPass = pass; }
 
 void RunModalWaitPass() {
-    if (gModalWaitPass && IsMainThread()) gModalWaitPass();
+    if (Hooks().modalWaitPass && IsMainThread()) Hooks().modalWaitPass();
 }
 
 }  // namespace platform
