@@ -64,7 +64,7 @@ public:
         auto stream = std::make_unique<SourceStream>(*source);
         std::vector<std::string> comments;
         std::unique_ptr<platform::PcmReader> decoder = platform::OpenOggStream(*stream, &comments, nullptr);
-        if (!decoder || decoder->LengthFrames() == 0 || decoder->LengthFrames() > UINT32_MAX) return false;
+        if (!decoder || decoder->LengthFrames() == 0) return false;
         source_ = std::move(source);
         stream_ = std::move(stream);
         decoder_ = std::move(decoder);
@@ -74,7 +74,8 @@ public:
         format_.bitsPerSample = 16;
         format_.blockAlign = static_cast<uint16_t>(format_.channels * 2);
         format_.bytesPerSecond = format_.sampleRate * format_.blockAlign;
-        length_ = static_cast<uint32_t>(decoder_->LengthFrames());
+        // A last page may claim more frames than any sound has: reading stops where the frames do.
+        length_ = static_cast<uint32_t>(std::min<uint64_t>(decoder_->LengthFrames(), UINT32_MAX));
         TakeLoopComments(comments);
         return true;
     }

@@ -11,7 +11,8 @@ extern "C" {
 namespace platform::media {
 
 #define ZENT_FFMPEG_ENTRIES(X)                                                                                     \
-    X(av_channel_layout_check) X(av_channel_layout_copy) X(av_channel_layout_default) X(av_channel_layout_uninit) \
+    X(av_channel_layout_check) X(av_channel_layout_compare) X(av_channel_layout_copy) X(av_channel_layout_default) \
+    X(av_channel_layout_uninit)                                                                                   \
     X(av_find_best_stream) X(av_frame_alloc) X(av_frame_free) X(av_log_set_level) X(av_packet_alloc)              \
     X(av_packet_free) X(av_packet_unref) X(av_read_frame) X(av_rescale_q) X(av_seek_frame) X(av_strerror)         \
     X(avcodec_alloc_context3) X(avcodec_flush_buffers) X(avcodec_free_context) X(avcodec_open2)                   \

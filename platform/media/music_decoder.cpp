@@ -39,60 +39,103 @@ std::vector<double> StereoMatrix(int channels, const AVChannelLayout& named) {
     return matrix;
 }
 
-ResamplerPtr MakeResampler(const AVCodecContext* codec, std::string* error) {
-    AVChannelLayout input{};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || Av().av_channel_layout_check(&codec->ch_layout) == 0)
-        Av().av_channel_layout_default(&input, codec->ch_layout.nb_channels > 0 ? codec->ch_layout.nb_channels : 1);
-    else
-        Av().av_channel_layout_copy(&input, &codec->ch_layout);
-    // Speakers the file does not name are those the WAV decoder takes, not the libraries' own.
-    const std::vector<double> matrix = StereoMatrix(input.nb_channels, codec->ch_layout);
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    SwrContext* raw = nullptr;
-    int result = Av().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
-                                     codec->sample_fmt, codec->sample_rate, 0, nullptr);
-    const int inputChannels = input.nb_channels;
-    Av().av_channel_layout_uninit(&input);
-    ResamplerPtr resampler(raw);
-    if (result >= 0 && !matrix.empty()) result = Av().swr_set_matrix(resampler.get(), matrix.data(), inputChannels);
-    if (result >= 0) result = Av().swr_init(resampler.get());
-    if (result < 0) {
-        *error = media::ErrorText(result);
-        return nullptr;
+// Parts of a chained or joined file may each have their own channels, rate and sample format:
+// the resampler is made for the part at hand, and made anew where a frame's format changes.
+class PartResampler {
+public:
+    ~PartResampler() { Av().av_channel_layout_uninit(&layout_); }
+
+    // Brings the resampler to the frame's format, first handing out what it holds of the part
+    // before; false (and `error` set) when no resampler takes the frame.
+    bool Follow(const AVFrame& frame, std::vector<uint8_t>& pcm, std::string* error) {
+        if (resampler_ && Av().av_channel_layout_compare(&layout_, &frame.ch_layout) == 0 &&
+            frame.sample_rate == rate_ && frame.format == sampleFormat_)
+            return true;
+        if (resampler_ && !Drain(pcm, error)) return false;
+        resampler_.reset();
+        Av().av_channel_layout_uninit(&layout_);
+        if (frame.sample_rate < static_cast<int>(kMinSampleRate) || frame.sample_rate > static_cast<int>(kMaxSampleRate)) {
+            *error = "unplayable sample rate";
+            return false;
+        }
+        if (Av().av_channel_layout_copy(&layout_, &frame.ch_layout) < 0) {
+            *error = "damaged channel layout";
+            return false;
+        }
+        rate_ = frame.sample_rate;
+        sampleFormat_ = frame.format;
+        resampler_ = Make(layout_, static_cast<AVSampleFormat>(frame.format), frame.sample_rate, error);
+        return resampler_ != nullptr;
     }
-    return resampler;
-}
 
-// Converts `frame` (nullptr: what the resampler still holds) and appends it; false when the
-// output would pass the decoding limit.
-bool AppendConverted(SwrContext* resampler, const AVFrame* frame, std::vector<uint8_t>& pcm) {
-    const int inputSamples = frame ? frame->nb_samples : 0;
-    const int room = Av().swr_get_out_samples(resampler, inputSamples);
-    if (room <= 0) return true;
-    const size_t start = pcm.size();
-    if (start + static_cast<size_t>(room) * kOutputBlock > kMaxDecodedBytes) return false;
-    pcm.resize(start + static_cast<size_t>(room) * kOutputBlock);
-    uint8_t* out = pcm.data() + start;
-    const int converted = Av().swr_convert(resampler, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                                      inputSamples);
-    pcm.resize(start + static_cast<size_t>(std::max(converted, 0)) * kOutputBlock);
-    return true;
-}
+    // Converts `frame` and appends it; false when the resampler refuses it or the output would
+    // pass the decoding limit.
+    bool Append(const AVFrame& frame, std::vector<uint8_t>& pcm, std::string* error) {
+        return AppendConverted(&frame, pcm, error);
+    }
+    // Appends what the resampler still holds.
+    bool Drain(std::vector<uint8_t>& pcm, std::string* error) { return !resampler_ || AppendConverted(nullptr, pcm, error); }
 
-std::optional<DecodedSound> DecodeWhole(AVFormatContext* format, AVCodecContext* codec, int stream,
-                                        SwrContext* resampler, std::string* error) {
+private:
+    static ResamplerPtr Make(const AVChannelLayout& layout, AVSampleFormat sampleFormat, int rate, std::string* error) {
+        AVChannelLayout input{};
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC || Av().av_channel_layout_check(&layout) == 0)
+            Av().av_channel_layout_default(&input, layout.nb_channels > 0 ? layout.nb_channels : 1);
+        else
+            Av().av_channel_layout_copy(&input, &layout);
+        // Speakers the file does not name are those the WAV decoder takes, not the libraries' own.
+        const std::vector<double> matrix = StereoMatrix(input.nb_channels, layout);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext* raw = nullptr;
+        int result = Av().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(kMixRate), &input,
+                                              sampleFormat, rate, 0, nullptr);
+        const int inputChannels = input.nb_channels;
+        Av().av_channel_layout_uninit(&input);
+        ResamplerPtr resampler(raw);
+        if (result >= 0 && !matrix.empty()) result = Av().swr_set_matrix(resampler.get(), matrix.data(), inputChannels);
+        if (result >= 0) result = Av().swr_init(resampler.get());
+        if (result < 0) {
+            *error = media::ErrorText(result);
+            return nullptr;
+        }
+        return resampler;
+    }
+
+    bool AppendConverted(const AVFrame* frame, std::vector<uint8_t>& pcm, std::string* error) {
+        const int inputSamples = frame ? frame->nb_samples : 0;
+        const int room = Av().swr_get_out_samples(resampler_.get(), inputSamples);
+        if (room <= 0) return true;
+        const size_t start = pcm.size();
+        if (start + static_cast<size_t>(room) * kOutputBlock > kMaxDecodedBytes) {
+            *error = "the decoded sound is too long";
+            return false;
+        }
+        pcm.resize(start + static_cast<size_t>(room) * kOutputBlock);
+        uint8_t* out = pcm.data() + start;
+        const int converted = Av().swr_convert(resampler_.get(), &out, room,
+                                               frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inputSamples);
+        pcm.resize(start + static_cast<size_t>(std::max(converted, 0)) * kOutputBlock);
+        if (converted < 0) *error = media::ErrorText(converted);
+        return converted >= 0;
+    }
+
+    ResamplerPtr resampler_;
+    AVChannelLayout layout_{};
+    int rate_ = 0;
+    int sampleFormat_ = -1;
+};
+
+std::optional<DecodedSound> DecodeWhole(AVFormatContext* format, AVCodecContext* codec, int stream, std::string* error) {
     FramePtr frame(Av().av_frame_alloc());
     PacketPtr packet(Av().av_packet_alloc());
     DecodedSound sound;
     sound.format = PcmFormat{kOutputChannels, kMixRate, 16};
+    PartResampler resampler;
     while (media::DecodeNextFrame(format, codec, stream, packet.get(), frame.get())) {
-        if (!AppendConverted(resampler, frame.get(), sound.pcm)) {
-            *error = "the decoded sound is too long";
-            return std::nullopt;
-        }
+        if (!resampler.Follow(*frame, sound.pcm, error) || !resampler.Append(*frame, sound.pcm, error)) return std::nullopt;
     }
     media::EndIfReadWasCutShort();
-    AppendConverted(resampler, nullptr, sound.pcm);
+    resampler.Drain(sound.pcm, error);
     if (sound.pcm.empty()) {
         *error = "no sound in the file";
         return std::nullopt;
@@ -115,11 +158,9 @@ DecodeResult DecodeMediaAudio(std::string_view name, uint64_t largestFile) {
         result.error = "unplayable sample rate";
         return result;
     }
-    ResamplerPtr resampler = MakeResampler(codec.get(), &result.error);
-    if (!resampler) return result;
     // A sound that fits no memory left is a file that cannot be played, not the end of the game.
     try {
-        result.sound = DecodeWhole(format.get(), codec.get(), stream, resampler.get(), &result.error);
+        result.sound = DecodeWhole(format.get(), codec.get(), stream, &result.error);
     } catch (const std::bad_alloc&) {
         result.error = "out of memory";
     }

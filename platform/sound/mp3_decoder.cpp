@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/sound/sound_decoders.h"
+#include "platform/sound/sound_parts.h"
 
 namespace platform {
 
 namespace {
 
+// The file's bytes as the library reads them; the reader keeps the bytes.
 struct MemorySource {
-    std::vector<uint8_t> bytes;
+    std::span<const uint8_t> bytes;
     size_t at = 0;
 
     static mpg123_ssize_t Read(void* source, void* out, size_t count) {
@@ -38,82 +41,101 @@ void InitialiseLibraryOnce() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
-class Mp3Reader final : public PcmReader {
-public:
-    explicit Mp3Reader(std::vector<uint8_t> file) : source_{std::move(file)} {}
-    ~Mp3Reader() override {
-        if (handle_) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
-        }
+struct HandleCloser {
+    void operator()(mpg123_handle* handle) const {
+        mpg123_close(handle);
+        mpg123_delete(handle);
     }
+};
+using HandlePtr = std::unique_ptr<mpg123_handle, HandleCloser>;
+
+// A decoder over `source`: always 16-bit signed at each frame's own rate and channels.
+HandlePtr OpenHandle(MemorySource& source) {
+    InitialiseLibraryOnce();
+    HandlePtr handle(mpg123_new(nullptr, nullptr));
+    if (!handle) return nullptr;
+    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(handle.get());
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i) mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_replace_reader_handle(handle.get(), MemorySource::Read, MemorySource::Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(handle.get(), &source) != MPG123_OK)
+        return nullptr;
+    return handle;
+}
+
+PcmFormat HandleFormat(mpg123_handle* handle) {
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) return PcmFormat{0, 0, 16};
+    return PcmFormat{static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), 16};
+}
+
+// The runs of frames of one format the file holds (files joined end to end may differ), read
+// from the frames' headers without decoding them.
+std::vector<SoundPart> ScanParts(std::span<const uint8_t> file) {
+    MemorySource source{file};
+    HandlePtr handle = OpenHandle(source);
+    std::vector<SoundPart> parts;
+    for (int result = MPG123_OK; handle && (result == MPG123_OK || result == MPG123_NEW_FORMAT);) {
+        result = mpg123_framebyframe_next(handle.get());
+        if (result == MPG123_NEW_FORMAT) parts.push_back({HandleFormat(handle.get()), 0});
+        if ((result == MPG123_OK || result == MPG123_NEW_FORMAT) && !parts.empty())
+            parts.back().frames += static_cast<uint64_t>(std::max(mpg123_spf(handle.get()), 0));
+    }
+    return parts;
+}
+
+class Mp3Reader final : public PartedReader {
+public:
+    explicit Mp3Reader(std::vector<uint8_t> file) : file_(std::move(file)), source_{file_} {}
 
     bool Open(std::string* error) {
-        InitialiseLibraryOnce();
-        handle_ = mpg123_new(nullptr, nullptr);
-        if (!handle_) return Fail(error, "cannot start the MP3 decoder");
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        // Always 16-bit signed at the stream's own rate; the mixer resamples.
-        mpg123_format_none(handle_);
-        const long* rates = nullptr;
-        size_t count = 0;
-        mpg123_rates(&rates, &count);
-        for (size_t i = 0; i < count; ++i) mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(handle_, MemorySource::Read, MemorySource::Seek, nullptr) != MPG123_OK ||
-            mpg123_open_handle(handle_, &source_) != MPG123_OK)
-            return Fail(error, "cannot open the MP3 stream");
-        long rate = 0;
-        int channels = 0, encoding = 0;
-        if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return Fail(error, "no MPEG audio frame found");
-        format_ = PcmFormat{static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), 16};
-        if (!IsPlayableFormat(format_)) return Fail(error, "unplayable MP3 format");
-        mpg123_scan(handle_);
-        off_t length = mpg123_length(handle_);
-        length_ = length > 0 ? static_cast<uint64_t>(length) : 0;
-        return true;
-    }
-
-    PcmFormat Format() const override { return format_; }
-    uint64_t LengthFrames() const override { return length_; }
-    const std::string& Error() const override { return error_; }
-
-    size_t Read(std::span<uint8_t> out) override {
-        size_t wanted = out.size() / format_.BlockBytes() * format_.BlockBytes();
-        size_t got = 0;
-        while (got < wanted && error_.empty()) {
-            size_t done = 0;
-            int result = mpg123_read(handle_, out.data() + got, wanted - got, &done);
-            got += done;
-            if (result == MPG123_NEW_FORMAT && !SameFormat()) error_ = "MP3 stream changes format";
-            if (result == MPG123_DONE || (done == 0 && result == MPG123_OK)) break;
-            if (result != MPG123_OK && result != MPG123_NEW_FORMAT) error_ = mpg123_strerror(handle_);
-        }
-        return got / format_.BlockBytes() * format_.BlockBytes();
-    }
-
-    bool SeekFrame(uint64_t frame) override {
-        if (mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0) return false;
-        error_.clear();
+        handle_ = OpenHandle(source_);
+        if (!handle_) return Fail(error, "cannot open the MP3 stream");
+        part_ = HandleFormat(handle_.get());
+        if (part_.channels == 0) return Fail(error, "no MPEG audio frame found");
+        mpg123_scan(handle_.get());
+        const off_t length = mpg123_length(handle_.get());
+        if (!TakeParts(ScanParts(file_), length > 0 ? static_cast<uint64_t>(length) : 0))
+            return Fail(error, "unplayable MP3 format");
         return true;
     }
 
 private:
-    bool Fail(std::string* error, const char* why) {
+    // A change of format ends a read with the frames decoded before it, in the format before.
+    size_t ReadPart(std::span<uint8_t> out, PcmFormat& part) override {
+        for (;;) {
+            size_t done = 0;
+            const int result = mpg123_read(handle_.get(), out.data(), out.size(), &done);
+            part = part_;
+            if (result == MPG123_NEW_FORMAT) part_ = HandleFormat(handle_.get());
+            else if (result != MPG123_OK && result != MPG123_DONE) error_ = mpg123_strerror(handle_.get());
+            if (done > 0 || result != MPG123_NEW_FORMAT) return done;
+        }
+    }
+
+    // The library counts a frame's place by the first file's own numbers: in files joined end
+    // to end, a place in a later one is found by reading up to it.
+    bool SeeksAcrossParts() const override { return false; }
+
+    bool SeekSource(uint64_t frame) override {
+        if (mpg123_seek(handle_.get(), static_cast<off_t>(frame), SEEK_SET) < 0) return false;
+        part_ = HandleFormat(handle_.get());
+        return true;
+    }
+
+    static bool Fail(std::string* error, const char* why) {
         if (error) *error = why;
         return false;
     }
-    bool SameFormat() {
-        long rate = 0;
-        int channels = 0, encoding = 0;
-        mpg123_getformat(handle_, &rate, &channels, &encoding);
-        return channels == format_.channels && static_cast<uint32_t>(rate) == format_.sampleRate;
-    }
 
+    std::vector<uint8_t> file_;
     MemorySource source_;
-    mpg123_handle* handle_ = nullptr;
-    PcmFormat format_;
-    uint64_t length_ = 0;
-    std::string error_;
+    HandlePtr handle_;
+    PcmFormat part_;  // the format of the frames the next read gives
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/sound/sound_decoders.h"
+#include "platform/sound/sound_parts.h"
 #include "platform/system/clock.h"
 
 namespace platform {
@@ -133,7 +134,18 @@ int StreamSeek(void* source, ogg_int64_t offset, int whence) {
 }
 long StreamTell(void* source) { return static_cast<long>(static_cast<ReadSide*>(source)->Stream().Tell()); }
 
-class OggReader final : public PcmReader {
+// Vorbis orders the channels of three to eight its own way: for each, the place of that
+// speaker in the WAVE order the fold's weights are given in.
+constexpr uint8_t kVorbisToWaveOrder[6][8] = {
+    {0, 2, 1},                 // left, centre, right
+    {0, 1, 2, 3},              // front left and right, back left and right
+    {0, 2, 1, 3, 4},           // 5.0
+    {0, 2, 1, 4, 5, 3},        // 5.1: the low-frequency channel last
+    {0, 2, 1, 5, 6, 4, 3},     // 6.1: sides, back centre, low frequency
+    {0, 2, 1, 6, 7, 4, 5, 3},  // 7.1: sides, backs, low frequency
+};
+
+class OggReader final : public PartedReader {
 public:
     // `owned`, when given, is the stream itself, kept as long as the reader.
     OggReader(ByteStream& stream, std::unique_ptr<ByteStream> owned) : owned_(std::move(owned)), side_{stream} {}
@@ -151,36 +163,15 @@ public:
         // The library's open leaves a chained stream past its first link when that link is
         // short: reading begins at the first frame all the same.
         if (ov_streams(&file_) > 1 && ov_pcm_seek(&file_, 0) != 0) return Fail(error, "damaged chained Vorbis stream");
-        const vorbis_info* info = ov_info(&file_, -1);
-        if (!info || (info->channels != 1 && info->channels != 2)) return Fail(error, "only mono and stereo Vorbis is played");
-        format_ = PcmFormat{static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate), 16};
-        if (!IsPlayableFormat(format_)) return Fail(error, "unplayable Vorbis sample rate");
-        ogg_int64_t total = ov_pcm_total(&file_, -1);
-        length_ = total > 0 ? static_cast<uint64_t>(total) : 0;
-        return true;
-    }
-
-    PcmFormat Format() const override { return format_; }
-    uint64_t LengthFrames() const override { return length_; }
-    const std::string& Error() const override { return error_; }
-
-    size_t Read(std::span<uint8_t> out) override {
-        size_t wanted = out.size() / format_.BlockBytes() * format_.BlockBytes();
-        size_t got = 0;
-        while (got < wanted && error_.empty()) {
-            int section = 0;
-            long n = ov_read(&file_, reinterpret_cast<char*>(out.data() + got), static_cast<int>(std::min<size_t>(wanted - got, 1 << 20)),
-                             0, 2, 1, &section);
-            if (n == OV_HOLE) continue;  // a gap in the data: play on from the next page
-            if (n < 0) error_ = "Vorbis decode error";
-            if (n <= 0) break;
-            if (!SameFormatAs(section)) {
-                error_ = "chained Vorbis stream changes format";
-                break;
-            }
-            got += static_cast<size_t>(n);
+        std::vector<SoundPart> links;
+        for (int link = 0; link < ov_streams(&file_); ++link) {
+            const vorbis_info* info = ov_info(&file_, link);
+            if (!info) return Fail(error, "damaged chained Vorbis stream");
+            links.push_back({LinkFormat(*info), FramesOf(ov_pcm_total(&file_, link))});
         }
-        return got / format_.BlockBytes() * format_.BlockBytes();
+        if (!TakeParts(std::move(links), FramesOf(ov_pcm_total(&file_, -1))))
+            return Fail(error, "Vorbis of more than eight channels or an unplayable sample rate");
+        return true;
     }
 
     std::vector<std::string> Comments() {
@@ -191,29 +182,46 @@ public:
         return comments;
     }
 
-    bool SeekFrame(uint64_t frame) override {
-        if (ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)) != 0) return false;
-        error_.clear();
-        return true;
+private:
+    size_t ReadPart(std::span<uint8_t> out, PcmFormat& part) override {
+        for (;;) {
+            int link = 0;
+            const long n = ov_read(&file_, reinterpret_cast<char*>(out.data()),
+                                   static_cast<int>(std::min<size_t>(out.size(), 1 << 20)), 0, 2, 1, &link);
+            if (n == OV_HOLE) continue;  // a gap in the data: play on from the next page
+            if (n < 0) error_ = "Vorbis decode error";
+            if (n <= 0) return 0;
+            const vorbis_info* info = ov_info(&file_, link);
+            part = info ? LinkFormat(*info) : PcmFormat{0, 0, 16};
+            return static_cast<size_t>(n);
+        }
     }
 
-private:
-    bool Fail(std::string* error, const char* why) {
+    bool SeekSource(uint64_t frame) override { return ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)) == 0; }
+
+    std::vector<StereoWeights> FoldWeights(uint16_t channels) const override {
+        const std::vector<StereoWeights> waveOrder = DownMixWeights(channels, 0);
+        std::vector<StereoWeights> weights(channels);
+        for (size_t c = 0; c < channels; ++c) weights[c] = waveOrder[kVorbisToWaveOrder[channels - 3][c]];
+        return weights;
+    }
+
+    // A link of more channels or another rate than any sound has is refused by its numbers.
+    static PcmFormat LinkFormat(const vorbis_info& info) {
+        const auto channels = static_cast<uint16_t>(std::clamp(info.channels, 0, int{UINT16_MAX}));
+        const auto rate = static_cast<uint32_t>(std::clamp<long>(info.rate, 0, UINT32_MAX));
+        return PcmFormat{channels, rate, 16};
+    }
+    static uint64_t FramesOf(ogg_int64_t total) { return total > 0 ? static_cast<uint64_t>(total) : 0; }
+    static bool Fail(std::string* error, const char* why) {
         if (error) *error = why;
         return false;
-    }
-    bool SameFormatAs(int section) {
-        const vorbis_info* info = ov_info(&file_, section);
-        return info && info->channels == format_.channels && static_cast<uint32_t>(info->rate) == format_.sampleRate;
     }
 
     std::unique_ptr<ByteStream> owned_;
     ReadSide side_;
     OggVorbis_File file_{};
     bool open_ = false;
-    PcmFormat format_;
-    uint64_t length_ = 0;
-    std::string error_;
 };
 
 }  // namespace

@@ -19,6 +19,8 @@ struct ToneTrack {
     const char* codec;  // "libmp3lame" or "pcm_s16le"
     int durationMs;
     int amplitude = 12000;
+    int sampleRate = 44100;
+    int channels = 1;  // every channel holds the same tone
 };
 
 struct PictureTrack {
@@ -108,11 +110,17 @@ inline bool WriteTone(AVFormatContext* format, Encoder& encoder, const ToneTrack
     av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout);
     frame->sample_rate = codec->sample_rate;
     bool ok = av_frame_get_buffer(frame, 0) >= 0;
+    const bool planar = av_sample_fmt_is_planar(codec->sample_fmt) != 0;
+    const int channels = codec->ch_layout.nb_channels;
     for (int64_t at = 0; ok && at < total; at += chunk) {
         ok = av_frame_make_writable(frame) >= 0;
-        auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
-        for (int i = 0; i < chunk; ++i)
-            samples[i] = at + i < total ? static_cast<int16_t>(track.amplitude * std::sin(2 * M_PI * 440.0 * static_cast<double>(at + i) / codec->sample_rate)) : 0;
+        for (int i = 0; i < chunk; ++i) {
+            const auto sample = at + i < total ? static_cast<int16_t>(track.amplitude * std::sin(2 * M_PI * 440.0 * static_cast<double>(at + i) / codec->sample_rate)) : int16_t{0};
+            for (int c = 0; c < channels; ++c) {
+                if (planar) reinterpret_cast<int16_t*>(frame->data[c])[i] = sample;
+                else reinterpret_cast<int16_t*>(frame->data[0])[i * channels + c] = sample;
+            }
+        }
         frame->pts = at;
         ok = ok && Send(format, encoder, frame);
     }
@@ -140,12 +148,11 @@ inline bool WriteMediaFile(const std::string& path, const char* container, const
             c->flags |= AV_CODEC_FLAG_QSCALE;
         }))
         return false;
-    if (tone && !Open(out.format, audio, tone->codec, [](AVCodecContext* c) {
-            c->sample_rate = 44100;
-            c->time_base = AVRational{1, 44100};
+    if (tone && !Open(out.format, audio, tone->codec, [&](AVCodecContext* c) {
+            c->sample_rate = tone->sampleRate;
+            c->time_base = AVRational{1, tone->sampleRate};
             c->sample_fmt = c->codec->id == AV_CODEC_ID_PCM_S16LE ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S16P;
-            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            av_channel_layout_copy(&c->ch_layout, &mono);
+            av_channel_layout_default(&c->ch_layout, tone->channels);
             c->bit_rate = 128000;
         }))
         return false;
