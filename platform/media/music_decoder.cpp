@@ -51,7 +51,7 @@ public:
         if (resampler_ && Av().av_channel_layout_compare(&layout_, &frame.ch_layout) == 0 &&
             frame.sample_rate == rate_ && frame.format == sampleFormat_)
             return true;
-        if (resampler_ && !Drain(pcm, error)) return false;
+        if (!Append(nullptr, pcm, error)) return false;
         resampler_.reset();
         Av().av_channel_layout_uninit(&layout_);
         if (frame.sample_rate < static_cast<int>(kMinSampleRate) || frame.sample_rate > static_cast<int>(kMaxSampleRate)) {
@@ -68,13 +68,26 @@ public:
         return resampler_ != nullptr;
     }
 
-    // Converts `frame` and appends it; false when the resampler refuses it or the output would
-    // pass the decoding limit.
-    bool Append(const AVFrame& frame, std::vector<uint8_t>& pcm, std::string* error) {
-        return AppendConverted(&frame, pcm, error);
+    // Converts `frame` (nullptr: what the resampler still holds) and appends it; false when the
+    // resampler refuses it or the output would pass the decoding limit.
+    bool Append(const AVFrame* frame, std::vector<uint8_t>& pcm, std::string* error) {
+        if (!resampler_) return true;
+        const int inputSamples = frame ? frame->nb_samples : 0;
+        const int room = Av().swr_get_out_samples(resampler_.get(), inputSamples);
+        if (room <= 0) return true;
+        const size_t start = pcm.size();
+        if (start + static_cast<size_t>(room) * kOutputBlock > kMaxDecodedBytes) {
+            *error = "the decoded sound is too long";
+            return false;
+        }
+        pcm.resize(start + static_cast<size_t>(room) * kOutputBlock);
+        uint8_t* out = pcm.data() + start;
+        const int converted = Av().swr_convert(resampler_.get(), &out, room,
+                                               frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inputSamples);
+        pcm.resize(start + static_cast<size_t>(std::max(converted, 0)) * kOutputBlock);
+        if (converted < 0) *error = media::ErrorText(converted);
+        return converted >= 0;
     }
-    // Appends what the resampler still holds.
-    bool Drain(std::vector<uint8_t>& pcm, std::string* error) { return !resampler_ || AppendConverted(nullptr, pcm, error); }
 
 private:
     static ResamplerPtr Make(const AVChannelLayout& layout, AVSampleFormat sampleFormat, int rate, std::string* error) {
@@ -101,24 +114,6 @@ private:
         return resampler;
     }
 
-    bool AppendConverted(const AVFrame* frame, std::vector<uint8_t>& pcm, std::string* error) {
-        const int inputSamples = frame ? frame->nb_samples : 0;
-        const int room = Av().swr_get_out_samples(resampler_.get(), inputSamples);
-        if (room <= 0) return true;
-        const size_t start = pcm.size();
-        if (start + static_cast<size_t>(room) * kOutputBlock > kMaxDecodedBytes) {
-            *error = "the decoded sound is too long";
-            return false;
-        }
-        pcm.resize(start + static_cast<size_t>(room) * kOutputBlock);
-        uint8_t* out = pcm.data() + start;
-        const int converted = Av().swr_convert(resampler_.get(), &out, room,
-                                               frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inputSamples);
-        pcm.resize(start + static_cast<size_t>(std::max(converted, 0)) * kOutputBlock);
-        if (converted < 0) *error = media::ErrorText(converted);
-        return converted >= 0;
-    }
-
     ResamplerPtr resampler_;
     AVChannelLayout layout_{};
     int rate_ = 0;
@@ -132,10 +127,10 @@ std::optional<DecodedSound> DecodeWhole(AVFormatContext* format, AVCodecContext*
     sound.format = PcmFormat{kOutputChannels, kMixRate, 16};
     PartResampler resampler;
     while (media::DecodeNextFrame(format, codec, stream, packet.get(), frame.get())) {
-        if (!resampler.Follow(*frame, sound.pcm, error) || !resampler.Append(*frame, sound.pcm, error)) return std::nullopt;
+        if (!resampler.Follow(*frame, sound.pcm, error) || !resampler.Append(frame.get(), sound.pcm, error)) return std::nullopt;
     }
     media::EndIfReadWasCutShort();
-    resampler.Drain(sound.pcm, error);
+    if (!resampler.Append(nullptr, sound.pcm, error)) return std::nullopt;
     if (sound.pcm.empty()) {
         *error = "no sound in the file";
         return std::nullopt;

@@ -93,13 +93,14 @@ public:
     explicit Mp3Reader(std::vector<uint8_t> file) : file_(std::move(file)), source_{file_} {}
 
     bool Open(std::string* error) {
-        handle_ = OpenHandle(source_);
-        if (!handle_) return Fail(error, "cannot open the MP3 stream");
-        part_ = HandleFormat(handle_.get());
-        if (part_.channels == 0) return Fail(error, "no MPEG audio frame found");
-        mpg123_scan(handle_.get());
-        const off_t length = mpg123_length(handle_.get());
-        if (!TakeParts(ScanParts(file_), length > 0 ? static_cast<uint64_t>(length) : 0))
+        if (!OpenAtStart()) return Fail(error, "no MPEG audio frame found");
+        std::vector<SoundPart> parts = ScanParts(file_);
+        severalParts_ = parts.size() > 1;
+        // The library's scan makes its seeks exact within one file; it leaves joined files read
+        // otherwise than from a fresh opening, and their places are found by reading anyway.
+        if (!severalParts_) mpg123_scan(handle_.get());
+        const off_t length = severalParts_ ? 0 : mpg123_length(handle_.get());
+        if (!TakeParts(std::move(parts), length > 0 ? static_cast<uint64_t>(length) : 0))
             return Fail(error, "unplayable MP3 format");
         return true;
     }
@@ -118,13 +119,22 @@ private:
     }
 
     // The library counts a frame's place by the first file's own numbers: in files joined end
-    // to end, a place in a later one is found by reading up to it.
+    // to end, a place in a later one is found by reading up to it from a fresh opening (its seek
+    // to the start may leave the later files' frames elsewhere than the first reading did).
     bool SeeksAcrossParts() const override { return false; }
 
     bool SeekSource(uint64_t frame) override {
+        if (severalParts_) return frame == 0 && OpenAtStart();
         if (mpg123_seek(handle_.get(), static_cast<off_t>(frame), SEEK_SET) < 0) return false;
         part_ = HandleFormat(handle_.get());
         return true;
+    }
+
+    bool OpenAtStart() {
+        source_.at = 0;
+        handle_ = OpenHandle(source_);
+        part_ = handle_ ? HandleFormat(handle_.get()) : PcmFormat{0, 0, 16};
+        return part_.channels != 0;
     }
 
     static bool Fail(std::string* error, const char* why) {
@@ -136,6 +146,7 @@ private:
     MemorySource source_;
     HandlePtr handle_;
     PcmFormat part_;  // the format of the frames the next read gives
+    bool severalParts_ = false;
 };
 
 }  // namespace

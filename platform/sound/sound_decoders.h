@@ -83,8 +83,9 @@ std::optional<uint64_t> SeekTarget(uint64_t at, uint64_t size, int64_t offset, i
 std::unique_ptr<ByteStream> OpenFileStream(const char* path, uint64_t offset, uint64_t size, uint64_t largestFile);
 
 // An Ogg Vorbis reader pulling from `stream`, which must outlive it; the stream's user comments
-// ("LOOPSTART=44100" and the like) go to `comments` when given. Nothing (and `error` set) when
-// the stream is no seekable mono or stereo Vorbis.
+// ("LOOPSTART=44100" and the like) go to `comments` when given. Links of other formats, and
+// links of three to eight channels, come out in the one format of the whole (see sound_parts.h).
+// Nothing (and `error` set) when the stream is no seekable Vorbis of one to eight channels.
 std::unique_ptr<PcmReader> OpenOggStream(ByteStream& stream, std::vector<std::string>* comments, std::string* error);
 // The same over a stream the reader keeps; nothing when `stream` is null.
 std::unique_ptr<PcmReader> OpenOggStream(std::unique_ptr<ByteStream> stream, std::string* error);

@@ -102,7 +102,7 @@ bool PartedReader::TakeParts(std::vector<SoundPart> parts, uint64_t sourceLength
     const bool sameRates = std::ranges::all_of(parts, [&](const SoundPart& p) { return p.format.sampleRate == format_.sampleRate; });
     seeksDirectly_ = sameRates && (parts.size() == 1 || SeeksAcrossParts());
     length_ = sourceLength;
-    if (!sameRates) {
+    if (parts.size() > 1) {
         length_ = 0;
         for (const SoundPart& p : parts)
             length_ = std::min(length_ + ScaledFrames(p.frames, p.format.sampleRate, format_.sampleRate), UINT64_MAX / 2);

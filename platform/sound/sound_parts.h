@@ -61,9 +61,9 @@ public:
     bool SeekFrame(uint64_t frame) override;
 
 protected:
-    // Takes the parts the file holds; `sourceLength` is the decoder's own count of all frames
-    // (0 when it does not say), the length when no part needs converting. False when a part
-    // is of a rate or channel count no mixer plays.
+    // Takes the parts the file holds; `sourceLength` is the decoder's own count of the frames
+    // of a file of one part (0 when it does not say). False when a part is of a rate or channel
+    // count no mixer plays.
     bool TakeParts(std::vector<SoundPart> parts, uint64_t sourceLength);
     // Decodes up to `out.size()` bytes of whole frames of one part, and names that part's
     // format; 0 at the end, or on a decode error (with error_ set).

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "audio/audio_readers.h"
 #include "audio/byte_source.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/sound/media_fixtures.h"
 
 namespace zentrel {
 namespace {
@@ -13,6 +18,12 @@ protected:
         auto source = std::make_shared<CFileAdapter>();
         if (!source->Open(file, 0, 0) || !reader->Open(source)) return nullptr;
         return reader;
+    }
+    // One second of the tone as an MP3 file of its own.
+    std::string Mp3Second(int rate, int channels) {
+        EXPECT_TRUE(zent::test::WriteMediaFile("part.mp3", "mp3", zent::test::ToneTrack{"libmp3lame", 1000, 12000, rate, channels},
+                                               std::nullopt));
+        return ReadBytes("part.mp3");
     }
 };
 
@@ -154,6 +165,51 @@ TEST_F(ReaderTest, ExtensibleWavesAreReadAsTheirSubFormat) {
 TEST_F(ReaderTest, BareDataWithoutAnMpegFrameIsRefused) {
     WriteBytes("noise.mp3", "ID3\x03\x00\x00\x00\x00\x00\x02zz" + std::string(300, '\x55'));
     EXPECT_FALSE(Open(MakeCompressedReader(), "noise.mp3"));
+}
+
+std::vector<uint8_t> ReadOn(CAudio_WaveReader& reader, uint32_t bytes) {
+    std::vector<uint8_t> out(bytes);
+    uint32_t got = 0;
+    reader.Read(out.data(), bytes, &got);
+    out.resize(got);
+    return out;
+}
+
+// A file of a stereo second and a second in another format is read as one stereo sound; a seek
+// into either part goes on with the frames a read from the start gives there. Where the rates
+// differ, the whole is at the mixer's rate.
+TEST_F(ReaderTest, AFileOfPartsInOtherFormatsSeeksWhereItReads) {
+    auto oggSecond = [](int rate, int channels, int serial) {
+        return test::EncodeOgg(static_cast<uint32_t>(rate), {}, rate, 0, channels, 0.4f, serial);
+    };
+    WriteBytes("mono.ogg", oggSecond(44100, 2, 1) + oggSecond(44100, 1, 2));
+    WriteBytes("half.ogg", oggSecond(44100, 2, 1) + oggSecond(22050, 2, 2));
+    WriteBytes("joined.mp3", Mp3Second(44100, 2) + Mp3Second(22050, 1));
+    WriteBytes("mono.mp3", Mp3Second(44100, 2) + Mp3Second(44100, 1));
+    const struct {
+        const char* file;
+        bool ogg;
+    } cases[] = {{"mono.ogg", true}, {"half.ogg", true}, {"joined.mp3", false}, {"mono.mp3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto reader = Open(c.ogg ? MakeOggReader() : MakeCompressedReader(), c.file);
+        ASSERT_TRUE(reader);
+        const WaveFormat format = reader->GetFormat();
+        EXPECT_EQ(format.channels, 2);
+        EXPECT_EQ(format.sampleRate, 44100u);
+        const std::vector<uint8_t> whole = ReadOn(*reader, 44100 * 4 * 3);
+        ASSERT_GT(whole.size(), 44100u * 4 * 19 / 10);
+        // The length a stream plays to reaches the end of what is read (an MP3's counts the
+        // frames' padding too).
+        EXPECT_GE(uint64_t{reader->GetLength()} * 4, whole.size());
+        EXPECT_NEAR(reader->GetLength(), 88200, 8820);
+        for (const uint32_t frame : {22050u, 66150u}) {
+            ASSERT_TRUE(reader->Seek(frame)) << frame;
+            const std::vector<uint8_t> read = ReadOn(*reader, 4000 * 4);
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), whole.begin() + frame * 4)) << frame;
+            EXPECT_EQ(read.size(), 4000u * 4);
+        }
+    }
 }
 
 }  // namespace

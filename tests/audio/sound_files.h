@@ -23,10 +23,12 @@ inline std::string ToneFrames(uint32_t frames) {
 }
 
 // An Ogg Vorbis file of a tone with the given user comments ("LOOPSTART=1000", ...); the first
-// `silentFrames` frames are silence. Every channel holds the same tone. `serial` numbers its
+// `silentFrames` frames are silence. The channels whose bit is set in `toneChannels` (bit n for
+// the n-th in the file's order) hold the same tone, the others silence. `serial` numbers its
 // logical stream.
 inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& comments = {}, int rate = 44100,
-                             uint32_t silentFrames = 0, int channels = 2, float amplitude = 0.4f, int serial = 7) {
+                             uint32_t silentFrames = 0, int channels = 2, float amplitude = 0.4f, int serial = 7,
+                             uint32_t toneChannels = ~0u) {
     vorbis_info info;
     vorbis_comment comment;
     vorbis_dsp_state dsp;
@@ -54,7 +56,8 @@ inline std::string EncodeOgg(uint32_t frames, const std::vector<std::string>& co
     float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
     for (int c = 0; c < channels; ++c)
         for (uint32_t i = 0; i < frames; ++i)
-            in[c][i] = i < silentFrames ? 0.0f : amplitude * std::sin(2 * 3.14159265f * 440.0f * i / rate);
+            in[c][i] = i < silentFrames || (toneChannels >> c & 1) == 0 ? 0.0f
+                                                                        : amplitude * std::sin(2 * 3.14159265f * 440.0f * i / rate);
     vorbis_analysis_wrote(&dsp, static_cast<int>(frames));
     vorbis_analysis_wrote(&dsp, 0);
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {

@@ -46,6 +46,20 @@ public:
             largest = std::max(largest, std::abs(Left(frame) - Left(frame - 1)));
         return largest;
     }
+    // The pitch of a steady tone between two times, in Hz: how often the left sample rises
+    // through a band about zero (so noise about silence counts nothing), per second.
+    double ToneHz(uint32_t fromMs, uint32_t toMs, int band = 500) const {
+        size_t rises = 0;
+        bool below = false;
+        for (size_t frame = FrameAt(fromMs); frame < FrameAt(toMs) && frame < Frames(); ++frame) {
+            if (Left(frame) < -band) below = true;
+            else if (Left(frame) > band && below) {
+                below = false;
+                ++rises;
+            }
+        }
+        return toMs > fromMs ? static_cast<double>(rises) * 1000.0 / (toMs - fromMs) : 0.0;
+    }
     // Time of the first frame from `fromMs` on louder than `loud`, in frames; Frames() if none.
     size_t FirstLoudFrame(uint32_t fromMs, int loud) const {
         for (size_t frame = FrameAt(fromMs); frame < Frames(); ++frame)
