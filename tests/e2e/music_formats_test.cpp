@@ -57,7 +57,8 @@ TEST(MusicFormatsE2E, EveryPartOfAFileOfChangingFormatPlaysAtItsOwnPitch) {
         {"bgm", "", "bgm \"", "\"\n", true},
         {"bgmonce", "", "bgmonce \"", "\"\n", true},
         {"mp3", "", "mp3 \"", "\"\n", true},
-        {"the Ogg player", "ztogg2.dll", "bgm \"", "\"\n", false},
+        // Played once: a loop would go back to the first part where the second one fails.
+        {"the Ogg player", "ztogg2.dll", "bgmonce \"", "\"\n", false},
         {"the decoder library", "oggdec.dll", "dwave 1,\"", "\"\n", false},
         {"the plug-in, whole", "", "exec_dll \"ZentrelDS.dll/PLAYEX|s|", "|0|10000|0|0\"\n", true},
         {"the plug-in, streamed", "", "exec_dll \"ZentrelDS.dll/PLAYEX|s|", "|1|10000|0|0\"\n", true},
@@ -70,7 +71,7 @@ TEST(MusicFormatsE2E, EveryPartOfAFileOfChangingFormatPlaysAtItsOwnPitch) {
         game.WriteBytes("half.ogg", OggSecond(44100, 2, 1) + OggSecond(22050, 2, 2));
         const std::string joined = Mp3Second(game, 44100, 2) + Mp3Second(game, 22050, 1);
         game.WriteBytes("joined.mp3", joined);
-        std::vector<std::string> files = {"mono.ogg", "half.ogg"};
+        std::vector<std::string> files = {"half.ogg", "mono.ogg"};
         if (road.playsMp3) files.push_back("joined.mp3");
         std::string body;
         for (size_t i = 0; i < files.size(); ++i)
