@@ -33,6 +33,9 @@ public:
     virtual bool IsEnd() const = 0;
     virtual WaveFormat GetFormat() const = 0;
     virtual uint32_t GetLength() const = 0;
+    // Whether GetLength is what Read gives: plain PCM held in the file. A decoder's length is
+    // what the file claims, which may lie.
+    virtual bool LengthIsHeld() const { return false; }
 
     uint32_t GetLoopStart() const { return loopStart_; }
     void SetLoopStart(uint32_t frame) { loopStart_ = frame; }

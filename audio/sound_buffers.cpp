@@ -109,6 +109,8 @@ bool CStaticSoundBuffer::Create(CDirectSound& device, CAudio_WaveReader& reader)
     // A sound that fits no memory left is one that does not load, not the end of the game.
     try {
         const uint64_t claimedBytes = uint64_t{reader.GetLength()} * format.blockAlign;
+        // Sound held in the file is as long as it says: one past the bound is refused unread.
+        if (reader.LengthIsHeld() && claimedBytes > platform::kMaxDecodedBytes) return false;
         const std::optional<std::vector<uint8_t>> pcm = ReadWhole(reader, claimedBytes);
         if (!pcm) return false;
         auto buffer = device.Device()->CreateBuffer(ToPcm(format), static_cast<uint32_t>(pcm->size()));

@@ -105,6 +105,7 @@ public:
     bool IsEnd() const override { return source_ && remaining_ == 0; }
     WaveFormat GetFormat() const override { return format_; }
     uint32_t GetLength() const override { return source_ ? data_.size / format_.blockAlign : 0; }
+    bool LengthIsHeld() const override { return true; }
 
 private:
     SourcePtr source_;

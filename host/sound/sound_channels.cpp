@@ -27,8 +27,8 @@ platform::DecodeResult DecodeWave(std::string_view bytes) {
     return platform::DecodeWaveData(wave->format, wave->data);
 }
 
-// The outside decoder reads the file itself; a sound shorter than a second is padded with
-// silence to one.
+// The outside decoder reads the file itself. The buffer holds what it decodes to however short:
+// silence after a short sound would play in every pass of a loop and before a loop part.
 platform::DecodeResult DecodeOggThroughDecoder(std::string_view fileName) {
     if (!OggDecoderBound()) FatalScriptError(SJ("エラー"), SJ("oggdec.dllがありません。"));
     const std::optional<std::string> path = platform::FindPath(fileName);
@@ -42,7 +42,7 @@ platform::DecodeResult DecodeOggThroughDecoder(std::string_view fileName) {
         libs.decoderClose();
         return Refused("the decoder gave no playable format");
     }
-    std::vector<uint8_t> pcm(std::max<size_t>(static_cast<size_t>(pcmBytes), format.BytesPerSecond()));
+    std::vector<uint8_t> pcm(static_cast<size_t>(pcmBytes));
     libs.decoderDecode(pcm.data(), static_cast<int>(pcm.size()));
     libs.decoderClose();
     return {platform::DecodedSound{format, std::move(pcm)}, {}};

@@ -153,12 +153,10 @@ public:
     }
 
     bool MixInto(int32_t* acc, size_t frames) override {
-        const uint32_t block = format_.BlockBytes();
         for (size_t i = 0; i < frames; ++i) {
             uint64_t index = position_ >> 32;
-            uint64_t next = index + 1 < frames_ ? index + 1 : (loop_ ? loopStart_ : index);
-            Frame16 f = Interpolate(ReadFrame(&data_[index * block], format_), ReadFrame(&data_[next * block], format_),
-                                    static_cast<uint32_t>(position_ & kFractionMask));
+            Frame16 f =
+                Interpolate(FrameAt(index), FrameAfter(index), static_cast<uint32_t>(position_ & kFractionMask));
             Accumulate(acc + 2 * i, f, gain_);
             position_ += step_;
             if ((position_ >> 32) >= nextMark_ && !PassMarks(index)) {
@@ -174,6 +172,16 @@ private:
         uint64_t frame;  // 1..frames_: raised when play reaches it
         std::shared_ptr<SoundEvent> event;
     };
+
+    // What plays after frame `index`: the next, the loop's start, or the first of the buffer
+    // that follows, as within one sound; the last frame itself when nothing does.
+    Frame16 FrameAfter(uint64_t index) const {
+        if (index + 1 < frames_) return FrameAt(index + 1);
+        if (loop_) return FrameAt(loopStart_);
+        if (follower_ && !follower_->playing_) return follower_->FrameAt(follower_->position_ >> 32);
+        return FrameAt(index);
+    }
+    Frame16 FrameAt(uint64_t frame) const { return ReadFrame(&data_[frame * format_.BlockBytes()], format_); }
 
     // The first point at or after which the mixer must stop and look: a mark or the end.
     uint64_t NextMarkAfter(uint64_t frame) const {

@@ -36,8 +36,7 @@ std::string Silence(uint32_t frames) {
 
 // The loop part follows its intro at the next sample, as one sound would, wherever the intro's
 // end falls between the sound thread's passes: the tone runs on with no gap and no click. Each
-// part holds whole periods of the tone, so the seam itself is smooth. An Ogg part decoded to
-// under a second is padded to one, hence the longer parts.
+// part holds whole periods of the tone, so the seam itself is smooth.
 TEST(ClockWorkersE2E, TwoPartMusicHandsOverToItsLoopAtTheNextSampleAndKeepsLooping) {
     const struct {
         const char* what;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/sound/sound_decoders.h"
 #include "tests/audio/sound_files.h"
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/captured_mix.h"
@@ -205,6 +206,42 @@ TEST(HostileFolderE2E, AnOggThatClaimsAnHourCostsWhatItDecodesTo) {
     EXPECT_LT(mix.Peak(3100, 3400), 10);
     EXPECT_GT(mix.Peak(3600, 5400), 5000) << "the plug-in's load";
     EXPECT_LT(mix.Peak(5600, 5900), 10);
+}
+
+// The head of a 16-bit stereo 44100 Hz WAV whose data chunk names `dataBytes`.
+std::string WaveHead(uint32_t dataBytes) {
+    std::string head = "RIFF";
+    zent::test::PutU32(head, dataBytes + 36);
+    head += "WAVE" + zent::test::Chunk("fmt ", zent::test::PcmFormatBody()) + "data";
+    zent::test::PutU32(head, dataBytes);
+    return head;
+}
+
+// Plain PCM is as long as its data chunk: a WAV whose chunk holds 4 GiB, or 600 MiB (more than
+// any sound), is refused by each whole load (the streaming plug-in's LOAD and PLAYEX in the
+// whole mode, a sound channel, the wave player) before a byte of its sound is read, and the
+// game goes on.
+TEST(HostileFolderE2E, AWholeLoadOfAWavPastTheBoundIsRefusedBeforeItIsRead) {
+    const struct {
+        const char* what;
+        uint64_t fileBytes;
+    } cases[] = {{"holding 4 GiB", uint64_t{4} << 30}, {"holding 600 MiB", uint64_t{600} << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        WriteWithSparseTail(game, "big.wav", WaveHead(static_cast<uint32_t>(c.fileBytes - 44)), c.fileBytes);
+        game.WriteScript("0.txt",
+                         "*define\ngame\n*start\n"
+                         "exec_dll \"ZentrelDS.dll/LOAD|s|big.wav|0\"\ngetret %0\n"
+                         "exec_dll \"ZentrelDS.dll/PLAYEX|a|big.wav|0|10000|0|0\"\ngetret %1\n"
+                         "dwave 1,\"big.wav\"\nwave \"big.wav\"\n"
+                         "csvopen \"loaded.csv\",\"w\"\ncsvwrite %0,%1\ncsvclose\nend\n");
+        const RunResult run = RunEngine(game, Bounded());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(game.ReadBytes("loaded.csv"), "0,0");
+        EXPECT_LT(run.peakResidentKb, platform::kMaxDecodedBytes / 2 / 1024) << "kB at the peak";
+    }
 }
 
 TEST(HostileFolderE2E, WritesNeverFollowALinkTheFolderHolds) {
