@@ -25,8 +25,10 @@
 #include "host/menus/window_menu.h"
 #include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
+#include "host/sound/avi_writer.h"
 #include "host/sound/sound_services.h"
 #include "host/sound/sound_settings.h"
+#include "host/storage/csv_files.h"
 #include "platform/media/mci.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_exit.h"
@@ -242,6 +244,12 @@ void FinishOutsideLibraries() {
     FinalizeTextureLibrary();
 }
 
+// Scripts that never close their data file or their capture still expect them on disk.
+void CloseScriptFiles() {
+    CloseDataFile();
+    FinishAviCaptureAtTheEnd();
+}
+
 void DetachMenu() { platform::AttachWindowMenu(false); }
 
 // Whoever destroyed the window, the end's remaining steps run now.
@@ -337,6 +345,7 @@ intptr_t MainWndProc(const platform::Message& message) {
 void InstallMainWindowEndSteps() {
     InstallEndStep(EndStep::EndCallback, CallEndCallback);
     InstallEndStep(EndStep::FinishOutsideLibraries, FinishOutsideLibraries);
+    InstallEndStep(EndStep::CloseScriptFiles, CloseScriptFiles);
     InstallEndStep(EndStep::DetachMenu, DetachMenu);
 }
 

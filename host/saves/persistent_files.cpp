@@ -30,8 +30,20 @@ void ReportIfDamaged(FileLoad load, std::string_view fileName) {
                              SJ("エラー"), platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Error);
 }
 
+// The names read before the damage stand; the player is told where the file went.
+void ReportDamagedNameLog(const NameLog& log, const NameLogLoad& load) {
+    const std::string where = load.keptAs.empty()
+                                  ? SJ("このファイルには書き込みません。")
+                                  : Format(SJ("元のファイルは%sとして残しました。").c_str(), load.keptAs.c_str());
+    platform::ShowMessageBox(
+        Format(SJ("%sが壊れているため、読めた名前だけを読み込みました。").c_str(), log.fileName.c_str()) + "\n" + where,
+        SJ("エラー"), platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::Error);
+}
+
 void LoadNameLogIfOn(bool on, NameLog& log) {
-    if (on) ReportIfDamaged(LoadNameLog(log), log.fileName);
+    if (!on) return;
+    const NameLogLoad load = LoadNameLog(log);
+    if (load.load == FileLoad::Damaged) ReportDamagedNameLog(log, load);
 }
 
 // During play the files are written at most once a minute of the engine's clock, and at least
@@ -65,14 +77,18 @@ PersistentFileWrites& Writes() {
     return writes;
 }
 
+void AddNameLogIfOn(bool on, const NameLog& log, std::vector<PersistentFile>& files) {
+    if (on && !log.fileLeftAsItIs) files.push_back({log.fileName, NameLogBytes(log)});
+}
+
 std::vector<PersistentFile> PersistentFilesNow() {
     std::vector<PersistentFile> files;
     if (std::optional<std::string> flags = ReadFlagBytes()) files.push_back({ReadFlagFileName(), std::move(*flags)});
     if (PersistentFiles().globalsOn) files.push_back({GlobalVariableFileName(), GlobalVariableBytes()});
     files.push_back({std::string(kSettingsFileName), SettingsFileBytes()});
     const NameLogState& logs = NameLogs();
-    if (logs.fileLogOn) files.push_back({logs.files.fileName, NameLogBytes(logs.files)});
-    if (logs.labelLogOn) files.push_back({logs.labels.fileName, NameLogBytes(logs.labels)});
+    AddNameLogIfOn(logs.fileLogOn, logs.files, files);
+    AddNameLogIfOn(logs.labelLogOn, logs.labels, files);
     return files;
 }
 

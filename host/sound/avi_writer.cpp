@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/sjis_text.h"
 #include "platform/system/streamed_file.h"
+#include "platform/window/message_box.h"
 
 namespace zent {
 namespace {
@@ -59,6 +61,7 @@ struct AviCaptureState {
     // whatever stood there (a link, a file) is replaced and never written through; a device or
     // a pipe takes the file in order, as it never seeks back.
     std::unique_ptr<platform::StreamedFileWriter> file;
+    std::string name;  // as the script gave it
     File spool;  // frame data as written, in any order; assembled by index at the end
     BitmapInfoHeader format{};
     uint32_t rate = 0;
@@ -242,6 +245,7 @@ int AviWriteOpen(std::string_view fileName, int32_t rate, int32_t frameCount, co
     s.frameBytes = static_cast<uint32_t>(FrameBytesOf(format));
     if (FileBytes(s, Layout{s.announcedLength, 0}) > kMaxFileBytes) return 0;
     s.file = std::make_unique<platform::StreamedFileWriter>();
+    s.name = fileName;
     s.spool.reset(std::tmpfile());
     if (!s.file->Open(fileName) || !s.spool) {
         s = AviCaptureState{};
@@ -265,14 +269,20 @@ int AviWriteFrame(std::span<const uint8_t> pixels, int32_t frameIndex) {
     return 1;
 }
 
-void AviWriteClose() {
+int AviWriteClose() {
     AviCaptureState& s = Capture();
-    if (!s.file) return;
+    if (!s.file) return 1;
     const uint32_t length = StreamLength(s);
-    if (s.file->Write(HeaderBlock(s, Layout{length, s.frames.size()})) && WriteFrameChunks(s, length) &&
-        WriteIndex(s, length))
-        s.file->Commit();
+    const bool written = s.file->Write(HeaderBlock(s, Layout{length, s.frames.size()})) &&
+                         WriteFrameChunks(s, length) && WriteIndex(s, length) && s.file->Commit();
     s = AviCaptureState{};
+    return written ? 1 : 0;
+}
+
+void FinishAviCaptureAtTheEnd() {
+    const std::string name = Capture().name;
+    if (!AviWriteClose())
+        platform::ShowMessageBox(SJ("AVIファイルへの書き込みに失敗しました。") + "\n" + name, SJ("エラー"));
 }
 
 }  // namespace zent

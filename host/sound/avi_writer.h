@@ -23,8 +23,13 @@ int AviWriteOpen(std::string_view fileName, int32_t rate, int32_t frameCount, co
 int AviWriteFrame(std::span<const uint8_t> pixels, int32_t frameIndex);
 
 // Finishes the file: the frames in index order, positions never written as empty frames up to
-// the longer of the announced and the written length, then the index. Nothing happens without
-// an open capture.
-void AviWriteClose();
+// the longer of the announced and the written length, then the index, and puts it at its name.
+// 0 when it could not be written (the capture is closed all the same); without an open capture
+// nothing happens, and 1.
+int AviWriteClose();
+// The program's end finishes a capture the game left open, as its data file: scripts that never
+// close theirs still expect the recording on disk. A file that could not be written is told, and
+// the end goes on.
+void FinishAviCaptureAtTheEnd();
 
 }  // namespace zent

@@ -12,11 +12,18 @@
 #include "platform/system/files.h"
 #include "platform/system/sjis_text.h"
 #include "platform/system/streamed_file.h"
+#include "platform/window/message_box.h"
 
 namespace zent {
 namespace {
 
 constexpr unsigned char kScrambleKey = 0x5B;
+
+// Rows the disk did not take are lost to the game, which may read them back later: the player is
+// told, as of a save that could not be written, and the game goes on.
+void ReportUnwrittenDataFile(const std::string& name) {
+    platform::ShowMessageBox(SJ("csvファイルを書き込めませんでした。") + "\n" + name, SJ("エラー"));
+}
 
 struct DataFile {
     std::string name;  // empty: no data file is open
@@ -27,17 +34,15 @@ struct DataFile {
     platform::StreamedFileWriter writer;
     bool atRowStart = false;
 
-    // Rows written before the program ends are kept: scripts that never close their file
-    // still expect them on disk.
-    ~DataFile() { Close(); }
-
-    void Close() {
+    bool Close() {
         if (reader) std::fclose(reader);
         reader = nullptr;
         if (!archivedCopy.empty()) platform::RemoveFile(archivedCopy);
         archivedCopy.clear();
-        writer.Commit();
+        const bool written = !writer.IsOpen() || writer.Commit();
+        if (!written) ReportUnwrittenDataFile(name);
         name.clear();
+        return written;
     }
 };
 
@@ -129,6 +134,6 @@ void WriteDataPiece(std::string_view piece) {
     f.writer.Write(bytes);
 }
 
-void CloseDataFile() { Csv().Close(); }
+bool CloseDataFile() { return Csv().Close(); }
 
 }  // namespace zent

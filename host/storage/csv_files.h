@@ -19,8 +19,10 @@ bool DataFileAtEnd();
 // Ends the row written so far, unless the file was just opened for writing.
 void StartDataRow();
 void WriteDataPiece(std::string_view piece);
-// Closes the data file (removing its archive copy). Only the script does: the file stays open
-// across a reset and a restart, and what was written is kept when the program ends.
-void CloseDataFile();
+// Closes the data file (removing its archive copy), putting what was written in place; false,
+// and the player told, when it could not be. The script closes it, or the program's end: the
+// file stays open across a reset and a restart, and scripts that never close it still expect
+// their rows on disk.
+bool CloseDataFile();
 
 }  // namespace zent

@@ -1,18 +1,17 @@
 #include "platform/sound/wav_capture.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/sound/sound_device.h"
+#include "platform/system/bounded_writes.h"
 #include "platform/system/clock.h"
 
 namespace platform {
@@ -53,28 +52,13 @@ std::array<uint8_t, kHeaderBytes> OutputHeader(uint32_t dataBytes) {
 constexpr size_t kWritePieceBytes = 16384;
 // What may wait for a slow output before the mixer waits for it: 24 seconds of sound.
 constexpr size_t kMostWaitingBytes = size_t{4} << 20;
-// An output that has taken nothing this long since it first refused bytes, when the mixer or the
-// end must wait for it, has stalled.
-constexpr int64_t kStallMs = 3000;
-// How often the mixer's wait looks whether the engine must end.
-constexpr int kEndLookMs = 50;
-
-// The output's reader is a process outside the engine and lives in real time: the engine's
-// clock, virtual under test, stands still while the mixer waits for it.
-int64_t RealMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 std::unique_ptr<WavCapture> WavCapture::Create(const std::string& path) {
     std::unique_ptr<WavCapture> capture(new WavCapture(path));
     if (!capture->file_.Create(AT_FDCWD, path, NameChosenBy::Person)) return nullptr;
+    // A stream, non-blocking, is given what it takes at once; the mixer waits only where Write says.
     const bool stream = capture->file_.WritesInPlace();
-    const int fd = capture->file_.Descriptor();
-    // A stream is given what it takes at once; the mixer waits only where Write says.
-    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) return nullptr;
     const auto header = OutputHeader(stream ? kUnknownSize : 0);
     capture->Queue(header.data(), header.size());
     return capture;
@@ -117,7 +101,7 @@ void WavCapture::Write(Flush flush) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return Fail(std::strerror(errno));
-        if (!stalledSinceMs_) stalledSinceMs_ = RealMs();
+        if (!stalledSinceMs_) stalledSinceMs_ = RealTimeMs();
         if (flush == Flush::AsItTakes || (flush == Flush::UntilRoom && Waiting() <= kMostWaitingBytes)) return;
         if (!AwaitRoom(flush)) return;
     }
@@ -126,21 +110,16 @@ void WavCapture::Write(Flush flush) {
 // False when the output stalled (the capture has failed) or, for the mixer, once the engine
 // must end: the end is served first, and Finish writes what waits.
 bool WavCapture::AwaitRoom(Flush flush) {
-    pollfd output{file_.Descriptor(), POLLOUT, 0};
-    for (;;) {
-        const int64_t left = *stalledSinceMs_ + kStallMs - RealMs();
-        if (left <= 0) {
-            Fail(("nothing was taken for " + std::to_string(kStallMs / 1000) + " seconds").c_str());
+    switch (
+        AwaitOutputRoom(file_.Descriptor(), *stalledSinceMs_, flush == Flush::UntilRoom ? LongWorkMustEnd : nullptr)) {
+        case OutputRoom::Ready: return true;
+        case OutputRoom::Stalled:
+            Fail(("nothing was taken for " + std::to_string(kOutputStallMs / 1000) + " seconds").c_str());
             return false;
-        }
-        if (flush == Flush::UntilRoom && LongWorkMustEnd()) return false;
-        const int ready = ::poll(&output, 1, static_cast<int>(std::min<int64_t>(left, kEndLookMs)));
-        if (ready > 0) return true;  // room, or an error the next write names
-        if (ready < 0 && errno != EINTR) {
-            Fail(std::strerror(errno));
-            return false;
-        }
+        case OutputRoom::Failed: Fail(std::strerror(errno)); return false;
+        case OutputRoom::GivenUp: break;
     }
+    return false;
 }
 
 bool WavCapture::FillInHeader() {

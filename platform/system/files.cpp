@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/bounded_writes.h"
 #include "platform/system/codepage.h"
 #include "platform/system/file_calls.h"
 #include "platform/system/folder_listings.h"
@@ -129,25 +130,9 @@ std::string WriteFileName(const std::string& path, pid_t pid) {
            tail;
 }
 
-// A write a signal interrupted, or one that took nothing this time, is made again; a file that
-// takes nothing this many times running will not take the rest.
-constexpr int kMostEmptyWritesInARow = 8;
-
-bool WriteAll(int fd, std::string_view bytes, ssize_t (*write)(int, const void*, size_t)) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    int emptyInARow = 0;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno != EINTR) return false;
-        if (n == 0 && ++emptyInARow > kMostEmptyWritesInARow) return false;
-        if (n <= 0) continue;
-        emptyInARow = 0;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
+// A file moved out of the way takes the first of these names that names nothing.
+constexpr std::string_view kAsideInfix = ".damaged-";
+constexpr int kMostNamesAside = 1000;
 
 // Decimal digits only, as a process id is written into a file name.
 std::optional<pid_t> ParsePid(std::string_view digits) {
@@ -678,10 +663,11 @@ WritePlace OpenWritePlace(int folderFd, const std::string& leaf, NameChosenBy ch
     if (fd < 0) return {NameHolds::Refused};
     struct stat opened;
     const bool stream = ::fstat(fd, &opened) == 0 && (S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode));
-    // A pipe whose reader left fails the write (the engine ignores SIGPIPE, InstallEndSignals).
-    if (stream && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return {NameHolds::Stream, fd};
+    // A stream stays non-blocking: its writers wait on a reader that takes nothing only so long
+    // (WriteWhole). A pipe whose reader left fails the write (the engine ignores SIGPIPE).
+    if (stream) return {NameHolds::Stream, fd};
     calls.close(fd);  // a regular file put there meanwhile is replaced, never written over uncut
-    return {stream ? NameHolds::Refused : NameHolds::Replaceable};
+    return {NameHolds::Replaceable};
 }
 
 FileAppend AppendRegularFile(std::string_view name, uint64_t maxBytes, std::string& out, size_t roomAfter,
@@ -821,7 +807,7 @@ bool ReplacementFile::Create(int folderFd, std::string leaf, NameChosenBy chosen
 
 bool ReplacementFile::Write(std::string_view bytes) {
     if (fd_ < 0) return false;
-    if (!failed_ && !WriteAll(fd_, bytes, CurrentFileCalls().write)) failed_ = true;
+    if (!failed_ && !WriteWhole(fd_, bytes, CurrentFileCalls().write)) failed_ = true;
     return !failed_;
 }
 
@@ -890,6 +876,20 @@ bool RemoveFile(std::string_view name) {
     return true;
 }
 
+std::optional<std::string> MoveFileAside(std::string_view name) {
+    const std::optional<std::string> path = FindPath(name);
+    if (!path) return std::nullopt;
+    for (int n = 1; n <= kMostNamesAside; ++n) {
+        const std::string aside = *path + std::string(kAsideInfix) + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path->c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            ForgetFolderOf(aside);
+            return Utf8ToCp932(aside);
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
 int OpenFolderWithoutLinks(std::string_view name) {
     const std::string path = PathForWriting(name);
     const std::vector<std::string> parts = SplitComponents(path);
@@ -915,7 +915,7 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
             : calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     if (made) ForgetFolderOf(path);
-    const bool ok = WriteAll(fd, bytes, calls.write);
+    const bool ok = WriteWhole(fd, bytes, calls.write);
     return calls.close(fd) == 0 && ok;
 }
 
@@ -979,7 +979,7 @@ bool WriteNewTemporaryFile(std::string_view name, std::string_view bytes) {
     const FileCalls& calls = CurrentFileCalls();
     const int fd = calls.openAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes, calls.write);
+    bool ok = WriteWhole(fd, bytes, calls.write);
     ok = calls.close(fd) == 0 && ok;
     if (!ok) calls.unlinkAt(AT_FDCWD, path.c_str(), 0);
     ForgetFolderOf(path);

@@ -52,12 +52,15 @@ enum class NameHolds {
 };
 struct WritePlace {
     NameHolds holds = NameHolds::Replaceable;
-    int fd = -1;  // a Stream's, opened for writing without making or cutting anything; the caller's
+    // A Stream's, opened for writing without making or cutting anything, and non-blocking: its
+    // writers wait on it as WriteWhole does (bounded_writes.h). The caller's.
+    int fd = -1;
 };
 // The look every writer of the engine takes before it writes `leaf` in the folder open as
 // `folderFd` (with AT_FDCWD any UTF-8 path): a device or a pipe named as an output is written
 // into as every tool writes into one, and only what a rename may take the place of is replaced.
-// A FIFO is written only while something reads it: one no one reads is refused, not waited on.
+// A FIFO is written only while something reads it: one no one reads is refused, not waited on,
+// and one whose reader takes nothing for a few seconds fails the write.
 WritePlace OpenWritePlace(int folderFd, const std::string& leaf, NameChosenBy chosenBy = NameChosenBy::Engine);
 
 // Bounds of formats that several layers read whole. The largest picture the surfaces take,
@@ -207,6 +210,11 @@ void RemoveLeftoverWriteFiles(std::string_view folder);
 // The same in the folder open as `folderFd`.
 void RemoveEndedRunsWriteFiles(int folderFd);
 bool RemoveFile(std::string_view name);
+// Moves the file `name` out of the way, to "<name>.damaged-<n>" beside it with the first n that
+// names nothing (nothing is ever replaced), so that a file the engine could not read is kept for
+// the player rather than written over. The new name (code page 932, as found on disk), or nothing
+// when the file is missing or could not be moved.
+std::optional<std::string> MoveFileAside(std::string_view name);
 bool CreateFolders(std::string_view name);
 
 // The file descriptor of the folder `name` (code page 932), its missing folders made, where

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/system/ascii_text.h"
+#include "platform/system/bounded_writes.h"
 #include "platform/system/codepage.h"
 #include "platform/system/files.h"
 #include "platform/system/zip_file_source.h"
@@ -51,13 +52,12 @@ zip_t* OpenReader(std::string_view archiveName) {
 
 // The finished spool of an archive named by a device or a pipe, poured into it.
 void PourSpool(int streamFd, const std::string& spool) {
-    const OwnedFile stream(::fdopen(streamFd, "wb"));
-    if (!stream) ::close(streamFd);
     const OwnedFile from(std::fopen(spool.c_str(), "rb"));
     char buffer[kCopyChunk];
     size_t got = 0;
-    while (stream && from && (got = std::fread(buffer, 1, sizeof buffer, from.get())) > 0)
-        if (std::fwrite(buffer, 1, got, stream.get()) != got) break;
+    while (from && (got = std::fread(buffer, 1, sizeof buffer, from.get())) > 0)
+        if (!WriteWhole(streamFd, {buffer, got}, ::write)) break;
+    ::close(streamFd);
     ::unlink(spool.c_str());
 }
 

@@ -377,6 +377,67 @@ TEST(EndSignalE2E, TermEndsAGameWhoseCaptureReaderPaused) {
               "zent: cannot write the audio file " + pipe + ": nothing was taken for 3 seconds\n");
 }
 
+// A data file and a capture the game left open are kept at a signal's end as at `end`: the
+// capture whole, its one frame written and its second position an empty frame.
+TEST(EndSignalE2E, TermKeepsTheDataFileAndTheCaptureLeftOpen) {
+    GameFolder game;
+    game.WriteScript("0.txt",
+                     ";$S50,30\n*define\nglobalon\ngame\n*start\nmov %200,7\n"
+                     "csvopen \"d.csv\",\"w\"\ncsvwrite 1,\"a\"\naviwriteopen \"cap.avi\",10,2\naviwrite 0\n"
+                     "filecreate \"ready.csv\"\n*l\nwait 1000\ngoto *l\n");
+    const pid_t pid = StartEngine(game);
+    ASSERT_GT(pid, 0);
+    ExpectSignalEndsTheGame(game, pid);
+    EXPECT_EQ(game.ReadBytes("d.csv"), "1,a");
+    const std::string capture = game.ReadBytes("cap.avi");
+    constexpr size_t kHeaders = 242, kFrame = 8 + 152 * 30, kEmptyFrame = 8, kIndex = 8 + 2 * 16;
+    ASSERT_EQ(capture.size(), kHeaders + kFrame + kEmptyFrame + kIndex);
+    EXPECT_EQ(capture.substr(0, 4), "RIFF");
+    EXPECT_EQ(capture.substr(kHeaders + kFrame + kEmptyFrame, 4), "idx1");
+}
+
+// The pipe at a file the engine writes, or at a save slot, has a reader that holds it open and
+// takes nothing, its buffer full. A write into it gives up once nothing was taken for a few
+// seconds and is reported as a file that could not be written; the game goes on, one SIGTERM ends
+// it, and its other files are written.
+TEST(EndSignalE2E, TermEndsAGameWhosePipeReaderTakesNothing) {
+    const struct {
+        const char* file;
+        std::string before;
+        bool globalsWritten;
+    } cases[] = {{"gloval.sav", "", false}, {"save1.dat", "savegame 1\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        GameFolder game;
+        WriteReadyGame(game, c.before + kScriptReady "*l\nwait 1000\ngoto *l\n");
+        const std::string pipe = game.Path() + "/" + c.file;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const int pausedReader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int filler = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(pausedReader, 0);
+        ASSERT_GE(filler, 0);
+        const std::string piece(4096, 'f');
+        while (::write(filler, piece.data(), piece.size()) > 0) {
+        }
+        const pid_t pid = StartEngine(game);
+        ASSERT_GT(pid, 0);
+        const bool ready = WaitFor([&] { return game.Exists("ready.csv"); }, kStartDeadline);
+        if (ready) kill(pid, SIGTERM);
+        const int code = ExitStatusWithin(pid, ready ? kEndDeadline : std::chrono::seconds(0));
+        ::close(filler);
+        ::close(pausedReader);
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(code, 0);
+        const std::string err = game.ReadBytes(".stderr");
+        EXPECT_NE(err.find("エラー: セーブファイルを書き込めませんでした。\n" + std::string(c.file)), std::string::npos)
+            << err;
+        EXPECT_TRUE(game.Exists("envdata"));
+        if (c.globalsWritten) {
+            EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+        }
+    }
+}
+
 // Lua that the end request never reaches is ended by the watch, where no exit handler runs:
 // the capture is put in place whole all the same, with nothing left beside it.
 TEST(EndSignalE2E, TheWatchsEndPutsTheCaptureInPlace) {

@@ -75,8 +75,8 @@ TEST(PersistentFilesE2E, LabelLogRemembersPassedLabelsAcrossRuns) {
     EXPECT_EQ(game.ReadBytes("seen.csv"), "1");
 }
 
-// A damaged log is reported and left out; the globals load, the game runs and the other
-// files are written as usual.
+// A damaged log is reported and moved out of the way; the globals load, the game runs and the
+// other files are written as usual.
 TEST(PersistentFilesE2E, ADamagedFileIsReportedAndTheGameGoesOn) {
     GameFolder game;
     WriteGame(game, "globalon\nlabellog\n", kCountingGame);
@@ -84,7 +84,10 @@ TEST(PersistentFilesE2E, ADamagedFileIsReportedAndTheGameGoesOn) {
     game.WriteBytes("gloval.sav", "\x04\0\0\0x\0"s);
     RunResult run = RunEngine(game);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("エラー: Zentllog.datが壊れているため読み込みませんでした。"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("エラー: Zentllog.datが壊れているため、読めた名前だけを読み込みました。\n"
+                           "元のファイルはZentllog.dat.damaged-1として残しました。"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(game.ReadBytes("seen.csv"), "4,x,0");
     EXPECT_TRUE(game.Exists("envdata"));
 }
@@ -176,6 +179,44 @@ TEST(PersistentFilesE2E, ACutNameLogKeepsItsNames) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("Zentllog.dat"), std::string::npos) << run.err;
     EXPECT_EQ(game.ReadBytes("Zentllog.dat"), NameLogBytes({"EARLIER", "ENDING", "START", "SCENE"}));
+}
+
+// A label log as other writers leave it: the count line ended by CR LF (a text-mode write) or by
+// blanks, blank lines between entries, more entries than the count says. Every name it holds
+// outlives the run beside the labels this run passed; one that cannot be read whole is moved
+// aside with its bytes as they were, and the player is told.
+TEST(PersistentFilesE2E, NameLogsOfOtherWritersKeepTheirNames) {
+    const std::string earlier = NameLogBytes({"EARLIER"}).substr(2), ending = NameLogBytes({"ENDING"}).substr(2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> names;
+        bool keptAside;
+    } cases[] = {
+        {"count ended by CR LF", "2\r\n" + earlier + ending, {"EARLIER", "ENDING", "START", "SCENE"}, false},
+        {"count ended by a blank", "2 \n" + earlier + ending, {"EARLIER", "ENDING", "START", "SCENE"}, false},
+        {"entries on lines of their own",
+         "2\r\n" + earlier + "\r\n" + ending + "\r\n",
+         {"EARLIER", "ENDING", "START", "SCENE"},
+         false},
+        {"count too small", "1\n" + earlier + ending, {"EARLIER", "ENDING", "START", "SCENE"}, false},
+        {"count that is no number", "two\n" + earlier + ending, {"START", "SCENE"}, true},
+        {"junk behind the count", "2 junk\n" + earlier + ending, {"START", "SCENE"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        WriteGame(game, "labellog\n", "goto *scene\n*scene\n");
+        game.WriteBytes("Zentllog.dat", c.bytes);
+        const RunResult run = RunEngine(game);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(game.ReadBytes("Zentllog.dat"), NameLogBytes(c.names));
+        EXPECT_EQ(game.Exists("Zentllog.dat.damaged-1"), c.keptAside);
+        EXPECT_EQ(run.err.find("Zentllog.dat") != std::string::npos, c.keptAside) << run.err;
+        if (c.keptAside) {
+            EXPECT_EQ(game.ReadBytes("Zentllog.dat.damaged-1"), c.bytes);
+        }
+    }
 }
 
 struct FileIdentity {

@@ -105,5 +105,84 @@ TEST(RewrittenFilesE2E, NamesUpToTheFileSystemsLimitAreWritten) {
     ExpectNoWriteFileLeft(game);
 }
 
+// A 50 x 30 screen: two frames of it are 9120 bytes, and the capture that holds them 9418.
+const std::string kSmallScreen = ";$S50,30\n*define\ngame\n*start\n";
+const std::string kTwoFrames = "aviwriteopen \"cap.avi\",10,2\naviwrite 0\naviwrite 1\n";
+// 300 rows of about 70 bytes.
+const std::string kLargeDataFile = "csvopen \"big.csv\",\"w\"\nmov %0,0\n*rows\ncsvwrite %0,\"" + std::string(64, 'x') +
+                                   "\"\nadd %0,1\nif %0<300 goto *rows\n";
+const std::string kAfterwards = "csvopen \"after.csv\",\"w\"\ncsvwrite 1\ncsvclose\n";
+
+// A disk that takes no more: every file of the run is refused past 9216 bytes (EFBIG, as a
+// full disk refuses with ENOSPC), which the two frames' spool stays within and neither the data
+// file nor the finished capture does. The signal such a write raises is ignored, as a player's
+// shell may have it.
+RunResult RunOnASmallDisk(const GameFolder& game) {
+    RunOptions options;
+    options.launcher = "sh -c 'trap \"\" XFSZ; exec prlimit --fsize=9216 \"$@\"' sh";
+    return RunEngine(game, options);
+}
+
+// A data file or a capture the disk did not take is told, whether the script closed it or the
+// end did: the data file as a save that could not be written, and the game goes on; the
+// capture's close as its failed writes are, a fatal error. Nothing stands at their names.
+TEST(RewrittenFilesE2E, WritersTheDiskRefusesAreReported) {
+    const struct {
+        const char* name;
+        std::string body;
+        int exitCode;
+        std::string told;
+        const char* file;
+    } cases[] = {
+        {"csvclose", kLargeDataFile + "csvclose\n" + kAfterwards, 0,
+         "エラー: csvファイルを書き込めませんでした。\nbig.csv", "big.csv"},
+        {"a data file the end closes", kAfterwards + kLargeDataFile, 0,
+         "エラー: csvファイルを書き込めませんでした。\nbig.csv", "big.csv"},
+        {"aviwriteclose", kTwoFrames + "aviwriteclose\n" + kAfterwards, 1,
+         "エラー: AVIファイルへの書き込みに失敗しました。", "cap.avi"},
+        {"a capture the end closes", kAfterwards + kTwoFrames, 0,
+         "エラー: AVIファイルへの書き込みに失敗しました。\ncap.avi", "cap.avi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.WriteScript("0.txt", kSmallScreen + c.body + "end\n");
+        const RunResult run = RunOnASmallDisk(game);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        EXPECT_FALSE(game.Exists(c.file));
+        EXPECT_EQ(game.Exists("after.csv"), c.exitCode == 0);
+        ExpectNoWriteFileLeft(game);
+    }
+}
+
+// A data file and a capture that the script never closes are kept whole whatever ends the game,
+// byte for byte as their close commands write them.
+TEST(RewrittenFilesE2E, ADataFileAndACaptureLeftOpenAreKeptAtTheEnd) {
+    const std::string writing = kSmallScreen + "csvopen \"d.csv\",\"w\"\ncsvwrite 1,\"a\"\n" + kTwoFrames;
+    GameFolder closed;
+    closed.WriteScript("0.txt", writing + "aviwriteclose\ncsvclose\nend\n");
+    const RunResult control = RunEngine(closed);
+    ASSERT_EQ(control.exitCode, 0) << control.err;
+    const std::string capture = closed.ReadBytes("cap.avi");
+    ASSERT_EQ(capture.size(), 9418u);
+    const struct {
+        const char* name;
+        const char* ending;
+        int exitCode;
+    } cases[] = {{"end", "end\n", 0}, {"the time limit", "wait 100000\n", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.WriteScript("0.txt", writing + c.ending);
+        const RunResult run = RunEngine(game);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(game.ReadBytes("d.csv"), "1,a");
+        EXPECT_EQ(FirstDifference(game.ReadBytes("cap.avi"), capture), std::string::npos);
+        ExpectNoWriteFileLeft(game);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -10,11 +10,17 @@
 #include "host/storage/name_log_files.h"
 #include "host/storage/read_flags.h"
 #include "host/storage/save_folder.h"
+#include "platform/system/files.h"
 #include "platform/system/program_exit.h"
 #include "platform/window/window.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
+
+// A damaged log moved out of the way goes, so that every input finds the same folder.
+void ForgetKeptAside(const zent::NameLogLoad& load) {
+    if (!load.keptAs.empty()) platform::RemoveFile(load.keptAs);
+}
 
 // A settings file names the save folder the other files are then looked for in; each input
 // starts from none, with empty logs.
@@ -37,11 +43,11 @@ void Load(uint8_t which, const uint8_t* data, size_t size) {
         break;
     case 3:
         zent::fuzz::WriteInput(logs.files.fileName.c_str(), data, size);
-        zent::LoadNameLog(logs.files);
+        ForgetKeptAside(zent::LoadNameLog(logs.files));
         break;
     default:
         zent::fuzz::WriteInput(logs.labels.fileName.c_str(), data, size);
-        zent::LoadNameLog(logs.labels);
+        ForgetKeptAside(zent::LoadNameLog(logs.labels));
         break;
     }
 }

@@ -40,6 +40,12 @@ std::string Le(int32_t value) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
+std::string Repeated(const std::string& bytes, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += bytes;
+    return out;
+}
+
 std::string Scrambled(std::string bytes) {
     for (char& c : bytes) c = static_cast<char>(c ^ 0x5B);
     return bytes;
@@ -350,7 +356,7 @@ TEST_F(PersistentFilesTest, NamesWhoseScrambledFormHoldsAQuoteComeBackWhole) {
     ASSERT_TRUE(SaveNameLog(NameLogs().files));
     const std::vector<std::string> saved = NameLogs().files.entries;
     NameLogs().files.entries.clear();
-    EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Loaded);
+    EXPECT_EQ(LoadNameLog(NameLogs().files).load, FileLoad::Loaded);
     EXPECT_EQ(NameLogs().files.entries, saved);
 }
 
@@ -359,46 +365,90 @@ TEST_F(PersistentFilesTest, NamesAreKeptToTheirEntrySize) {
     EXPECT_EQ(NameLogs().files.entries.front(), std::string(510, 'A'));
 }
 
-TEST_F(PersistentFilesTest, DamagedNameLogsLeaveTheLogAsItWas) {
+// A log without a count the table can take leaves the log as it was; the file is moved out of the
+// way, whole, so that the next write does not put fewer names over it.
+TEST_F(PersistentFilesTest, NameLogsWithoutACountLeaveTheLogAsItWasAndAreKeptAside) {
     const std::pair<const char*, std::string> cases[] = {
         {"count above the capacity", "10001\n"},
         {"negative count", "-1\n"},
         {"no count", "\"" + Scrambled("A") + "\""},
         {"count that is no number", "x\n"},
-        {"count not ended by its line feed", "1"},
+        {"nothing but blanks", " \r\n"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         WriteBytes("Zentflog.dat", bytes);
         NameLogs().files.entries = {"OLD"};
-        EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Damaged);
+        const NameLogLoad load = LoadNameLog(NameLogs().files);
+        EXPECT_EQ(load.load, FileLoad::Damaged);
         EXPECT_EQ(NameLogs().files.entries, std::vector<std::string>{"OLD"});
+        EXPECT_FALSE(Exists("Zentflog.dat"));
+        ASSERT_FALSE(load.keptAs.empty());
+        EXPECT_EQ(Read(load.keptAs), bytes);
+        EXPECT_FALSE(NameLogs().files.fileLeftAsItIs);
     }
 }
 
-// A log cut short keeps what it holds: the last entry runs to the end of the file without its
-// closing quote, and reading ends at the first entry that is missing or does not begin with its
-// quote.
-TEST_F(PersistentFilesTest, CutNameLogsKeepTheNamesTheyHold) {
-    const std::string a = "\"" + Scrambled("A") + "\"", pe = "\x83\x79";
+// The count is read as "%d\n" reads it, and every entry the file holds is read, whatever the count
+// says, up to what a log holds. The last entry runs to the end of the file without its closing
+// quote. Bytes where an entry should begin that begin none are damage, and so are entries past
+// what a log holds: the names before them are kept, and so is the file, aside.
+TEST_F(PersistentFilesTest, NameLogsAreReadAsTheirCountLineIsRead) {
+    const std::string a = "\"" + Scrambled("A") + "\"", b = "\"" + Scrambled("B") + "\"", pe = "\x83\x79";
     const struct {
         const char* name;
         std::string bytes;
         std::vector<std::string> kept;
+        bool whole;
     } cases[] = {
-        {"last closing quote missing", "2\n" + a + "\"" + Scrambled("BC"), {"A", "BC"}},
-        {"cut inside a name holding a quote byte", "2\n" + a + "\"" + Scrambled(pe + "X"), {"A", pe + "X"}},
-        {"fewer entries than the count", "3\n" + a, {"A"}},
-        {"first entry without its opening quote", "2\n" + Scrambled("A") + "\"" + a, {}},
-        {"count only", "1\n", {}},
+        {"count line ended by CR LF", "2\r\n" + a + b, {"A", "B"}, true},
+        {"blanks around the count", " \t2 \n" + a + b, {"A", "B"}, true},
+        {"count with its sign", "+2\n" + a + b, {"A", "B"}, true},
+        {"count not ended by its line feed", "2" + a + b, {"A", "B"}, true},
+        {"blanks between and behind the entries", "2\n" + a + "\r\n " + b + "\r\n", {"A", "B"}, true},
+        {"count too small", "1\n" + a + b, {"A", "B"}, true},
+        {"fewer entries than the count", "3\n" + a, {"A"}, true},
+        {"count only", "1\n", {}, true},
+        {"last closing quote missing", "2\n" + a + "\"" + Scrambled("BC"), {"A", "BC"}, true},
+        {"cut inside a name holding a quote byte", "2\n" + a + "\"" + Scrambled(pe + "X"), {"A", pe + "X"}, true},
+        {"a name whose quote byte stands before a blank",
+         "1\n\"" + Scrambled(pe + "Q.BMP") + "\"",
+         {pe + "Q.BMP"},
+         true},
+        {"first entry without its opening quote", "2\n" + Scrambled("A") + "\"" + a, {}, false},
+        {"junk before the entries", "2 junk\n" + a + b, {}, false},
+        {"more entries than a log holds", "1\n" + Repeated(a, kNameLogCapacity + 1), std::vector<std::string>(kNameLogCapacity, "A"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes("Zentflog.dat", c.bytes);
         NameLogs().files.entries = {"OLD"};
-        EXPECT_EQ(LoadNameLog(NameLogs().files), FileLoad::Loaded);
+        const NameLogLoad load = LoadNameLog(NameLogs().files);
+        EXPECT_EQ(load.load, c.whole ? FileLoad::Loaded : FileLoad::Damaged);
         EXPECT_EQ(NameLogs().files.entries, c.kept);
+        EXPECT_EQ(load.keptAs.empty(), c.whole);
+        if (c.whole) continue;
+        ASSERT_FALSE(load.keptAs.empty());
+        EXPECT_EQ(Read(load.keptAs), c.bytes);
+        std::filesystem::remove(std::filesystem::path(Folder()) / load.keptAs);
     }
+}
+
+// Where every name to move a damaged log to is taken, the log never writes its file: the names
+// it holds stay there for the player, whatever this run records.
+TEST_F(PersistentFilesTest, ADamagedLogThatCannotBeMovedIsNotWrittenOver) {
+    const std::string damaged = "2\njunk\"" + Scrambled("A") + "\"";
+    WriteBytes("Zentllog.dat", damaged);
+    for (int n = 1; n <= 1000; ++n) WriteBytes("Zentllog.dat.damaged-" + std::to_string(n), "");
+    NameLogs().labelLogOn = true;
+    const NameLogLoad load = LoadNameLog(NameLogs().labels);
+    EXPECT_EQ(load.load, FileLoad::Damaged);
+    EXPECT_TRUE(load.keptAs.empty());
+    RecordLabel("start");
+    LoadSettingsFile();
+    SaveGlobalVariables();
+    EXPECT_TRUE(Exists("envdata"));
+    EXPECT_EQ(Read("Zentllog.dat"), damaged);
 }
 
 TEST_F(PersistentFilesTest, AFullLogIsAnError) {

@@ -840,6 +840,29 @@ TEST_F(FilesTest, APipeAtTheNameIsWrittenIntoWhileItsReaderReads) {
     EXPECT_EQ(TypeAt(path), S_IFIFO);
 }
 
+// A pipe whose reader holds it open and takes nothing (a paused encoder) would hold a writer for
+// ever: each writer gives up once nothing was taken for a few seconds, fails with ETIMEDOUT, and
+// leaves the pipe where it stands.
+TEST_F(FilesTest, APipeWhoseReaderTakesNothingFailsEveryWriter) {
+    for (const auto& [name, write] : kNameWriters) {
+        SCOPED_TRACE(name);
+        const std::string path = folder_ + "/" + name;
+        const int readEnd = ReadEndOfNewFifo(path);
+        ASSERT_GE(readEnd, 0);
+        const int fillEnd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fillEnd, 0);
+        const std::string piece(4096, 'f');
+        while (::write(fillEnd, piece.data(), piece.size()) > 0) {
+        }
+        errno = 0;
+        EXPECT_FALSE(write(name, "bytes the pipe has no room for"));
+        EXPECT_EQ(errno, ETIMEDOUT);
+        EXPECT_EQ(TypeAt(path), S_IFIFO);
+        ::close(fillEnd);
+        ::close(readEnd);
+    }
+}
+
 // The engine ignores SIGPIPE from its start (InstallEndSignals): the write into a pipe whose
 // reader left fails, and the writer says so.
 TEST_F(FilesTest, APipeWhoseReaderLeftFailsTheWriteAndTheProgramGoesOn) {

@@ -25,12 +25,16 @@ constexpr size_t kMaxArchiveFolder = 255;
 
 // --- AVI capture of the screen ---------------------------------------------------------
 
+[[noreturn]] void AviWriteFailed() { FatalScriptError(SJ("エラー"), SJ("AVIファイルへの書き込みに失敗しました。")); }
+
 int CommandAviWriteOpen() {
     const std::string fileName = ReadStrExpr();
     ExpectComma();
     const int32_t rate = ReadIntExpr();
     ExpectComma();
     const int32_t frames = ReadIntExpr();
+    // A capture still open is finished first, and fails as its own aviwriteclose would.
+    if (!AviWriteClose()) AviWriteFailed();
     if (!AviWriteOpen(fileName, rate, frames, Screens().screen.desc.infoHeader))
         FatalScriptError(SJ("エラー"), SJ("書き込み先AVIファイルを開けませんでした。"));
     return 0;
@@ -40,12 +44,12 @@ int CommandAviWrite() {
     const int32_t index = ReadIntExpr();
     const DIBDescriptor& screen = Screens().screen.desc;
     const std::span<const uint8_t> pixels(screen.bits, screen.bits ? static_cast<size_t>(screen.imageBytes) : 0);
-    if (!AviWriteFrame(pixels, index)) FatalScriptError(SJ("エラー"), SJ("AVIファイルへの書き込みに失敗しました。"));
+    if (!AviWriteFrame(pixels, index)) AviWriteFailed();
     return 0;
 }
 
 int CommandAviWriteClose() {
-    AviWriteClose();
+    if (!AviWriteClose()) AviWriteFailed();
     return 0;
 }
 

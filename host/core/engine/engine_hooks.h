@@ -20,6 +20,9 @@ enum class EndStep : uint8_t {
     StopSound,
     EndCallback,  // the script's ":end" Lua function
     FinishOutsideLibraries,
+    // The data file and the screen capture the script left open, with what the ":end" callback
+    // wrote into them, are kept as their close commands keep them.
+    CloseScriptFiles,
     ShutDownSound,
     SaveGlobals,  // again: what the ":end" callback and the plug-ins changed since
     DetachMenu,

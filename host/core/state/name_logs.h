@@ -13,6 +13,8 @@ constexpr size_t kNameLogEntrySize = 512;  // an entry keeps at most 511 bytes
 struct NameLog {
     std::string fileName;
     std::vector<std::string> entries;
+    // The file could not be read whole, nor moved out of the way: it is never written over.
+    bool fileLeftAsItIs = false;
 };
 
 struct NameLogState {
