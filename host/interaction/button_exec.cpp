@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "host/core/dispatch/interpreter_state.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/surfaces/sprite_tables.h"
 #include "host/interaction/button_input.h"
@@ -165,7 +164,6 @@ std::optional<std::string> RunPass(ExecRun& run) {
     platform::ProcessOneMessage();
     if (WaitInterrupted()) return std::string();
     const uint32_t now = platform::TickCount();
-    Hooks().savePersistentFiles();
     FollowPointer(run);
     if (std::optional<std::string> word = PendingClick(run)) return word;
     if (TimedOut(now)) return "TIMEOUT";

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "host/core/dispatch/interpreter_state.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/state/history_log.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
@@ -245,7 +244,6 @@ std::optional<int32_t> TimeOut(const ButtonWaitRun& run, uint32_t now) {
     const ButtonDefinitions& defs = Defs();
     if (defs.timeoutMs <= kNoWaitTimeout || int64_t{now - run.start} <= defs.timeoutMs) return std::nullopt;
     if (defs.timeoutMode == kTimeoutAfterVoiceMode && ChannelStillPlaying(kVoiceChannel)) return std::nullopt;
-    Hooks().savePersistentFiles();
     ButtonList().lastWaitMs = defs.timeoutMs;
     PlayCompanionSound();
     return Switches().useWheel ? button_code::kTimeoutWithWheel : button_code::kTimeout;
@@ -369,7 +367,6 @@ std::optional<int32_t> RunPass(ButtonWaitRun& run) {
     }
     if (WaitInterrupted()) return button_code::kNothing;
     const uint32_t now = platform::TickCount();
-    Hooks().savePersistentFiles();
     if (std::optional<int32_t> code = TimeOut(run, now)) return code;
     if (TextWaitEnds(run, now)) return button_code::kNothing;
     platform::ProcessOneMessage();

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "host/core/engine/app_context.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/state/history_log.h"
 #include "host/core/state/input_state.h"
 #include "host/core/state/menu_state.h"
@@ -329,7 +328,6 @@ ViewEnd RunView(ViewState& view) {
     DrawPage(view);
     for (;;) {
         if (Input().ending) return ViewEnd::Ending;
-        Hooks().savePersistentFiles();
         if (!platform::ProcessOneMessage()) {
             platform::SleepMs(1);
             continue;

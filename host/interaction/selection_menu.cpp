@@ -250,7 +250,6 @@ std::optional<int32_t> AnswerRightClick(MenuRun& run) {
 
 int32_t RunMenuPasses(MenuRun& run) {
     while (!WaitInterrupted()) {
-        Hooks().savePersistentFiles();
         if (!IsKeyDown(platform::vk::Return)) run.returnSeenUp = true;
         const bool dispatched = platform::ProcessOneMessage() != 0;
         if (dispatched) AfterMessage(run);

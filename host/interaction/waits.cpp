@@ -128,7 +128,6 @@ ClickWaitEnd RunClickWaitPasses(uint32_t start) {
     ClickWaitState& wait = ClickWait();
     while (!WaitInterrupted()) {
         const uint32_t now = platform::TickCount();
-        Hooks().savePersistentFiles();
         if (Input().autoMode && AutoModeMayEnd(start, now)) return ClickWaitEnd::Other;
         if (wait.timedClick && TimeHasPassed(start, now, wait.timedClickMs)) return ClickWaitEnd::Other;
         const bool dispatched = platform::ProcessOneMessage() != 0;
@@ -187,7 +186,6 @@ void WaitMilliseconds(uint32_t ms, bool clickable) {
         if (clickable && Interpreter().skipMode) return;
         UpdateAnimation();
         const uint32_t now = platform::TickCount();
-        Hooks().savePersistentFiles();
         if (TimeHasPassed(start, now, ms) || WaitInterrupted()) return;
         if (!dispatched) platform::SleepMs(1);  // nothing to do until the next message or tick
     }

@@ -11,7 +11,6 @@
 
 #include "host/core/dispatch/interpreter_state.h"
 #include "host/core/engine/app_context.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/composition/composition_state.h"
@@ -126,7 +125,6 @@ public:
     int32_t Run(int previousKey, int alternatePrevious, int nextKey, int alternateNext,
                 const std::function<bool(int32_t)>& accept) {
         while (!WaitInterrupted()) {
-            Hooks().savePersistentFiles();
             const bool dispatched = platform::ProcessOneMessage() != 0;
             if (dispatched) {
                 StepByKeys(previousKey, alternatePrevious, -1);

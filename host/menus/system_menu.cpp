@@ -7,7 +7,6 @@
 
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/engine/app_context.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/engine_state.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/call_stack.h"
@@ -105,7 +104,6 @@ void WaitForClickOrKey() {
     Clicks().leftClick = 0;
     Clicks().rightClick = 0;
     while (!WaitInterrupted() && !Clicks().leftClick && !Clicks().rightClick && !AnyKeyHeld()) {
-        Hooks().savePersistentFiles();
         platform::ProcessOneMessage();
         UpdateAnimation();
         platform::SleepMs(1);

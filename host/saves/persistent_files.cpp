@@ -70,6 +70,9 @@ struct PersistentFileWrites {
     // A file that cannot be written is told once a run, though every comparison finds it
     // unwritten and tries again.
     std::set<std::string> reportedFailures;
+    // While a write runs, the message box it shows turns through the waits' pass, which must
+    // not compare or write in the middle of it.
+    bool writing = false;
 };
 
 PersistentFileWrites& Writes() {
@@ -107,12 +110,24 @@ void HandToWriter(std::vector<PersistentFile>& files) {
 }
 
 // The writer's failures are told on the main thread, which owns the message boxes; each name is
-// marked before its box, whose own passes ask here again.
+// marked before its box.
 void ReportFailedWrites() {
     if (!platform::IsMainThread()) return;
     for (const std::string& name : platform::TakeFailedFileWrites())
         if (Writes().reportedFailures.insert(name).second) ReportSaveProblem("セーブファイルを書き込めませんでした。", name);
 }
+
+// Marks a write under way for as long as it lasts, also when the program's end leaves it.
+class WriteUnderWay {
+public:
+    WriteUnderWay() : before_(std::exchange(Writes().writing, true)) {}
+    ~WriteUnderWay() { Writes().writing = before_; }
+    WriteUnderWay(const WriteUnderWay&) = delete;
+    WriteUnderWay& operator=(const WriteUnderWay&) = delete;
+
+private:
+    bool before_;
+};
 
 }  // namespace
 
@@ -125,7 +140,9 @@ PersistentFileSwitches& PersistentFiles() {
     return switches;
 }
 
+// The end's write runs wherever the end is met, inside the waits' pass too.
 void SaveGlobalVariables() {
+    const WriteUnderWay underWay;
     platform::WaitForFileWrites();
     if (!PersistentFiles().loaded) return;
     std::vector<PersistentFile> changed = ChangedFiles();
@@ -135,9 +152,10 @@ void SaveGlobalVariables() {
 }
 
 void SavePersistentFilesDuringPlay() {
-    if (!PersistentFiles().loaded) return;
-    ReportFailedWrites();
     PersistentFileWrites& writes = Writes();
+    if (!PersistentFiles().loaded || writes.writing) return;
+    const WriteUnderWay underWay;
+    ReportFailedWrites();
     const uint32_t now = platform::TickCount();
     if (writes.lastPlayCheck && now - *writes.lastPlayCheck < writes.checkAfterMs) return;
     // The last batch has had a minute to land, so this rarely waits; what is compared is then

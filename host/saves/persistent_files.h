@@ -22,11 +22,11 @@ void ReportSaveProblem(const char* utf8Problem, std::string_view fileName);
 // are still written. Before this pass has read them (an end in the definition block) nothing is
 // written.
 void SaveGlobalVariables();
-// The same during play, asked at every pass of every wait (short ones in a loop too, message
-// boxes and modal dialogs included), without waiting for the disk: only the files whose bytes
-// changed, at most once a minute on the engine's clock and as soon as their minute is due, the
-// first a second into play; a pass where nothing is due costs a look at the clock and at the
-// writer's failures.
+// The same during play, as the waits' pass (platform::SetWaitPass: every turn of the message
+// pump and every sleep, whoever waits), without waiting for the disk: only the files whose
+// bytes changed, at most once a minute on the engine's clock and as soon as their minute is
+// due, the first a second into play; a pass where nothing is due costs a look at the clock and
+// at the writer's failures. Nothing is written inside a write, its own or the end's.
 void SavePersistentFilesDuringPlay();
 
 // Start-up, after the definition block: the global variables and the logs that are on. A

@@ -4,14 +4,13 @@
 #include "host/saves/game_reset.h"
 #include "host/saves/persistent_files.h"
 #include "host/saves/save_game.h"
-#include "platform/window/message_box.h"
+#include "platform/system/clock.h"
 
 namespace zent {
 
 void InstallSavesHooks() {
     Hooks().resetGame = ResetGame;
-    Hooks().savePersistentFiles = SavePersistentFilesDuringPlay;
-    platform::SetModalWaitPass(SavePersistentFilesDuringPlay);
+    platform::SetWaitPass(SavePersistentFilesDuringPlay);
     InstallEndStep(EndStep::SavePersistentFiles, SaveGlobalVariables);
     InstallEndStep(EndStep::SaveForError, SaveGameForFatalError);
     InstallEndStep(EndStep::SaveGlobals, SaveGlobalVariables);

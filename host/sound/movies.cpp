@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/core/dispatch/plugin_results.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/state/input_state.h"
 #include "host/graphics/composition/screen.h"
@@ -155,7 +154,6 @@ struct WaitRule {
 // True when the movie played to its end; false when a click or the program's end cut it short.
 bool WaitForMovie(MoviePlayer& player, const WaitRule& rule) {
     for (;;) {
-        Hooks().savePersistentFiles();
         ShowDueFrame(player, false);
         platform::ProcessOneMessageOrSleep();
         if ((rule.stopOnLeftClick && Clicks().leftClick) || (rule.stopOnRightClick && Clicks().rightClick) ||

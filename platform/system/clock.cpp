@@ -31,6 +31,7 @@ struct ClockState {
     std::condition_variable mainWake;
     bool mainWakeRequested = false;
     std::vector<MainThreadService> services;
+    WaitPass waitPass = nullptr;  // set at start-up, asked on the main thread only
 };
 
 // Never destroyed: workers held by other static records read the clock while they stop at exit.
@@ -87,12 +88,15 @@ uint32_t TickCount() { return static_cast<uint32_t>(ElapsedMs()); }
 void SleepMs(uint32_t ms) {
     if (Clock().virtualMode) {
         AdvanceVirtualClock(ms);
-        return;
+    } else {
+        if (IsMainThread()) SleepOnMainThread(ms);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        RunMoveHook();
+        CheckTimeLimit();
     }
-    if (IsMainThread()) SleepOnMainThread(ms);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    RunMoveHook();
-    CheckTimeLimit();
+    // A loop that only sleeps (a script's own loop of short sleeps) waits as well as one that
+    // pumps, and is asked the same.
+    RunWaitPass();
 }
 
 void UseVirtualClock(bool on) {
@@ -166,6 +170,13 @@ void RunMainThreadServices() {
         services = c.services;
     }
     for (MainThreadService service : services) service();
+}
+
+void SetWaitPass(WaitPass pass) { Clock().waitPass = pass; }
+
+void RunWaitPass() {
+    if (!IsMainThread()) return;
+    if (WaitPass pass = Clock().waitPass) pass();
 }
 
 void WakeMainThread() {

@@ -58,4 +58,12 @@ void RunMainThreadServices();
 void WakeMainThread();
 bool IsMainThread();
 
+// Asked on the main thread at every turn of every wait, whoever runs it: each take of the
+// message pump (window.h), each sleep, each look at a message box. The engine goes on there
+// with what it keeps up while it waits (it writes what the player keeps), so it must be a
+// look at the clock when nothing is due. Nothing is asked until one is set.
+using WaitPass = void (*)();
+void SetWaitPass(WaitPass pass);
+void RunWaitPass();
+
 }  // namespace platform

@@ -293,7 +293,6 @@ int Dialog::RunModal() {
             continue;
         }
         gui::RunFrame();  // the caret blinks while nothing happens
-        RunModalWaitPass();
         if (!IsVirtualClock()) SleepMs(10);
     }
     Hide();

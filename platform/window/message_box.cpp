@@ -23,11 +23,9 @@
 namespace platform {
 namespace {
 
-// What the layers above install: how a box is drawn over the window, and what the engine does
-// at each pass of a wait the layer runs itself.
+// What the layers above install: how a box is drawn over the window.
 struct MessageBoxHooks {
     MessageBoxPainter painter = nullptr;
-    ModalWaitPass modalWaitPass = nullptr;
 };
 
 MessageBoxHooks& Hooks() {
@@ -132,7 +130,7 @@ std::optional<int> WaitForTheBox(const SDL_MessageBoxData& box) {
         if (EndSignalPending()) return std::nullopt;
         if (IsVirtualClock()) AdvanceVirtualClock(BoxOnItsOwnThread::kLookEvery.count());
         else CheckTimeLimit();
-        RunModalWaitPass();
+        RunWaitPass();
     }
     return waiting.Chosen();
 }
@@ -188,16 +186,9 @@ MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp9
     if (IsHeadless() || scripted) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         std::fflush(stderr);
-        RunModalWaitPass();  // the time the answer took, which the clock has moved by
         return scripted.value_or(DefaultAnswer(buttons));
     }
     return ShowSdlMessageBox(text, caption, buttons, icon);
-}
-
-void SetModalWaitPass(ModalWaitPass pass) { Hooks().modalWaitPass = pass; }
-
-void RunModalWaitPass() {
-    if (Hooks().modalWaitPass && IsMainThread()) Hooks().modalWaitPass();
 }
 
 }  // namespace platform

@@ -17,14 +17,6 @@ MessageBoxAnswer ShowMessageBox(std::string_view cp932Text, std::string_view cp9
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok,
                                 MessageBoxIcon icon = MessageBoxIcon::None);
 
-// Asked on the main thread at every pass of a wait for the player that the layer runs itself
-// (a message box, a modal dialog), and once a scripted answer has moved the clock to its time:
-// the engine goes on with what it does in its own waits (it writes what the player keeps).
-// Nothing is asked until one is set.
-using ModalWaitPass = void (*)();
-void SetModalWaitPass(ModalWaitPass pass);
-void RunModalWaitPass();
-
 // How the widget layer, above this one, draws a box; it waits for its answer itself.
 using MessageBoxPainter = MessageBoxAnswer (*)(std::string_view cp932Text, std::string_view cp932Caption,
                                                MessageBoxButtons buttons);

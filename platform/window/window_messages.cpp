@@ -118,8 +118,11 @@ void AddAccelerator(int virtualKey, bool alt, uint16_t command) {
 
 // A plug-in's window procedure or hook, or a step it runs on this thread, may have run Lua
 // that reached the program's end, which Lua could only hold: it goes on once they returned.
+// Every wait turns through here, whoever runs it, so the wait's pass is asked here and not by
+// each wait.
 int ProcessOneMessage() {
     RunMainThreadServices();
+    RunWaitPass();
     ResumeHeldProgramEnd();
     Message m;
     if (!TakeMessage(m)) {
@@ -135,6 +138,7 @@ int ProcessOneMessage() {
 }
 
 int ProcessOneMessageOrSleep() {
+    RunWaitPass();
     Message m;
     if (!TakeMessage(m)) {
         SleepMs(5);

@@ -14,6 +14,7 @@
 #include "platform/system/codepage.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/sound/media_fixtures.h"
+#include "tests/sound/wave_fixtures.h"
 
 namespace e2e {
 namespace {
@@ -409,20 +410,45 @@ TEST(PersistentFilesE2E, TheEndAndTheTimeLimitWriteWhatIsPending) {
     }
 }
 
+// What a case of the test below needs beside its script.
+enum class WaitAsset { None, Movie, Lua, LongSound };
+
+void WriteWaitAsset(const GameFolder& game, WaitAsset asset) {
+    switch (asset) {
+        case WaitAsset::None: break;
+        case WaitAsset::Movie:  // two seconds
+            ASSERT_TRUE(WriteMediaFile(game.Path() + "/op.avi", "avi", ToneTrack{"pcm_s16le", 2000},
+                                       PictureTrack{32, 24, 1, {0xFF0000, 0x00FF00}}));
+            break;
+        case WaitAsset::Lua: game.WriteBytes("ztlua.dll", ""); break;  // the game ships the Lua bridge
+        case WaitAsset::LongSound: {  // silence of 8-bit mono frames, longer than the run
+            zent::test::WaveLayout layout;
+            layout.bits = 8;
+            layout.channels = 1;
+            game.WriteBytes("long.wav", zent::test::RiffWave(zent::test::Chunk("fmt ", zent::test::FormatBodyOf(layout)) +
+                                                             zent::test::Chunk("data", std::string(44100 * 200, '\x80'))));
+            break;
+        }
+    }
+}
+
 // A global changed and lines read within the minute of the last write reach the disk once
 // their minute is due, in any wait of 75 s (for a click, a button, a choice, the clock, a
 // looping movie, the player's answer to a message box or a dialog), or a wait nobody ends (a
 // click wait, a sprite's slow animation, the lookback view, the hidden text window, the save
-// menu, a text field, a loop of short waits): a kill after the wait, or during the idle one,
-// finds them there. Nothing after the wait writes, so the kill needs only to wait for the
-// writer to land what the wait handed it.
+// menu, a text field, a loop of short waits, of transitions, of Lua's sleeps or events, the
+// utility plug-in's text field, the streaming plug-in's play that waits for its end): a kill
+// after the wait, or during the idle one, finds them there. Nothing after the wait writes, so
+// the kill needs only to wait for the writer to land what the wait handed it, or for the clock
+// of a wait nobody ends to pass 130 s: the minute's write was handed over at 61 s, and the
+// comparison at 121 s waited for it to land.
 TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
     struct Case {
         const char* name;
         const char* wait;
         const char* input;
-        bool marks;          // the wait ends and the game marks it; the idle one never ends
-        bool movie = false;  // the game has a movie of two seconds, "op.avi"
+        bool marks;  // the wait ends and the game marks it; the idle one never ends
+        WaitAsset asset = WaitAsset::None;
     };
     const Case cases[] = {
         {"a click wait clicked after 75 s", "い@\n", "77000 click 10 10\n", true},
@@ -438,7 +464,8 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
          "lsp 3, \":c/2,100000000,1;>80,20,#ff0000#00ff00\", 100, 100\nspwait 3\n", "", false},
         {"a left-or-right click wait clicked after 75 s", "lrclick\n", "77000 click 10 10\n", true},
         {"a choice taken after 75 s", "selnum %1, \"一\", \"二\"\n", "77000 key DOWN\n77200 key RETURN\n", true},
-        {"a looping movie clicked after 75 s", "movie \"op.avi\", loop, click\n", "77000 click 10 10\n", true, true},
+        {"a looping movie clicked after 75 s", "movie \"op.avi\", loop, click\n", "77000 click 10 10\n", true,
+         WaitAsset::Movie},
         {"the lookback view nobody leaves", "い@\n", "3000 wheel up\n", false},
         {"the hidden text window nobody brings back", "systemcall windowerase\n", "", false},
         {"the save menu nobody leaves", "systemcall save\n", "", false},
@@ -449,23 +476,32 @@ TEST(PersistentFilesE2E, ChangesReachTheDiskWithinAMinuteInALongWait) {
          true},
         {"a loop of short waits nobody ends", "*idle\nwait 20\ngoto *idle\n", "", false},
         {"a loop of short button-table waits nobody ends", "*menu\nbtime 20\nbexec $1\ngoto *menu\n", "", false},
+        {"a loop of one-second fades nobody ends", "*fade\nbg \"#ff0000\",10,1000\nbg \"#0000ff\",10,1000\ngoto *fade\n",
+         "", false},
+        {"a Lua loop of events, updates and short sleeps nobody ends",
+         "luastr \"repeat ZTUpdate() ZTSleep(16) until ZTDoEvents()\"\n", "", false, WaitAsset::Lua},
+        {"a Lua loop of sleeps nobody ends", "luastr \"while true do ZTSleep(20) end\"\n", "", false, WaitAsset::Lua},
+        {"the utility plug-in's text field nobody leaves",
+         "luastr \"ZL_bind('ZTFennick.dll', 'textfield', 'textfield') textfield('', 20, 150, 200, 30)\"\n", "", false,
+         WaitAsset::Lua},
+        {"the streaming plug-in's play of a long sound that waits for its end",
+         "exec_dll \"ZentrelDS.dll/PLAYEXWAIT|w|long.wav|0|10000|0|0\"\n", "", false, WaitAsset::LongSound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder game;
-        if (c.movie) {
-            ASSERT_TRUE(WriteMediaFile(game.Path() + "/op.avi", "avi", ToneTrack{"pcm_s16le", 2000},
-                                       PictureTrack{32, 24, 1, {0xFF0000, 0x00FF00}}));
-        }
+        WriteWaitAsset(game, c.asset);
         WriteGame(game, "globalon\nkidokuskip\n", "mov %10, 1\nあ@\nmov %10, 2\n" + std::string(c.wait) + kMarkAndSpin);
         const std::string script = game.ReadBytes("0.txt");
         const auto onDisk = [&] {
             return FirstGlobal(game.ReadBytes("gloval.sav")) == 2 &&
                    MarkedRead(game.ReadBytes("kidoku.dat"), script, "mov %10, 2");
         };
-        const KilledRun killed = RunUntilKilled(game, "2000 click 10 10\n" + std::string(c.input),
-                                                [&] { return (!c.marks || game.Exists("mark.csv")) && onDisk(); });
-        EXPECT_TRUE(killed.reached) << "the changes did not reach the disk";
+        const KilledRun killed =
+            RunUntilKilled(game, "2000 click 10 10\n" + std::string(c.input) + "130000 shot late\n", [&] {
+                return ((!c.marks || game.Exists("mark.csv")) && onDisk()) || (!c.marks && game.Exists("late.png"));
+            });
+        EXPECT_TRUE(killed.reached) << "the game did not get there";
         EXPECT_EQ(killed.run.exitCode, 137) << killed.run.err;
         EXPECT_TRUE(onDisk());
     }

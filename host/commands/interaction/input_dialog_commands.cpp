@@ -6,7 +6,6 @@
 
 #include "host/commands/command_families.h"
 #include "host/core/dispatch/dispatcher.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/script/readers.h"
@@ -72,7 +71,6 @@ std::optional<InputRefusal> RefuseFieldText(std::string_view text, bool fullWidt
 // text it accepts; nothing when the program ends first.
 std::optional<std::string> WaitForFieldText(platform::TextField& field, bool fullWidthOnly) {
     while (!WaitInterrupted()) {
-        Hooks().savePersistentFiles();
         if (!platform::ProcessOneMessage()) {
             UpdateAnimation();
             platform::SleepMs(1);

@@ -11,7 +11,6 @@
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/dispatch/dll_cache.h"
 #include "host/core/dispatch/plugin_results.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/command_arguments.h"
 #include "host/core/script/destinations.h"
@@ -123,7 +122,6 @@ int CommandWaitTimer() {
         platform::ProcessOneMessage();
         platform::SleepMs(1);
         UpdateAnimation();
-        Hooks().savePersistentFiles();
     }
     return 0;
 }
@@ -156,7 +154,6 @@ int CommandLeftRightClick() {
     clicks.leftClick = 0;
     clicks.rightClick = 0;
     while (!WaitInterrupted()) {
-        Hooks().savePersistentFiles();
         if (platform::ProcessOneMessageOrSleep()) {
             if (clicks.leftClick || clicks.rightClick) {
                 PluginResult().returnValue = clicks.leftClick ? 1 : 0;

@@ -11,7 +11,6 @@
 #include "host/commands/command_families.h"
 #include "host/core/dispatch/dispatcher.h"
 #include "host/core/dispatch/plugin_results.h"
-#include "host/core/engine/engine_hooks.h"
 #include "host/core/engine/engine_state.h"
 #include "host/core/engine/fatal_error.h"
 #include "host/core/script/call_stack.h"
@@ -147,7 +146,6 @@ int CommandShell() {
 // end message; a program that ends without either resumes it too.
 void WaitForOutsideProgram() {
     while (true) {
-        Hooks().savePersistentFiles();
         if (platform::ProcessOneMessage()) {
             uint32_t last = platform::LastMessage().id;
             if (last == kResumeMessage) return;

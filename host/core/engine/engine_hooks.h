@@ -40,9 +40,6 @@ struct EngineHooks {
     // forms v<name>, dv<name> and mv<name>; false leaves the word unknown.
     bool (*fallbackWord)(std::string_view word) = [](std::string_view) { return false; };
     void (*resetGame)() = [] {};
-    // Globals, read flags, settings and name logs written out during play, asked at every pass of
-    // every wait, however short: those changed, once their minute of the engine's clock is due.
-    void (*savePersistentFiles)() = [] {};
     // The system menu a right click or ESC opens from a wait, or one of its actions.
     int (*systemMenu)(int32_t action) = [](int32_t) { return 0; };
 };
