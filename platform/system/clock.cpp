@@ -48,15 +48,22 @@ uint64_t ElapsedMs() {
 }
 
 // A main-thread sleep wakes early when another thread hands work over, so that work never
-// waits for the whole sleep.
+// waits for the whole sleep; a long one also looks at the wait pass each second, so that one
+// sleep of minutes keeps the pass's minute.
 void SleepOnMainThread(uint32_t ms) {
     ClockState& c = Clock();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         RunMainThreadServices();
+        const auto wake = std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(1));
         std::unique_lock lock(c.serviceMutex);
-        if (!c.mainWake.wait_until(lock, until, [&] { return c.mainWakeRequested; })) return;
-        c.mainWakeRequested = false;
+        if (c.mainWake.wait_until(lock, wake, [&] { return c.mainWakeRequested; })) {
+            c.mainWakeRequested = false;
+            continue;
+        }
+        if (wake == until) return;
+        lock.unlock();
+        RunWaitPass();
     }
 }
 
