@@ -8,9 +8,9 @@
 namespace fennick {
 namespace {
 
-using platform::CreateFolderChain;
 using platform::ExtractAll;
 using platform::LastSeparator;
+using platform::UnpackFolder;
 using platform::ZipArchive;
 using platform::ZipMode;
 
@@ -25,23 +25,13 @@ std::string_view FileNamePart(std::string_view name) {
     return separator == std::string_view::npos ? name : name.substr(separator + 1);
 }
 
-std::string TargetPath(const std::string& folder, std::string_view entry, bool flat) {
-    std::string target = folder;
-    if (folder != "./") target += '\\';
-    target += flat ? FileNamePart(entry) : entry;
-    return target;
-}
-
+// The target folder is made even when the archive cannot be read.
 void ExtractNamed(const std::vector<std::string>& arguments, bool flat) {
-    const std::string& folder = arguments[2];
-    CreateFolderChain(folder + '\\');
+    UnpackFolder target(arguments[2]);
     std::unique_ptr<ZipArchive> archive = ZipArchive::Open(arguments[1], 0, ZipMode::Read);
     if (!archive) return;
-    for (size_t i = 3; i < arguments.size(); ++i) {
-        const std::string target = TargetPath(folder, arguments[i], flat);
-        if (!flat) CreateFolderChain(target);
-        archive->ExtractEntry(arguments[i], target);
-    }
+    for (size_t i = 3; i < arguments.size(); ++i)
+        archive->ExtractEntry(arguments[i], target, flat ? FileNamePart(arguments[i]) : arguments[i]);
 }
 
 void Extract(const std::vector<std::string>& arguments, bool flat) {

@@ -10,9 +10,11 @@
  * The 24-bit forms fill a bottom-up DIB of 3-byte B, G, R pixels whose rows are padded to
  * 4 bytes. With `alphaBeside` the DIB is twice the reported width: each of the `cellCount`
  * cells holds the colour picture followed by its mask, 255 - alpha in all three bytes
- * (0 opaque, 255 fully transparent); without it the alpha channel is composited on black.
- * The 32-bit forms fill bottom-up rows of B, G, R, A with unpremultiplied alpha, 4 x width
- * bytes apart. Images wider or higher than 16384 pixels are refused. */
+ * (0 opaque, 255 fully transparent); without it the alpha channel is dropped and the colours
+ * show as stored. The 32-bit forms fill bottom-up rows of B, G, R, A with unpremultiplied
+ * alpha, 4 x width bytes apart. Samples come as stored at every depth (a 16-bit one keeps its
+ * top 8 bits); only a file's gAMA or sRGB chunk brings them to the screen's sRGB gamma. Images
+ * wider or higher than 16384 pixels are refused. */
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,6 +1,7 @@
-// The Png* entries over libpng's simplified reader.
+// The Png* entries over libpng's reader.
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,13 +20,22 @@ constexpr png_uint_32 kMaxSide = 16384;
 // Bgr is asked for; BgrAlphaDropped is what Bgr becomes for an image that has alpha.
 enum class Output { Bgr, BgrAlphaDropped, BgrMaskBeside, Bgra };
 
-// The image between a GetInfo call and its Load call.
+// The bytes of a PNG held in memory, read in order.
+struct MemorySource {
+    const png_byte* data = nullptr;
+    size_t size = 0;
+    size_t read = 0;
+};
+
+// The image between a GetInfo call and its Load call: its header read, its pixels not yet.
 struct PendingImage {
-    png_image image{};
+    png_structp png = nullptr;
+    png_infop info = nullptr;
     FILE* file = nullptr;  // open while the image is read from a file
-    bool open = false;
+    MemorySource memory;
     Output output = Output::Bgr;
     int cellCount = 1;
+    png_uint_32 width = 0, height = 0;
 };
 
 PendingImage& Pending() {
@@ -35,33 +45,77 @@ PendingImage& Pending() {
 
 void ClosePending() {
     PendingImage& p = Pending();
-    if (p.open) png_image_free(&p.image);
+    if (p.png) png_destroy_read_struct(&p.png, &p.info, nullptr);
     if (p.file) std::fclose(p.file);
     p = PendingImage{};
 }
 
-png_image FreshImage() {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    return image;
+// A damaged file ends its read with an error, never with a message on the console.
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+void ReadFromMemory(png_structp png, png_bytep into, size_t count) {
+    MemorySource& source = *static_cast<MemorySource*>(png_get_io_ptr(png));
+    if (count > source.size - source.read) png_error(png, "the PNG ends early");
+    std::memcpy(into, source.data + source.read, count);
+    source.read += count;
 }
 
-// Shared tail of every GetInfo: size limits, the output form, the reported size.
+bool CreateReader(PendingImage& p) {
+    p.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+    p.info = p.png ? png_create_info_struct(p.png) : nullptr;
+    return p.info != nullptr;
+}
+
+// libpng reports an error by a jump back into the function that set the jump: these two hold
+// no object that has to be destroyed.
+bool ReadHeader(PendingImage& p) {
+    if (setjmp(png_jmpbuf(p.png))) return false;
+    png_read_info(p.png, p.info);
+    p.width = png_get_image_width(p.png, p.info);
+    p.height = png_get_image_height(p.png, p.info);
+    return true;
+}
+
+bool ReadRows(PendingImage& p, png_bytepp rows, size_t rowBytes) {
+    if (setjmp(png_jmpbuf(p.png))) return false;
+    png_read_update_info(p.png, p.info);
+    if (png_get_rowbytes(p.png, p.info) != rowBytes) return false;
+    png_read_image(p.png, rows);
+    return true;
+}
+
+bool HasAlpha(const PendingImage& p) {
+    return (png_get_color_type(p.png, p.info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+           png_get_valid(p.png, p.info, PNG_INFO_tRNS) != 0;
+}
+
+// Every depth and colour type becomes 8-bit B, G, R (and A where the output has it) as stored:
+// a 16-bit sample keeps its top 8 bits, and only a file that gives its gamma (gAMA, sRGB) is
+// converted to the screen's sRGB, at every depth alike.
+void SetTransforms(const PendingImage& p) {
+    png_set_expand(p.png);
+    png_set_strip_16(p.png);
+    png_set_gray_to_rgb(p.png);
+    png_set_bgr(p.png);
+    if (p.output == Output::BgrAlphaDropped) png_set_strip_alpha(p.png);
+    if (p.output == Output::Bgra || p.output == Output::BgrMaskBeside) png_set_add_alpha(p.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode(p.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_interlace_handling(p.png);
+}
+
+// Shared tail of every GetInfo: the header, size limits, the output form, the reported size.
 int AcceptHeader(int* width, int* height, Output output, int cellCount) {
     PendingImage& p = Pending();
-    if (p.image.width == 0 || p.image.height == 0 || p.image.width > kMaxSide || p.image.height > kMaxSide) {
+    if (!ReadHeader(p) || p.width == 0 || p.height == 0 || p.width > kMaxSide || p.height > kMaxSide) {
         ClosePending();
         return 0;
     }
     // Without the mask beside, alpha is not composed over any background: the picture shows
     // its colours as they are, transparent pixels included.
-    const bool hasAlpha = (p.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    p.output = output == Output::Bgr && hasAlpha ? Output::BgrAlphaDropped : output;
+    p.output = output == Output::Bgr && HasAlpha(p) ? Output::BgrAlphaDropped : output;
     p.cellCount = cellCount < 1 ? 1 : cellCount;
-    p.image.format = p.output == Output::Bgr ? PNG_FORMAT_BGR : PNG_FORMAT_BGRA;
-    *width = static_cast<int>(p.image.width);
-    *height = static_cast<int>(p.image.height);
+    *width = static_cast<int>(p.width);
+    *height = static_cast<int>(p.height);
     return 1;
 }
 
@@ -70,24 +124,24 @@ int BeginFromFile(const char* file, int offset) {
     PendingImage& p = Pending();
     if (!file || offset < 0) return 0;
     p.file = platform::OpenFileAtPathOrName(file);
-    if (!p.file || std::fseek(p.file, offset, SEEK_SET) != 0) {
+    if (!p.file || std::fseek(p.file, offset, SEEK_SET) != 0 || !CreateReader(p)) {
         ClosePending();
         return 0;
     }
-    p.image = FreshImage();
-    p.open = png_image_begin_read_from_stdio(&p.image, p.file) != 0;
-    if (!p.open) ClosePending();
-    return p.open ? 1 : 0;
+    png_init_io(p.png, p.file);
+    return 1;
 }
 
 int BeginFromMemory(const void* data, int size) {
     ClosePending();
     PendingImage& p = Pending();
-    if (!data || size <= 0) return 0;
-    p.image = FreshImage();
-    p.open = png_image_begin_read_from_memory(&p.image, data, static_cast<size_t>(size)) != 0;
-    if (!p.open) ClosePending();
-    return p.open ? 1 : 0;
+    if (!data || size <= 0 || !CreateReader(p)) {
+        ClosePending();
+        return 0;
+    }
+    p.memory = {static_cast<const png_byte*>(data), static_cast<size_t>(size), 0};
+    png_set_read_fn(p.png, &p.memory, ReadFromMemory);
+    return 1;
 }
 
 size_t DibStride(png_uint_32 width) { return (static_cast<size_t>(width) * 24 + 31) / 32 * 4; }
@@ -118,43 +172,31 @@ void SpreadAlphaBeside(uint8_t* bits, png_uint_32 width, png_uint_32 height, int
     }
 }
 
-// B, G, R, A rows bottom row first into the DIB's B, G, R rows.
-void DropAlpha(const std::vector<uint8_t>& bgra, uint8_t* bits, png_uint_32 width, png_uint_32 height) {
-    const size_t stride = DibStride(width);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const uint8_t* s = bgra.data() + static_cast<size_t>(y) * width * 4;
-        uint8_t* d = bits + static_cast<size_t>(y) * stride;
-        for (png_uint_32 x = 0; x < width; ++x, s += 4, d += 3) std::memcpy(d, s, 3);
-    }
+// Where each row of the picture goes in the caller's bottom-up rows `stride` bytes apart.
+std::vector<png_bytep> BottomUpRows(void* target, png_uint_32 height, size_t stride) {
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = static_cast<png_bytep>(target) + static_cast<size_t>(height - 1 - y) * stride;
+    return rows;
 }
 
 int FinishPending(void* target) {
     PendingImage& p = Pending();
-    if (!p.open || !target) {
+    if (!p.png || !target) {
         ClosePending();
         return 0;
     }
-    const png_uint_32 width = p.image.width, height = p.image.height;
-    int ok = 0;
-    switch (p.output) {
-    case Output::Bgr:
-        ok = png_image_finish_read(&p.image, nullptr, target, -static_cast<png_int_32>(DibStride(width)), nullptr);
-        break;
-    case Output::BgrAlphaDropped: {  // a B, G, R, A row is wider than the DIB's row
-        std::vector<uint8_t> bgra(static_cast<size_t>(width) * 4 * height);
-        ok = png_image_finish_read(&p.image, nullptr, bgra.data(), -static_cast<png_int_32>(width * 4), nullptr);
-        if (ok) DropAlpha(bgra, static_cast<uint8_t*>(target), width, height);
-        break;
-    }
-    case Output::Bgra:
-        ok = png_image_finish_read(&p.image, nullptr, target, -static_cast<png_int_32>(width * 4), nullptr);
-        break;
-    case Output::BgrMaskBeside:  // a DIB row of twice the width holds the B, G, R, A row
-        ok = png_image_finish_read(&p.image, nullptr, target, -static_cast<png_int_32>(DibStride(2 * width)), nullptr);
-        if (ok) SpreadAlphaBeside(static_cast<uint8_t*>(target), width, height, p.cellCount);
-        break;
-    }
-    p.open = false;  // finish_read has released the image either way
+    const png_uint_32 width = p.width, height = p.height;
+    const bool withAlpha = p.output == Output::Bgra || p.output == Output::BgrMaskBeside;
+    // A B, G, R, A row with the mask beside fills the first half of a DIB row of twice the width.
+    const size_t stride = p.output == Output::Bgra            ? static_cast<size_t>(width) * 4
+                          : p.output == Output::BgrMaskBeside ? DibStride(2 * width)
+                                                              : DibStride(width);
+    std::vector<png_bytep> rows = BottomUpRows(target, height, stride);
+    SetTransforms(p);
+    const bool ok = ReadRows(p, rows.data(), static_cast<size_t>(width) * (withAlpha ? 4 : 3));
+    if (ok && p.output == Output::BgrMaskBeside)
+        SpreadAlphaBeside(static_cast<uint8_t*>(target), width, height, p.cellCount);
     ClosePending();
     return ok ? 1 : 0;
 }

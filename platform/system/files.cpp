@@ -27,6 +27,24 @@
 #include "platform/system/folder_listings.h"
 
 namespace platform {
+
+std::vector<std::string> NamesReadFrom(int folderFd, const std::function<bool(const std::string&)>& wanted) {
+    std::vector<std::string> names;
+    const int listed = ::dup(folderFd);  // the listing closes the descriptor it is given
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return names;
+    }
+    ::rewinddir(dir);  // the descriptor may have been read before
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (wanted(name)) names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 namespace {
 
 std::vector<std::string> SplitComponents(std::string_view utf8) {
@@ -150,24 +168,6 @@ bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 using NameFilter = std::function<bool(const std::string&)>;
-
-// The names in the folder open as `folderFd` that `wanted` takes, read from the folder itself.
-std::vector<std::string> NamesReadFrom(int folderFd, const NameFilter& wanted) {
-    std::vector<std::string> names;
-    const int listed = ::dup(folderFd);  // the listing closes the descriptor it is given
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!dir) {
-        if (listed >= 0) ::close(listed);
-        return names;
-    }
-    ::rewinddir(dir);  // the descriptor may have been read before
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (wanted(name)) names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-}
 
 // Whether `name` in the folder open as `folderFd` is a regular file this user owns; a link is
 // not followed.
@@ -448,16 +448,6 @@ int OpenExistingFolders(const std::vector<std::string>& parts, size_t& next) {
         prefix = longer;
     }
     return ::open(prefix.c_str(), kFolderFlags);
-}
-
-// A link at the name is refused: O_NOFOLLOW fails on it, and mkdirat never replaces it.
-int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
-    const int flags = kFolderFlags | O_NOFOLLOW;
-    const int fd = ::openat(folderFd, name.c_str(), flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    if (CurrentFileCalls().mkdirAt(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
-    ForgetFolderListing(".", folderFd);
-    return ::openat(folderFd, name.c_str(), flags);
 }
 
 // The folder at an absolute path, opened one component at a time without following a link;
@@ -888,6 +878,16 @@ std::optional<std::string> MoveFileAside(std::string_view name) {
         if (errno != EEXIST) break;
     }
     return std::nullopt;
+}
+
+// A link at the name is refused: O_NOFOLLOW fails on it, and mkdirat never replaces it.
+int OpenOrMakeChildFolder(int folderFd, const std::string& name) {
+    const int flags = kFolderFlags | O_NOFOLLOW;
+    const int fd = ::openat(folderFd, name.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    if (CurrentFileCalls().mkdirAt(folderFd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    ForgetFolderListing(".", folderFd);
+    return ::openat(folderFd, name.c_str(), flags);
 }
 
 int OpenFolderWithoutLinks(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -221,6 +222,11 @@ bool CreateFolders(std::string_view name);
 // no component below the game folder is a link: links the game folder holds are never
 // followed. An absolute name's folders that exist are taken as named. -1 when refused.
 int OpenFolderWithoutLinks(std::string_view name);
+// The folder `name` (an on-disk UTF-8 leaf) in the folder open as `folderFd`, made when
+// missing; -1 when it cannot be made or a link stands at the name.
+int OpenOrMakeChildFolder(int folderFd, const std::string& name);
+// The names in the folder open as `folderFd` that `wanted` takes, read from the folder itself.
+std::vector<std::string> NamesReadFrom(int folderFd, const std::function<bool(const std::string&)>& wanted);
 // Appends to `name`, made when missing, or writes into a device or a FIFO there
 // (OpenWritePlace); false when its name holds a link.
 bool AppendToFile(std::string_view name, std::string_view bytes);

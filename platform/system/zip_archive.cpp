@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/system/ascii_text.h"
@@ -106,13 +109,6 @@ struct FolderCloser {
     }
 };
 
-// The folder part of `path` (code page 932) and its last component (UTF-8).
-std::pair<std::string, std::string> SplitFolderAndLeaf(std::string_view path) {
-    const size_t last = LastSeparator(path);
-    if (last == std::string_view::npos) return {".", Cp932ToUtf8(path)};
-    return {std::string(path.substr(0, last == 0 ? 1 : last)), Cp932ToUtf8(path.substr(last + 1))};
-}
-
 // Nothing is written through a link: not one at the file's name, nor one in its folders.
 bool IsLinkOrFolder(int folderFd, const std::string& leaf) {
     struct stat st;
@@ -193,6 +189,82 @@ std::string EntryNameOf(std::string_view name) {
     return entry;
 }
 
+// The names of one folder as an unpacking sees them: read once, then kept as it adds to them.
+struct FolderNames {
+    std::unordered_set<std::string> held;
+    std::unordered_map<std::string, std::string> firstByFolded;  // ASCII lower case -> first in byte order
+
+    void Add(const std::string& name) {
+        held.insert(name);
+        auto [at, added] = firstByFolded.try_emplace(zent::AsciiLower(name), name);
+        if (!added && name < at->second) at->second = name;
+    }
+    // The name itself when the folder holds it, else the one it holds in another letter case
+    // (the first in byte order, as every lookup of the engine takes), else the name as given.
+    std::string Match(const std::string& name) const {
+        if (held.contains(name)) return name;
+        const auto found = firstByFolded.find(zent::AsciiLower(name));
+        return found == firstByFolded.end() ? name : found->second;
+    }
+};
+
+// Keyed by device and inode: one folder reached by two spellings is read once.
+struct UnpackFolder::Listings {
+    std::map<std::pair<uint64_t, uint64_t>, FolderNames> byFolder;
+};
+
+UnpackFolder::UnpackFolder(std::string_view folder)
+    : fd_(OpenFolderWithoutLinks(folder)), nameBytes_(folder.size()), listings_(std::make_unique<Listings>()) {}
+
+UnpackFolder::~UnpackFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FolderNames* UnpackFolder::NamesOf(int folderFd) {
+    struct stat st;
+    if (::fstat(folderFd, &st) != 0) return nullptr;
+    const auto [at, added] = listings_->byFolder.try_emplace({st.st_dev, st.st_ino});
+    if (added)
+        for (const std::string& name : NamesReadFrom(folderFd, [](const std::string&) { return true; })) at->second.Add(name);
+    return &at->second;
+}
+
+int UnpackFolder::OpenChild(int folderFd, std::string_view cp932Name) {
+    FolderNames* names = NamesOf(folderFd);
+    if (!names) return -1;
+    const std::string child = names->Match(Cp932ToUtf8(cp932Name));
+    const int fd = OpenOrMakeChildFolder(folderFd, child);
+    if (fd >= 0) names->Add(child);
+    return fd;
+}
+
+UnpackFolder::Spot UnpackFolder::SpotOf(std::string_view path) {
+    Spot spot;
+    if (fd_ < 0 || nameBytes_ + 1 + path.size() > kLongestFolder) return spot;
+    int folder = ::dup(fd_);
+    std::vector<size_t> ends = SeparatorPositions(path);
+    ends.push_back(path.size());
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < ends.size() && folder >= 0; start = ends[i++] + 1) {
+        if (ends[i] == start) continue;  // "a//b" is "a/b"
+        const int child = OpenChild(folder, path.substr(start, ends[i] - start));
+        ::close(folder);
+        folder = child;
+    }
+    spot.names = folder >= 0 ? NamesOf(folder) : nullptr;
+    if (!spot.names) {
+        if (folder >= 0) ::close(folder);
+        return spot;
+    }
+    spot.folderFd = folder;
+    if (start < path.size()) spot.leaf = spot.names->Match(Cp932ToUtf8(path.substr(start)));
+    return spot;
+}
+
+void UnpackFolder::Wrote(const Spot& spot) {
+    if (spot.names) spot.names->Add(spot.leaf);
+}
+
 std::unique_ptr<ZipArchive> ZipArchive::Open(std::string_view archiveName, int level, ZipMode mode) {
     if (archiveName.empty() || (level & kLevelMask) > kHighestLevel) return nullptr;
     level &= kLevelMask;
@@ -249,42 +321,38 @@ bool ZipArchive::AddFile(std::string_view entryName, std::string_view fileName) 
     return true;
 }
 
-bool ZipArchive::ExtractEntry(std::string_view entryName, std::string_view targetFile) {
-    if (!StaysInsideFolder(entryName)) return false;
+bool ZipArchive::ExtractEntry(std::string_view entryName, UnpackFolder& target, std::string_view path) {
+    if (!StaysInsideFolder(entryName) || !target.IsOpen()) return false;
     const zip_int64_t index = zip_name_locate(archive_, EntryNameOf(entryName).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
     if (index < 0) return false;
     RemoveWriteFilesOfKilledUnpacks();
-    return ExtractIndex(index, targetFile);
+    const UnpackFolder::Spot spot = target.SpotOf(path);
+    const FolderCloser folder{spot.folderFd};
+    const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+    if (name && std::string_view(name).ends_with('/')) return true;  // a folder holds no bytes
+    return ExtractIndex(index, spot);
 }
 
-bool ZipArchive::ExtractIndex(long long index, std::string_view targetFile) {
-    const zip_uint64_t at = static_cast<zip_uint64_t>(index);
-    const char* name = zip_get_name(archive_, at, ZIP_FL_ENC_RAW);
-    if (!name) return false;
-    if (std::string_view(name).ends_with('/')) return true;  // a folder holds no bytes
-    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, at, 0));
+bool ZipArchive::ExtractIndex(long long index, const UnpackFolder::Spot& spot) {
+    if (spot.folderFd < 0 || spot.leaf.empty()) return false;
+    std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!entry) return false;
-    const auto [folderName, asWritten] = SplitFolderAndLeaf(targetFile);
-    const FolderCloser folder{OpenFolderWithoutLinks(folderName)};
-    if (folder.fd < 0 || asWritten.empty()) return false;
-    RemoveLeftoversOnce(folder.fd);
-    // A file the game has in another letter case is the one it reads under this name: it is
-    // replaced, rather than joined by a second that the game would never see.
-    const std::string onDisk = PathForWriting(targetFile);
-    const std::string leaf = onDisk.substr(onDisk.rfind('/') + 1);
-    if (IsLinkOrFolder(folder.fd, leaf)) return false;
+    RemoveLeftoversOnce(spot.folderFd);
+    if (IsLinkOrFolder(spot.folderFd, spot.leaf)) return false;
     // Written beside its name and renamed over it once whole: an entry that does not fit on the
     // disk leaves no part of itself behind, and the file it would have replaced stays.
     ReplacementFile out;
-    return out.Create(folder.fd, leaf) && CopyEntryToFile(entry.get(), out) && out.Commit(false);
+    if (!out.Create(spot.folderFd, spot.leaf) || !CopyEntryToFile(entry.get(), out) || !out.Commit(false)) return false;
+    UnpackFolder::Wrote(spot);
+    return true;
 }
 
 bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {
     if (targetFolder.size() >= kLongestFolder) return false;
-    std::string folder(targetFolder);
-    if (folder.empty() || LastSeparator(folder) != folder.size() - 1) folder += '\\';
     std::unique_ptr<ZipArchive> archive = ZipArchive::Open(archiveName, 0, ZipMode::Read);
     if (!archive) return false;
+    UnpackFolder target(targetFolder);
+    if (!target.IsOpen()) return false;
     RemoveWriteFilesOfKilledUnpacks();  // once for the archive, not for each of its entries
     const zip_int64_t count = zip_get_num_entries(archive->archive_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -292,20 +360,13 @@ bool ExtractAll(std::string_view archiveName, std::string_view targetFolder) {
         const char* name = zip_get_name(archive->archive_, at, ZIP_FL_ENC_RAW);
         if (!name) return false;
         if (!StaysInsideFolder(name)) continue;
-        const std::string target = folder + name;
-        if (!CreateFolderChain(target)) return false;
-        if (target.ends_with('/') || IsSymbolicLink(archive->archive_, at)) continue;
-        if (!archive->ExtractIndex(i, target)) return false;
+        const UnpackFolder::Spot spot = target.SpotOf(name);
+        const FolderCloser folder{spot.folderFd};
+        if (spot.folderFd < 0) return false;
+        if (spot.leaf.empty() || IsSymbolicLink(archive->archive_, at)) continue;
+        if (!archive->ExtractIndex(i, spot)) return false;
     }
     return true;
-}
-
-bool CreateFolderChain(std::string_view path) {
-    if (path.size() > kLongestFolder) return false;
-    const size_t last = LastSeparator(path);
-    if (last == std::string_view::npos || last == 0) return true;
-    const FolderCloser folder{OpenFolderWithoutLinks(path.substr(0, last))};
-    return folder.fd >= 0;
 }
 
 }  // namespace platform

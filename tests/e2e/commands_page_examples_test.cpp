@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/audio/sound_files.h"
+#include "tests/e2e/captured_mix.h"
 #include "tests/e2e/game_runner.h"
 #include "tests/e2e/shot.h"
 #include "tests/support/commands_page.h"
@@ -16,6 +19,8 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;
+// Far above the mixer's silence, far below a tone at full volume.
+constexpr int kHeardPeak = 1000;
 
 struct Pixel {
     int x, y;
@@ -35,6 +40,11 @@ bool Near(uint32_t a, uint32_t b) {
 // that follows.
 constexpr const char* kInput = "2000 shot example\n2100 click 1 1\n";
 
+// When, in ms of the engine's clock, the run's sound is heard.
+struct Heard {
+    uint32_t fromMs, toMs;
+};
+
 // What one example shows.
 struct Expected {
     const char* example;
@@ -44,7 +54,16 @@ struct Expected {
     int fileWidth = 0, fileHeight = 0;
     std::vector<Pixel> filePixels{};
     int exitCode = 0;
+    void (*furnish)(const GameFolder&) = nullptr;  // puts the files the page says its folder holds
+    std::optional<Heard> heard{};
 };
+
+// The Ogg music game: the decoder's file, an intro of half a second and a loop part of 0.3 s.
+void FurnishOggMusic(const GameFolder& game) {
+    game.WriteBytes("oggdec.dll", "");
+    game.WriteBytes("intro.ogg", zentrel::test::EncodeOgg(44100 / 2));
+    game.WriteBytes("loop.ogg", zentrel::test::EncodeOgg(44100 * 3 / 10));
+}
 
 // The examples that a test of their own runs.
 const std::set<std::string> kTestedElsewhere = {"first-game"};
@@ -105,6 +124,8 @@ const Expected kExpected[] = {
     {"clear", {{200, 100, kRed}, {259, 139, kBlue}, {300, 100, kWhite}}},
     {"output", {}, "", "bands.png", 30, 20, {{2, 2, kRed}, {15, 10, kGreen}, {27, 17, kBlue}}},
     {"cell", {{100, 210, kYellow}, {114, 239, kYellow}, {115, 210, kBlue}, {129, 239, kBlue}, {130, 210, kWhite}}},
+    // Long after the intro's half second, the loop part still sounds.
+    {.example = "loopbgm-ogg", .said = "loopbgm: the loop part plays", .furnish = FurnishOggMusic, .heard = Heard{900, 1500}},
 };
 
 const Expected* ExpectedOf(const std::string& name) {
@@ -140,10 +161,17 @@ TEST(CommandsPageExamplesE2E, EachExampleShowsWhatThePageSays) {
         game.WriteBytes("ztlua.dll", "");
         game.WriteScript("0.txt", example.script);
         for (const commands_page::ExampleFile& file : example.files) game.WriteScript(file.name, file.text);
-        const RunResult run = RunEngineWithInput(game, kInput);
+        if (expected->furnish) expected->furnish(game);
+        RunOptions options;
+        if (expected->heard) options.extraArgs = {"--audio-out", game.Path() + "/mix.wav"};
+        const RunResult run = RunEngineWithInput(game, kInput, options);
         EXPECT_EQ(run.exitCode, expected->exitCode) << run.err;
         if (!expected->said.empty()) {
             EXPECT_NE((run.err + run.out).find(expected->said), std::string::npos) << run.err << run.out;
+        }
+        if (expected->heard) {
+            const CapturedMix mix(game.ReadBytes("mix.wav"));
+            EXPECT_GT(mix.Peak(expected->heard->fromMs, expected->heard->toMs), kHeardPeak) << "the sound";
         }
         if (!expected->screen.empty()) CheckPixels(game.Path() + "/example.png", expected->screen, "the screen");
         if (expected->file) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -11,6 +12,7 @@
 
 #include "tests/e2e/bmp_file.h"
 #include "tests/e2e/game_runner.h"
+#include "tests/support/png_writer.h"
 
 namespace e2e {
 namespace {
@@ -150,6 +152,42 @@ TEST(PictureCommands, APngShownWithoutItsMaskIgnoresItsAlpha) {
             for (int y : {0, 240, 479})
                 EXPECT_EQ(shot.At(column * kColumnWidth + 80, y), kColumns[column].rgb) << "column " << column;
     }
+}
+
+// A 16-bit PNG shows its stored samples' top bytes, as an 8-bit one shows its own, whether it
+// is the background or a sprite, with alpha or grey: nothing in the file says its samples are
+// linear light, so nothing brightens them.
+TEST(PictureCommands, SixteenBitPngsShowTheirStoredValues) {
+    using test_png::SolidPng;
+    struct Case {
+        const char* name;
+        SolidPng png;
+        uint32_t stored;
+    };
+    // The low bytes are chosen so that rounding to 8 bits, rather than keeping the top byte, shows.
+    const Case cases[] = {
+        {"rgb", {PNG_COLOR_TYPE_RGB, 16, {0x28FF, 0x3C80, 0xDC01}}, 0x283CDC},
+        {"rgba", {PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x50FF, 0xA080, 0x1EFF, 0x8000}}, 0x50A01E},
+        {"grey", {PNG_COLOR_TYPE_GRAY, 16, {0x64FF}}, 0x646464},
+        {"greyalpha", {PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0xB4C0, 0x4000}}, 0xB4B4B4},
+    };
+    GameFolder game;
+    game.WriteBytes("ztpng.dll", "");
+    game.WriteBytes("bg.png", test_png::EncodeSolidPng(cases[0].png, 640, 480));
+    std::string script = "*define\ngame\n*start\nbg \"bg.png\",1\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        game.WriteBytes(std::string(c.name) + ".png", test_png::EncodeSolidPng(c.png, 100, 100));
+        script += "lsp " + std::to_string(i + 1) + ",\":c;" + c.name + ".png\"," + std::to_string(40 + 140 * i) + ",200\n";
+    }
+    game.WriteScript("0.txt", script + "print 1\nwaittimer 1500\nend\n");
+    const RunResult run = RunEngineWithInput(game, "1000 shot screen\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Shot shot(game.Path() + "/screen.png");
+    ASSERT_TRUE(shot.Loaded());
+    EXPECT_EQ(shot.At(20, 20), cases[0].stored) << "the background";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shot.At(static_cast<int>(90 + 140 * i), 250), cases[i].stored) << cases[i].name << " as a sprite";
 }
 
 }  // namespace

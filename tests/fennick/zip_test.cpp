@@ -168,21 +168,25 @@ TEST_F(ZipTest, NothingToPackLeavesAnArchiveAtTheName) {
 
 // An entry unpacked where the game holds a file of that name in another letter case replaces
 // that file, as the engine reads it under either name; two entries that differ only in case
-// make one file, the later one's.
+// make one file, the later one's, and entries whose folders differ only in case share the
+// folder the first of them made.
 TEST_F(ZipTest, UnpackingFindsAnExistingNameWithoutRegardToCase) {
     zip_t* z = zip_open("cases.zip", ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     ASSERT_NE(z, nullptr);
     zip_file_add(z, "Save/old.txt", zip_source_buffer(z, "new", 3, 0), 0);
     zip_file_add(z, "twice.txt", zip_source_buffer(z, "first", 5, 0), 0);
     zip_file_add(z, "TWICE.TXT", zip_source_buffer(z, "second", 6, 0), 0);
+    zip_file_add(z, "Voice/a.ogg", zip_source_buffer(z, "a", 1, 0), 0);
+    zip_file_add(z, "VOICE/b.ogg", zip_source_buffer(z, "b", 1, 0), 0);
     ASSERT_EQ(zip_close(z), 0);
     Write("t/SAVE/OLD.TXT", "old");
     MakeZip({"unzip", "cases.zip", "t"});
     EXPECT_EQ(Read("t/SAVE/OLD.TXT"), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator("t/SAVE"), {}), 1);
     EXPECT_FALSE(fs::exists("t/Save"));
-    EXPECT_EQ(std::distance(fs::directory_iterator("t"), {}), 2) << "SAVE and one of the two";
+    EXPECT_EQ(std::distance(fs::directory_iterator("t"), {}), 3) << "SAVE, Voice and one of the two";
     EXPECT_EQ(Read("t/twice.txt"), "second");
+    EXPECT_EQ(Read("t/Voice/a.ogg") + Read("t/Voice/b.ogg"), "ab");
 
     Write("u/OLD.TXT", "old");
     MakeZip({"unzipflat", "cases.zip", "u", "save/old.txt"});

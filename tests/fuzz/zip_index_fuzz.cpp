@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zent::fuzz::WriteInput(kArchive, data, size);
-    if (std::unique_ptr<platform::ZipArchive> zip = platform::ZipArchive::Open(kArchive, 0, platform::ZipMode::Read))
-        zip->ExtractEntry("a.txt", "one-entry");
+    if (std::unique_ptr<platform::ZipArchive> zip = platform::ZipArchive::Open(kArchive, 0, platform::ZipMode::Read)) {
+        platform::UnpackFolder here(".");
+        zip->ExtractEntry("a.txt", here, "one-entry");
+    }
     std::filesystem::remove("one-entry");
     platform::ExtractAll(kArchive, kFolder);
     CheckNothingEscaped();
