@@ -45,12 +45,14 @@ extern "C" void RecordEndSignal(int) {
 
 int ExitCodeOfRequest() { return detail::gEndRequested ? 0 : kTimeLimitExitCode; }
 
-// Watches each request until it is taken; the time limit's stays asked to the end.
+// Watches each request until it is taken; the time limit's stays asked to the end. The handler
+// cannot wake a sleep of the main thread itself: the watch does.
 void WatchEndRequests() {
     EndWatchState& state = EndWatch();
     for (;;) {
         while (sem_wait(&state.requests) != 0) {
         }
+        WakeMainThread();
         uint64_t seen = UINT64_MAX;
         while (EndAsked()) {
             if (state.watch.holdStalledMainThread(seen)) state.watch.endFromWatch(ExitCodeOfRequest());
