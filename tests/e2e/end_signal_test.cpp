@@ -262,15 +262,20 @@ TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
 
 // A command Lua started through a pipe runs on while the game plays; the end of the engine ends
 // it with the engine, as it ends os.execute's, whether the command still leads its group or
-// left what it started running behind it.
+// left what it started running behind it. Lua blocked on the pipe, reading what the command
+// never writes or writing more than it reads, is ended by the watch, which ends the command too.
 TEST(EndSignalE2E, TermEndsTheCommandsOfLuasPipes) {
-    const char* const commands[] = {"echo $$ >started.pid; exec sleep 100",
-                                    "sleep 100 & echo $! >started.pid"};
-    for (const char* command : commands) {
-        SCOPED_TRACE(command);
+    const char* const chunks[] = {
+        "pipe = io.popen('echo $$ >started.pid; exec sleep 600')",
+        "pipe = io.popen('sleep 600 & echo $! >started.pid')",
+        "io.popen('echo $$ >started.pid; exec sleep 600'):read('*a')",
+        "io.popen('echo $$ >started.pid; exec sleep 600', 'w'):write(('x'):rep(1000000))",
+    };
+    for (const char* chunk : chunks) {
+        SCOPED_TRACE(chunk);
         GameFolder game;
         game.WriteBytes("ztlua.dll", "");
-        WriteReadyGame(game, std::string("luastr \"pipe = io.popen('") + command + "')\"\n*l\ngoto *l\n");
+        WriteReadyGame(game, std::string("luastr \"") + chunk + "\"\n*l\ngoto *l\n");
         ExpectTermEndsTheGameAndItsSleep(game);
     }
 }
