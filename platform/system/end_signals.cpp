@@ -13,7 +13,7 @@ namespace platform {
 
 namespace detail {
 [[gnu::visibility("hidden")]] volatile std::sig_atomic_t gEndRequested = 0;
-[[gnu::visibility("hidden")]] volatile std::sig_atomic_t gTimeLimitReached = 0;
+[[gnu::visibility("hidden")]] std::atomic<int> gTimeLimitReached = 0;
 }  // namespace detail
 
 namespace {
