@@ -183,9 +183,11 @@ void FinishProcess() {
 
 // The main thread is held inside Lua, where the end request never reached it: Lua touches
 // nothing of the engine's, so the persistent files are written from here. The steps that call
-// Lua or stop what the main thread may be using do not run.
+// Lua or stop what the main thread may be using do not run. The commands Lua started go first:
+// the main thread may be blocked on one of them, and nothing else ends them.
 [[noreturn]] void EndFromWatch(int exitCode) {
     ::alarm(kWatchEndSeconds);
+    zent::EndLuaCommands();
     zent::RunEndStepAlone(zent::EndStep::SaveGlobals);
     platform::FinishSoundCapture();  // no exit handler runs after _Exit
     FinishProcess();

@@ -33,8 +33,8 @@ namespace {
 constexpr uint32_t kShowPauseMs = 500;
 constexpr uint32_t kResetPauseMs = 5;
 constexpr size_t kConfigLineLength = 255;
-// On the engine's clock: far beyond what the steps of an end take, short enough for whoever
-// waits on the time limit.
+// On the engine's clock, and in real time too: far beyond what the steps of an end take, short
+// enough for whoever waits on the time limit.
 constexpr uint32_t kEndStepsBoundMs = 5000;
 
 void RestoreStartupDefaults() {
@@ -105,7 +105,7 @@ void PlayThisPass() {
 // ending at once. An end already under way when the limit passed has no window left to take
 // the steps: they go on from where it stopped.
 [[noreturn]] void EndAtTheTimeLimit() {
-    platform::SetTimeLimit(platform::TickCount() + kEndStepsBoundMs);
+    platform::LimitTheEndsSteps(kEndStepsBoundMs);
     for (;;) {  // each turn takes at least the step the bound cut: a step is taken before it runs
         try {
             if (platform::MainWindowExists()) EndWithWindow(platform::kTimeLimitExitCode);

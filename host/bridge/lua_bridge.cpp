@@ -31,11 +31,13 @@ LuaBridgeState& Bridge() {
     return state;
 }
 
-// The library's ZL_holdifstalled, called from the end's watch thread: the main thread takes the
-// lock to set or forget it, so that the library is never unloaded under a call.
+// The library's ZL_holdifstalled and ZL_endcommands, called from the end's watch thread: the
+// main thread takes the lock to set or forget them, so that the library is never unloaded
+// under a call.
 struct LuaHoldEntry {
     std::mutex lock;
     ZlHoldIfStalledProc holdIfStalled = nullptr;
+    ZlEndCommandsProc endCommands = nullptr;
 };
 
 // Never destroyed: the watch thread may still ask while the process exits.
@@ -138,8 +140,10 @@ void BindLuaBridge() {
     if (!bridge.entries.getL()) return;
     if (bridge.entries.setinterrupt) {
         bridge.entries.setinterrupt(LuaMustStop);
-        std::lock_guard guard(HoldEntry().lock);
-        HoldEntry().holdIfStalled = reinterpret_cast<ZlHoldIfStalledProc>(GetDllProc(*file, "ZL_holdifstalled"));
+        LuaHoldEntry& hold = HoldEntry();
+        std::lock_guard guard(hold.lock);
+        hold.holdIfStalled = reinterpret_cast<ZlHoldIfStalledProc>(GetDllProc(*file, "ZL_holdifstalled"));
+        hold.endCommands = reinterpret_cast<ZlEndCommandsProc>(GetDllProc(*file, "ZL_endcommands"));
     }
     LuaLink().bound = true;
     RegisterLuaFunctions();
@@ -241,10 +245,17 @@ bool HoldLuaIfStalled(uint64_t& seen) {
     return held;
 }
 
+void EndLuaCommands() {
+    LuaHoldEntry& entry = HoldEntry();
+    std::lock_guard guard(entry.lock);
+    if (entry.endCommands) entry.endCommands();
+}
+
 void ForgetLuaHold() {
     LuaHoldEntry& entry = HoldEntry();
     std::lock_guard guard(entry.lock);
     entry.holdIfStalled = nullptr;
+    entry.endCommands = nullptr;
 }
 
 void HoldProgramEnd(int exitCode) { platform::HoldProgramEnd(exitCode); }

@@ -74,6 +74,9 @@ bool CallLuaCommand(std::string_view word);
 // For the end's watch (platform::StalledEndWatch), from its own thread: whether the main thread
 // has stayed inside Lua's own code since the last question, and is now held there for good.
 bool HoldLuaIfStalled(uint64_t& seen);
+// For the end from the watch, from its thread: the commands Lua started that still run end with
+// their process groups, which the library's own end never reached.
+void EndLuaCommands();
 // Before the library may be unloaded: the watch asks no more.
 void ForgetLuaHold();
 

@@ -86,12 +86,19 @@ void ReleaseMusicPair() {
     ForgetLoopMusic();
 }
 
-void LoopBgmFadeOut() {
-    // The intro may have ended since the thread's last pass: the loop part then plays already.
+// Keeps the thread's passes out of the two-part music for the fade; returns the channel that
+// carries it now. The intro may have ended since the thread's last pass: the loop part then
+// plays already.
+int BeginPairFade() {
+    std::lock_guard guard(SoundLock());
     if (SoundThread().loopMusic == LoopMusicStage::Intro) HandOverToLoopPart();
-    const int channel = SoundThread().loopMusic == LoopMusicStage::Loop ? kMusicLoopChannel : kMusicIntroChannel;
-    const int32_t start = SoundPrefs().volumes.currentMusic;
     SoundThread().pairFadeRunning = true;
+    return SoundThread().loopMusic == LoopMusicStage::Loop ? kMusicLoopChannel : kMusicIntroChannel;
+}
+
+void LoopBgmFadeOut() {
+    const int channel = BeginPairFade();
+    const int32_t start = SoundPrefs().volumes.currentMusic;
     bool finished = false;
     try {
         finished = RunFadeOut(start, Playback().musicFadeOutMs,
@@ -100,6 +107,7 @@ void LoopBgmFadeOut() {
         SoundThread().pairFadeRunning = false;
         throw;
     }
+    std::lock_guard guard(SoundLock());
     SoundThread().pairFadeRunning = false;
     if (!finished) return;
     DSoundSetChannelVolume(start, channel);
@@ -165,10 +173,15 @@ int LoopBgmPlay(const std::string& introFile, const std::string& loopFile) {
 }
 
 int LoopBgmStop() {
-    std::lock_guard guard(SoundLock());
-    if (SoundThread().loopMusicName.empty()) return 1;
-    if (Playback().musicFadeOutMs > 0) LoopBgmFadeOut();
-    else ReleaseMusicPair();
+    {
+        std::lock_guard guard(SoundLock());
+        if (SoundThread().loopMusicName.empty()) return 1;
+        if (Playback().musicFadeOutMs <= 0) {
+            ReleaseMusicPair();
+            return 1;
+        }
+    }
+    LoopBgmFadeOut();
     return 1;
 }
 

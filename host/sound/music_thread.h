@@ -23,9 +23,10 @@ struct SoundThreadState {
     bool startable = true;  // the thread starts once per process
     std::atomic<LoopMusicStage> loopMusic = LoopMusicStage::Idle;
     std::atomic<bool> musicFadeRunning = false;  // a music fade-out runs: no ducking meanwhile
-    // The two-part music fades out holding the lock, which keeps a thread of its own out;
-    // a pass run inside the fade's sleeps by the virtual clock must stay out the same way.
-    bool pairFadeRunning = false;
+    // The two-part music fades out: the thread's passes stay out, also those the virtual clock
+    // runs inside the fade's sleeps. The fade holds no lock across its steps, whose pumps and
+    // sleeps may serve the program's end, which waits for the thread.
+    std::atomic<bool> pairFadeRunning = false;
     uint32_t lastDuckTime = 0;
     // The current two-part music (its intro's name) and the temporary files made for it.
     std::string loopMusicName;

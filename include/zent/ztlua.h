@@ -72,6 +72,10 @@ typedef void (*ZlSetInterruptProc)(ZlInterruptCheck mustStop);
  * the asking thread while Lua touches nothing of the host's. Otherwise stores in `*seen` what
  * tells a later question whether that thread moved, and returns 0. */
 typedef int (*ZlHoldIfStalledProc)(unsigned long long* seen);
+/* ZL_endcommands, called from a thread other than the one that runs Lua, which may be held or
+ * blocked (reading a command's pipe): every command of io.popen and os.execute still running
+ * ends with its whole process group, and none starts after it. */
+typedef void (*ZlEndCommandsProc)(void);
 
 #ifdef __cplusplus
 }

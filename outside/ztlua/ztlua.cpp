@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,15 @@ struct ScriptHook {
     int counted = 0;  // instructions counted toward the script's count since it last ran
 };
 
+// The leaders of the commands io.popen and os.execute started that have not been waited for:
+// kept unreaped while listed, so that no other process takes their group's number before the
+// end ends the group. The end's watch ends them from its own thread.
+struct RunningCommands {
+    std::mutex lock;
+    std::vector<pid_t> leaders;
+    bool ended = false;  // the watch ended them: no command starts any more
+};
+
 struct Interpreter {
     lua_State* state = nullptr;
     int callDepth = 0;            // protected calls under way
@@ -61,9 +71,7 @@ struct Interpreter {
     ZlInterruptCheck mustStop = nullptr;
     ScriptHook scriptHook;
     Whereabouts where;
-    // The leaders of the commands io.popen started and no close has waited for: kept unreaped,
-    // so that no other process takes their group's number before the end ends the group.
-    std::vector<pid_t> pipedCommands;
+    RunningCommands commands;
 };
 
 constexpr int kInstructionsBetweenLooks = 4096;
@@ -424,19 +432,48 @@ pid_t StartShell(const char* command, int stream = -1, int wired = -1) {
     return pid;
 }
 
+// StartShell, the command listed until it is waited for; nothing starts once the watch ended
+// the commands.
+pid_t StartListedShell(const char* command, int stream = -1, int wired = -1) {
+    RunningCommands& running = Lua().commands;
+    std::lock_guard guard(running.lock);
+    if (running.ended) return -1;
+    const pid_t pid = StartShell(command, stream, wired);
+    if (pid > 0) running.leaders.push_back(pid);
+    return pid;
+}
+
+// Whether the command has ended, leaving it unreaped.
+bool CommandEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Out of the list first: once reaped, its number may go to another process.
+int Reap(pid_t pid) {
+    {
+        RunningCommands& running = Lua().commands;
+        std::lock_guard guard(running.lock);
+        std::erase(running.leaders, pid);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
 // The command's wait status once it has ended. A stop asked meanwhile ends the command with
 // what it started and raises the stop's error; a signal ends the wait between two looks at once.
 int WaitForCommand(lua_State* L, pid_t pid) {
-    int status = -1;
-    while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+    if (pid <= 0) return -1;
+    while (!CommandEnded(pid)) {
         if (StopAsked()) {
             ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            Reap(pid);
             RaiseStop(L);
         }
         ::poll(nullptr, 0, kCommandLookMs);
     }
-    return status;
+    return Reap(pid);
 }
 
 // os.execute as the library has it (the command's wait status; non-zero without a command, as a
@@ -447,7 +484,7 @@ int ExecuteCommand(lua_State* L) {
         lua_pushinteger(L, 1);
         return 1;
     }
-    lua_pushinteger(L, WaitForCommand(L, StartShell(command)));
+    lua_pushinteger(L, WaitForCommand(L, StartListedShell(command)));
     return 1;
 }
 
@@ -461,9 +498,8 @@ int PushFailure(lua_State* L, const char* command, int error) {
 // The shell started on one end of a pipe whose other end is on the top of the stack as Lua's
 // own file, opened through the library's io.open (upvalue 1); nothing when it cannot start.
 bool StartOnPipe(lua_State* L, const char* command, bool reading, const int ends[2]) {
-    const pid_t pid = StartShell(command, reading ? ends[1] : ends[0], reading ? STDOUT_FILENO : STDIN_FILENO);
+    const pid_t pid = StartListedShell(command, reading ? ends[1] : ends[0], reading ? STDOUT_FILENO : STDIN_FILENO);
     if (pid < 0) return false;
-    Lua().pipedCommands.push_back(pid);
     lua_pushvalue(L, -1);
     lua_pushinteger(L, pid);
     lua_rawset(L, lua_upvalueindex(2));
@@ -504,7 +540,6 @@ int CloseFile(lua_State* L) {
     lua_pushnil(L);
     lua_rawset(L, lua_upvalueindex(2));
     const int results = CallTheLibrarysOwn(L);
-    std::erase(Lua().pipedCommands, pid);
     WaitForCommand(L, pid);
     return results;
 }
@@ -539,11 +574,13 @@ void StartPipedCommandsInTheirGroups(lua_State* L) {
 
 // The commands of io.popen still running go with the engine, with all they started.
 void EndPipedCommands() {
-    for (const pid_t pid : Lua().pipedCommands) {
+    RunningCommands& running = Lua().commands;
+    std::lock_guard guard(running.lock);
+    for (const pid_t pid : running.leaders) {
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
-    Lua().pipedCommands.clear();
+    running.leaders.clear();
 }
 
 void EndCommandsOnStop(lua_State* L) {
@@ -586,6 +623,13 @@ ZTLUA_EXPORT int ZL_holdifstalled(unsigned long long* seen) {
         return 1;
     *seen = now;
     return 0;
+}
+
+ZTLUA_EXPORT void ZL_endcommands() {
+    RunningCommands& running = Lua().commands;
+    std::lock_guard guard(running.lock);
+    running.ended = true;
+    for (const pid_t pid : running.leaders) ::kill(-pid, SIGKILL);
 }
 
 ZTLUA_EXPORT void Finalize() {

@@ -23,6 +23,7 @@ struct ClockState {
     std::atomic<uint64_t> virtualNow = 0;
     std::optional<uint32_t> timeLimit;
     std::atomic<uint64_t> timeLimitGeneration = 0;  // a watcher of an older limit raises nothing
+    std::atomic<uint64_t> passedInRealTime = 0;     // the generation (from 1) whose watcher saw it pass
     std::atomic<ClockMoveHook> onMove = nullptr;
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
 
@@ -48,13 +49,15 @@ uint64_t ElapsedMs() {
 }
 
 // A main-thread sleep wakes early when another thread hands work over, so that work never
-// waits for the whole sleep; a long one also looks at the wait pass each second, so that one
-// sleep of minutes keeps the pass's minute.
+// waits for the whole sleep, and ends once the program's end is asked: a long step of a fade
+// would keep the end waiting, and whoever sleeps looks for the request next. A long sleep also
+// looks at the wait pass each second, so that one sleep of minutes keeps the pass's minute.
 void SleepOnMainThread(uint32_t ms) {
     ClockState& c = Clock();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         RunMainThreadServices();
+        if (EndAsked()) return;
         const auto wake = std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(1));
         std::unique_lock lock(c.serviceMutex);
         if (c.mainWake.wait_until(lock, wake, [&] { return c.mainWakeRequested; })) {
@@ -69,16 +72,20 @@ void SleepOnMainThread(uint32_t ms) {
 
 // On the real clock the time passes without the engine looking: a loop that never waits would
 // run past the limit. A watcher raises the flag that the cheap look before every statement
-// sees, and the engine then checks the limit itself.
-void WatchTimeLimit() {
+// sees, and the engine then checks the limit itself. On the virtual clock only a limit that
+// also counts real time (`realDue`) is watched so.
+void WatchTimeLimit(std::optional<std::chrono::steady_clock::time_point> realDue = std::nullopt) {
     ClockState& c = Clock();
     const uint64_t generation = ++c.timeLimitGeneration;
     detail::gTimeLimitReached = 0;
-    if (c.virtualMode || !c.timeLimit) return;
-    const auto due = c.origin + std::chrono::milliseconds(uint64_t{*c.timeLimit} + 1);
-    std::thread([generation, due] {
+    if (!c.timeLimit) return;
+    if (!c.virtualMode) realDue = c.origin + std::chrono::milliseconds(uint64_t{*c.timeLimit} + 1);
+    if (!realDue) return;
+    std::thread([generation, due = *realDue] {
         std::this_thread::sleep_until(due);
-        if (Clock().timeLimitGeneration != generation) return;
+        ClockState& clock = Clock();
+        if (clock.timeLimitGeneration != generation) return;
+        clock.passedInRealTime = generation;
         detail::RaiseTimeLimitReached();
         WakeMainThread();
     }).detach();
@@ -137,9 +144,15 @@ void SetTimeLimit(std::optional<uint32_t> ms) {
     WatchTimeLimit();
 }
 
+void LimitTheEndsSteps(uint32_t ms) {
+    ClockState& c = Clock();
+    c.timeLimit = TickCount() + ms;
+    WatchTimeLimit(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
 bool TimeLimitPassed() {
     const ClockState& c = Clock();
-    return c.timeLimit && ElapsedMs() > *c.timeLimit;
+    return c.timeLimit && (ElapsedMs() > *c.timeLimit || c.passedInRealTime == c.timeLimitGeneration);
 }
 
 void CheckTimeLimit() {

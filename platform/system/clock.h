@@ -21,6 +21,10 @@ void AdvanceVirtualClock(uint32_t ms);
 // the real clock also where the engine asks whether an end is asked: EndAsked, end_signals.h).
 inline constexpr int kTimeLimitExitCode = 3;
 void SetTimeLimit(std::optional<uint32_t> ms);
+// The bound of the end's own steps: the time limit `ms` ahead of now. On the virtual clock it
+// passes after `ms` of real time as well, since a step that never waits (a loop in Lua, a read
+// that blocks) never moves that clock.
+void LimitTheEndsSteps(uint32_t ms);
 void CheckTimeLimit();
 // Whether the clock has passed the time limit; only looks, from any thread.
 bool TimeLimitPassed();

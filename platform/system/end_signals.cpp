@@ -13,7 +13,7 @@ namespace platform {
 
 namespace detail {
 [[gnu::visibility("hidden")]] volatile std::sig_atomic_t gEndRequested = 0;
-[[gnu::visibility("hidden")]] volatile std::sig_atomic_t gTimeLimitReached = 0;
+[[gnu::visibility("hidden")]] std::atomic<int> gTimeLimitReached = 0;
 }  // namespace detail
 
 namespace {
@@ -45,12 +45,14 @@ extern "C" void RecordEndSignal(int) {
 
 int ExitCodeOfRequest() { return detail::gEndRequested ? 0 : kTimeLimitExitCode; }
 
-// Watches each request until it is taken; the time limit's stays asked to the end.
+// Watches each request until it is taken; the time limit's stays asked to the end. The handler
+// cannot wake a sleep of the main thread itself: the watch does.
 void WatchEndRequests() {
     EndWatchState& state = EndWatch();
     for (;;) {
         while (sem_wait(&state.requests) != 0) {
         }
+        WakeMainThread();
         uint64_t seen = UINT64_MAX;
         while (EndAsked()) {
             if (state.watch.holdStalledMainThread(seen)) state.watch.endFromWatch(ExitCodeOfRequest());

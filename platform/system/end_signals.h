@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 
@@ -34,14 +35,16 @@ namespace detail {
 // Hidden: each plug-in links its own copy of this layer, and a shared name would make the
 // plug-in's copy stand for the engine's.
 [[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t gEndRequested;
-// Raised by the real clock's watcher once the time limit has passed (see clock.h).
-[[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t gTimeLimitReached;
+// Raised by the time limit's watcher thread once the limit has passed (see clock.h).
+[[gnu::visibility("hidden")]] extern std::atomic<int> gTimeLimitReached;
 // Raises gTimeLimitReached and wakes the watch of StalledEndWatch.
 void RaiseTimeLimitReached();
 }  // namespace detail
 inline bool EndSignalPending() { return detail::gEndRequested != 0; }
 // Asked before every statement, so it is inline; it only looks and takes nothing. True when
 // a signal came or the time limit may have passed.
-inline bool EndAsked() { return (detail::gEndRequested | detail::gTimeLimitReached) != 0; }
+inline bool EndAsked() {
+    return (detail::gEndRequested | detail::gTimeLimitReached.load(std::memory_order_relaxed)) != 0;
+}
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -28,6 +29,31 @@ TEST_F(LuaWatchTest, TheWatchEndsAProcessHeldInALongCallLuaMade) {
             // A search inside C that no hook reaches, longer than any machine runs a test.
             LuaDoString(Cp932("local text, pattern = ('a'):rep(100000), ('.-'):rep(8) .. 'b' "
                               "string.find(text, pattern)"));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(kEndedByTheWatch), "");
+}
+
+// Ends the commands Lua started, then the process: with kEndedByTheWatch only once its one
+// child, the command, has been killed.
+[[noreturn]] void EndTheCommandsFromTheWatch(int) {
+    EndLuaCommands();
+    int status = 0;
+    const bool killed = ::waitpid(-1, &status, 0) > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    _exit(killed ? kEndedByTheWatch : 1);
+}
+
+// Lua blocked in a read of a command's pipe, which the command never writes: the watch's end,
+// from its own thread, ends the command, which Lua's own end never reaches.
+TEST_F(LuaWatchTest, TheWatchsEndEndsTheCommandALuaReadWaitsOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(300);
+            platform::InstallEndSignals();
+            platform::WatchForStalledEnd({HoldLuaIfStalled, EndTheCommandsFromTheWatch});
+            std::raise(SIGTERM);
+            LuaDoString("io.popen('exec sleep 600'):read('*a')");
             _exit(0);
         },
         ::testing::ExitedWithCode(kEndedByTheWatch), "");

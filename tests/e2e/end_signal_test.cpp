@@ -45,11 +45,12 @@ int SilentInput() {
 // standard input. With a real window it runs on a virtual X display, and the process to
 // signal is the engine itself, not the display's starter: it writes its process id into the
 // game's ".pid" first. Headless, `flags` go before the game's folder. `output`, when given, is
-// the engine's standard output.
+// the engine's standard output. Headless runs may take the real clock.
 pid_t StartEngine(const GameFolder& game, bool realWindow = false, const std::vector<std::string>& flags = {},
-                  int output = -1) {
+                  int output = -1, bool virtualClock = true) {
     const std::string lock = "XDG_RUNTIME_DIR=" + game.Path();
-    std::vector<std::string> args = {ZENT_BINARY, "--headless", "--virtual-clock"};
+    std::vector<std::string> args = {ZENT_BINARY, "--headless"};
+    if (virtualClock) args.push_back("--virtual-clock");
     args.insert(args.end(), flags.begin(), flags.end());
     args.push_back(game.Path());
     if (realWindow)
@@ -261,15 +262,20 @@ TEST(EndSignalE2E, TermEndsTheCommandLuaRunsWithWhatItStarted) {
 
 // A command Lua started through a pipe runs on while the game plays; the end of the engine ends
 // it with the engine, as it ends os.execute's, whether the command still leads its group or
-// left what it started running behind it.
+// left what it started running behind it. Lua blocked on the pipe, reading what the command
+// never writes or writing more than it reads, is ended by the watch, which ends the command too.
 TEST(EndSignalE2E, TermEndsTheCommandsOfLuasPipes) {
-    const char* const commands[] = {"echo $$ >started.pid; exec sleep 100",
-                                    "sleep 100 & echo $! >started.pid"};
-    for (const char* command : commands) {
-        SCOPED_TRACE(command);
+    const char* const chunks[] = {
+        "pipe = io.popen('echo $$ >started.pid; exec sleep 600')",
+        "pipe = io.popen('sleep 600 & echo $! >started.pid')",
+        "io.popen('echo $$ >started.pid; exec sleep 600'):read('*a')",
+        "io.popen('echo $$ >started.pid; exec sleep 600', 'w'):write(('x'):rep(1000000))",
+    };
+    for (const char* chunk : chunks) {
+        SCOPED_TRACE(chunk);
         GameFolder game;
         game.WriteBytes("ztlua.dll", "");
-        WriteReadyGame(game, std::string("luastr \"pipe = io.popen('") + command + "')\"\n*l\ngoto *l\n");
+        WriteReadyGame(game, std::string("luastr \"") + chunk + "\"\n*l\ngoto *l\n");
         ExpectTermEndsTheGameAndItsSleep(game);
     }
 }
@@ -454,6 +460,56 @@ TEST(EndSignalE2E, TheWatchsEndPutsTheCaptureInPlace) {
         EXPECT_EQ(entry.path().filename().string().find(".zent-"), std::string::npos) << entry.path();
 }
 
+// Music fading out on the real clock, each step of the fade ten minutes of sleep: a SIGTERM
+// meanwhile waits neither for the step's end nor on the sound lock the fade of the two-part
+// music held through its steps, and the engine ends as it does anywhere else, its globals saved.
+TEST(EndSignalE2E, TermEndsTheGameDuringAFadeOfTheMusic) {
+    const struct {
+        const char* name;
+        const char* play;
+        const char* stop;
+    } cases[] = {{"two-part music", "loopbgm \"a.wav\",\"b.wav\"\n", "loopbgmstop\n"},
+                 {"music", "bgm \"a.wav\"\n", "bgmstop\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.WriteBytes("a.wav", zentrel::test::ToneFrames(44100));
+        game.WriteBytes("b.wav", zentrel::test::ToneFrames(44100));
+        WriteReadyGame(game, std::string(c.play) + "bgmfadeout 60000000\n" kScriptReady + c.stop + "end\n");
+        const pid_t pid = StartEngine(game, false, {}, -1, false);
+        ASSERT_GT(pid, 0);
+        ExpectSignalEndsTheGame(game, pid);
+    }
+}
+
+// The window menu's 終了 and the time limit end a fade of the two-part music on the real clock as
+// well: the menu's command is taken at the fade's next step, the time limit as it passes.
+TEST(EndSignalE2E, TheMenusEndAndTheTimeLimitEndAFadeOfTheMusic) {
+    const struct {
+        const char* name;
+        const char* fadeMs;
+        const char* input;
+        unsigned limitMs;
+        int exitCode;
+    } cases[] = {{"終了 from the window menu", "60000", "2000 menu 40001\n2000 answer yes\n", 60000, 0},
+                 {"the time limit", "60000000", "", 3000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.WriteBytes("a.wav", zentrel::test::ToneFrames(44100));
+        game.WriteBytes("b.wav", zentrel::test::ToneFrames(44100));
+        WriteReadyGame(game, std::string("loopbgm \"a.wav\",\"b.wav\"\nbgmfadeout ") + c.fadeMs +
+                                 "\nloopbgmstop\nend\n");
+        RunOptions options;
+        options.virtualClock = false;
+        options.timeLimitMs = c.limitMs;
+        options.killAfterSeconds = 120;
+        const RunResult run = RunEngineWithInput(game, c.input, options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(SavedFirstGlobal(game), std::string("\x07\0\0\0", 4));
+    }
+}
+
 // A message box in a real window is shown by a helper process the engine waits for; the
 // signal takes the box away and the engine ends as it ends anywhere else.
 TEST(EndSignalE2E, TermEndsTheGameWhileAMessageBoxIsOpen) {
@@ -511,9 +567,10 @@ TEST(EndSignalE2E, TheTimeLimitEndsRunsThatNeverWait) {
 }
 
 // The time limit ends the run with its code though the ":end" callback would wait for ever: for
-// a click nobody gives on the virtual clock, in a loop on the real one. The end's steps have a
-// bound of their own; the one cut there is cut as the limit cut the game, and the steps after
-// it still run: the global the callback set before it waits is saved.
+// a click nobody gives, in a loop, in a read of a command's pipe. The end's steps have a bound of
+// their own, on the virtual clock in real time as well, which a loop or a read never moves; the
+// one cut there is cut as the limit cut the game, and the steps after it still run: the global
+// the callback set before it waits is saved.
 TEST(EndSignalE2E, TheTimeLimitEndsAnEndCallbackThatWouldWaitForEver) {
     struct Case {
         const char* name;
@@ -523,6 +580,8 @@ TEST(EndSignalE2E, TheTimeLimitEndsAnEndCallbackThatWouldWaitForEver) {
     const Case cases[] = {
         {"a click wait on the virtual clock", "ZTClick()", true},
         {"a loop on the real clock", "while true do end", false},
+        {"a loop on the virtual clock", "while true do end", true},
+        {"a read of a command that never writes, on the virtual clock", "io.popen('exec sleep 600'):read()", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/automation/scripted_input.h"
 #include "platform/system/clock.h"
@@ -50,6 +52,23 @@ TEST(Clock, VirtualClockMovesOnlyWhenSleepingAndStopsAtTheLimit) {
         EXPECT_EQ(end.code, 3);
     }
     platform::SetTimeLimit(std::nullopt);
+    platform::UseVirtualClock(false);
+}
+
+// The bound of the end's own steps passes on the virtual clock after as much real time, which
+// a step that never waits does not move; the next limit forgets it.
+TEST(Clock, TheEndsBoundPassesInRealTimeOnTheVirtualClock) {
+    platform::UseVirtualClock(true);
+    platform::LimitTheEndsSteps(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!platform::TimeLimitPassed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(platform::TimeLimitPassed());
+    EXPECT_TRUE(platform::EndAsked());
+    EXPECT_EQ(platform::TickCount(), 0u);
+    platform::SetTimeLimit(std::nullopt);
+    EXPECT_FALSE(platform::TimeLimitPassed());
+    EXPECT_FALSE(platform::EndAsked());
     platform::UseVirtualClock(false);
 }
 
