@@ -9,6 +9,7 @@
 #include "platform/media/sequencer_device.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/clock.h"
+#include "platform/system/end_signals.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -268,9 +269,10 @@ uint32_t MciSendString(std::string_view text, std::string* reply) {
         DeliverNoticesLocked(state);
         error = RunCommand(state, command, reply);
     }
-    // "play ... wait" returns when the sound has played out.
+    // "play ... wait" returns when the sound has played out, or at once when the program must
+    // end: the sleep no longer waits then, and whoever called looks for the end next.
     if (error == 0 && command.verb == "play" && command.wait)
-        while (StillPlaying(state, command.device)) SleepMs(kPlayWaitSliceMs);
+        while (!EndAsked() && StillPlaying(state, command.device)) SleepMs(kPlayWaitSliceMs);
     return error;
 }
 
