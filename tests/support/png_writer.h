@@ -25,12 +25,12 @@ inline void AppendToString(png_structp png, png_bytep data, size_t size) {
 
 inline void FlushNothing(png_structp) {}
 
-// Every pixel of a `width` x `height` picture holds the spec's samples; empty on failure.
-inline std::string EncodeSolidPng(const SolidPng& spec, int width, int height) {
+// Every pixel of a `width` x `height` picture holds the samples of `solid`; empty on failure.
+inline std::string EncodeSolidPng(const SolidPng& solid, int width, int height) {
     std::vector<png_byte> row;
     for (int x = 0; x < width; ++x) {
-        for (uint16_t sample : spec.samples) {
-            if (spec.bitDepth == 16) row.push_back(static_cast<png_byte>(sample >> 8));  // big-endian
+        for (uint16_t sample : solid.samples) {
+            if (solid.bitDepth == 16) row.push_back(static_cast<png_byte>(sample >> 8));  // big-endian
             row.push_back(static_cast<png_byte>(sample));
         }
     }
@@ -42,10 +42,10 @@ inline std::string EncodeSolidPng(const SolidPng& spec, int width, int height) {
         return {};
     }
     png_set_write_fn(png, &file, AppendToString, FlushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), spec.bitDepth,
-                 spec.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (spec.gamma == GammaChunk::Srgb) png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (spec.gamma == GammaChunk::Linear) png_set_gAMA_fixed(png, info, PNG_FP_1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), solid.bitDepth,
+                 solid.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (solid.gamma == GammaChunk::Srgb) png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (solid.gamma == GammaChunk::Linear) png_set_gAMA_fixed(png, info, PNG_FP_1);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, row.data());
     png_write_end(png, nullptr);
