@@ -138,12 +138,12 @@ int ProcessOneMessage() {
 }
 
 int ProcessOneMessageOrSleep() {
-    RunWaitPass();
     Message m;
     if (!TakeMessage(m)) {
-        SleepMs(5);
+        SleepMs(5);  // the sleep asks the wait's pass
         return 0;
     }
+    RunWaitPass();
     Dispatch(m);
     ResumeHeldProgramEnd();
     return 1;
